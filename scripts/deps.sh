@@ -1,0 +1,50 @@
+# Sourced by run.sh and test.sh: makes sure the Debian 12 packages the build and the tests need are
+# installed. As root it installs what is missing with apt-get; otherwise it prints the one command
+# to run and stops.
+VEXA_PACKAGES=(
+  build-essential cmake pkg-config git
+  qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
+  libavcodec-dev libavutil-dev libswscale-dev libavformat-dev ffmpeg
+  libsdl2-dev
+  libgtest-dev googletest
+  xvfb xauth x11-utils
+  clang libclang-rt-14-dev
+  espeak-ng sox
+)
+
+vexa_missing_packages() {
+  local p
+  for p in "${VEXA_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || echo "$p"
+  done
+}
+
+vexa_ensure_packages() {
+  local missing
+  missing=$(vexa_missing_packages | tr '\n' ' ')
+  [ -z "${missing// /}" ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing packages. Run this once, then try again:" >&2
+    echo "  sudo apt-get update && sudo apt-get install -y $missing" >&2
+    exit 1
+  fi
+  echo "Installing: $missing"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  # shellcheck disable=SC2086
+  apt-get install -y -qq --no-install-recommends $missing
+}
+
+vexa_build() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+  cmake --build build -j"$(nproc)"
+}
+
+# Runs a command on the X display, or under a virtual one when there is none.
+vexa_with_display() {
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+    "$@"
+  else
+    xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+  fi
+}
