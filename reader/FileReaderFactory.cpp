@@ -1,0 +1,54 @@
+// createFileReader: tries every reader class, newest format first, and keeps the first whose open
+// accepts the file.
+#include "reader/QFileReader.h"
+
+#include "reader/QFileReaderV400.h"
+#include "reader/QFileReaderV401.h"
+#include "reader/QFileReaderV402.h"
+
+#include <memory>
+#include <new>
+
+namespace {
+
+using ReaderMaker = QFileReader* (*)(int channel);
+
+template <typename Reader>
+QFileReader* make(int channel)
+{
+    return new (std::nothrow) Reader(channel);
+}
+
+// For the H.265 variant of the per-channel format: the flag is set before open.
+template <typename Reader>
+QFileReader* makeH265(int channel)
+{
+    QFileReader* reader = new (std::nothrow) Reader(channel);
+    if (reader)
+        reader->setH265(true);
+    return reader;
+}
+
+// The reader classes in the order they are tried: newest first.
+const ReaderMaker kReaderMakers[] = {
+    // Per-channel file sets, 0x800 down to 0x700, go here (0x720 through makeH265).
+    // Multi-channel files, 0x600 down to 0x500, go here.
+    make<QFileReaderV402>,
+    make<QFileReaderV401>,
+    make<QFileReaderV400>,
+    // The oldest one-channel format (0x101/0x102) goes here, last.
+};
+
+} // namespace
+
+QFileReader* createFileReader(const QString& path, int channel, bool writable)
+{
+    for (ReaderMaker makeReader : kReaderMakers) {
+        std::unique_ptr<QFileReader> reader(makeReader(channel));
+        if (!reader)
+            return nullptr;
+        if (reader->open(path, writable))
+            return reader.release();
+    }
+    return nullptr;
+}

@@ -1,0 +1,153 @@
+// QFileReader: the reader interface shared by every recording format version. One reader opens
+// one file (one channel of it), parses its header and second index, and hands out its frames one
+// at a time as frame records in QMemUnit containers. Readers are created only by createFileReader,
+// which tries every format newest first.
+//
+// The 27 virtual operations keep their slot order (destructor first, filePos last); the protected
+// helpers below them give every format the same bounds-checked file access, frame-header reading,
+// payload delivery and second index.
+#pragma once
+
+#include "reader/FrameRecord.h"
+#include "reader/QMemUnit.h"
+#include "reader/Records.h"
+
+#include <QMutex>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QFile;
+
+class QFileReader {
+public:
+    explicit QFileReader(int channel);
+    virtual ~QFileReader();                                       // 0
+    QFileReader(const QFileReader&) = delete;
+    QFileReader& operator=(const QFileReader&) = delete;
+
+    virtual bool open(const QString& path, bool writable);      // 1
+    virtual void close();                                         // 2
+    virtual void getFileInfo(FileInfoRecord* info) const;         // 3
+    virtual bool isH265() const;                                  // 4
+    virtual void fixFile();                                       // 5
+    virtual bool atEnd() const;                                   // 6
+    virtual void reservedA();                                     // 7
+    virtual int channelCount() const;                             // 8
+    virtual int channelAt(int index) const;                       // 9
+    virtual uint16_t deviceType() const;                          // 10
+    virtual int audioType() const;                                // 11
+    virtual void seekToSecond(int seconds);                       // 12
+    virtual int elapsedSeconds() const;                           // 13
+    virtual int duration() const;                                 // 14
+    virtual bool hasAudio() const;                                // 15
+    virtual int frameInterval() const;                            // 16
+    virtual int frameRate() const;                                // 17
+    virtual int videoWidth() const;                               // 18
+    virtual int videoHeight() const;                              // 19
+    virtual bool readFrame(int step, QMemUnit** out, bool aux);   // 20
+    virtual bool readNextFrame(QMemUnit** out);                   // 21
+    virtual bool readNextAuxFrame(QMemUnit** out);                // 22
+    virtual void rewind();                                        // 23
+    virtual void reservedB();                                     // 24
+    virtual void seekFilePos(uint32_t pos);                       // 25
+    virtual int64_t filePos() const;                              // 26
+
+    // Plain accessors (not part of the virtual interface).
+    const QString& name() const { return m_name; }
+    const QString& path() const { return m_path; }
+    int channel() const { return m_channel; }
+    void setH265(bool h265) { m_h265 = h265; }
+    int64_t fileSize() const { return m_fileSize; }
+    uint64_t startTime() const { return m_startTime; }
+    uint64_t currentTime() const { return m_currentTime; }
+    bool isOpen() const { return m_file != nullptr; }
+    int indexEntryCount() const;
+    int currentIndexEntry() const;
+    // The 43,200-byte alarm table and whether open read it completely from the file.
+    const uint8_t* alarmTable() const { return m_alarmTable.get(); }
+    bool alarmTableValid() const { return m_alarmTableValid; }
+
+    // Largest number of second-index entries any reader keeps (one day of seconds); longer
+    // indexes are cut there so that a hostile count cannot make a reader allocate without bound.
+    static constexpr int kMaxIndexEntries = 86400;
+
+protected:
+    // --- file access (all fail cleanly when no file is open) ---
+    bool openFile(const QString& path, bool writable);
+    bool reopenForWriting();   // reopens m_path read-write when no file is open
+    bool readExact(void* dst, int64_t count);   // true only when all count bytes were read
+    int64_t readUpTo(void* dst, int64_t count); // bytes read, 0 on failure
+    bool seekTo(int64_t pos);                   // positions past the end are clamped to the end
+    bool seekToOffset(uint64_t pos);            // the same for unsigned offsets
+    bool skipForward(int64_t count);
+    bool writeAt(int64_t pos, const void* src, int64_t count);
+    bool flushFile();
+
+    // --- frame headers ---
+    // The on-disk frame header layout of this format.
+    virtual FrameLayout frameLayout() const;
+    // Reads one frame header at the file position. Fails on a short read.
+    bool readFrameHeader(FrameHeader& out);
+    // Moves the file position back over a header just read.
+    bool unreadFrameHeader();
+
+    // --- frame delivery ---
+    // Creates a unit with the record header of `header`, reads the payload into it and lets
+    // adjustPayload convert it. Fails (out null, nothing leaked) when the payload is longer than a
+    // unit holds or the read is short.
+    bool deliverFrame(const FrameHeader& header, QMemUnit** out);
+    // Per-format payload conversion after the payload is stored at offset 22 (default: none).
+    virtual void adjustPayload(const FrameHeader& header, QMemUnit& unit);
+    // Replaces a text GPS payload at offset 22 by the 40-byte decoded record (the length field of
+    // the record header keeps the stored length).
+    static void convertTextGpsPayload(QMemUnit& unit);
+    // Puts the 4-byte voice-frame header in front of an audio payload that lacks it (first byte
+    // not 0 and second byte not 1) and adds 4 to the length field; leaves the unit unchanged when
+    // the header is present or the unit has no room.
+    static void addVoiceFrameHeader(QMemUnit& unit);
+    // Skips a frame's payload by seeking past it.
+    bool skipPayload(const FrameHeader& header);
+
+    // --- second index (guarded by m_indexMutex) ---
+    void clearIndex();
+    void appendIndexEntry(const IndexEntry& entry);   // ignored beyond kMaxIndexEntries
+    // Sets the current entry to n and gives its offset; 0 (current entry unchanged) when missing.
+    uint32_t lookupSecond(int n);
+    bool indexEntryAt(int n, IndexEntry& out) const;
+    // Appends stored entries in order and stops before the first one that is not plausible: an
+    // offset not below the file size (files under 4 GiB), an offset more than maxGap beyond the
+    // previous one (the first is compared with 0), time and offset both 0, or, when
+    // stopOnAllOnes, both 0xFFFFFFFF (slots a repair had no frame for).
+    void appendIndexUntilInvalid(const std::vector<IndexEntry>& stored, uint32_t maxGap,
+                                 bool stopOnAllOnes);
+    // (time of last entry - time of first) in unsigned 32-bit arithmetic; 0 for an empty index.
+    uint32_t indexTimeSpan() const;
+
+    // Shared seek rule: (file size - base) / duration * seconds, in unsigned 64-bit arithmetic.
+    uint64_t estimatedOffset(int64_t base, uint32_t durationSeconds, int seconds) const;
+
+    std::unique_ptr<QFile> m_file;     // the open file; null when closed
+    QString m_path;                    // kept so that fixFile can reopen the file
+    int64_t m_fileSize = 0;            // taken when the file is opened
+    QString m_name;                    // header text in the local 8-bit code page
+    bool m_h265 = false;               // set by the factory, never read from the file
+    int m_channel = 0;                 // requested channel, then the channel delivered
+
+    mutable QMutex m_indexMutex;       // guards m_currentEntry and m_index
+    int m_currentEntry = 0;            // guarded by m_indexMutex
+    std::vector<IndexEntry> m_index;   // guarded by m_indexMutex
+
+    uint64_t m_startTime = 0;          // timestamp of the frame that starts the recording
+    uint64_t m_currentTime = 0;        // timestamp of the last video frame read or sought to
+
+    std::unique_ptr<uint8_t[]> m_alarmTable;  // kAlarmTableSize bytes, first four zero
+    bool m_alarmTableValid = false;           // true when open read the whole table
+};
+
+// Opens path with the first reader class, newest format first, whose open accepts it. channel 0
+// asks for the first channel present; writable opens the file for reading and writing (repairs).
+// Returns an open reader owned by the caller, or null when no format accepts the file.
+QFileReader* createFileReader(const QString& path, int channel, bool writable);

@@ -1,0 +1,23 @@
+// QMemUnit: a frame container with a fixed 512,000-byte buffer.
+#include "reader/QMemUnit.h"
+
+#include <cstring>
+
+QMemUnit::QMemUnit() : data(new uint8_t[kCapacity]), length(0)
+{
+}
+
+QMemUnit::~QMemUnit()
+{
+    delete[] data;
+}
+
+uint32_t QMemUnit::write(const void* source, uint32_t count, uint32_t offset)
+{
+    if (offset > kCapacity || count > kCapacity - offset)
+        return 0;
+    if (count)
+        std::memcpy(data + offset, source, count);
+    length = offset + count;
+    return count;
+}
