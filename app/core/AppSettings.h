@@ -1,0 +1,46 @@
+// The settings record of the player and its INI file "vexa.ini" beside the executable.
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+#include <atomic>
+
+// One record for the whole process. Fields are named after the keys of the settings file and
+// kept in the file's key order. The flags and the map type are atomics because the playback
+// threads read them while the GUI thread (Option dialog) or the audio start-up may write them;
+// the language-file path is only touched by the GUI thread.
+struct AppSettings {
+    QString LangFile;                  // GUI thread only
+    std::atomic<bool> GpsCalib{true};
+    std::atomic<bool> GpsOrbit{false};
+    std::atomic<int> MapName{0};       // 0 = BaiDu, 1 = Google
+    std::atomic<bool> G726Mode{false};
+    std::atomic<bool> ShowMap{true};
+    std::atomic<bool> Audio{true};
+    std::atomic<bool> HardDraw{true};
+};
+
+// The process-wide record.
+AppSettings& appSettings();
+
+// "vexa.ini" in the folder of the executable.
+QString settingsFilePath();
+
+// The language file for a user interface language: "chs.lng" for Chinese, "rus.lng" for
+// Russian, "eng.lng" otherwise.
+QString languageFileNameFor(QLocale::Language language);
+
+// The application folder, then "/Language/", then the file for the user's interface language.
+QString defaultLanguageFilePath();
+
+// Fills the process-wide record from settingsFilePath(). A missing file or key gives the
+// default of that field; always returns true.
+bool loadSettings();
+// The same for a given record and file.
+bool loadSettings(AppSettings& record, const QString& filePath);
+
+// Writes all eight keys of the process-wide record to settingsFilePath(). Returns false when
+// the file could not be written.
+bool saveSettings();
+bool saveSettings(const AppSettings& record, const QString& filePath);

@@ -1,0 +1,178 @@
+// The settings record against real INI files in a temporary folder: defaults, a partial file,
+// a round trip of every key and values that do not convert.
+#include "app/core/AppSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The record with every field away from its default, so that a load that forgets a field shows.
+void fillWithNonDefaults(AppSettings& record)
+{
+    record.LangFile = QStringLiteral("/elsewhere/x.lng");
+    record.GpsCalib = false;
+    record.GpsOrbit = true;
+    record.MapName = 7;
+    record.G726Mode = true;
+    record.ShowMap = false;
+    record.Audio = false;
+    record.HardDraw = false;
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(content), content.size());
+}
+
+class AppSettingsTest : public ::testing::Test {
+protected:
+    QString iniPath() const { return dir.filePath(QStringLiteral("vexa.ini")); }
+    QTemporaryDir dir;
+};
+
+TEST_F(AppSettingsTest, NoFileGivesDefaultsAndCreatesNothing)
+{
+    AppSettings record;
+    fillWithNonDefaults(record);
+    EXPECT_TRUE(loadSettings(record, iniPath()));
+    EXPECT_EQ(record.LangFile, defaultLanguageFilePath());
+    EXPECT_TRUE(record.GpsCalib);
+    EXPECT_FALSE(record.GpsOrbit);
+    EXPECT_EQ(record.MapName, 0);
+    EXPECT_FALSE(record.G726Mode);
+    EXPECT_TRUE(record.ShowMap);
+    EXPECT_TRUE(record.Audio);
+    EXPECT_TRUE(record.HardDraw);
+    EXPECT_FALSE(QFile::exists(iniPath()));
+}
+
+TEST_F(AppSettingsTest, DefaultLanguageFileFollowsTheUserLanguage)
+{
+    struct Case {
+        QLocale locale;
+        const char* fileName;
+    };
+    const Case cases[] = {
+        {QLocale(QLocale::Russian, QLocale::Russia), "rus.lng"},
+        {QLocale(QLocale::Chinese, QLocale::China), "chs.lng"},
+        {QLocale(QLocale::Chinese, QLocale::Taiwan), "chs.lng"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "eng.lng"},
+        {QLocale(QLocale::German, QLocale::Germany), "eng.lng"},
+    };
+    const QLocale saved;
+    for (const Case& c : cases) {
+        QLocale::setDefault(c.locale);
+        AppSettings record;
+        loadSettings(record, iniPath());
+        EXPECT_EQ(record.LangFile, QCoreApplication::applicationDirPath() + "/Language/" + c.fileName)
+            << c.locale.name().toStdString();
+    }
+    QLocale::setDefault(saved);
+}
+
+TEST_F(AppSettingsTest, FileWithOnlyShowMapOffKeepsOtherDefaults)
+{
+    writeFile(iniPath(), "[General]\r\nShowMap=false\r\n");
+    AppSettings record;
+    fillWithNonDefaults(record);
+    loadSettings(record, iniPath());
+    EXPECT_FALSE(record.ShowMap);
+    EXPECT_EQ(record.LangFile, defaultLanguageFilePath());
+    EXPECT_TRUE(record.GpsCalib);
+    EXPECT_FALSE(record.GpsOrbit);
+    EXPECT_EQ(record.MapName, 0);
+    EXPECT_FALSE(record.G726Mode);
+    EXPECT_TRUE(record.Audio);
+    EXPECT_TRUE(record.HardDraw);
+}
+
+TEST_F(AppSettingsTest, RoundTripOfEveryKey)
+{
+    AppSettings saved;
+    fillWithNonDefaults(saved);
+    saved.LangFile = QString::fromUtf8("/карта/Language/rus.lng");
+    ASSERT_TRUE(saveSettings(saved, iniPath()));
+
+    AppSettings loaded;
+    loadSettings(loaded, iniPath());
+    EXPECT_EQ(loaded.LangFile, saved.LangFile);
+    EXPECT_EQ(loaded.GpsCalib, saved.GpsCalib);
+    EXPECT_EQ(loaded.GpsOrbit, saved.GpsOrbit);
+    EXPECT_EQ(loaded.MapName, saved.MapName);
+    EXPECT_EQ(loaded.G726Mode, saved.G726Mode);
+    EXPECT_EQ(loaded.ShowMap, saved.ShowMap);
+    EXPECT_EQ(loaded.Audio, saved.Audio);
+    EXPECT_EQ(loaded.HardDraw, saved.HardDraw);
+
+    // Every key is written, in the general section, in the forms Qt's INI format gives.
+    const QSettings file(iniPath(), QSettings::IniFormat);
+    EXPECT_EQ(file.allKeys().size(), 8);
+    QFile raw(iniPath());
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray text = raw.readAll();
+    EXPECT_TRUE(text.startsWith("[General]"));
+    for (const char* line : {"GpsCalib=false", "GpsOrbit=true", "MapName=7", "G726Mode=true",
+                             "ShowMap=false", "Audio=false", "HardDraw=false"})
+        EXPECT_TRUE(text.contains(line)) << line;
+}
+
+TEST_F(AppSettingsTest, ValuesThatDoNotConvert)
+{
+    struct Case {
+        const char* line;
+        int mapName;
+        bool gpsCalib;  // default true, so a false shows the conversion
+    };
+    const Case cases[] = {
+        {"MapName=abc", 0, true},
+        {"MapName=1", 1, true},
+        {"MapName=12abc", 0, true},
+        {"MapName=99999999999", 0, true},
+        {"MapName=", 0, true},
+        {"GpsCalib=maybe", 0, false},
+        {"GpsCalib=", 0, false},
+        {"GpsCalib=0", 0, false},
+        {"GpsCalib=2", 0, true},
+        {"GpsCalib=TRUE", 0, true},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        // A file of its own per case: Qt caches a settings file by name, size and time.
+        const QString path = dir.filePath(QStringLiteral("case%1.ini").arg(index++));
+        writeFile(path, QByteArray("[General]\n") + c.line + "\n");
+        AppSettings record;
+        loadSettings(record, path);
+        EXPECT_EQ(record.MapName, c.mapName) << c.line;
+        EXPECT_EQ(record.GpsCalib, c.gpsCalib) << c.line;
+    }
+}
+
+TEST_F(AppSettingsTest, SaveReportsAFileThatCannotBeWritten)
+{
+    // A folder in the file's place cannot be written as a file.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("vexa.ini")));
+    AppSettings record;
+    EXPECT_FALSE(saveSettings(record, iniPath()));
+}
+
+TEST(AppSettingsFile, LivesBesideTheExecutable)
+{
+    EXPECT_EQ(settingsFilePath(), QCoreApplication::applicationDirPath() + "/vexa.ini");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,197 @@
+// The language singleton against real language files: the lookup rules over a table of small
+// files, and the three shipped files holding every form and key the interface asks for.
+#include "app/core/QUiLanguage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextCodec>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+const QString kDefault = QStringLiteral("<default>");
+
+QByteArray wrap(const QByteArray& forms)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LANGUAGE><FORM_DATA>" + forms
+        + "</FORM_DATA></LANGUAGE>\n";
+}
+
+QByteArray toUtf16(const QByteArray& utf8, const char* codecName)
+{
+    QTextCodec* codec = QTextCodec::codecForName(codecName);
+    QTextCodec::ConverterState state(QTextCodec::DefaultConversion);  // writes a byte-order mark
+    return codec->fromUnicode(QString::fromUtf8(utf8).constData(), QString::fromUtf8(utf8).size(),
+                              &state);
+}
+
+class QUiLanguageTest : public ::testing::Test {
+protected:
+    QString writeFile(const QByteArray& content)
+    {
+        const QString path = dir.filePath(QStringLiteral("test.lng"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        EXPECT_EQ(file.write(content), content.size());
+        return path;
+    }
+    static QUiLanguage& language() { return *QUiLanguage::instance(); }
+
+    QTemporaryDir dir;
+};
+
+struct LookupCase {
+    const char* name;
+    QByteArray content;
+    bool loads;
+    const char* form;
+    const char* key;
+    QString expected;  // kDefault when the lookup must fall back
+};
+
+TEST_F(QUiLanguageTest, LookupRules)
+{
+    const QByteArray main = "<FORM_MAIN><BTN_PLAY>Play</BTN_PLAY></FORM_MAIN>";
+    const LookupCase cases[] = {
+        {"plain key", wrap(main), true, "FORM_MAIN", "BTN_PLAY", "Play"},
+        {"missing form", wrap(main), true, "FORM_OPTION", "BTN_PLAY", kDefault},
+        {"missing key", wrap(main), true, "FORM_MAIN", "BTN_STOP", kDefault},
+        {"no FORM_DATA level", "<LANGUAGE>" + main + "</LANGUAGE>", true, "FORM_MAIN", "BTN_PLAY",
+         kDefault},
+        {"FORM_DATA deeper than below the root",
+         "<LANGUAGE><X><FORM_DATA>" + main + "</FORM_DATA></X></LANGUAGE>", true, "FORM_MAIN",
+         "BTN_PLAY", kDefault},
+        {"form nested deeper", wrap("<X>" + main + "</X>"), true, "FORM_MAIN", "BTN_PLAY",
+         kDefault},
+        {"duplicate key, first wins", wrap("<F><K>first</K><K>second</K></F>"), true, "F", "K",
+         "first"},
+        {"duplicate form, first wins", wrap("<F><A>1</A></F><F><K>second</K></F>"), true, "F",
+         "K", kDefault},
+        {"empty key", wrap("<F><K></K></F>"), true, "F", "K", ""},
+        {"self-closed key", wrap("<F><K/></F>"), true, "F", "K", ""},
+        {"entity reference", wrap("<F><K>Save &amp; Quit &lt;1&gt;</K></F>"), true, "F", "K",
+         "Save & Quit <1>"},
+        {"character reference", wrap("<F><K>&#x4E2D;&#25991;</K></F>"), true, "F", "K",
+         QString::fromUtf8("中文")},
+        {"white space kept", wrap("<F><K>  two words  </K></F>"), true, "F", "K",
+         "  two words  "},
+        {"CR LF becomes LF", wrap("<F><K>line1\r\nline2</K></F>"), true, "F", "K",
+         "line1\nline2"},
+        {"0x1A ends the text", wrap("<F><K>x</K></F>") + "\x1A" + "garbage <not closed", true,
+         "F", "K", "x"},
+        {"text before the first tag ignored", "junk text\n" + wrap("<F><K>x</K></F>"), true,
+         "F", "K", "x"},
+        {"UTF-8 byte-order mark", "\xEF\xBB\xBF" + wrap("<F><K>Ок</K></F>"), true, "F", "K",
+         QString::fromUtf8("Ок")},
+        {"comments and doctype skipped",
+         "<!DOCTYPE LANGUAGE>\n<!-- c --><LANGUAGE><FORM_DATA><F><!-- c --><K>x</K></F>"
+         "</FORM_DATA></LANGUAGE>",
+         true, "F", "K", "x"},
+        {"malformed file", wrap("<F><K>x</F>"), false, "F", "K", kDefault},
+        {"empty file", "", false, "F", "K", kDefault},
+        {"text without tags", "no xml here", false, "F", "K", kDefault},
+    };
+    for (const LookupCase& c : cases) {
+        EXPECT_EQ(language().load(writeFile(c.content)), c.loads) << c.name;
+        EXPECT_EQ(language().text(c.key, kDefault, c.form), c.expected) << c.name;
+    }
+}
+
+TEST_F(QUiLanguageTest, MissingFileGivesDefaultsAndForgetsTheLastFile)
+{
+    ASSERT_TRUE(language().load(writeFile(wrap("<F><K>x</K></F>"))));
+    ASSERT_EQ(language().text("K", kDefault, "F"), "x");
+    EXPECT_FALSE(language().load(dir.filePath(QStringLiteral("absent.lng"))));
+    EXPECT_EQ(language().text("K", kDefault, "F"), kDefault);
+    EXPECT_FALSE(language().load(QString()));
+    EXPECT_EQ(language().text("K", kDefault, "F"), kDefault);
+}
+
+TEST_F(QUiLanguageTest, Utf16TwinsGiveTheSameTexts)
+{
+    // U+041A (К) is the bytes 1A 04 in UTF-16LE and U+0D0A the bytes 0D 0A in UTF-16BE: neither
+    // may end the text or lose a byte.
+    const QByteArray utf8 = wrap("<F><K>Кнопка К\r\nഊ</K><L>中文 &amp; more</L></F>");
+    ASSERT_TRUE(language().load(writeFile(utf8)));
+    const QString k = language().text("K", kDefault, "F");
+    const QString l = language().text("L", kDefault, "F");
+    EXPECT_EQ(k, QString::fromUtf8("Кнопка К\nഊ"));
+    EXPECT_EQ(l, QString::fromUtf8("中文 & more"));
+
+    for (const char* codec : {"UTF-16LE", "UTF-16BE"}) {
+        const QByteArray twin = toUtf16(utf8, codec);
+        ASSERT_NE(twin, utf8);
+        ASSERT_TRUE(language().load(writeFile(twin))) << codec;
+        EXPECT_EQ(language().text("K", kDefault, "F"), k) << codec;
+        EXPECT_EQ(language().text("L", kDefault, "F"), l) << codec;
+    }
+}
+
+// Every form and key the interface looks up.
+struct FormKeys {
+    const char* form;
+    std::vector<const char*> keys;
+};
+
+const FormKeys kInterfaceKeys[] = {
+    {"FORM_MAIN",
+     {"BTN_IMPORTLOC", "BTN_SELECTDAY", "TAB_ALLFILES", "TAB_ALMFILES", "TAB_FIXFILES",
+      "TITLE_INDEX", "TITLE_TIME", "TITLE_LENS", "TITLE_INFO", "STATIC_SOUND", "STATIC_SPEED",
+      "MENU_CONVERT", "MENU_OPTION", "MENU_ABOUT", "MESSAGE_SAVEFILE", "TYPE_NORMAL",
+      "TYPE_ALARM", "MENU_REPAIR", "MESSAGE_REPAIR"}},
+    {"FORM_CONVERT",
+     {"WINDOW_TITLE", "STATIC_CHANNELS", "HEADER_CHANNEL", "HEADER_FILE", "HEADER_PROGRESS",
+      "STATIC_CONDITION", "STATIC_TIME", "STATIC_TO", "STATIC_OUTPUT", "STATIC_FOLDER",
+      "BUTTON_START", "BUTTON_STOP", "BUTTON_CLOSE"}},
+    {"FORM_IMPORTLOC",
+     {"WINDOW_TITLE", "STATIC_LOCATE", "STATIC_DATE", "STATIC_ALLTIME", "STATIC_STARTTIME",
+      "STATIC_STOPTIME", "BUTTON_OK", "BUTTON_CANCEL"}},
+    {"FORM_OPTION",
+     {"WINDOW_TITLE", "STATIC_MAPS", "STATIC_MAPTYPE", "STATIC_SHOWMAP", "STATIC_GPSORBIT",
+      "STATIC_GPSCAL", "STATIC_SYSTEM", "STATIC_LANGUAGE", "STATIC_AUDIO", "BUTTON_OK",
+      "BUTTON_CANCEL"}},
+    {"FORM_WAIT", {"STATIC_PROGRESS", "BUTTON_CANCEL"}},
+};
+
+bool isCjk(QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; }
+bool isCyrillic(QChar c) { return c.unicode() >= 0x0400 && c.unicode() <= 0x04FF; }
+
+struct ShippedFile {
+    const char* name;
+    bool (*script)(QChar);  // a character every text must contain; null for English
+};
+
+TEST_F(QUiLanguageTest, ShippedFilesHoldEveryKeyInTheirLanguage)
+{
+    const ShippedFile files[] = {{"eng.lng", nullptr}, {"chs.lng", isCjk}, {"rus.lng", isCyrillic}};
+    const QString folder = QCoreApplication::applicationDirPath() + "/Language/";
+    for (const ShippedFile& shipped : files) {
+        ASSERT_TRUE(language().load(folder + shipped.name)) << shipped.name;
+        for (const FormKeys& form : kInterfaceKeys) {
+            for (const char* key : form.keys) {
+                const QString text = language().text(key, kDefault, form.form);
+                const std::string where = std::string(shipped.name) + " " + form.form + "/" + key;
+                EXPECT_NE(text, kDefault) << where;
+                EXPECT_FALSE(text.trimmed().isEmpty()) << where;
+                if (shipped.script) {
+                    EXPECT_TRUE(std::any_of(text.begin(), text.end(), shipped.script)) << where;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
