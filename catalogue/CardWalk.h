@@ -1,0 +1,79 @@
+// The walk over a storage folder that turns recording files into the catalogue: it descends the
+// folder tree depth first, recognises recordings by name and size only, keeps those inside the
+// import's day and time window, and groups them into days and recordings. Free of widgets, so
+// the search dialog's thread and the command-line tool run the same walk.
+#pragma once
+
+#include "catalogue/Catalogue.h"
+#include "catalogue/SearchCondition.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QVector>
+
+#include <atomic>
+#include <functional>
+
+class QDiskVideo;
+struct RecordingName;
+
+class CardWalk {
+public:
+    // Told the path being looked at; called on the walking thread, at most once per interval.
+    using PathListener = std::function<void(const QString& path)>;
+    static constexpr int kDefaultPathIntervalMs = 50;
+
+    // The walk appends to days (not owned); recordings already in it are found again by start.
+    CardWalk(const SearchCondition& condition, DayList* days);
+
+    void setPathListener(PathListener listener, int minIntervalMs = kDefaultPathIntervalMs);
+
+    // Walks the condition's folder. False when it does not exist or a subfolder vanished while
+    // being walked; what was found until then stays in the catalogue.
+    bool run();
+    // Walks one folder and everything below it.
+    bool searchFolder(const QString& folder);
+
+    // Any thread: the walk stops after the entry at hand.
+    void requestStop() { stop_.store(true); }
+    void clearStop() { stop_.store(false); }
+    bool stopRequested() const { return stop_.load(); }
+    // Set when a level of the walk ends (also after a stop).
+    bool finished() const { return finished_.load(); }
+    void setFinished(bool value) { finished_.store(value); }
+
+    // The first recording of the catalogue whose start is that moment, or null.
+    QDiskVideo* findVideoByStart(const QDateTime& start) const;
+    // The first day of the catalogue with that date, or null.
+    QDayVideo* findDay(const QDate& date) const;
+
+private:
+    struct Entry;
+    static QVector<Entry> listFolder(const QString& folder);
+    void indexCatalogue();
+    void indexVideo(QDiskVideo* video);
+    void considerFile(const Entry& entry);
+    bool passesFilter(const RecordingName& name) const;
+    void addFile(const QString& path, const QString& fileName, const RecordingName& name);
+    QDiskVideo* createVideo(const QDateTime& start, const QString& fileName, const RecordingName& name);
+    bool firstVisit(const QString& folder);
+    void notifyPath(const QString& path);
+
+    SearchCondition condition_;
+    DayList* days_;                    // the catalogue; only this walk touches it while it runs
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> finished_{false};
+
+    // Lookups over the catalogue, kept in step with it by the walk (walking thread only).
+    QHash<qint64, QDiskVideo*> videoByStart_;  // valid starts, in milliseconds since the epoch
+    QDiskVideo* videoWithoutStart_ = nullptr;  // the first recording whose start is invalid
+    QHash<QDate, QDayVideo*> dayByDate_;
+    QSet<QString> visitedFolders_;             // canonical paths, so no folder is walked twice
+
+    PathListener listener_;
+    int listenerIntervalMs_ = kDefaultPathIntervalMs;
+    QElapsedTimer sinceLastPath_;
+};

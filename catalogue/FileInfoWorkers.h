@@ -1,0 +1,84 @@
+// The two background workers of the shown day: the information worker, which opens each queued
+// recording's file and reads its length, channels and alarm records, and the repair worker, which
+// rebuilds the index of damaged recordings that the user asked to repair. Each worker is a thread
+// with its own stop flag, joined by stopWorkers; its queue has its own lock.
+//
+// Results reach the owner as Qt signals emitted on the owner's thread. A stop discards every
+// result still on its way, so a receiver never hears of a recording after a stopWorkers that
+// preceded the deletion of the catalogue.
+#pragma once
+
+#include <QList>
+#include <QObject>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+class QDiskVideo;
+
+class FileInfoWorkers : public QObject {
+    Q_OBJECT
+
+public:
+    explicit FileInfoWorkers(QObject* parent = nullptr);
+    ~FileInfoWorkers() override;
+
+    // Starts both threads (a running worker is left as it is).
+    void startWorkers();
+    // Asks both threads to stop and waits for them; the recording in progress is finished first.
+    void stopWorkers();
+    bool infoRunning() const { return !infoStop_.load(); }
+    bool repairRunning() const { return !repairStop_.load(); }
+
+    // Empties the information queue.
+    void clearInfoQueue();
+    // Queues every recording of the list that is a fix file, in the list's order.
+    void queueFixFiles(const QList<QDiskVideo*>& videos);
+    // Queues one recording for the information pass.
+    void queueInfo(QDiskVideo* video);
+    int infoQueueSize() const;
+
+    // Queues a recording for the index repair; false when it is queued already.
+    bool queueRepair(QDiskVideo* video);
+    int repairQueueSize() const;
+
+signals:
+    // The information worker is done with the recording, whether or not its file opened.
+    void eventUpdateFileInfo(QDiskVideo* video);
+    // The recording's length is still implausible after the information pass.
+    void eventAddFixFile(QDiskVideo* video);
+    // The repair worker has rebuilt the recording's files and read its information again.
+    void eventFixedFile(QDiskVideo* video);
+
+private:
+    void infoLoop(unsigned generation);
+    void repairLoop(unsigned generation);
+    QDiskVideo* takeInfo();
+    QDiskVideo* takeRepair();
+    void postInfoDone(QDiskVideo* video, bool fixFile, unsigned generation);
+    void postFixed(QDiskVideo* video, unsigned generation);
+    static void stopThread(std::thread& thread, std::atomic<bool>& stop, std::mutex& lock,
+                           std::condition_variable& wake);
+
+    mutable std::mutex infoLock_;
+    std::deque<QDiskVideo*> infoQueue_;      // guarded by infoLock_
+    std::condition_variable infoWake_;       // waited on with infoLock_
+    std::atomic<bool> infoStop_{true};       // set: not running or asked to stop
+    std::thread infoThread_;                 // started and joined on the owner's thread
+
+    mutable std::mutex repairLock_;
+    std::deque<QDiskVideo*> repairQueue_;    // guarded by repairLock_
+    std::condition_variable repairWake_;     // waited on with repairLock_
+    std::atomic<bool> repairStop_{true};     // set: not running or asked to stop
+    std::thread repairThread_;               // started and joined on the owner's thread
+
+    // Held by either worker while it writes a recording's information, so that the two never
+    // write the same recording at once.
+    std::mutex writeLock_;
+
+    // Counts the stops; results posted before the latest stop are dropped on arrival.
+    std::atomic<unsigned> generation_{0};
+};

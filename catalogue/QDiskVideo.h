@@ -1,0 +1,66 @@
+// One recording of the catalogue: one file that holds every channel, or a set of per-channel
+// files that share a start. Knows its start and end from the file name and the information pass,
+// its kind (normal or alarm), its files, and the readers open while it is played or exported.
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include "reader/Records.h"
+
+class QDayVideo;
+class QFileReader;
+
+class QDiskVideo {
+public:
+    QDiskVideo(QDayVideo* day, bool multiFile, bool alarmCapable, const QString& fileName);
+    virtual ~QDiskVideo();
+
+    QDiskVideo(const QDiskVideo&) = delete;
+    QDiskVideo& operator=(const QDiskVideo&) = delete;
+
+    // Opens one reader per channel unless readers are open already; false when none opened.
+    bool openReaders();
+    void closeReaders();
+    // The open reader at that position, or null.
+    QFileReader* reader(int index) const;
+    // Positions every open reader at that moment of the recording.
+    void seek(const QDateTime& when);
+
+    bool isAlarm() const;
+    QString startText() const;
+    QString endText() const;
+    int startSecond() const;
+    QString durationText() const;
+    QString kindText() const;
+    // The file the information pass reads: the first of a set, or the single file.
+    QString firstFile() const;
+    // Every file of the recording, in the order they are kept.
+    QStringList files() const;
+    // Channels shown for the recording: the set's size, or the count read from the file.
+    int channelCount() const;
+
+    QDateTime start;
+    QDateTime end;
+    QString alarmCode;
+    QString filePath;
+    QStringList filePaths;
+    bool multiFile = false;
+    bool alarmCapable = true;
+    QDayVideo* day = nullptr;
+    int durationSeconds = 0;
+    int channels = 0;
+    QVector<AlarmRecord> alarms;       // copies of the file's alarm table records in use
+    QList<QFileReader*> readers;
+
+private:
+    void parseName(const QString& fileName);
+    void openFileSet();
+    void openSingleFile();
+};
+
+Q_DECLARE_METATYPE(QDiskVideo*)
