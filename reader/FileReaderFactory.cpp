@@ -5,6 +5,12 @@
 #include "reader/QFileReaderV400.h"
 #include "reader/QFileReaderV401.h"
 #include "reader/QFileReaderV402.h"
+#include "reader/QFileReaderV500.h"
+#include "reader/QFileReaderV501.h"
+#include "reader/QFileReaderV502.h"
+#include "reader/QFileReaderV503.h"
+#include "reader/QFileReaderV510.h"
+#include "reader/QFileReaderV600.h"
 
 #include <memory>
 #include <new>
@@ -32,7 +38,12 @@ QFileReader* makeH265(int channel)
 // The reader classes in the order they are tried: newest first.
 const ReaderMaker kReaderMakers[] = {
     // Per-channel file sets, 0x800 down to 0x700, go here (0x720 through makeH265).
-    // Multi-channel files, 0x600 down to 0x500, go here.
+    make<QFileReaderV600>,
+    make<QFileReaderV510>,
+    make<QFileReaderV503>,
+    make<QFileReaderV502>,
+    make<QFileReaderV501>,
+    make<QFileReaderV500>,
     make<QFileReaderV402>,
     make<QFileReaderV401>,
     make<QFileReaderV400>,

@@ -61,7 +61,7 @@ protected:
     // Finds the frame whose timestamp starts the recording, from the start of the frames.
     virtual bool findStartFrame(FrameHeader& start);
     // Offset of the first frame header: 100 + 8 × C.
-    int64_t framesStart() const;
+    virtual int64_t framesStart() const;
     // Reads the C stored index entries (at most kMaxIndexEntries are kept); fails when the file
     // is too short to hold all C of them.
     bool readStoredIndex(std::vector<IndexEntry>& stored);
