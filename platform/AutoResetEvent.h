@@ -1,0 +1,35 @@
+// An auto-reset event: the wake-up signal the playback threads sleep on. set() releases one
+// waiter at once (or the next wait, when nobody waits) and the event clears itself as that wait
+// returns; a wait with a zero time-out only polls, and so also clears a pending signal.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+class AutoResetEvent {
+public:
+    // A wait time-out meaning "no time limit".
+    static constexpr uint32_t kInfinite = 0xFFFFFFFFu;
+
+    enum class WaitResult { Signalled, TimedOut };
+
+    AutoResetEvent() = default;
+    AutoResetEvent(const AutoResetEvent&) = delete;
+    AutoResetEvent& operator=(const AutoResetEvent&) = delete;
+
+    // Signals the event: one current or future waiter returns Signalled.
+    void set();
+
+    // Clears a pending signal without waiting.
+    void reset();
+
+    // Waits up to timeoutMs milliseconds (kInfinite: without limit) for the event. Returns
+    // Signalled, having cleared the event, or TimedOut. A zero time-out never blocks.
+    WaitResult wait(uint32_t timeoutMs);
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;  // notified by set(); waited on with mutex_
+    bool signalled_ = false;           // guarded by mutex_
+};
