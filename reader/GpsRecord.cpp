@@ -225,3 +225,45 @@ GpsFix gpsFixFromPacked(const PackedGpsRecord& r)
     fix.speedKmh = r.speedTenths / 10.0;
     return fix;
 }
+
+namespace {
+
+bool isLatitudeLetter(char c)
+{
+    return c == 'N' || c == 'S' || c == 'n' || c == 's';
+}
+
+bool isLongitudeLetter(char c)
+{
+    return c == 'E' || c == 'W' || c == 'e' || c == 'w';
+}
+
+} // namespace
+
+bool gpsFixFromPayload(const uint8_t* payload, size_t size, GpsFix& fix)
+{
+    if (!payload)
+        return false;
+    if (size == kDecodedGpsSize) {
+        DecodedGpsRecord record;
+        if (parseDecodedGps(payload, size, record) && isLatitudeLetter(record.latHemisphere)
+            && isLongitudeLetter(record.lonHemisphere)) {
+            fix = gpsFixFromDecoded(record);
+            return true;
+        }
+        return false;
+    }
+    if (size == kPackedGpsSize) {
+        PackedGpsRecord record;
+        if (!parsePackedGps(payload, size, record))
+            return false;
+        fix = gpsFixFromPacked(record);
+        return true;
+    }
+    if (size > kStatusAt && isLatitudeLetter(char(payload[kLatHemisphereAt]))
+        && isLongitudeLetter(char(payload[kLonHemisphereAt]))) {
+        fix = gpsFixFromDecoded(decodeTextGps(payload, size));
+        return true;
+    }
+    return false;
+}

@@ -63,3 +63,8 @@ struct GpsFix {
 double degreesFromDegreeMinutes(double degreeMinutes);
 GpsFix gpsFixFromDecoded(const DecodedGpsRecord& record);
 GpsFix gpsFixFromPacked(const PackedGpsRecord& record);
+
+// Reads the fix of a GPS frame payload (the bytes after the 22-byte record header), whichever form
+// its reader hands out: a 40-byte decoded record, a 33-byte packed record, or a text payload as
+// stored. Fails when the payload is none of these.
+bool gpsFixFromPayload(const uint8_t* payload, size_t size, GpsFix& fix);
