@@ -1,0 +1,25 @@
+// The calendar beside the recording lists: days that have recordings are painted as blue tiles
+// with the day's number in white; other days keep the calendar's own look.
+#pragma once
+
+#include <QCalendarWidget>
+#include <QList>
+
+class QCalendarWidgetEx : public QCalendarWidget {
+    Q_OBJECT
+
+public:
+    explicit QCalendarWidgetEx(QWidget* parent = nullptr);
+
+    bool hasMark(const QDate& date) const;
+    // Adds the date to the marks unless it is there already, and repaints.
+    void markDate(const QDate& date);
+    // Removes every mark and repaints.
+    void clearMarks();
+
+    // Each a date written as year * 10000 + month * 100 + day.
+    QList<int> markedDates;
+
+protected:
+    void paintCell(QPainter* painter, const QRect& rect, const QDate& date) const override;
+};

@@ -1,0 +1,186 @@
+// The import dialog: layout, default window (today, the first hour), texts and the slots.
+#include "catalogue/ui/QDlgImport.h"
+
+#include "app/core/QUiLanguage.h"
+#include "widgets/DialogHelpers.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kWidth = 414;
+constexpr int kHeight = 340;
+constexpr int kGroupHeight = 230;
+constexpr int kBrowseMaxWidth = 30;
+constexpr int kSearchMinHeight = 24;
+constexpr int kButtonSpacing = 50;
+constexpr int kButtonSideMargin = 60;
+const char* const kTimeFormat = "H:mm:ss";
+
+// The preset location: the root of the system drive ("C:\" on Windows).
+QString presetLocation()
+{
+    return QDir::toNativeSeparators(QDir::rootPath());
+}
+
+QLabel* newLabel(const char* objectName, QWidget* parent)
+{
+    QLabel* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(objectName));
+    return label;
+}
+
+QTimeEdit* newTimeEdit(const char* objectName, const QTime& time, QWidget* parent)
+{
+    QTimeEdit* edit = new QTimeEdit(parent);
+    edit->setObjectName(QLatin1String(objectName));
+    edit->setDisplayFormat(QLatin1String(kTimeFormat));
+    edit->setTime(time);
+    return edit;
+}
+
+} // namespace
+
+QDlgImport::QDlgImport(SearchCondition* condition, QWidget* parent)
+    : QDialogEx(parent), searchCondition(condition)
+{
+    setupUi();
+    connect(btnBrowse, &QPushButton::clicked, this, &QDlgImport::onClick_Browse);
+    connect(btnSearch, &QPushButton::clicked, this, &QDlgImport::onClick_Search);
+    connect(btnCancel, &QPushButton::clicked, this, &QDlgImport::onClick_Cancel);
+    connect(cbAllTime, &QCheckBox::clicked, this, &QDlgImport::onClick_AllTime);
+    deSearch->setDate(QDate::currentDate());
+    teStart->setTime(QTime(0, 0, 0));
+    teStop->setTime(QTime(0, 59, 59));
+    applyLanguage();
+}
+
+void QDlgImport::setupUi()
+{
+    setObjectName(QStringLiteral("QDlgImport"));
+    setFixedSize(kWidth, kHeight);
+    setFont(QFont(QStringLiteral("Consolas"), 11));
+    verticalLayout = new QVBoxLayout(this);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    verticalLayout->setSpacing(6);
+    verticalLayout->setContentsMargins(11, 11, 11, 11);
+    setupGroupBox();
+    setupButtons();
+}
+
+void QDlgImport::setupGroupBox()
+{
+    groupBox = new QGroupBox(this);
+    groupBox->setObjectName(QStringLiteral("groupBox"));
+    groupBox->setTitle(QString());
+    groupBox->setFixedHeight(kGroupHeight);
+    gridLayout = new QGridLayout(groupBox);
+    gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    gridLayout->setSpacing(6);
+    gridLayout->setContentsMargins(11, 11, 11, 11);
+
+    lblLocate = newLabel("lblLocate", groupBox);
+    leLocate = new QLineEdit(presetLocation(), groupBox);
+    leLocate->setObjectName(QStringLiteral("leLocate"));
+    btnBrowse = new QPushButton(QStringLiteral("..."), groupBox);
+    btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
+    btnBrowse->setMaximumWidth(kBrowseMaxWidth);
+    gridLayout->addWidget(lblLocate, 0, 0);
+    gridLayout->addWidget(leLocate, 0, 2);
+    gridLayout->addWidget(btnBrowse, 0, 3);
+
+    lblDate = newLabel("lblDate", groupBox);
+    deSearch = new QDateEdit(groupBox);
+    deSearch->setObjectName(QStringLiteral("deSearch"));
+    deSearch->setCalendarPopup(true);
+    gridLayout->addWidget(lblDate, 1, 0);
+    gridLayout->addWidget(deSearch, 1, 2, 1, 2);
+
+    cbAllTime = new QCheckBox(groupBox);
+    cbAllTime->setObjectName(QStringLiteral("cbAllTime"));
+    gridLayout->addWidget(cbAllTime, 2, 2, 1, 2);
+
+    lblStartTime = newLabel("lblStartTime", groupBox);
+    teStart = newTimeEdit("teStart", QTime(0, 0, 0), groupBox);
+    gridLayout->addWidget(lblStartTime, 3, 0);
+    gridLayout->addWidget(teStart, 3, 2, 1, 2);
+
+    lblStopTime = newLabel("lblStopTime", groupBox);
+    teStop = newTimeEdit("teStop", QTime(0, 59, 59), groupBox);
+    gridLayout->addWidget(lblStopTime, 4, 0);
+    gridLayout->addWidget(teStop, 4, 2, 1, 2);
+
+    verticalLayout->addWidget(groupBox);
+}
+
+void QDlgImport::setupButtons()
+{
+    horizontalLayout = new QHBoxLayout();
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    horizontalLayout->setSpacing(kButtonSpacing);
+    horizontalLayout->setContentsMargins(kButtonSideMargin, 0, kButtonSideMargin, 0);
+    btnSearch = new QPushButton(this);
+    btnSearch->setObjectName(QStringLiteral("btnSearch"));
+    btnSearch->setMinimumHeight(kSearchMinHeight);
+    btnSearch->setDefault(true);
+    btnCancel = new QPushButton(this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    horizontalLayout->addWidget(btnSearch);
+    horizontalLayout->addWidget(btnCancel);
+    verticalLayout->addLayout(horizontalLayout);
+}
+
+void QDlgImport::applyLanguage()
+{
+    const QUiLanguage* l = QUiLanguage::instance();
+    const char* form = "FORM_IMPORTLOC";
+    setWindowTitle(l->text("WINDOW_TITLE", QStringLiteral("Local Video"), form));
+    lblLocate->setText(l->text("STATIC_LOCATE", QStringLiteral("Locate:"), form));
+    lblDate->setText(l->text("STATIC_DATE", QStringLiteral("Date:"), form));
+    cbAllTime->setText(l->text("STATIC_ALLTIME", QStringLiteral("Import video of all time"), form));
+    lblStartTime->setText(l->text("STATIC_STARTTIME", QStringLiteral("Start Time:"), form));
+    lblStopTime->setText(l->text("STATIC_STOPTIME", QStringLiteral("Stop Time:"), form));
+    btnSearch->setText(l->text("BUTTON_OK", QStringLiteral("Search"), form));
+    btnCancel->setText(l->text("BUTTON_CANCEL", QStringLiteral("Cancel"), form));
+}
+
+void QDlgImport::onClick_Browse()
+{
+    QString folder;
+    if (browseForFolder(folder))
+        leLocate->setText(QDir::toNativeSeparators(folder));
+}
+
+void QDlgImport::onClick_Search()
+{
+    searchCondition->path = leLocate->text();
+    if (searchCondition->path.isEmpty()) {
+        leLocate->setFocus();
+        return;
+    }
+    searchCondition->date = deSearch->date();
+    searchCondition->startTime = teStart->time();
+    searchCondition->stopTime = teStop->time();
+    searchCondition->allTime = cbAllTime->isChecked();
+    accept();
+}
+
+void QDlgImport::onClick_Cancel()
+{
+    reject();
+}
+
+void QDlgImport::onClick_AllTime()
+{
+    deSearch->setEnabled(!cbAllTime->isChecked());
+}

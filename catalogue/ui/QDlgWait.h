@@ -1,0 +1,71 @@
+// The search progress dialog: a small frameless window that shows the path being looked at while
+// its QSearchThread walks the import's folder into the catalogue, and that closes by itself when
+// the walk ends. Cancel (or Escape) stops the walk; what was found until then stays.
+//
+// Use: build it with the filled condition and the (emptied) catalogue, then exec(); exec starts
+// the search thread and returns when the walk has ended or was cancelled.
+#pragma once
+
+#include "catalogue/CardWalk.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/SearchCondition.h"
+#include "catalogue/ui/QSearchThread.h"
+#include "widgets/QDialogEx.h"
+
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QSpacerItem;
+
+class QDlgWait : public QDialogEx {
+    Q_OBJECT
+
+public:
+    QDlgWait(SearchCondition* condition, DayList* dayList, QWidget* parent = nullptr);
+    ~QDlgWait() override;
+
+    // Starts the search thread (once) and runs the dialog modally.
+    int exec() override;
+    // Starts the search thread unless it was started already.
+    void startSearch();
+    // Stops the walk, waits for the thread and closes the dialog.
+    void reject() override;
+
+    // The walk over one folder and everything below it (runs on the search thread).
+    bool searchFolder(const QString& path);
+    QDiskVideo* findVideoByStart(const QDateTime& start) const;
+    QDayVideo* findDay(const QDate& date) const;
+
+    const SearchCondition& condition() const { return *searchCondition; }
+    bool isFinished() const { return walk.finished(); }
+    void setFinished() { walk.setFinished(true); }
+    bool isStopRequested() const { return walk.stopRequested(); }
+
+signals:
+    void updateFileInfo(const QString& strFile);
+    void searchFinished();
+
+public slots:
+    void onClick_Cancel();
+    void onEvent_UpdateFileInfo(const QString& strFile);
+    void onEvent_SearchFinished();
+
+private:
+    void setupUi();
+    void applyLanguage();
+    void stopSearch();
+
+    QGridLayout* gridLayout = nullptr;
+    QLabel* valProgress = nullptr;
+    QLabel* lblProgress = nullptr;
+    QHBoxLayout* horizontalLayout = nullptr;
+    QSpacerItem* horizontalSpacer = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+    SearchCondition* searchCondition;  // not owned
+    DayList* dayList;                  // the main window's catalogue; not owned
+    CardWalk walk;                     // holds the stop flag and the finished flag
+    QSearchThread thread;
+    bool started = false;              // GUI thread only
+};

@@ -1,0 +1,29 @@
+// The progress cell of an export file row.
+#include "catalogue/ui/QFileWidgetItem.h"
+
+#include <QGridLayout>
+#include <QProgressBar>
+
+namespace {
+
+constexpr int kBarHeight = 14;
+
+} // namespace
+
+QFileWidgetItem::QFileWidgetItem(QWidget* parent) : QWidget(parent), progress(new QProgressBar(this))
+{
+    setFont(QFont(QStringLiteral("Consolas"), 10));
+    progress->setRange(0, 100);
+    progress->setTextVisible(true);
+    progress->setFixedHeight(kBarHeight);
+    setProgress(0);
+    QGridLayout* layout = new QGridLayout(this);
+    layout->setContentsMargins(1, 2, 1, 2);
+    layout->addWidget(progress, 0, 0);
+}
+
+void QFileWidgetItem::setProgress(int percent)
+{
+    progress->setValue(percent);
+    progress->setFormat(QStringLiteral("%1%").arg(percent));
+}

@@ -1,0 +1,31 @@
+// The playback slider: a press anywhere on the groove jumps there, a drag follows the mouse, and
+// the owner learns the chosen place through eventSliderPos (on every move and on release).
+#pragma once
+
+#include <QSlider>
+
+class QSliderEx : public QSlider {
+    Q_OBJECT
+
+public:
+    explicit QSliderEx(QWidget* parent = nullptr);
+    explicit QSliderEx(Qt::Orientation orientation, QWidget* parent = nullptr);
+
+    int position = 0;      // the last value computed from the mouse
+    bool pressed = false;  // a mouse button is held on the slider
+
+signals:
+    void eventSliderPos(int pos);
+
+public slots:
+    void onEvent_SliderMoved();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    // The slider value under horizontal widget position x.
+    int valueAt(int x) const;
+};

@@ -1,0 +1,27 @@
+// The two-line time cell of a recording row: date and channel count above, start -> end below.
+#pragma once
+
+#include <QWidget>
+
+class QDiskVideo;
+class QLabel;
+
+class QTimeWidgetItem : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit QTimeWidgetItem(QWidget* parent = nullptr);
+
+    void setVideo(const QDiskVideo* video);
+
+    QLabel* dateLabel() const { return lblDate; }
+    QLabel* channelLabel() const { return lblChannel; }
+    QLabel* startLabel() const { return lblStart; }
+    QLabel* endLabel() const { return lblEnd; }
+
+private:
+    QLabel* lblDate;
+    QLabel* lblChannel;
+    QLabel* lblStart;
+    QLabel* lblEnd;
+};
