@@ -1,7 +1,8 @@
 // The voice engine decodes voice frames made by libavcodec's encoders (our own encoder for
-// DVI4) back to PCM close to the source, keeps each state's codec state from frame to frame, and
+// DVI4, through encodeVoiceFrames) back to PCM close to the source, keeps each state's codec state from frame to frame, and
 // refuses malformed frames without reading past their bytes.
 #include "platform/Dvi4Adpcm.h"
+#include "platform/VoiceEncoder.h"
 #include "platform/VoiceEngine.h"
 
 extern "C" {
@@ -42,78 +43,15 @@ Pcm makeSource()
     return pcm;
 }
 
-// A coded stream: the bytes, and how many source samples they encode.
-struct Encoded {
-    Bytes bytes;
-    size_t samples = 0;
-};
-
-// Encodes pcm with libavcodec's encoder as one continuous stream (whole encoder frames only).
-Encoded encodeWithLibav(AVCodecID codecId, int bitRate, const Pcm& pcm)
+// The payloads of the voice frames that encodeVoiceFrames makes of pcm.
+std::vector<Bytes> encodePayloads(int mode, const Pcm& pcm)
 {
-    Encoded encoded;
-    const AVCodec* codec = avcodec_find_encoder(codecId);
-    if (!codec)
-        return encoded;
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    context->sample_rate = kSampleRate;
-    context->sample_fmt = AV_SAMPLE_FMT_S16;
-    context->bit_rate = bitRate;
-    av_channel_layout_default(&context->ch_layout, 1);
-    if (avcodec_open2(context, codec, nullptr) < 0) {
-        avcodec_free_context(&context);
-        return encoded;
-    }
-    const size_t frameSize = context->frame_size > 0 ? context->frame_size : kSamplesPerFrame;
-    AVFrame* frame = av_frame_alloc();
-    AVPacket* packet = av_packet_alloc();
-    const auto drain = [&] {
-        while (avcodec_receive_packet(context, packet) == 0) {
-            encoded.bytes.insert(encoded.bytes.end(), packet->data, packet->data + packet->size);
-            av_packet_unref(packet);
-        }
-    };
-    for (size_t start = 0; start + frameSize <= pcm.size(); start += frameSize) {
-        frame->nb_samples = static_cast<int>(frameSize);
-        frame->format = AV_SAMPLE_FMT_S16;
-        frame->sample_rate = kSampleRate;
-        av_channel_layout_default(&frame->ch_layout, 1);
-        av_frame_get_buffer(frame, 0);
-        std::memcpy(frame->data[0], pcm.data() + start, frameSize * sizeof(int16_t));
-        avcodec_send_frame(context, frame);
-        av_frame_unref(frame);
-        drain();
-        encoded.samples = start + frameSize;
-    }
-    avcodec_send_frame(context, nullptr);
-    drain();
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    avcodec_free_context(&context);
-    return encoded;
-}
-
-// Encodes pcm with the DVI4 encoder, one block per voice frame.
-std::vector<Bytes> encodeDvi4Frames(const Pcm& pcm)
-{
-    Dvi4Encoder encoder;
+    std::vector<VoiceFrame> frames;
     std::vector<Bytes> payloads;
-    for (size_t start = 0; start + kSamplesPerFrame <= pcm.size(); start += kSamplesPerFrame) {
-        Bytes block;
-        encoder.encodeBlock(pcm.data() + start, kSamplesPerFrame, block);
-        payloads.push_back(block);
-    }
-    return payloads;
-}
-
-// Cuts a continuous stream into payloads of chunkBytes (the last one may be shorter).
-std::vector<Bytes> splitStream(const Bytes& stream, size_t chunkBytes)
-{
-    std::vector<Bytes> payloads;
-    for (size_t start = 0; start < stream.size(); start += chunkBytes) {
-        const size_t size = std::min(chunkBytes, stream.size() - start);
-        payloads.emplace_back(stream.begin() + start, stream.begin() + start + size);
-    }
+    if (!encodeVoiceFrames(mode, pcm.data(), pcm.size(), kSamplesPerFrame, frames))
+        return payloads;
+    for (const VoiceFrame& frame : frames)
+        payloads.emplace_back(frame.begin() + HI_VOICE_HEADER_BYTES, frame.end());
     return payloads;
 }
 
@@ -188,24 +126,23 @@ Pcm decodeStreamWithLibav(AVCodecID codecId, int bitsPerCode, const Bytes& strea
 struct CodecCase {
     const char* name;
     int mode;
-    AVCodecID encoder;  // AV_CODEC_ID_NONE: our DVI4 encoder
-    int bitRate;
+    AVCodecID codec;  // libavcodec's codec of the mode; AV_CODEC_ID_NONE for DVI4
     int bitsPerCode;
     double minSnrDb;  // what the codec keeps of this signal, less a few dB
 };
 
 const CodecCase kCodecCases[] = {
-    {"G711ALaw", HI_VOICE_MODE_G711A, AV_CODEC_ID_PCM_ALAW, 64000, 8, 33},
-    {"G711MuLaw", HI_VOICE_MODE_G711U, AV_CODEC_ID_PCM_MULAW, 64000, 8, 33},
-    {"Dvi4", HI_VOICE_MODE_DVI4, AV_CODEC_ID_NONE, 32000, 4, 18},
-    {"G726_16kLsbFirst", HI_VOICE_MODE_G726_16K, AV_CODEC_ID_ADPCM_G726LE, 16000, 2, 10},
-    {"G726_24kLsbFirst", HI_VOICE_MODE_G726_24K, AV_CODEC_ID_ADPCM_G726LE, 24000, 3, 16},
-    {"G726_32kLsbFirst", HI_VOICE_MODE_G726_32K, AV_CODEC_ID_ADPCM_G726LE, 32000, 4, 22},
-    {"G726_40kLsbFirst", HI_VOICE_MODE_G726_40K, AV_CODEC_ID_ADPCM_G726LE, 40000, 5, 26},
-    {"G726_16kMsbFirst", HI_VOICE_MODE_G726_16K_MSB, AV_CODEC_ID_ADPCM_G726, 16000, 2, 10},
-    {"G726_24kMsbFirst", HI_VOICE_MODE_G726_24K_MSB, AV_CODEC_ID_ADPCM_G726, 24000, 3, 16},
-    {"G726_32kMsbFirst", HI_VOICE_MODE_G726_32K_MSB, AV_CODEC_ID_ADPCM_G726, 32000, 4, 22},
-    {"G726_40kMsbFirst", HI_VOICE_MODE_G726_40K_MSB, AV_CODEC_ID_ADPCM_G726, 40000, 5, 26},
+    {"G711ALaw", HI_VOICE_MODE_G711A, AV_CODEC_ID_PCM_ALAW, 8, 33},
+    {"G711MuLaw", HI_VOICE_MODE_G711U, AV_CODEC_ID_PCM_MULAW, 8, 33},
+    {"Dvi4", HI_VOICE_MODE_DVI4, AV_CODEC_ID_NONE, 4, 18},
+    {"G726_16kLsbFirst", HI_VOICE_MODE_G726_16K, AV_CODEC_ID_ADPCM_G726LE, 2, 10},
+    {"G726_24kLsbFirst", HI_VOICE_MODE_G726_24K, AV_CODEC_ID_ADPCM_G726LE, 3, 16},
+    {"G726_32kLsbFirst", HI_VOICE_MODE_G726_32K, AV_CODEC_ID_ADPCM_G726LE, 4, 22},
+    {"G726_40kLsbFirst", HI_VOICE_MODE_G726_40K, AV_CODEC_ID_ADPCM_G726LE, 5, 26},
+    {"G726_16kMsbFirst", HI_VOICE_MODE_G726_16K_MSB, AV_CODEC_ID_ADPCM_G726, 2, 10},
+    {"G726_24kMsbFirst", HI_VOICE_MODE_G726_24K_MSB, AV_CODEC_ID_ADPCM_G726, 3, 16},
+    {"G726_32kMsbFirst", HI_VOICE_MODE_G726_32K_MSB, AV_CODEC_ID_ADPCM_G726, 4, 22},
+    {"G726_40kMsbFirst", HI_VOICE_MODE_G726_40K_MSB, AV_CODEC_ID_ADPCM_G726, 5, 26},
 };
 
 class VoiceModeTest : public ::testing::TestWithParam<CodecCase> {
@@ -213,23 +150,16 @@ protected:
     void SetUp() override
     {
         source_ = makeSource();
-        const CodecCase& c = GetParam();
-        if (c.encoder == AV_CODEC_ID_NONE) {
-            payloads_ = encodeDvi4Frames(source_);
-            encodedSamples_ = payloads_.size() * kSamplesPerFrame;
-        } else {
-            encoded_ = encodeWithLibav(c.encoder, c.bitRate, source_);
-            ASSERT_FALSE(encoded_.bytes.empty()) << "libavcodec's encoder is missing";
-            payloads_ = splitStream(encoded_.bytes, kSamplesPerFrame * c.bitsPerCode / 8);
-            encodedSamples_ = encoded_.samples;
-        }
-        ASSERT_EQ(HI_VOICE_DecReset(&state_, c.mode), HI_VOICE_OK);
+        payloads_ = encodePayloads(GetParam().mode, source_);
+        ASSERT_EQ(payloads_.size(), kSourceSamples / kSamplesPerFrame);
+        for (const Bytes& payload : payloads_)
+            stream_.insert(stream_.end(), payload.begin(), payload.end());
+        ASSERT_EQ(HI_VOICE_DecReset(&state_, GetParam().mode), HI_VOICE_OK);
     }
 
     Pcm source_;
-    Encoded encoded_;
     std::vector<Bytes> payloads_;
-    size_t encodedSamples_ = 0;
+    Bytes stream_;  // the payloads back to back: the coded stream as the encoder made it
     HiVoiceState state_;
 };
 
@@ -237,9 +167,8 @@ TEST_P(VoiceModeTest, DecodesFrameByFrameCloseToTheSource)
 {
     Pcm decoded;
     ASSERT_TRUE(decodeAll(state_, payloads_, decoded));
-    ASSERT_GE(decoded.size(), encodedSamples_);
-    ASSERT_GT(encodedSamples_, kSourceSamples / 2);
-    EXPECT_GE(snrDb(source_, decoded, encodedSamples_), GetParam().minSnrDb);
+    ASSERT_EQ(decoded.size(), kSourceSamples);
+    EXPECT_GE(snrDb(source_, decoded, kSourceSamples), GetParam().minSnrDb);
 }
 
 TEST_P(VoiceModeTest, EachFrameGivesTheSamplesItsBytesHold)
@@ -248,7 +177,7 @@ TEST_P(VoiceModeTest, EachFrameGivesTheSamplesItsBytesHold)
     for (const Bytes& payload : {payloads_.front(), payloads_.back()}) {
         Pcm decoded;
         ASSERT_EQ(decodeFrame(state_, makeFrame(payload), &decoded), HI_VOICE_OK);
-        const size_t codeBytes = c.encoder == AV_CODEC_ID_NONE ? payload.size() - kDvi4HeaderBytes : payload.size();
+        const size_t codeBytes = c.codec == AV_CODEC_ID_NONE ? payload.size() - kDvi4HeaderBytes : payload.size();
         EXPECT_EQ(decoded.size(), codeBytes * 8 / c.bitsPerCode);
     }
 }
@@ -256,14 +185,15 @@ TEST_P(VoiceModeTest, EachFrameGivesTheSamplesItsBytesHold)
 // The codec state carries over from frame to frame: decoding the frames one by one gives what
 // the codec gives for the stream in one piece, and a fresh state gives something else for the
 // middle of the stream.
-TEST_P(VoiceModeTest, StateCarriesOverFromFrameToFrame)
+// (G.711 and DVI4 frames carry no state between frames: G.726 only.)
+class CarriedStateTest : public VoiceModeTest {};
+
+TEST_P(CarriedStateTest, StateCarriesOverFromFrameToFrame)
 {
     const CodecCase& c = GetParam();
-    if (c.encoder != AV_CODEC_ID_ADPCM_G726 && c.encoder != AV_CODEC_ID_ADPCM_G726LE)
-        GTEST_SKIP() << "G.711 and DVI4 frames carry no state between frames";
     Pcm decoded;
     ASSERT_TRUE(decodeAll(state_, payloads_, decoded));
-    EXPECT_EQ(decoded, decodeStreamWithLibav(c.encoder, c.bitsPerCode, encoded_.bytes));
+    EXPECT_EQ(decoded, decodeStreamWithLibav(c.codec, c.bitsPerCode, stream_));
 
     const size_t middle = payloads_.size() / 2;
     Pcm carried;
@@ -307,8 +237,48 @@ TEST_P(VoiceModeTest, StatesAreIndependent)
     EXPECT_EQ(interleaved, alone);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryMode, VoiceModeTest, ::testing::ValuesIn(kCodecCases),
-                         [](const ::testing::TestParamInfo<CodecCase>& info) { return info.param.name; });
+std::string caseName(const ::testing::TestParamInfo<CodecCase>& info)
+{
+    return info.param.name;
+}
+
+std::vector<CodecCase> g726Cases()
+{
+    std::vector<CodecCase> cases;
+    for (const CodecCase& c : kCodecCases) {
+        if (c.codec == AV_CODEC_ID_ADPCM_G726 || c.codec == AV_CODEC_ID_ADPCM_G726LE)
+            cases.push_back(c);
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMode, VoiceModeTest, ::testing::ValuesIn(kCodecCases), caseName);
+INSTANTIATE_TEST_SUITE_P(G726Modes, CarriedStateTest, ::testing::ValuesIn(g726Cases()), caseName);
+
+// The encoder cuts its stream into frames of the size asked for, each behind a normal header
+// that gives its payload size in 16-bit words, and fills the last frame up.
+TEST(VoiceEncoder, MakesWholeFramesWithHeaders)
+{
+    const Pcm pcm(1000, 1234);
+    for (const CodecCase& c : kCodecCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<VoiceFrame> frames;
+        ASSERT_TRUE(encodeVoiceFrames(c.mode, pcm.data(), pcm.size(), kSamplesPerFrame, frames));
+        ASSERT_EQ(frames.size(), 4u);
+        const size_t payloadBytes = kSamplesPerFrame * c.bitsPerCode / 8 + (c.codec == AV_CODEC_ID_NONE ? kDvi4HeaderBytes : 0);
+        for (const VoiceFrame& frame : frames) {
+            ASSERT_EQ(frame.size(), HI_VOICE_HEADER_BYTES + payloadBytes);
+            EXPECT_EQ(frame[0] | (frame[1] << 8), HI_VOICE_NORMAL_FRAME);
+            EXPECT_EQ(static_cast<size_t>(frame[2] | (frame[3] << 8)), payloadBytes / 2);
+        }
+    }
+    std::vector<VoiceFrame> frames;
+    EXPECT_FALSE(encodeVoiceFrames(99, pcm.data(), pcm.size(), kSamplesPerFrame, frames));
+    EXPECT_FALSE(encodeVoiceFrames(HI_VOICE_MODE_G711A, pcm.data(), pcm.size(), 0, frames));
+    EXPECT_FALSE(encodeVoiceFrames(HI_VOICE_MODE_G711A, pcm.data(), pcm.size(), 321, frames));
+    EXPECT_FALSE(encodeVoiceFrames(HI_VOICE_MODE_G726_24K, pcm.data(), pcm.size(), 4, frames)) << "12 bits a frame";
+    EXPECT_TRUE(frames.empty());
+}
 
 // DVI4 codes worked by hand from the IMA step and index tables.
 TEST(Dvi4Decoder, DecodesKnownCodes)
