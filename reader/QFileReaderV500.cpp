@@ -209,6 +209,8 @@ bool QFileReaderV500::findStartTime()
 
 void QFileReaderV500::scanForAudio()
 {
+    // The scan reads frames ahead; the reader still stands at the start of the recording after it.
+    const uint64_t startTime = m_currentTime;
     rewind();
     for (int i = 0; i < kAudioScanFrames; ++i) {
         QMemUnit* unit = nullptr;
@@ -222,6 +224,7 @@ void QFileReaderV500::scanForAudio()
             break;
         }
     }
+    m_currentTime = startTime;
 }
 
 bool QFileReaderV500::readNextHeader(FrameHeader& header)
