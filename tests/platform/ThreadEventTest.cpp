@@ -17,11 +17,12 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kPromptly = std::chrono::seconds(20);
 constexpr uint32_t kLongWaitMs = 60000;
 
-// Spins (yielding) until flag is set; true unless it takes longer than kPromptly.
-bool waitForFlag(const std::atomic<bool>& flag)
+// Polls until done() holds; true unless it takes longer than kPromptly.
+template <typename Condition>
+bool waitUntil(Condition done)
 {
     const auto deadline = Clock::now() + kPromptly;
-    while (!flag.load()) {
+    while (!done()) {
         if (Clock::now() > deadline)
             return false;
         sleepMilliseconds(1);
@@ -67,7 +68,7 @@ TEST(AutoResetEvent, SetEndsALongWaitAtOnce)
         return 0u;
     }));
     ASSERT_TRUE(waiter.resume());
-    ASSERT_TRUE(waitForFlag(waiting));
+    ASSERT_TRUE(waitUntil([&] { return waiting.load(); }));
     sleepMilliseconds(20);  // let the waiter block
     event.set();
     ASSERT_TRUE(waiter.join());
@@ -93,13 +94,10 @@ TEST(AutoResetEvent, OneSetReleasesOneOfTwoWaiters)
     ASSERT_TRUE(second.create(waitOnce));
     first.resume();
     second.resume();
-    while (started < 2)
-        sleepMilliseconds(1);
+    ASSERT_TRUE(waitUntil([&] { return started == 2; }));
     sleepMilliseconds(20);
     event.set();
-    const auto deadline = Clock::now() + kPromptly;
-    while (released < 1 && Clock::now() < deadline)
-        sleepMilliseconds(1);
+    EXPECT_TRUE(waitUntil([&] { return released >= 1; }));
     sleepMilliseconds(50);  // a second waiter wrongly released would show up here
     EXPECT_EQ(released.load(), 1);
     event.set();
@@ -180,10 +178,10 @@ TEST(Thread, StopFlagAndEventEndASleepingLoopAtOnce)
     for (int i = 0; i < 5; ++i) {
         const int before = steps;
         wake.set();
-        const auto deadline = Clock::now() + kPromptly;
-        while (steps == before && Clock::now() < deadline)
-            sleepMilliseconds(1);
-        ASSERT_GT(steps.load(), before) << "each set wakes the loop for one more step";
+        const bool woke = waitUntil([&] { return steps > before; });
+        EXPECT_TRUE(woke) << "each set wakes the loop for one more step";
+        if (!woke)
+            break;  // still stop the loop below
     }
     const auto start = Clock::now();
     stopRequested = true;
