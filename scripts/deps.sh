@@ -7,7 +7,7 @@ VEXA_PACKAGES=(
   libavcodec-dev libavutil-dev libswscale-dev libavformat-dev ffmpeg
   libsdl2-dev
   libgtest-dev googletest
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils libx11-dev
   clang libclang-rt-14-dev
   espeak-ng sox
 )
