@@ -1,0 +1,332 @@
+// The card walk: which names are recordings, grouping into days and recordings, the day and time
+// filter, linked folders, unreadable folders, stopping, and the path reports.
+#include "catalogue/CardWalk.h"
+#include "catalogue/QDayVideo.h"
+#include "catalogue/QDiskVideo.h"
+#include "tests/catalogue/TestCard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+QDateTime local(int y, int mo, int d, int h, int mi, int s)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::LocalTime);
+}
+
+SearchCondition allTimeIn(const QString& path)
+{
+    SearchCondition c;
+    c.path = path;
+    c.allTime = true;
+    return c;
+}
+
+// Every recording of the catalogue, in day and walk order.
+QList<QDiskVideo*> allVideos(const DayList& days)
+{
+    QList<QDiskVideo*> videos;
+    for (const QDayVideo* day : days)
+        videos += day->videos;
+    return videos;
+}
+
+class WalkFixture : public testing::Test {
+protected:
+    void TearDown() override { deleteDays(days); }
+    void file(const QString& relativePath, qint64 size = 200)
+    {
+        ASSERT_TRUE(testcard::writeFile(dir.path(), relativePath, size)) << relativePath.toStdString();
+    }
+    QString at(const QString& relativePath) const { return dir.path() + QLatin1Char('/') + relativePath; }
+    bool walk(const SearchCondition& condition)
+    {
+        CardWalk w(condition, &days);
+        return w.run();
+    }
+    bool walkAll() { return walk(allTimeIn(dir.path())); }
+
+    QTemporaryDir dir;
+    DayList days;
+};
+
+struct NameCase {
+    const char* name;
+    qint64 size;
+    bool accepted;
+    bool multiFile;
+    bool alarmCapable;
+    QDateTime start;  // invalid: the recording has no valid start
+    QDate day;        // the date of the day it is grouped under
+};
+
+const NameCase kNameCases[] = {
+    {"H264_20210315_103000_N0_01.264", 101, true, false, true, local(2021, 3, 15, 10, 30, 0), QDate(2021, 3, 15)},
+    {"H264_20210315_103000_N0_01.264", 100, false, false, true, QDateTime(), QDate()},
+    {"H264_20210315_103000_N1_01.264", 5000, true, true, true, local(2021, 3, 15, 10, 30, 0), QDate(2021, 3, 15)},
+    {"h264_20210315_103000_N0_01.264", 200, true, false, true, local(2021, 3, 15, 10, 30, 0), QDate(2021, 3, 15)},
+    {"H265_20210315_103000_N0_01.265", 200, true, false, true, local(2021, 3, 15, 10, 30, 0), QDate(2021, 3, 15)},
+    {"QRWN_20210315_103000_N0_01.mp4", 200, true, false, true, local(2021, 3, 15, 10, 30, 0), QDate(2021, 3, 15)},
+    {"XXXX_20210315_103000_N0_01.DAT", 200, true, false, true, local(2021, 3, 15, 10, 30, 0), QDate(2021, 3, 15)},
+    {"XXXX_20210315_103000_N0_01.dat", 200, true, false, true, local(2021, 3, 15, 10, 30, 0), QDate(2021, 3, 15)},
+    {"XXXX_20210315_103000_N0_01.mp4", 200, false, false, true, QDateTime(), QDate()},
+    {"H264_20210315_103000_N0_01.26", 200, false, false, true, QDateTime(), QDate()},
+    {"H264_20210315_103000_N0_01.2645", 200, false, false, true, QDateTime(), QDate()},
+    {"HAY_20210315_103000_N0_012.264", 200, true, false, false, local(2021, 3, 15, 10, 30, 0), QDate(2021, 3, 15)},
+    {"VVS_20210315_103000_N2_012.264", 200, true, true, false, local(2021, 3, 15, 10, 30, 0), QDate(2021, 3, 15)},
+    {"HAY_00000000_103000_N0_012.264", 200, true, false, false, QDateTime(), QDate()},
+    // Lower-case "hay" passes the name test but is read with the long-prefix positions.
+    // Its own name fields still give the recording a start; the walk's invalid moment files it
+    // under the day without a date.
+    {"hay_20210315_103000_N0_012.264", 200, true, true, true, local(2021, 3, 15, 10, 30, 0), QDate()},
+    {"H264_00000000_103000_N0_01.264", 200, false, false, true, QDateTime(), QDate()},
+    {"H264_21000001_103000_N0_01.264", 200, false, false, true, QDateTime(), QDate()},
+    {"H264_21000000_103000_N0_01.264", 200, true, false, true, QDateTime(), QDate()},
+    {"H264_20210315_103061_N0_01.264", 200, true, false, true, QDateTime(), QDate()},
+    {"cam_a_b_c_20210315103000_x.tac", 200, true, false, true, local(2021, 3, 15, 10, 30, 0), QDate(2021, 3, 15)},
+    {"cam_a_b_c_20210315103000.tac", 200, true, false, true, local(2021, 3, 15, 10, 30, 0), QDate(2021, 3, 15)},
+    {"cam_a_b_20210315103000.tac", 200, false, false, true, QDateTime(), QDate()},
+    {"cam_a_b_c_00000000103000.tac", 200, false, false, true, QDateTime(), QDate()},
+};
+
+// The name rules give the same result whether or not the per-file diagnostic line is written
+// (which changes the order in which the walk looks at size and name).
+class NameRulesTest : public WalkFixture, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        QLoggingCategory::setFilterRules(GetParam() ? QStringLiteral("default.debug=true")
+                                                    : QStringLiteral("default.debug=false"));
+    }
+    void TearDown() override
+    {
+        QLoggingCategory::setFilterRules(QString());
+        WalkFixture::TearDown();
+    }
+};
+
+TEST_P(NameRulesTest, AcceptsNamesBySchemeLengthSizeAndDate)
+{
+    for (const NameCase& c : kNameCases) {
+        SCOPED_TRACE(testing::Message() << c.name << " size " << c.size);
+        QTemporaryDir card;
+        ASSERT_TRUE(testcard::writeFile(card.path(), QString::fromLatin1(c.name), c.size));
+        DayList found;
+        CardWalk walk(allTimeIn(card.path()), &found);
+        EXPECT_TRUE(walk.run());
+        const QList<QDiskVideo*> videos = allVideos(found);
+        ASSERT_EQ(videos.size(), c.accepted ? 1 : 0);
+        if (c.accepted) {
+            const QDiskVideo* v = videos.first();
+            const QString path = card.path() + QLatin1Char('/') + QLatin1String(c.name);
+            EXPECT_EQ(v->multiFile, c.multiFile);
+            EXPECT_EQ(v->alarmCapable, c.alarmCapable);
+            EXPECT_EQ(v->start.isValid(), c.start.isValid());
+            if (c.start.isValid()) {
+                EXPECT_EQ(v->start, c.start);
+            }
+            EXPECT_EQ(v->day->date, c.day);
+            EXPECT_EQ(v->files(), QStringList{path});
+        }
+        deleteDays(found);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DiagnosticsOnAndOff, NameRulesTest, testing::Bool());
+
+TEST_F(WalkFixture, GroupsFilesIntoDaysAndRecordings)
+{
+    file("b/H264_20210315_103000_N1_01.264");
+    file("a/H264_20210315_103000_N2_02.264");
+    file("H264_20210316_080000_N0_01.264");
+    file("c/H264_20210315_110000_N0_01.264");
+    file("c/d/H264_20210317_000001_N0_01.264");
+    file("notes.txt");
+    ASSERT_TRUE(walkAll());
+
+    ASSERT_EQ(days.size(), 3);
+    // Days come in the order the walk first met them: folders first, then by name.
+    EXPECT_EQ(days.at(0)->date, QDate(2021, 3, 15));
+    EXPECT_EQ(days.at(1)->date, QDate(2021, 3, 17));
+    EXPECT_EQ(days.at(2)->date, QDate(2021, 3, 16));
+    ASSERT_EQ(days.at(0)->videos.size(), 2);
+    const QDiskVideo* set = days.at(0)->videos.at(0);
+    EXPECT_TRUE(set->multiFile);
+    EXPECT_EQ(set->start, local(2021, 3, 15, 10, 30, 0));
+    EXPECT_EQ(set->filePaths, (QStringList{at("a/H264_20210315_103000_N2_02.264"), at("b/H264_20210315_103000_N1_01.264")}))
+        << "members are kept sorted by path";
+    EXPECT_EQ(set->day, days.at(0));
+    EXPECT_EQ(days.at(0)->videos.at(1)->filePath, at("c/H264_20210315_110000_N0_01.264"));
+}
+
+TEST_F(WalkFixture, SameStartTwiceKeepsTheFileFoundLast)
+{
+    file("a/H264_20210315_103000_N0_01.264");
+    file("b/H264_20210315_103000_N0_02.264");
+    ASSERT_TRUE(walkAll());
+    const QList<QDiskVideo*> videos = allVideos(days);
+    ASSERT_EQ(videos.size(), 1);
+    EXPECT_EQ(videos.first()->filePath, at("b/H264_20210315_103000_N0_02.264"));
+}
+
+TEST_F(WalkFixture, FindsRecordingsAlreadyInTheCatalogue)
+{
+    QDayVideo* day = new QDayVideo(QDate(2021, 3, 15));
+    QDiskVideo* existing = new QDiskVideo(day, true, true, QStringLiteral("H264_20210315_103000_N1_01.264"));
+    existing->filePaths = QStringList{QStringLiteral("/elsewhere/x")};
+    day->videos.append(existing);
+    days.append(day);
+    file("H264_20210315_103000_N2_01.264");
+    file("H264_20210315_113000_N0_01.264");
+
+    CardWalk w(allTimeIn(dir.path()), &days);
+    EXPECT_EQ(w.findVideoByStart(local(2021, 3, 15, 10, 30, 0)), existing);
+    EXPECT_EQ(w.findDay(QDate(2021, 3, 15)), day);
+    EXPECT_EQ(w.findDay(QDate(2021, 3, 16)), nullptr);
+    ASSERT_TRUE(w.run());
+    ASSERT_EQ(days.size(), 1);
+    EXPECT_EQ(day->videos.size(), 2);
+    EXPECT_EQ(existing->filePaths.size(), 2);
+    EXPECT_EQ(w.findVideoByStart(local(2021, 3, 15, 11, 30, 0)), day->videos.at(1));
+    EXPECT_EQ(w.findVideoByStart(local(2021, 3, 15, 11, 30, 1)), nullptr);
+}
+
+struct FilterCase {
+    const char* name;
+    bool kept;
+};
+
+TEST_F(WalkFixture, KeepsOnlyTheChosenDayAndTimeWindow)
+{
+    const FilterCase cases[] = {
+        {"H264_20210315_100000_N0_01.264", true},  {"H264_20210315_103000_N0_01.264", true},
+        {"H264_20210315_103001_N0_01.264", false}, {"H264_20210315_095959_N0_01.264", false},
+        {"H264_20210316_101500_N0_01.264", false}, {"HAY_20210315_101500_N0_012.264", true},
+    };
+    for (const FilterCase& c : cases)
+        file(QString::fromLatin1(c.name));
+    SearchCondition condition;
+    condition.path = dir.path();
+    condition.allTime = false;
+    condition.date = QDate(2021, 3, 15);
+    condition.startTime = QTime(10, 0, 0);
+    condition.stopTime = QTime(10, 30, 0);
+    ASSERT_TRUE(walk(condition));
+
+    QStringList kept;
+    for (const QDiskVideo* v : allVideos(days))
+        kept << QFileInfo(v->filePath).fileName();
+    for (const FilterCase& c : cases)
+        EXPECT_EQ(kept.contains(QLatin1String(c.name)), c.kept) << c.name;
+}
+
+TEST_F(WalkFixture, ConditionYearBelowOneThousandMatchesNothing)
+{
+    file("H264_09990101_100000_N0_01.264");
+    SearchCondition condition;
+    condition.path = dir.path();
+    condition.date = QDate(999, 1, 1);
+    condition.startTime = QTime(0, 0, 0);
+    condition.stopTime = QTime(23, 59, 59);
+    ASSERT_TRUE(walk(condition));
+    EXPECT_TRUE(days.isEmpty());
+}
+
+TEST_F(WalkFixture, LinkedFoldersAreNotFollowed)
+{
+    file("card/H264_20210315_100000_N0_01.264");
+    file("outside/H264_20210315_110000_N0_01.264");
+    ASSERT_TRUE(QFile::link(at("card"), at("card/loop")));
+    ASSERT_TRUE(QFile::link(dir.path(), at("card/up")));
+    ASSERT_TRUE(QFile::link(at("outside"), at("card/elsewhere")));
+    ASSERT_TRUE(QFile::link(at("card/H264_20210315_100000_N0_01.264"), at("card/link_H264_20210315_120000_N0_01.264")));
+    CardWalk w(allTimeIn(at("card")), &days);
+    ASSERT_TRUE(w.run());
+    QStringList found;
+    for (const QDiskVideo* v : allVideos(days))
+        found << v->filePath;
+    found.sort();
+    EXPECT_EQ(found, (QStringList{at("card/H264_20210315_100000_N0_01.264")}))
+        << "the link to a file has a name of 39 characters and is not a recording";
+}
+
+TEST_F(WalkFixture, LinkToFileWithRecordingNameCounts)
+{
+    file("store/data.bin", 300);
+    ASSERT_TRUE(QFile::link(at("store/data.bin"), at("H264_20210315_120000_N0_01.264")));
+    ASSERT_TRUE(walkAll());
+    ASSERT_EQ(allVideos(days).size(), 1);
+    EXPECT_EQ(allVideos(days).first()->filePath, at("H264_20210315_120000_N0_01.264"));
+}
+
+TEST_F(WalkFixture, UnreadableFolderIsSkipped)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "folder permissions do not apply to root";
+    file("locked/H264_20210315_100000_N0_01.264");
+    file("open/H264_20210315_110000_N0_01.264");
+    ASSERT_TRUE(QFile::setPermissions(at("locked"), QFileDevice::Permissions()));
+    const bool ok = walkAll();
+    QFile::setPermissions(at("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(allVideos(days).size(), 1);
+    EXPECT_EQ(allVideos(days).first()->filePath, at("open/H264_20210315_110000_N0_01.264"));
+}
+
+TEST_F(WalkFixture, MissingFolderEndsTheWalk)
+{
+    EXPECT_FALSE(walk(allTimeIn(at("missing"))));
+    EXPECT_TRUE(days.isEmpty());
+    file("H264_20210315_100000_N0_01.264");
+    EXPECT_FALSE(walk(allTimeIn(at("H264_20210315_100000_N0_01.264")))) << "a file is not a folder";
+}
+
+TEST_F(WalkFixture, StopKeepsWhatWasFound)
+{
+    const int kFiles = 20;
+    for (int i = 0; i < kFiles; ++i)
+        file(QString::asprintf("H264_20210315_1000%02d_N0_01.264", i));
+    CardWalk w(allTimeIn(dir.path()), &days);
+    int reports = 0;
+    w.setPathListener([&](const QString&) {
+        if (++reports == 5)
+            w.requestStop();
+    }, 0);
+    EXPECT_TRUE(w.run());
+    EXPECT_TRUE(w.finished());
+    EXPECT_TRUE(w.stopRequested());
+    EXPECT_EQ(reports, 5);
+    EXPECT_EQ(allVideos(days).size(), 5) << "the entry at hand when the stop came is finished";
+}
+
+TEST_F(WalkFixture, ReportsPathsNoMoreOftenThanAsked)
+{
+    file("a/H264_20210315_100000_N0_01.264");
+    file("H264_20210315_110000_N0_01.264");
+    file("readme.txt");
+    QStringList everyPath;
+    {
+        CardWalk w(allTimeIn(dir.path()), &days);
+        w.setPathListener([&](const QString& p) { everyPath << p; }, 0);
+        ASSERT_TRUE(w.run());
+    }
+    EXPECT_EQ(everyPath, (QStringList{at("a"), at("a/H264_20210315_100000_N0_01.264"),
+                                      at("H264_20210315_110000_N0_01.264"), at("readme.txt")}));
+    deleteDays(days);
+
+    int throttled = 0;
+    CardWalk w(allTimeIn(dir.path()), &days);
+    w.setPathListener([&](const QString&) { ++throttled; }, 3600 * 1000);
+    ASSERT_TRUE(w.run());
+    EXPECT_EQ(throttled, 1);
+    EXPECT_EQ(allVideos(days).size(), 2);
+}
+
+} // namespace

@@ -1,0 +1,221 @@
+// The file-information pass and its workers: lengths, channels and alarm records read from real
+// recordings, fix files, the repair of a damaged index, and results dropped by a stop.
+#include "catalogue/FileInfoPass.h"
+#include "catalogue/FileInfoWorkers.h"
+#include "catalogue/QDayVideo.h"
+#include "catalogue/QDiskVideo.h"
+#include "reader/QFileReader.h"
+#include "tests/catalogue/TestCard.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Queued signals need an application object and its event loop.
+class ApplicationEnvironment : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "file_info_workers_test";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    void TearDown() override { app.reset(); }
+    std::unique_ptr<QCoreApplication> app;
+};
+const testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
+// Waits (without a deadline that a slow machine could miss) until the spy has count signals.
+bool waitForSignals(QSignalSpy& spy, int count)
+{
+    for (int round = 0; spy.count() < count && round < 600; ++round)
+        spy.wait(100);
+    return spy.count() == count;
+}
+
+int durationByReader(const QString& path)
+{
+    std::unique_ptr<QFileReader> reader(createFileReader(path, 0, false));
+    if (!reader)
+        return -1;
+    FileInfoRecord info{};
+    reader->getFileInfo(&info);
+    return int(info.duration);
+}
+
+class WorkersFixture : public testing::Test {
+protected:
+    void SetUp() override { day = std::make_unique<QDayVideo>(QDate(2021, 3, 15)); }
+
+    // A single-file recording starting at 10:mm:00 whose file holds `seconds` seconds.
+    QDiskVideo* addSingle(int minute, int seconds, int channels = 2,
+                          const std::vector<recwriter::AlarmRecord>& alarms = {}, bool zeroIndex = false)
+    {
+        const QString name = QString::asprintf("H264_20210315_10%02d00_N0_01.264", minute);
+        const QString path = dir.path() + QLatin1Char('/') + name;
+        EXPECT_TRUE(testcard::writeSingleFile(path, seconds, channels, alarms, zeroIndex));
+        QDiskVideo* v = new QDiskVideo(day.get(), false, true, name);
+        v->filePath = path;
+        day->videos.append(v);
+        return v;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<QDayVideo> day;
+    FileInfoWorkers workers;
+};
+
+TEST_F(WorkersFixture, ReportsEveryRecordingOnceWithItsInformation)
+{
+    for (int i = 0; i < 10; ++i)
+        addSingle(i, 3 + i);
+    QSignalSpy updated(&workers, &FileInfoWorkers::eventUpdateFileInfo);
+    QSignalSpy fixes(&workers, &FileInfoWorkers::eventAddFixFile);
+    workers.queueFixFiles(day->videos);
+    EXPECT_EQ(workers.infoQueueSize(), 10);
+    workers.startWorkers();
+    ASSERT_TRUE(waitForSignals(updated, 10));
+    workers.stopWorkers();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(updated.count(), 10);
+    EXPECT_EQ(fixes.count(), 0);
+
+    QList<QDiskVideo*> reported;
+    for (const QList<QVariant>& args : qAsConst(updated))
+        reported << args.at(0).value<QDiskVideo*>();
+    EXPECT_EQ(reported, day->videos) << "in queue order, each once";
+    for (QDiskVideo* v : qAsConst(day->videos)) {
+        EXPECT_EQ(v->durationSeconds, durationByReader(v->filePath));
+        EXPECT_GE(v->durationSeconds, 2);
+        EXPECT_EQ(v->channels, 2);
+        EXPECT_EQ(v->end, v->start.addSecs(v->durationSeconds));
+    }
+
+    workers.queueFixFiles(day->videos);
+    EXPECT_EQ(workers.infoQueueSize(), 0) << "showing the day again queues only fix files";
+}
+
+TEST_F(WorkersFixture, UnreadableRecordingIsReportedAsFixFile)
+{
+    QDiskVideo* good = addSingle(0, 5);
+    QDiskVideo* broken = new QDiskVideo(day.get(), false, true, QStringLiteral("H264_20210315_110000_N0_01.264"));
+    broken->filePath = dir.path() + QStringLiteral("/missing.264");
+    day->videos.append(broken);
+    QSignalSpy updated(&workers, &FileInfoWorkers::eventUpdateFileInfo);
+    QSignalSpy fixes(&workers, &FileInfoWorkers::eventAddFixFile);
+    workers.queueFixFiles(day->videos);
+    workers.startWorkers();
+    ASSERT_TRUE(waitForSignals(updated, 2));
+    workers.stopWorkers();
+    EXPECT_GE(good->durationSeconds, 2);
+    EXPECT_EQ(broken->durationSeconds, 0);
+    EXPECT_EQ(broken->end, broken->start);
+    ASSERT_EQ(fixes.count(), 1);
+    EXPECT_EQ(fixes.at(0).at(0).value<QDiskVideo*>(), broken);
+    workers.queueFixFiles(day->videos);
+    EXPECT_EQ(workers.infoQueueSize(), 1);
+}
+
+TEST_F(WorkersFixture, KnownImplausibleLengthIsReportedWithoutReading)
+{
+    QDiskVideo* oneSecond = addSingle(0, 6);
+    oneSecond->durationSeconds = 1;
+    QDiskVideo* tooLong = addSingle(1, 6);
+    tooLong->durationSeconds = 6000;
+    QSignalSpy fixes(&workers, &FileInfoWorkers::eventAddFixFile);
+    QSignalSpy updated(&workers, &FileInfoWorkers::eventUpdateFileInfo);
+    workers.queueFixFiles(day->videos);
+    workers.startWorkers();
+    ASSERT_TRUE(waitForSignals(updated, 2));
+    workers.stopWorkers();
+    EXPECT_EQ(oneSecond->durationSeconds, 1) << "a length of 1 is known and not read again";
+    EXPECT_EQ(tooLong->durationSeconds, durationByReader(tooLong->filePath));
+    ASSERT_EQ(fixes.count(), 1);
+    EXPECT_EQ(fixes.at(0).at(0).value<QDiskVideo*>(), oneSecond);
+}
+
+TEST_F(WorkersFixture, AlarmRecordsAreCopiedOnceAndMakeAnAlarm)
+{
+    const std::vector<recwriter::AlarmRecord> alarms = {{10, 20, 30}, {11, 21, 31}, {12, 22, 32}};
+    QDiskVideo* v = addSingle(0, 5, 4, alarms);
+    QDiskVideo* plain = addSingle(1, 5, 4);
+    ASSERT_TRUE(readFileInfo(v));
+    ASSERT_TRUE(readFileInfo(plain));
+    ASSERT_EQ(v->alarms.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(v->alarms.at(i).values[0], alarms[size_t(i)].value1);
+        EXPECT_EQ(v->alarms.at(i).values[1], alarms[size_t(i)].value2);
+        EXPECT_EQ(v->alarms.at(i).values[2], alarms[size_t(i)].value3);
+    }
+    EXPECT_TRUE(v->isAlarm());
+    EXPECT_FALSE(plain->isAlarm());
+    EXPECT_EQ(v->channels, 4);
+    ASSERT_TRUE(readFileInfo(v));
+    EXPECT_EQ(v->alarms.size(), 3) << "reading again replaces the records";
+}
+
+TEST_F(WorkersFixture, RepairRebuildsTheIndexAndReadsTheLengthAgain)
+{
+    QDiskVideo* damaged = addSingle(0, 8, 2, {}, true);
+    ASSERT_TRUE(readFileInfo(damaged));
+    ASSERT_TRUE(isFixFile(damaged)) << "the zeroed index leaves no length";
+    QSignalSpy fixed(&workers, &FileInfoWorkers::eventFixedFile);
+    EXPECT_TRUE(workers.queueRepair(damaged));
+    EXPECT_FALSE(workers.queueRepair(damaged)) << "queued once only";
+    EXPECT_EQ(workers.repairQueueSize(), 1);
+    workers.startWorkers();
+    ASSERT_TRUE(waitForSignals(fixed, 1));
+    workers.stopWorkers();
+    EXPECT_EQ(fixed.at(0).at(0).value<QDiskVideo*>(), damaged);
+    EXPECT_FALSE(isFixFile(damaged));
+    EXPECT_EQ(damaged->durationSeconds, durationByReader(damaged->filePath));
+    EXPECT_EQ(damaged->end, damaged->start.addSecs(damaged->durationSeconds));
+}
+
+TEST_F(WorkersFixture, StopDropsResultsStillOnTheirWay)
+{
+    QDiskVideo* v = addSingle(0, 5);
+    QSignalSpy updated(&workers, &FileInfoWorkers::eventUpdateFileInfo);
+    workers.startWorkers();
+    workers.queueInfo(v);
+    // The worker writes the information before it posts the result; once the stop has joined
+    // the thread the result is on its way but must not arrive.
+    while (v->durationSeconds == 0)
+        QThread::msleep(5);
+    workers.stopWorkers();
+    EXPECT_FALSE(workers.infoRunning());
+    EXPECT_FALSE(workers.repairRunning());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(updated.count(), 0);
+
+    // Started again, the workers report again.
+    v->durationSeconds = 0;
+    workers.startWorkers();
+    workers.queueInfo(v);
+    ASSERT_TRUE(waitForSignals(updated, 1));
+}
+
+TEST_F(WorkersFixture, IdleWorkersStopAndStartAgain)
+{
+    workers.startWorkers();
+    EXPECT_TRUE(workers.infoRunning());
+    EXPECT_TRUE(workers.repairRunning());
+    workers.stopWorkers();
+    workers.stopWorkers();
+    EXPECT_FALSE(workers.infoRunning());
+    workers.clearInfoQueue();
+    QDiskVideo* v = addSingle(0, 4);
+    workers.queueInfo(v);
+    workers.clearInfoQueue();
+    EXPECT_EQ(workers.infoQueueSize(), 0);
+}
+
+} // namespace
