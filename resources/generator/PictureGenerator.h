@@ -1,0 +1,23 @@
+// Draws every picture of the player's resources: the sprite strips of the playback buttons, the
+// small pictures of the stylesheet and the window icon.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <vector>
+
+struct GeneratedPicture {
+    QString path;  // relative to resources/, e.g. "image/btn_play.png"
+    QImage image;
+};
+
+// The names of the eight sprite strips, e.g. "prev" for "image/btn_prev.png".
+std::vector<QString> spriteNames();
+
+// Every PNG picture, in a fixed order.
+std::vector<GeneratedPicture> generatePictures();
+
+// The window icon as an .ico file holding PNG images from 16 to 256 pixels.
+QByteArray generateIconFile();

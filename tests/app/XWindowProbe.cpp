@@ -1,0 +1,119 @@
+// The X display probe, on plain Xlib.
+#include "XWindowProbe.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <vector>
+
+namespace {
+
+// Windows may vanish between listing and reading them; such errors are not the test's concern.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
+std::vector<unsigned char> property(Display* display, Window window, const char* name, Atom type)
+{
+    std::vector<unsigned char> bytes;
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    const Atom atom = XInternAtom(display, name, False);
+    if (XGetWindowProperty(display, window, atom, 0, 1 << 20, False, type, &actualType, &format,
+                           &items, &remaining, &data) == Success && data) {
+        // 32-bit items come back as longs.
+        const size_t unit = format == 32 ? sizeof(long) : size_t(format / 8);
+        bytes.assign(data, data + items * unit);
+        XFree(data);
+    }
+    return bytes;
+}
+
+std::string windowTitle(Display* display, Window window)
+{
+    const std::vector<unsigned char> utf8 =
+        property(display, window, "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False));
+    if (!utf8.empty())
+        return std::string(utf8.begin(), utf8.end());
+    const std::vector<unsigned char> latin1 = property(display, window, "WM_NAME", XA_STRING);
+    return std::string(latin1.begin(), latin1.end());
+}
+
+Window findIn(Display* display, Window parent, const std::string& title)
+{
+    Window root = 0;
+    Window parentOut = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, parent, &root, &parentOut, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes;
+        if (windowTitle(display, children[i]) == title
+            && XGetWindowAttributes(display, children[i], &attributes)
+            && attributes.map_state == IsViewable)
+            found = children[i];
+        else
+            found = findIn(display, children[i], title);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+} // namespace
+
+XWindowProbe::XWindowProbe()
+    : display(XOpenDisplay(nullptr))
+{
+    XSetErrorHandler(ignoreXError);
+}
+
+XWindowProbe::~XWindowProbe()
+{
+    if (display)
+        XCloseDisplay(display);
+}
+
+unsigned long XWindowProbe::findViewableWindow(const std::string& title)
+{
+    return findIn(display, DefaultRootWindow(display), title);
+}
+
+bool XWindowProbe::hasIcon(unsigned long window)
+{
+    // Width, height and at least one pixel.
+    return property(display, window, "_NET_WM_ICON", XA_CARDINAL).size() >= 3 * sizeof(long);
+}
+
+bool XWindowProbe::asksToBeMaximised(unsigned long window)
+{
+    const std::vector<unsigned char> bytes = property(display, window, "_NET_WM_STATE", XA_ATOM);
+    const Atom vertical = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    const Atom horizontal = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    bool hasVertical = false;
+    bool hasHorizontal = false;
+    for (size_t i = 0; i + sizeof(long) <= bytes.size(); i += sizeof(long)) {
+        const Atom atom = Atom(*reinterpret_cast<const long*>(&bytes[i]));
+        hasVertical = hasVertical || atom == vertical;
+        hasHorizontal = hasHorizontal || atom == horizontal;
+    }
+    return hasVertical && hasHorizontal;
+}
+
+bool XWindowProbe::requestClose(unsigned long window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
+    XFlush(display);
+    return sent;
+}

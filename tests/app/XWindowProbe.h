@@ -1,0 +1,28 @@
+// A small look at the X display from outside a program: find a top-level window by its title,
+// read the hints the program set on it and ask it to close, as a window manager would.
+#pragma once
+
+#include <string>
+
+class XWindowProbe {
+public:
+    XWindowProbe();
+    ~XWindowProbe();
+    XWindowProbe(const XWindowProbe&) = delete;
+    XWindowProbe& operator=(const XWindowProbe&) = delete;
+
+    bool isOpen() const { return display != nullptr; }
+
+    // A viewable window below the root whose title (_NET_WM_NAME, else WM_NAME) is title;
+    // 0 when there is none.
+    unsigned long findViewableWindow(const std::string& title);
+    // Whether the window carries an icon (_NET_WM_ICON with at least one image).
+    bool hasIcon(unsigned long window);
+    // Whether the window asks to be maximised both ways (_NET_WM_STATE).
+    bool asksToBeMaximised(unsigned long window);
+    // Sends the WM_DELETE_WINDOW request, as the close button of a window manager does.
+    bool requestClose(unsigned long window);
+
+private:
+    struct _XDisplay* display = nullptr;
+};
