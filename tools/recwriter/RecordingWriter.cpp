@@ -21,7 +21,6 @@ constexpr int kV700IndexCapacity = kV700IndexAreaBytes / kIndexEntryBytes;  // 3
 constexpr int kV120IndexCapacity = 24 * 3600;
 constexpr int kMaxChannelEntries = 255;
 constexpr int kMaxExtraData = 255;
-constexpr int kV120TrailerBytes = 20;
 
 // The second index of one channel as it grows.
 struct IndexList {

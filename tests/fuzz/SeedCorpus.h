@@ -1,0 +1,16 @@
+// The fuzz seed corpus: one small recording of every format version, written with the recording
+// writer, plus a few damaged ones (zeroed index, cuts, a stray byte, a wrong sync word).
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+struct SeedFile {
+    QString path;
+    QString version;   // the format's name, "V120" ... "V800"
+    bool wellFormed;   // written without damage: a reader must accept it and deliver frames
+};
+
+// Writes the corpus into dir (created when missing). Returns the files written; empty on failure.
+std::vector<SeedFile> writeSeedCorpus(const QString& dir);
