@@ -2,6 +2,7 @@
 // palette, the compiled-in pictures against their generator, the dialog base, the folder picker,
 // the clock formatter and the version text.
 #include "app/AppVersion.h"
+#include "app/StartupSteps.h"
 #include "app/StyleSheet.h"
 #include "resources/PlayerResources.h"
 #include "resources/generator/PictureGenerator.h"
@@ -18,6 +19,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
 
 #include <functional>
 
@@ -218,6 +222,41 @@ TEST(Version, PlayerCarriesTheProjectVersion)
 {
     EXPECT_EQ(appVersionText(), versionTextFrom(QStringLiteral(VEXA_TEST_PROJECT_VERSION)));
     EXPECT_NE(appVersionText(), QStringLiteral("0.0.0.0"));
+}
+
+TEST(StartupSteps, FontIsMonospacedAtElevenPoints)
+{
+    const QFontInfo resolved(playerFont());
+    EXPECT_TRUE(resolved.fixedPitch()) << resolved.family().toStdString();
+    EXPECT_EQ(resolved.pointSize(), 11);
+}
+
+TEST(StartupSteps, SdlKeepsVideoWithoutSoundAndCarriesTheRenderHints)
+{
+    // A sound driver that does not exist: audio fails, video must still be up.
+    qputenv("SDL_AUDIODRIVER", "no-such-driver");
+    initSdl();
+    EXPECT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u) << SDL_GetError();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    const std::pair<const char*, const char*> hints[] = {
+        {"SDL_FRAMEBUFFER_ACCELERATION", "1"}, {"SDL_RENDER_DRIVER", "direct3d"},
+        {"SDL_RENDER_DIRECT3D_THREADSAFE", "1"}, {"SDL_RENDER_SCALE_QUALITY", "1"},
+        {"SDL_WINDOWS_ENABLE_MESSAGELOOP", "0"},
+    };
+    for (const auto& hint : hints) {
+        ASSERT_NE(SDL_GetHint(hint.first), nullptr) << hint.first;
+        EXPECT_STREQ(SDL_GetHint(hint.first), hint.second) << hint.first;
+    }
+    // A renderer driver this platform lacks still leaves a working renderer.
+    SDL_Window* window = SDL_CreateWindow("probe", 0, 0, 32, 32, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+    EXPECT_NE(renderer, nullptr) << SDL_GetError();
+    if (renderer)
+        SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    quitSdl();
+    qunsetenv("SDL_AUDIODRIVER");
 }
 
 } // namespace

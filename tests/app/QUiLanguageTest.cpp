@@ -2,6 +2,8 @@
 // files, and the three shipped files holding every form and key the interface asks for.
 #include "app/core/QUiLanguage.h"
 
+#include "app/core/AppSettings.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -111,6 +113,15 @@ TEST_F(QUiLanguageTest, MissingFileGivesDefaultsAndForgetsTheLastFile)
     EXPECT_EQ(language().text("K", kDefault, "F"), kDefault);
     EXPECT_FALSE(language().load(QString()));
     EXPECT_EQ(language().text("K", kDefault, "F"), kDefault);
+}
+
+TEST_F(QUiLanguageTest, LoadsTheFileTheSettingsName)
+{
+    const QString saved = appSettings().LangFile;
+    appSettings().LangFile = writeFile(wrap("<F><K>from settings</K></F>"));
+    EXPECT_TRUE(language().load());
+    EXPECT_EQ(language().text("K", kDefault, "F"), "from settings");
+    appSettings().LangFile = saved;
 }
 
 TEST_F(QUiLanguageTest, Utf16TwinsGiveTheSameTexts)
