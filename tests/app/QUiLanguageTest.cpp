@@ -98,6 +98,9 @@ TEST_F(QUiLanguageTest, LookupRules)
         {"malformed file", wrap("<F><K>x</F>"), false, "F", "K", kDefault},
         {"empty file", "", false, "F", "K", kDefault},
         {"text without tags", "no xml here", false, "F", "K", kDefault},
+        {"far larger than any language file",
+         wrap("<F><K>x</K></F><!--" + QByteArray(5 * 1024 * 1024, 'a') + "-->"), false, "F", "K",
+         kDefault},
     };
     for (const LookupCase& c : cases) {
         EXPECT_EQ(language().load(writeFile(c.content)), c.loads) << c.name;
