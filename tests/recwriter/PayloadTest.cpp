@@ -245,4 +245,24 @@ TEST(Streaming, LogsCanBeTurnedOffForLargeFiles)
     EXPECT_EQ(rec.result.totalBytes, file.size);
 }
 
+TEST(Streaming, PayloadLogStopsAtItsLimit)
+{
+    RecordingSpec spec;
+    spec.version = Version::V710;
+    spec.seconds = 2;
+    spec.keyFrameBytes = 200000;
+    spec.logPayloadLimitBytes = 250000;
+    WrittenRecording rec;
+    ASSERT_TRUE(rec.write(spec));
+    const WrittenFile& file = rec.result.files[0];
+    ASSERT_EQ(file.frames.size(), 50u) << "every frame is still logged";
+    EXPECT_FALSE(file.payloadsComplete);
+    uint64_t logged = 0;
+    for (const WrittenFrame& frame : file.frames)
+        logged += frame.payload.size();
+    EXPECT_LE(logged, 250000u);
+    EXPECT_EQ(file.frames[0].payload.size(), 200000);
+    EXPECT_TRUE(file.frames[25].payload.isEmpty()) << "the second key frame is over the limit";
+}
+
 }  // namespace

@@ -33,6 +33,7 @@ struct OutFile {
     QFile file;
     WrittenFile info;
     uint64_t position = 0;    // where the next byte goes
+    uint64_t loggedPayloadBytes = 0;
     int64_t cutOffset = -1;   // file length after a chosen cut
 };
 
@@ -292,8 +293,12 @@ struct RecordingWriter::State {
         written.kind = frame.kind;
         written.timestampMs = fields.timestampMs;
         written.payloadLength = fields.payloadLength;
-        if (spec.logPayloads)
+        if (spec.logPayloads && out.loggedPayloadBytes + payload.size() <= spec.logPayloadLimitBytes) {
             written.payload = payload;
+            out.loggedPayloadBytes += payload.size();
+        } else if (spec.logPayloads) {
+            out.info.payloadsComplete = false;
+        }
         out.info.frames.push_back(std::move(written));
     }
 

@@ -233,6 +233,9 @@ struct RecordingSpec {
     // Log of the frames and their payloads in the result (turn off for very large files).
     bool logFrames = true;
     bool logPayloads = true;
+    // Payload bytes kept in the log per file; later frames are logged without their payload
+    // (WrittenFile::payloadsComplete is then false), so a forgotten switch cannot exhaust memory.
+    uint64_t logPayloadLimitBytes = 64ull << 20;
 };
 
 // Where one frame landed.
@@ -259,6 +262,7 @@ struct WrittenFile {
     // versions, one per channel table entry for single files.
     std::vector<std::vector<IndexEntry>> index;
     std::vector<WrittenFrame> frames;            // when RecordingSpec::logFrames
+    bool payloadsComplete = true;                // every logged frame carries its payload
     uint64_t frameCount = 0;
 };
 
