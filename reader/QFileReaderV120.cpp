@@ -1,0 +1,342 @@
+// QFileReaderV120: opening (with the measurement of the recording's length), reading and seeking
+// of the 0x101/0x102 one-channel format.
+#include "reader/QFileReaderV120.h"
+
+#include "reader/ByteReader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kRecordingMagic120 = 0x5AFACADA;
+constexpr uint32_t kVersion101 = 0x101;
+constexpr uint32_t kVersion102 = 0x102;
+constexpr uint32_t kTrailerWord1 = 0x44332211;
+constexpr uint32_t kTrailerWord2 = 0x88776655;
+constexpr int64_t kTrailerSize = 20;
+constexpr int64_t kFrameHeaderSize = 20;
+constexpr int64_t kSyncWordsSize = 8;
+// The backward and resynchronising scans read the file in blocks of this many positions.
+constexpr int64_t kScanBlock = 64 * 1024;
+// Late video frames passed over before the first one is tested, and between two tested ones.
+constexpr int kPassedOverAtFirst = 2;
+constexpr int kPassedOverBetween = 1;
+
+bool decodeV120Header(const uint8_t* bytes, size_t size, FrameHeader& out, uint8_t& type)
+{
+    if (!decodeFrameHeader(FrameLayout::Header20, bytes, size, out))
+        return false;
+    // The byte after the sync words is a plain type; these frames carry no channel.
+    type = out.typeChannel;
+    out.typeChannel = uint8_t(type << 4);
+    return true;
+}
+
+} // namespace
+
+bool V120FileHeader::parse(const uint8_t* bytes, size_t size)
+{
+    ByteReader in(bytes, size);
+    magic = in.u32();
+    version = in.u32();
+    in.bytes(text, sizeof text);
+    duration = in.u32();
+    headerValue = in.u32();
+    byte36 = in.u8();
+    frameRate = in.u8();
+    width = in.u16();
+    height = in.u16();
+    audioCode = in.u8();
+    audioFlag = in.u8();
+    indexOffset = in.u32();
+    indexSize = in.u32();
+    in.bytes(tail, sizeof tail);
+    return in.ok();
+}
+
+QFileReaderV120::QFileReaderV120(int channel) : QFileReader(channel)
+{
+}
+
+FrameLayout QFileReaderV120::frameLayout() const
+{
+    return FrameLayout::Header20;
+}
+
+bool QFileReaderV120::readV120Header(FrameHeader& out, uint8_t& type)
+{
+    uint8_t bytes[kFrameHeaderSize];
+    return readExact(bytes, sizeof bytes) && decodeV120Header(bytes, sizeof bytes, out, type);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening
+
+bool QFileReaderV120::open(const QString& path, bool writable)
+{
+    if (!openFile(path, writable))
+        return false;
+    uint8_t bytes[V120FileHeader::kSize];
+    if (!readExact(bytes, sizeof bytes) || !m_header.parse(bytes, sizeof bytes))
+        return false;
+    if (m_header.magic != kRecordingMagic120 ||
+        (m_header.version != kVersion101 && m_header.version != kVersion102))
+        return false;
+
+    FrameHeader first;
+    uint8_t type = 0;
+    if (!readV120Header(first, type))
+        return false;
+    m_startTime = m_currentTime = first.timestamp;
+
+    if (m_header.version == kVersion102)
+        readTrailer();
+    measureDuration();
+    readSecondIndex();
+    rewind();
+    return true;
+}
+
+bool QFileReaderV120::readTrailer()
+{
+    uint8_t bytes[kTrailerSize];
+    if (m_fileSize < kTrailerSize || !seekTo(m_fileSize - kTrailerSize) ||
+        !readExact(bytes, sizeof bytes))
+        return false;
+    ByteReader in(bytes, sizeof bytes);
+    if (in.u32() != kTrailerWord1 || in.u32() != kTrailerWord2)
+        return false;
+    m_header.duration = in.u32();
+    m_header.indexOffset = in.u32();
+    m_header.indexSize = in.u32();
+    return true;
+}
+
+void QFileReaderV120::measureDuration()
+{
+    uint64_t t1 = 0;
+    uint32_t span = 0;
+    if (!findFirstVideoTimestamp(t1) || !findLateVideoSpan(t1, span))
+        return;
+    // The span runs from the first video frame to a late one; like the index-based durations of
+    // the other formats, the second that the span starts in counts as a whole second.
+    m_header.duration = (span + 1000) / 1000;
+}
+
+bool QFileReaderV120::findFirstVideoTimestamp(uint64_t& t1)
+{
+    if (!seekTo(int64_t(V120FileHeader::kSize)))
+        return false;
+    for (int i = 0; i < kFrontScanFrames; ++i) {
+        FrameHeader h;
+        uint8_t type = 0;
+        if (!readV120Header(h, type))
+            return false;
+        if (type == FrameVideo) {
+            t1 = h.timestamp;
+            return true;
+        }
+        skipPayload(h);
+    }
+    return false;
+}
+
+bool QFileReaderV120::findLateVideoSpan(uint64_t t1, uint32_t& span)
+{
+    const int64_t highest = m_fileSize - kFrameHeaderSize;
+    const int64_t lowest = std::max<int64_t>(0, m_fileSize - kBackScanBytes);
+    std::vector<uint8_t> block(size_t(kScanBlock + kFrameHeaderSize - 1));
+    int passOver = kPassedOverAtFirst;
+    for (int64_t hi = highest; hi >= lowest; hi -= kScanBlock) {
+        const int64_t lo = std::max(lowest, hi - kScanBlock + 1);
+        if (!seekTo(lo) || !readExact(block.data(), hi - lo + kFrameHeaderSize))
+            return false;
+        for (int64_t pos = hi; pos >= lo; --pos) {
+            FrameHeader h;
+            uint8_t type = 0;
+            decodeV120Header(block.data() + (pos - lo), size_t(kFrameHeaderSize), h, type);
+            if (!h.hasSyncWords() || type != FrameVideo)
+                continue;
+            if (passOver > 0) {
+                --passOver;
+                continue;
+            }
+            const uint32_t d = uint32_t(h.timestamp - t1);
+            if (h.timestamp > t1 && d / 1000 < kLongestMeasuredSeconds) {
+                span = d;
+                return true;
+            }
+            passOver = kPassedOverBetween;
+        }
+    }
+    return false;
+}
+
+void QFileReaderV120::readSecondIndex()
+{
+    const int64_t at = m_header.indexOffset;
+    if (at == 0 || m_header.indexSize == 0 || at >= m_fileSize)
+        return;
+    // Whole entries only, no more than the file holds after the index position and no more than
+    // a reader keeps.
+    const uint64_t announced = (uint64_t(m_header.indexSize) + kIndexEntrySize - 1) / kIndexEntrySize;
+    const uint64_t inFile = uint64_t(m_fileSize - at) / kIndexEntrySize;
+    const uint64_t count = std::min({announced, inFile, uint64_t(kMaxIndexEntries)});
+    std::vector<uint8_t> bytes(size_t(count * kIndexEntrySize));
+    if (!seekTo(at) || !readExact(bytes.data(), int64_t(bytes.size())))
+        return;
+    ByteReader in(bytes.data(), bytes.size());
+    for (uint64_t i = 0; i < count; ++i) {
+        IndexEntry e;
+        e.time = in.u32();
+        e.offset = in.u32();
+        appendIndexEntry(e);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Accessors
+
+void QFileReaderV120::getFileInfo(FileInfoRecord* info) const
+{
+    if (!info)
+        return;
+    std::memset(info, 0, sizeof *info);
+    std::memcpy(info->text, m_header.text, sizeof info->text);
+    info->duration = m_header.duration;
+    info->headerValue = m_header.headerValue;
+    info->frameRate = m_header.frameRate;
+    info->width = m_header.width;
+    info->height = m_header.height;
+    info->audioCode = m_header.audioCode;
+}
+
+void QFileReaderV120::fixFile()
+{
+    // This format's index is not rebuilt.
+}
+
+int QFileReaderV120::audioType() const
+{
+    return m_header.audioCode;
+}
+
+int QFileReaderV120::duration() const
+{
+    return int(m_header.duration);
+}
+
+bool QFileReaderV120::hasAudio() const
+{
+    return m_header.audioFlag != 0;
+}
+
+int QFileReaderV120::frameRate() const
+{
+    return m_header.frameRate;
+}
+
+int QFileReaderV120::videoWidth() const
+{
+    return m_header.width;
+}
+
+int QFileReaderV120::videoHeight() const
+{
+    return m_header.height;
+}
+
+void QFileReaderV120::rewind()
+{
+    seekTo(int64_t(V120FileHeader::kSize));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+bool QFileReaderV120::readNextFrame(QMemUnit** out)
+{
+    if (out)
+        *out = nullptr;
+    FrameHeader h;
+    uint8_t type = 0;
+    if (!readV120Header(h, type) || !h.hasSyncWords())
+        return false;
+    if (type == FrameVideo)
+        m_currentTime = h.timestamp;
+    return deliverFrame(h, out);
+}
+
+bool QFileReaderV120::readNextAuxFrame(QMemUnit** out)
+{
+    // This format has no channel-less frames to pick out.
+    if (out)
+        *out = nullptr;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Seeking
+
+void QFileReaderV120::seekToSecond(int seconds)
+{
+    if (!isOpen() || m_header.duration == 0 || seconds < 0)
+        return;
+    uint64_t offset = lookupSecond(seconds);
+    if (offset == 0 || int64_t(offset) > m_fileSize) {
+        if (indexEntryCount() > 0) {
+            seekTo(m_fileSize);
+            return;
+        }
+        offset = estimatedOffset(int64_t(V120FileHeader::kSize), m_header.duration, seconds);
+    }
+    seekToOffset(offset);
+    const int64_t at = filePos();
+    FrameHeader h;
+    uint8_t type = 0;
+    if (!readV120Header(h, type) || atEnd())
+        return;
+    if (!h.hasSyncWords()) {
+        int64_t found = 0;
+        if (!findSyncWords(at, found) || !seekTo(found) || !readV120Header(h, type))
+            return;
+    }
+    scanToVideoFrame(h, type);
+}
+
+bool QFileReaderV120::findSyncWords(int64_t from, int64_t& found)
+{
+    // Sync words that end exactly at the end of the file do not count: nothing can follow them.
+    const int64_t highest = std::min(m_fileSize - kSyncWordsSize - 1, from + kMaxResyncBytes);
+    std::vector<uint8_t> block(size_t(kScanBlock + kSyncWordsSize - 1));
+    for (int64_t lo = from; lo <= highest; lo += kScanBlock) {
+        const int64_t hi = std::min(highest, lo + kScanBlock - 1);
+        if (!seekTo(lo) || !readExact(block.data(), hi - lo + kSyncWordsSize))
+            return false;
+        for (int64_t pos = lo; pos <= hi; ++pos) {
+            ByteReader in(block.data() + (pos - lo), size_t(kSyncWordsSize));
+            if (in.u32() == kSyncWord1 && in.u32() == kSyncWord2) {
+                found = pos;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void QFileReaderV120::scanToVideoFrame(FrameHeader h, uint8_t type)
+{
+    // Each pass consumes at least one header, so the scan ends at the end of the file.
+    for (;;) {
+        if (type == FrameVideo) {
+            unreadFrameHeader();
+            m_currentTime = h.timestamp;
+            return;
+        }
+        skipPayload(h);
+        if (!readV120Header(h, type) || atEnd() || !h.hasSyncWords())
+            return;
+    }
+}
