@@ -11,6 +11,13 @@
 #include "reader/QFileReaderV503.h"
 #include "reader/QFileReaderV510.h"
 #include "reader/QFileReaderV600.h"
+#include "reader/QFileReaderV120.h"
+#include "reader/QFileReaderV700.h"
+#include "reader/QFileReaderV710.h"
+#include "reader/QFileReaderV720.h"
+#include "reader/QFileReaderV730.h"
+#include "reader/QFileReaderV740.h"
+#include "reader/QFileReaderV800.h"
 
 #include <memory>
 #include <new>
@@ -37,7 +44,12 @@ QFileReader* makeH265(int channel)
 
 // The reader classes in the order they are tried: newest first.
 const ReaderMaker kReaderMakers[] = {
-    // Per-channel file sets, 0x800 down to 0x700, go here (0x720 through makeH265).
+    make<QFileReaderV800>,
+    make<QFileReaderV740>,
+    make<QFileReaderV730>,
+    makeH265<QFileReaderV720>,
+    make<QFileReaderV710>,
+    make<QFileReaderV700>,
     make<QFileReaderV600>,
     make<QFileReaderV510>,
     make<QFileReaderV503>,
@@ -47,7 +59,7 @@ const ReaderMaker kReaderMakers[] = {
     make<QFileReaderV402>,
     make<QFileReaderV401>,
     make<QFileReaderV400>,
-    // The oldest one-channel format (0x101/0x102) goes here, last.
+    make<QFileReaderV120>,
 };
 
 } // namespace
