@@ -22,7 +22,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 set +e
 "$build/tests/fuzz/vexa_reader_fuzzer" "$work/corpus" "$work/seeds" \
-  -max_total_time="$seconds" -timeout=10 -rss_limit_mb=512 -detect_leaks=1 \
+  -dict=tests/fuzz/recordings.dict -max_total_time="$seconds" -timeout=10 -rss_limit_mb=512 -detect_leaks=1 \
   -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/" >"$work/log" 2>&1
 status=$?
 set -e
