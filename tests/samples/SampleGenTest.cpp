@@ -1,0 +1,220 @@
+// The sample generator's parts on their own: voice frames of every codec decode back to the tone
+// (through libavcodec's decoders, and a reference DVI4 decoder here), the drive moves as fast as
+// its fixes say and stops at lights, and the picture stamp reads back only from a real strip.
+#include "tools/samplegen/DriveRoute.h"
+#include "tools/samplegen/TestPattern.h"
+#include "tools/samplegen/VoiceEncoder.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/channel_layout.h>
+}
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using namespace samplegen;
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Reference IMA/DVI4 block decoder: predicted value and step index in the block header, codes
+// two per byte with the first sample in the high half.
+std::vector<int16_t> decodeDvi4Block(const QByteArray& block)
+{
+    static const int steps[89] = {
+        7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 19, 21, 23, 25, 28, 31, 34, 37, 41, 45, 50, 55, 60, 66,
+        73, 80, 88, 97, 107, 118, 130, 143, 157, 173, 190, 209, 230, 253, 279, 307, 337, 371, 408,
+        449, 494, 544, 598, 658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552, 1707, 1878, 2066,
+        2272, 2499, 2749, 3024, 3327, 3660, 4026, 4428, 4871, 5358, 5894, 6484, 7132, 7845, 8630,
+        9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794,
+        32767};
+    static const int adjust[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
+    int predicted = static_cast<int16_t>(uint8_t(block[0]) | (uint8_t(block[1]) << 8));
+    int index = uint8_t(block[2]);
+    std::vector<int16_t> out;
+    for (int i = 4; i < block.size(); ++i) {
+        for (int code : {uint8_t(block[i]) >> 4, uint8_t(block[i]) & 0x0F}) {
+            const int step = steps[index];
+            int delta = step >> 3;
+            if (code & 4) delta += step;
+            if (code & 2) delta += step >> 1;
+            if (code & 1) delta += step >> 2;
+            predicted = std::clamp(predicted + ((code & 8) ? -delta : delta), -32768, 32767);
+            index = std::clamp(index + adjust[code & 7], 0, 88);
+            out.push_back(static_cast<int16_t>(predicted));
+        }
+    }
+    return out;
+}
+
+std::vector<int16_t> decodeWithLibavcodec(AVCodecID id, const std::vector<QByteArray>& payloads)
+{
+    std::vector<int16_t> samples;
+    const AVCodec* codec = avcodec_find_decoder(id);
+    if (!codec)
+        return samples;
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    ctx->sample_rate = kVoiceSampleRate;
+    av_channel_layout_default(&ctx->ch_layout, 1);
+    ctx->bits_per_coded_sample = 5;  // G.726 at 40 kbit/s
+    ctx->bit_rate = 40000;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    if (avcodec_open2(ctx, codec, nullptr) == 0) {
+        for (const QByteArray& p : payloads) {
+            av_new_packet(packet, p.size());
+            std::copy(p.begin(), p.end(), packet->data);
+            avcodec_send_packet(ctx, packet);
+            av_packet_unref(packet);
+            while (avcodec_receive_frame(ctx, frame) == 0) {
+                const auto* s = reinterpret_cast<const int16_t*>(frame->data[0]);
+                samples.insert(samples.end(), s, s + frame->nb_samples);
+            }
+        }
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&ctx);
+    return samples;
+}
+
+// Signal-to-noise ratio of decoded samples against the ideal tone, in dB, over the samples after
+// a short settling time (the adaptive codecs start from silence).
+double toneSnr(const std::vector<int16_t>& samples, int frequency)
+{
+    constexpr size_t kSettle = 400;
+    double signal = 0, noise = 0;
+    for (size_t i = kSettle; i < samples.size(); ++i) {
+        const double ideal = std::lround(kToneAmplitude * std::sin(2 * kPi * frequency * double(i) / kVoiceSampleRate));
+        signal += ideal * ideal;
+        noise += (samples[i] - ideal) * (samples[i] - ideal);
+    }
+    return noise > 0 ? 10 * std::log10(signal / noise) : 200;
+}
+
+struct VoiceCase {
+    VoiceCodec codec;
+    AVCodecID decoder;  // AV_CODEC_ID_NONE: the reference DVI4 decoder
+    int payloadBytes;
+    double minSnr;
+};
+
+class VoiceFrames : public ::testing::TestWithParam<VoiceCase> {};
+
+TEST_P(VoiceFrames, DecodeBackToTheChannelTone)
+{
+    const VoiceCase& c = GetParam();
+    VoiceEncoder encoder;
+    ASSERT_TRUE(encoder.open(c.codec, toneFrequency(3)));
+    std::vector<QByteArray> payloads;
+    std::vector<int16_t> dvi;
+    for (int i = 0; i < kVoiceFramesPerSecond; ++i) {
+        QByteArray frame;
+        ASSERT_TRUE(encoder.nextFrame(&frame));
+        ASSERT_EQ(frame.size(), kVoiceHeaderBytes + c.payloadBytes);
+        EXPECT_EQ(uint8_t(frame[0]) | (uint8_t(frame[1]) << 8), 0x0100);
+        EXPECT_EQ(uint8_t(frame[2]) | (uint8_t(frame[3]) << 8), c.payloadBytes / 2);
+        payloads.push_back(frame.mid(kVoiceHeaderBytes));
+        if (c.decoder == AV_CODEC_ID_NONE) {
+            const std::vector<int16_t> block = decodeDvi4Block(payloads.back());
+            dvi.insert(dvi.end(), block.begin(), block.end());
+        }
+    }
+    const std::vector<int16_t> samples = c.decoder == AV_CODEC_ID_NONE ? dvi : decodeWithLibavcodec(c.decoder, payloads);
+    ASSERT_EQ(samples.size(), size_t(kVoiceSampleRate));
+    EXPECT_GT(toneSnr(samples, toneFrequency(3)), c.minSnr);
+    EXPECT_LT(toneSnr(samples, toneFrequency(4)), 3.0) << "another channel's tone does not match";
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, VoiceFrames,
+                         ::testing::Values(VoiceCase{VoiceCodec::ALaw, AV_CODEC_ID_PCM_ALAW, 320, 30},
+                                           VoiceCase{VoiceCodec::MuLaw, AV_CODEC_ID_PCM_MULAW, 320, 30},
+                                           VoiceCase{VoiceCodec::G726Msb, AV_CODEC_ID_ADPCM_G726, 200, 20},
+                                           VoiceCase{VoiceCodec::G726Lsb, AV_CODEC_ID_ADPCM_G726LE, 200, 20},
+                                           VoiceCase{VoiceCodec::Dvi4, AV_CODEC_ID_NONE, 164, 15}));
+
+TEST(VoiceFrames, BareALawFramesNeverLookLikeAHeader)
+{
+    for (int channel = 1; channel <= 15; ++channel) {
+        VoiceEncoder encoder;
+        ASSERT_TRUE(encoder.open(VoiceCodec::ALaw, toneFrequency(channel)));
+        for (int i = 0; i < 2 * kVoiceFramesPerSecond; ++i) {
+            QByteArray frame;
+            ASSERT_TRUE(encoder.nextFrame(&frame, false));
+            ASSERT_EQ(frame.size(), kVoiceFrameSamples);
+            EXPECT_FALSE(frame.at(0) == char(0) || frame.at(1) == char(1)) << "channel " << channel << " frame " << i;
+        }
+    }
+}
+
+TEST(DriveRouteTest, MovesAsFastAsItsFixesSayAndStopsAtLights)
+{
+    const DriveRoute route;
+    EXPECT_GT(route.lapLength(), 15000);
+    EXPECT_LT(route.lapLength(), 30000);
+    const QDateTime start(QDate(2026, 12, 14), QTime(8, 0, 0), Qt::UTC);
+    recwriter::GpsFix previous = route.fixAt(start);
+    int stopped = 0;
+    double driven = 0;
+    for (int s = 1; s <= 600; ++s) {
+        const recwriter::GpsFix fix = route.fixAt(start.addSecs(s));
+        const double metres = DriveRoute::distance({previous.latitude, previous.longitude},
+                                                   {fix.latitude, fix.longitude});
+        // The second between two fixes is driven at the mean of their speeds; a corner of the
+        // road inside that second shortens the straight line between them.
+        const double expected = (previous.speedKmh + fix.speedKmh) / 2 / 3.6;
+        EXPECT_LE(metres, expected * 1.02 + 0.1) << "second " << s;
+        EXPECT_GE(metres, expected * 0.7 - 0.1) << "second " << s;
+        EXPECT_EQ(fix.time, QDateTime(start.date(), start.time(), Qt::UTC).addSecs(s - 8 * 3600));
+        EXPECT_GE(fix.course, 0);
+        EXPECT_LT(fix.course, 360);
+        stopped += fix.speedKmh == 0;
+        driven += metres;
+        previous = fix;
+    }
+    EXPECT_GE(stopped, 40) << "two waits at lights in ten minutes";
+    EXPECT_GT(driven, 4000);
+}
+
+TEST(DriveRouteTest, ParkedBeforeSettingOff)
+{
+    const DriveRoute route;
+    const recwriter::GpsFix early = route.fixAt(QDateTime(QDate(2026, 12, 14), QTime(6, 0, 0), Qt::UTC));
+    EXPECT_EQ(early.speedKmh, 0);
+    EXPECT_DOUBLE_EQ(early.latitude, route.points().front().latitude);
+    EXPECT_DOUBLE_EQ(early.longitude, route.points().front().longitude);
+}
+
+TEST(TestPatternTest, StampReadsBackOnlyFromAStrip)
+{
+    TestPattern pattern(352, 288, 5);
+    const YuvPicture& picture = pattern.draw(QTime(8, 30, 15), PatternStamp{1234, 17});
+    PatternStamp stamp;
+    ASSERT_TRUE(TestPattern::readStamp(picture.y.data(), picture.width, picture.width, picture.height, &stamp));
+    EXPECT_EQ(stamp.second, 1234);
+    EXPECT_EQ(stamp.frame, 17);
+
+    const std::vector<uint8_t> grey(352 * 288, 128);
+    EXPECT_FALSE(TestPattern::readStamp(grey.data(), 352, 352, 288, &stamp));
+    std::vector<uint8_t> inverted(picture.y);
+    for (uint8_t& v : inverted)
+        v = static_cast<uint8_t>(255 - v);
+    EXPECT_FALSE(TestPattern::readStamp(inverted.data(), 352, 352, 288, &stamp)) << "guard cells swapped";
+}
+
+TEST(TestPatternTest, BackgroundIsTheChannelsColour)
+{
+    for (int channel = 1; channel <= kPatternColours; ++channel) {
+        TestPattern pattern(320, 240, channel);
+        const QImage image = pattern.draw(QTime(23, 59, 59), PatternStamp{7, 3}).toImage();
+        int distance = 0;
+        EXPECT_EQ(nearestChannelColour(dominantColour(image), &distance), channel);
+        EXPECT_LT(distance, 12 * 12);
+    }
+}
+
+} // namespace

@@ -1,0 +1,244 @@
+// Tone generation and voice-frame encoding. G.711 and G.726 go through libavcodec's encoders as
+// one continuous stream per channel, cut into 320-sample frames (the codecs keep their state from
+// frame to frame, as the recorder's engine does); DVI4 has its own small encoder.
+#include "tools/samplegen/VoiceEncoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/channel_layout.h>
+}
+
+#include <cmath>
+#include <cstring>
+
+namespace samplegen {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kG726BitsPerSample = 5;  // 40 kbit/s at 8000 samples per second
+
+const int16_t kDviStepTable[89] = {
+    7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 19, 21, 23, 25, 28, 31, 34, 37, 41, 45, 50, 55, 60, 66,
+    73, 80, 88, 97, 107, 118, 130, 143, 157, 173, 190, 209, 230, 253, 279, 307, 337, 371, 408,
+    449, 494, 544, 598, 658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552, 1707, 1878, 2066,
+    2272, 2499, 2749, 3024, 3327, 3660, 4026, 4428, 4871, 5358, 5894, 6484, 7132, 7845, 8630,
+    9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794,
+    32767};
+const int kDviIndexTable[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
+
+const char* libavcodecEncoderName(VoiceCodec codec)
+{
+    switch (codec) {
+    case VoiceCodec::ALaw: return "pcm_alaw";
+    case VoiceCodec::MuLaw: return "pcm_mulaw";
+    case VoiceCodec::G726Msb: return "g726";
+    case VoiceCodec::G726Lsb: return "g726le";
+    case VoiceCodec::Dvi4: return nullptr;
+    }
+    return nullptr;
+}
+
+// Payload bytes of one 320-sample frame.
+int payloadBytes(VoiceCodec codec)
+{
+    switch (codec) {
+    case VoiceCodec::ALaw:
+    case VoiceCodec::MuLaw: return kVoiceFrameSamples;
+    case VoiceCodec::G726Msb:
+    case VoiceCodec::G726Lsb: return kVoiceFrameSamples * kG726BitsPerSample / 8;
+    case VoiceCodec::Dvi4: return 4 + kVoiceFrameSamples / 2;
+    }
+    return 0;
+}
+
+} // namespace
+
+uint8_t audioCodeOf(VoiceCodec codec)
+{
+    switch (codec) {
+    case VoiceCodec::ALaw: return 4;
+    case VoiceCodec::MuLaw: return 5;
+    case VoiceCodec::G726Msb: return 6;
+    case VoiceCodec::G726Lsb: return 0;
+    case VoiceCodec::Dvi4: return 2;
+    }
+    return 0;
+}
+
+const char* voiceCodecName(VoiceCodec codec)
+{
+    switch (codec) {
+    case VoiceCodec::ALaw: return "alaw";
+    case VoiceCodec::MuLaw: return "mulaw";
+    case VoiceCodec::G726Msb: return "g726";
+    case VoiceCodec::G726Lsb: return "g726le";
+    case VoiceCodec::Dvi4: return "dvi4";
+    }
+    return "";
+}
+
+bool voiceCodecFromName(const QByteArray& name, VoiceCodec* out)
+{
+    const VoiceCodec all[] = {VoiceCodec::ALaw, VoiceCodec::MuLaw, VoiceCodec::G726Msb,
+                              VoiceCodec::G726Lsb, VoiceCodec::Dvi4};
+    for (VoiceCodec c : all) {
+        if (name == voiceCodecName(c)) {
+            *out = c;
+            return true;
+        }
+    }
+    return false;
+}
+
+int toneFrequency(int channel)
+{
+    return 300 + 100 * (channel < 1 ? 1 : channel);
+}
+
+QByteArray voiceFrameHeader(int payloadBytes)
+{
+    const uint16_t words = static_cast<uint16_t>(payloadBytes / 2);
+    const char header[kVoiceHeaderBytes] = {
+        static_cast<char>(kVoiceFrameMarker & 0xFF), static_cast<char>(kVoiceFrameMarker >> 8),
+        static_cast<char>(words & 0xFF), static_cast<char>(words >> 8)};
+    return QByteArray(header, kVoiceHeaderBytes);
+}
+
+QByteArray Dvi4Encoder::encodeBlock(const int16_t* samples, int count)
+{
+    QByteArray block(4 + (count + 1) / 2, '\0');
+    const uint16_t start = static_cast<uint16_t>(static_cast<int16_t>(predicted));
+    block[0] = static_cast<char>(start & 0xFF);
+    block[1] = static_cast<char>(start >> 8);
+    block[2] = static_cast<char>(stepIndex);
+    block[3] = 0;
+    for (int i = 0; i < count; ++i) {
+        const int step = kDviStepTable[stepIndex];
+        int diff = samples[i] - predicted;
+        int code = 0;
+        if (diff < 0) {
+            code = 8;
+            diff = -diff;
+        }
+        int delta = step >> 3;
+        if (diff >= step) { code |= 4; diff -= step; delta += step; }
+        if (diff >= step >> 1) { code |= 2; diff -= step >> 1; delta += step >> 1; }
+        if (diff >= step >> 2) { code |= 1; delta += step >> 2; }
+        predicted += (code & 8) ? -delta : delta;
+        if (predicted > 32767) predicted = 32767;
+        if (predicted < -32768) predicted = -32768;
+        stepIndex += kDviIndexTable[code];
+        if (stepIndex < 0) stepIndex = 0;
+        if (stepIndex > 88) stepIndex = 88;
+        char* byte = block.data() + 4 + i / 2;
+        *byte = static_cast<char>((i % 2 == 0) ? (code << 4) : (static_cast<uint8_t>(*byte) | code));
+    }
+    return block;
+}
+
+struct VoiceEncoder::State {
+    VoiceCodec codec = VoiceCodec::ALaw;
+    double phase = 0;
+    double phaseStep = 0;
+    AVCodecContext* context = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    QByteArray pending;  // encoded bytes not yet cut into frames
+    Dvi4Encoder dvi;
+
+    ~State()
+    {
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        avcodec_free_context(&context);
+    }
+
+    void tone(int16_t* samples, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            samples[i] = static_cast<int16_t>(std::lround(kToneAmplitude * std::sin(phase)));
+            phase += phaseStep;
+            if (phase > 2 * kPi)
+                phase -= 2 * kPi;
+        }
+    }
+
+    bool open()
+    {
+        const AVCodec* encoder = avcodec_find_encoder_by_name(libavcodecEncoderName(codec));
+        if (!encoder)
+            return false;
+        context = avcodec_alloc_context3(encoder);
+        frame = av_frame_alloc();
+        packet = av_packet_alloc();
+        if (!context || !frame || !packet)
+            return false;
+        context->sample_fmt = AV_SAMPLE_FMT_S16;
+        context->sample_rate = kVoiceSampleRate;
+        av_channel_layout_default(&context->ch_layout, 1);
+        context->bit_rate = kVoiceSampleRate * kG726BitsPerSample;
+        if (avcodec_open2(context, encoder, nullptr) < 0)
+            return false;
+        // The PCM encoders take any count; G.726 has a fixed frame size.
+        const int samples = context->frame_size > 0 ? context->frame_size : kVoiceFrameSamples;
+        frame->format = AV_SAMPLE_FMT_S16;
+        frame->sample_rate = kVoiceSampleRate;
+        frame->nb_samples = samples;
+        av_channel_layout_default(&frame->ch_layout, 1);
+        return av_frame_get_buffer(frame, 0) >= 0;
+    }
+
+    // Encodes one more block of tone through libavcodec into pending.
+    bool encodeMore()
+    {
+        if (av_frame_make_writable(frame) < 0)
+            return false;
+        tone(reinterpret_cast<int16_t*>(frame->data[0]), frame->nb_samples);
+        if (avcodec_send_frame(context, frame) < 0)
+            return false;
+        while (avcodec_receive_packet(context, packet) == 0) {
+            pending.append(reinterpret_cast<const char*>(packet->data), packet->size);
+            av_packet_unref(packet);
+        }
+        return true;
+    }
+};
+
+VoiceEncoder::VoiceEncoder() = default;
+VoiceEncoder::~VoiceEncoder() = default;
+
+bool VoiceEncoder::open(VoiceCodec codec, int frequency)
+{
+    auto s = std::make_unique<State>();
+    s->codec = codec;
+    s->phaseStep = 2 * kPi * frequency / kVoiceSampleRate;
+    if (codec != VoiceCodec::Dvi4 && !s->open())
+        return false;
+    state = std::move(s);
+    return true;
+}
+
+bool VoiceEncoder::nextFrame(QByteArray* frame, bool withHeader)
+{
+    if (!state || !frame)
+        return false;
+    QByteArray payload;
+    if (state->codec == VoiceCodec::Dvi4) {
+        int16_t samples[kVoiceFrameSamples];
+        state->tone(samples, kVoiceFrameSamples);
+        payload = state->dvi.encodeBlock(samples, kVoiceFrameSamples);
+    } else {
+        const int bytes = payloadBytes(state->codec);
+        while (state->pending.size() < bytes) {
+            if (!state->encodeMore())
+                return false;
+        }
+        payload = state->pending.left(bytes);
+        state->pending.remove(0, bytes);
+    }
+    *frame = withHeader ? voiceFrameHeader(payload.size()) + payload : payload;
+    return true;
+}
+
+} // namespace samplegen
