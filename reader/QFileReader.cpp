@@ -7,7 +7,13 @@
 #include <QFile>
 #include <QMutexLocker>
 
+#ifdef Q_OS_UNIX
+#include <sys/uio.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -34,6 +40,7 @@ void QFileReader::close()
         m_file->close();
         m_file.reset();
     }
+    resetCursor();
     clearIndex();
 }
 
@@ -52,7 +59,7 @@ void QFileReader::fixFile()
 
 bool QFileReader::atEnd() const
 {
-    return !m_file || m_file->pos() >= m_fileSize;
+    return !m_file || m_position >= m_fileSize;
 }
 
 void QFileReader::reservedA()
@@ -175,7 +182,7 @@ void QFileReader::seekFilePos(uint32_t pos)
 
 int64_t QFileReader::filePos() const
 {
-    return m_file ? m_file->pos() : 0;
+    return m_file ? m_position : 0;
 }
 
 int QFileReader::indexEntryCount() const
@@ -197,11 +204,15 @@ bool QFileReader::openFile(const QString& path, bool writable)
 {
     close();
     auto file = std::make_unique<QFile>(path);
-    if (!file->open(writable ? QIODevice::ReadWrite : QIODevice::ReadOnly))
+    // Reads go through the reader's own read-ahead block, so the file itself is unbuffered.
+    const QIODevice::OpenMode mode = (writable ? QIODevice::ReadWrite : QIODevice::ReadOnly) | QIODevice::Unbuffered;
+    if (!file->open(mode))
         return false;
     m_fileSize = file->size();
     m_file = std::move(file);
     m_path = path;
+    resetCursor();
+    m_osPosition = 0;
     return true;
 }
 
@@ -215,28 +226,121 @@ bool QFileReader::reopenForWriting()
     return openFile(path, true);
 }
 
-bool QFileReader::readExact(void* dst, int64_t count)
+void QFileReader::resetCursor()
 {
-    if (!m_file || count < 0)
-        return false;
-    if (count == 0)
-        return true;
-    return m_file->read(static_cast<char*>(dst), count) == count;
+    m_position = 0;
+    m_osPosition = -1;
+    m_aheadStart = 0;
+    m_aheadLength = 0;
+    m_fetchedEnd = -1;
+    m_blockSize = kSmallReadAhead;
+}
+
+int64_t QFileReader::readAt(int64_t pos, uint8_t* dst, int64_t count)
+{
+    int64_t ahead = 0;
+    return readWithAhead(pos, dst, count, 0, ahead);
+}
+
+int64_t QFileReader::readWithAhead(int64_t pos, uint8_t* dst, int64_t count, int64_t aheadSize,
+                                   int64_t& ahead)
+{
+    ahead = 0;
+#ifdef Q_OS_UNIX
+    // Positioned reads: one system call, no seek, the file offset untouched.
+    const int fd = m_file->handle();
+    if (fd >= 0) {
+        iovec parts[2] = {{dst, size_t(count)}, {m_readAhead.get(), size_t(aheadSize)}};
+        ssize_t got;
+        do {
+            got = ::preadv(fd, parts, aheadSize > 0 ? 2 : 1, off_t(pos));
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0)
+            return 0;
+        if (got > count) {
+            ahead = got - count;
+            return count;
+        }
+        if (got == count)
+            return count;
+        // A short read (a signal or the end of the file): the rest of the caller's bytes.
+        return got + readWithAhead(pos + got, dst + got, count - got, 0, ahead);
+    }
+#endif
+    if (m_osPosition != pos) {
+        if (!m_file->seek(pos)) {
+            m_osPosition = -1;
+            return 0;
+        }
+        m_osPosition = pos;
+    }
+    const int64_t got = m_file->read(reinterpret_cast<char*>(dst), count);
+    if (got <= 0) {
+        m_osPosition = -1;
+        return 0;
+    }
+    m_osPosition = pos + got;
+    return got;
 }
 
 int64_t QFileReader::readUpTo(void* dst, int64_t count)
 {
     if (!m_file || count <= 0)
         return 0;
-    const int64_t got = m_file->read(static_cast<char*>(dst), count);
-    return got > 0 ? got : 0;
+    if (!m_readAhead)
+        m_readAhead.reset(new uint8_t[kMaxReadAhead]);
+    uint8_t* out = static_cast<uint8_t*>(dst);
+    int64_t done = 0;
+    while (done < count && m_position < m_fileSize) {
+        const int64_t aheadEnd = m_aheadStart + m_aheadLength;
+        if (m_position >= m_aheadStart && m_position < aheadEnd) {
+            const int64_t n = std::min(count - done, aheadEnd - m_position);
+            std::memcpy(out + done, m_readAhead.get() + (m_position - m_aheadStart), size_t(n));
+            m_position += n;
+            done += n;
+            continue;
+        }
+        // Reading on right where the last fetch ended (the file is read front to back): fetch
+        // ever larger blocks. After a skip (another channel's frames), fetch only enough for a
+        // frame header and a small frame, so that skipped payloads are not read.
+        m_blockSize = m_position == m_fetchedEnd ? std::min(m_blockSize * 2, kMaxReadAhead) : kSmallReadAhead;
+        const int64_t want = count - done;
+        if (want >= m_blockSize) {
+            // Large reads (payloads) go straight into the caller's buffer; the same system call
+            // fetches the bytes after them (the next frame header) into the read-ahead block.
+            int64_t ahead = 0;
+            const int64_t got = readWithAhead(m_position, out + done, want, m_blockSize, ahead);
+            m_aheadStart = m_position + want;
+            m_aheadLength = ahead;
+            m_position += got;
+            done += got;
+            m_fetchedEnd = got == want ? m_aheadStart + ahead : -1;
+            break;
+        }
+        int64_t unused = 0;
+        m_aheadStart = m_position;
+        m_aheadLength = readWithAhead(m_position, m_readAhead.get(), m_blockSize, 0, unused);
+        m_fetchedEnd = m_aheadStart + m_aheadLength;
+        if (m_aheadLength == 0)
+            break;
+    }
+    return done;
+}
+
+bool QFileReader::readExact(void* dst, int64_t count)
+{
+    if (!m_file || count < 0)
+        return false;
+    return count == 0 || readUpTo(dst, count) == count;
 }
 
 bool QFileReader::seekTo(int64_t pos)
 {
     if (!m_file || pos < 0)
         return false;
-    return m_file->seek(std::min(pos, m_fileSize));
+    // Positions past the end are taken as the end; nothing is read until the next read.
+    m_position = std::min(pos, m_fileSize);
+    return true;
 }
 
 bool QFileReader::seekToOffset(uint64_t pos)
@@ -248,17 +352,26 @@ bool QFileReader::skipForward(int64_t count)
 {
     if (!m_file || count < 0)
         return false;
-    const int64_t here = m_file->pos();
     // Clamp instead of adding past the end: a hostile length cannot move the cursor beyond it.
-    const int64_t room = m_fileSize - here;
-    return seekTo(count >= room ? m_fileSize : here + count);
+    const int64_t room = m_fileSize - m_position;
+    return seekTo(count >= room ? m_fileSize : m_position + count);
 }
 
 bool QFileReader::writeAt(int64_t pos, const void* src, int64_t count)
 {
-    if (!m_file || pos < 0 || !m_file->seek(pos))
+    if (!m_file || pos < 0)
         return false;
-    return m_file->write(static_cast<const char*>(src), count) == count;
+    m_aheadLength = 0;  // the read-ahead block may hold the bytes being replaced
+    m_osPosition = -1;
+    if (!m_file->seek(pos))
+        return false;
+    const int64_t written = m_file->write(static_cast<const char*>(src), count);
+    if (written > 0) {
+        m_osPosition = pos + written;
+        m_position = pos + written;
+        m_fileSize = std::max(m_fileSize, m_position);
+    }
+    return written == count;
 }
 
 bool QFileReader::flushFile()
@@ -288,7 +401,7 @@ bool QFileReader::unreadFrameHeader()
 {
     if (!m_file)
         return false;
-    return seekTo(m_file->pos() - int64_t(frameHeaderSize(frameLayout())));
+    return seekTo(m_position - int64_t(frameHeaderSize(frameLayout())));
 }
 
 bool QFileReader::skipPayload(const FrameHeader& header)

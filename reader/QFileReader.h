@@ -83,8 +83,14 @@ protected:
     bool seekTo(int64_t pos);                   // positions past the end are clamped to the end
     bool seekToOffset(uint64_t pos);            // the same for unsigned offsets
     bool skipForward(int64_t count);
-    bool writeAt(int64_t pos, const void* src, int64_t count);
+    bool writeAt(int64_t pos, const void* src, int64_t count);  // moves the cursor after the bytes
     bool flushFile();
+
+    void resetCursor();
+    int64_t readAt(int64_t pos, uint8_t* dst, int64_t count);  // reads at pos, bytes read
+    // Reads count bytes at pos into dst and, in the same system call, up to aheadSize following
+    // bytes into the read-ahead block (their number in ahead). Returns the bytes put into dst.
+    int64_t readWithAhead(int64_t pos, uint8_t* dst, int64_t count, int64_t aheadSize, int64_t& ahead);
 
     // --- frame headers ---
     // The on-disk frame header layout of this format.
@@ -129,12 +135,26 @@ protected:
     // Shared seek rule: (file size - base) / duration * seconds, in unsigned 64-bit arithmetic.
     uint64_t estimatedOffset(int64_t base, uint32_t durationSeconds, int seconds) const;
 
-    std::unique_ptr<QFile> m_file;     // the open file; null when closed
+    std::unique_ptr<QFile> m_file;     // the open file (unbuffered); null when closed
     QString m_path;                    // kept so that fixFile can reopen the file
     int64_t m_fileSize = 0;            // taken when the file is opened
     QString m_name;                    // header text in the local 8-bit code page
     bool m_h265 = false;               // set by the factory, never read from the file
     int m_channel = 0;                 // requested channel, then the channel delivered
+
+    // Reading cursor over the file: the logical position, where the operating system's file
+    // offset stands (-1 unknown), and one read-ahead block that serves frame headers and small
+    // frames without a system call each. Seeks only move m_position. The block grows while the
+    // file is read front to back and shrinks to a frame header's worth after a skip.
+    static constexpr int64_t kMaxReadAhead = 256 * 1024;
+    static constexpr int64_t kSmallReadAhead = 512;
+    int64_t m_position = 0;
+    int64_t m_osPosition = -1;
+    std::unique_ptr<uint8_t[]> m_readAhead;  // kMaxReadAhead bytes once used
+    int64_t m_aheadStart = 0;
+    int64_t m_aheadLength = 0;
+    int64_t m_fetchedEnd = -1;               // file offset after the last bytes fetched
+    int64_t m_blockSize = kSmallReadAhead;
 
     mutable QMutex m_indexMutex;       // guards m_currentEntry and m_index
     int m_currentEntry = 0;            // guarded by m_indexMutex

@@ -5,6 +5,7 @@
 #include "reader/ByteReader.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <cstring>
@@ -231,7 +232,8 @@ bool QFileReaderV500::readNextHeader(FrameHeader& header)
 {
     if (!readFrameHeader(header) || header.isEndMarker() || !header.hasSyncWords())
         return false;
-    if (logsFrameTypes())
+    // Checked first: the line is formatted only when debug output is on.
+    if (logsFrameTypes() && QLoggingCategory::defaultCategory()->isDebugEnabled())
         qDebug("frameHeader type = %d\r\n", int(header.type()));
     return true;
 }
