@@ -1,13 +1,10 @@
-// The card walk: folder listing, recognition, filtering and grouping into days and recordings.
+// The card walk: recognition, filtering and grouping into days and recordings.
 #include "catalogue/CardWalk.h"
 
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
 #include "catalogue/RecordingName.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QVector>
 
@@ -16,9 +13,12 @@
 namespace {
 
 // Files this small are never recordings.
-constexpr qint64 kMaxSkippedFileSize = 100;
+constexpr int64_t kMaxSkippedFileSize = 100;
 // The year from which a start read by the walk is a valid recording start.
 constexpr int kFirstValidYear = 1971;
+// The key of recordings without a valid start.
+constexpr qint64 kNoStart = -1;
+constexpr qint64 kSecondsPerDay = 86400;
 
 bool debugOutputEnabled()
 {
@@ -30,13 +30,21 @@ QString sixDigitTime(const QTime& t)
     return QString::asprintf("%02d%02d%02d", t.hour(), t.minute(), t.second());
 }
 
-} // namespace
+// Local starts compare by their wall-clock date and time, so the key is the day number and the
+// second of that day; this needs no time-zone conversion per file.
+qint64 startKey(const QDate& date, const QTime& time)
+{
+    if (!date.isValid() || !time.isValid())
+        return kNoStart;
+    return date.toJulianDay() * kSecondsPerDay + time.msecsSinceStartOfDay() / 1000;
+}
 
-struct CardWalk::Entry {
-    QString name;
-    QFileInfo info;
-    bool isDir = false;
-};
+qint64 startKey(const QDateTime& start)
+{
+    return start.isValid() ? startKey(start.date(), start.time()) : kNoStart;
+}
+
+} // namespace
 
 CardWalk::CardWalk(const SearchCondition& condition, DayList* days) : condition_(condition), days_(days)
 {
@@ -61,21 +69,25 @@ void CardWalk::indexCatalogue()
 
 void CardWalk::indexVideo(QDiskVideo* video)
 {
-    if (!video->start.isValid()) {
+    const qint64 key = startKey(video->start);
+    if (key == kNoStart) {
         if (!videoWithoutStart_)
             videoWithoutStart_ = video;
-        return;
-    }
-    const qint64 key = video->start.toMSecsSinceEpoch();
-    if (!videoByStart_.contains(key))
+    } else if (!videoByStart_.contains(key)) {
         videoByStart_.insert(key, video);
+    }
+}
+
+QDiskVideo* CardWalk::findVideoByKey(qint64 key) const
+{
+    if (key == kNoStart)
+        return videoWithoutStart_;
+    return videoByStart_.value(key, nullptr);
 }
 
 QDiskVideo* CardWalk::findVideoByStart(const QDateTime& start) const
 {
-    if (!start.isValid())
-        return videoWithoutStart_;
-    return videoByStart_.value(start.toMSecsSinceEpoch(), nullptr);
+    return findVideoByKey(startKey(start));
 }
 
 QDayVideo* CardWalk::findDay(const QDate& date) const
@@ -90,83 +102,55 @@ bool CardWalk::run()
     return ok;
 }
 
-// Links to folders are not followed and every folder is walked once at most (by its canonical
-// path), so loops of links or mounts cannot make the walk descend forever.
-bool CardWalk::firstVisit(const QString& folder)
+// Links to folders are not followed and every folder is walked once at most, so loops of
+// links or mounts cannot make the walk descend forever.
+bool CardWalk::firstVisit(const FolderId& id)
 {
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    if (canonical.isEmpty())
-        return true;
-    if (visitedFolders_.contains(canonical))
+    if (visitedFolders_.contains(id))
         return false;
-    visitedFolders_.insert(canonical);
+    visitedFolders_.insert(id);
     return true;
-}
-
-// The folder's entries, directories first, then by name (case-sensitive); no hidden or system
-// entries and no links to folders. An unreadable folder gives an empty list.
-QVector<CardWalk::Entry> CardWalk::listFolder(const QString& folder)
-{
-    QDirIterator it(folder, QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot);
-    QVector<Entry> entries;
-    while (it.hasNext()) {
-        it.next();
-        Entry entry;
-        entry.info = it.fileInfo();
-        entry.isDir = entry.info.isDir();
-        if (entry.isDir && entry.info.isSymLink())
-            continue;
-        entry.name = entry.info.fileName();
-        entries.append(std::move(entry));
-    }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        if (a.isDir != b.isDir)
-            return a.isDir;
-        return a.name < b.name;
-    });
-    return entries;
 }
 
 bool CardWalk::searchFolder(const QString& folder)
 {
-    const QFileInfo folderInfo(folder);
-    if (!folderInfo.exists() || !folderInfo.isDir())
+    FolderListing listing(folder);
+    if (!listing.exists())
         return false;
-    if (!firstVisit(folder)) {
-        setFinished(true);
-        return true;
-    }
-    const QVector<Entry> entries = listFolder(folder);
-    for (const Entry& entry : entries) {
-        if (stopRequested())
-            break;
-        notifyPath(entry.info.filePath());
-        if (entry.isDir) {
-            if (!searchFolder(entry.info.filePath()))
+    if (firstVisit(listing.id())) {
+        const QVector<FolderEntry> entries = listing.entries();
+        for (const FolderEntry& entry : entries) {
+            if (stopRequested())
+                break;
+            notifyPath(folder, entry.name);
+            if (!entry.isDir) {
+                considerFile(listing, entry, folder);
+                continue;
+            }
+            if (!searchFolder(folder + QLatin1Char('/') + entry.name))
                 return false;
-            continue;
         }
-        considerFile(entry);
     }
     setFinished(true);
     return true;
 }
 
-void CardWalk::considerFile(const Entry& entry)
+void CardWalk::considerFile(const FolderListing& folder, const FolderEntry& entry, const QString& folderPath)
 {
-    // The size costs a stat per file, so it is asked for after the cheap name test; the
+    // The size costs a call per file, so it is asked for after the cheap name test; the
     // diagnostic line for every file over the size limit needs it first.
-    if (debugOutputEnabled()) {
-        if (entry.info.size() <= kMaxSkippedFileSize)
+    const bool diagnostics = debugOutputEnabled();
+    if (diagnostics) {
+        if (folder.fileSize(entry) <= kMaxSkippedFileSize)
             return;
         qDebug("File = %s\r\n", entry.name.toLocal8Bit().constData());
     }
     const RecordingName name = recogniseRecordingName(entry.name);
     if (!name.accepted || !name.plausibleDate() || !passesFilter(name))
         return;
-    if (!debugOutputEnabled() && entry.info.size() <= kMaxSkippedFileSize)
+    if (!diagnostics && folder.fileSize(entry) <= kMaxSkippedFileSize)
         return;
-    addFile(entry.info.filePath(), entry.name, name);
+    addFile(folderPath + QLatin1Char('/') + entry.name, entry.name, name);
 }
 
 bool CardWalk::passesFilter(const RecordingName& name) const
@@ -182,10 +166,10 @@ bool CardWalk::passesFilter(const RecordingName& name) const
 
 void CardWalk::addFile(const QString& path, const QString& fileName, const RecordingName& name)
 {
-    const QDateTime start = name.startMoment();
-    QDiskVideo* video = findVideoByStart(start);
+    const qint64 key = startKey(name.startDate(), name.startTime());
+    QDiskVideo* video = findVideoByKey(key);
     if (!video)
-        video = createVideo(start, fileName, name);
+        video = createVideo(key, fileName, name);
     if (!name.multiFile) {
         video->filePath = path;
         return;
@@ -194,11 +178,12 @@ void CardWalk::addFile(const QString& path, const QString& fileName, const Recor
     paths.insert(std::upper_bound(paths.begin(), paths.end(), path), path);
 }
 
-QDiskVideo* CardWalk::createVideo(const QDateTime& start, const QString& fileName, const RecordingName& name)
+QDiskVideo* CardWalk::createVideo(qint64 key, const QString& fileName, const RecordingName& name)
 {
-    QDayVideo* day = findDay(start.date());
+    const QDate date = key == kNoStart ? QDate() : name.startDate();
+    QDayVideo* day = findDay(date);
     if (!day) {
-        day = new QDayVideo(start.date());
+        day = new QDayVideo(date);
         days_->append(day);
         dayByDate_.insert(day->date, day);
     }
@@ -206,21 +191,21 @@ QDiskVideo* CardWalk::createVideo(const QDateTime& start, const QString& fileNam
     // The recording's own parse reads the "_"-separated fields, which split-field names and
     // names with other separators do not follow; the start the walk read by the naming scheme
     // is the one the recording is grouped and found by.
-    if (start.isValid() && start.date().year() >= kFirstValidYear) {
-        video->start = start;
-        video->end = start;
+    if (key != kNoStart && date.year() >= kFirstValidYear && startKey(video->start) != key) {
+        video->start = name.startMoment();
+        video->end = video->start;
     }
     day->videos.append(video);
     indexVideo(video);
     return video;
 }
 
-void CardWalk::notifyPath(const QString& path)
+void CardWalk::notifyPath(const QString& folderPath, const QString& name)
 {
     if (!listener_)
         return;
     if (sinceLastPath_.isValid() && sinceLastPath_.elapsed() < listenerIntervalMs_)
         return;
     sinceLastPath_.start();
-    listener_(path);
+    listener_(folderPath + QLatin1Char('/') + name);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "catalogue/Catalogue.h"
+#include "catalogue/FolderListing.h"
 #include "catalogue/SearchCondition.h"
 
 #include <QDateTime>
@@ -12,7 +13,6 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
-#include <QVector>
 
 #include <atomic>
 #include <functional>
@@ -51,16 +51,15 @@ public:
     QDayVideo* findDay(const QDate& date) const;
 
 private:
-    struct Entry;
-    static QVector<Entry> listFolder(const QString& folder);
     void indexCatalogue();
     void indexVideo(QDiskVideo* video);
-    void considerFile(const Entry& entry);
+    QDiskVideo* findVideoByKey(qint64 key) const;
+    void considerFile(const FolderListing& folder, const FolderEntry& entry, const QString& folderPath);
     bool passesFilter(const RecordingName& name) const;
     void addFile(const QString& path, const QString& fileName, const RecordingName& name);
-    QDiskVideo* createVideo(const QDateTime& start, const QString& fileName, const RecordingName& name);
-    bool firstVisit(const QString& folder);
-    void notifyPath(const QString& path);
+    QDiskVideo* createVideo(qint64 key, const QString& fileName, const RecordingName& name);
+    bool firstVisit(const FolderId& id);
+    void notifyPath(const QString& folderPath, const QString& name);
 
     SearchCondition condition_;
     DayList* days_;                    // the catalogue; only this walk touches it while it runs
@@ -68,10 +67,11 @@ private:
     std::atomic<bool> finished_{false};
 
     // Lookups over the catalogue, kept in step with it by the walk (walking thread only).
-    QHash<qint64, QDiskVideo*> videoByStart_;  // valid starts, in milliseconds since the epoch
+    // Starts are keyed by their local date and time of day (see startKey in the source).
+    QHash<qint64, QDiskVideo*> videoByStart_;
     QDiskVideo* videoWithoutStart_ = nullptr;  // the first recording whose start is invalid
     QHash<QDate, QDayVideo*> dayByDate_;
-    QSet<QString> visitedFolders_;             // canonical paths, so no folder is walked twice
+    QSet<FolderId> visitedFolders_;            // so that no folder is walked twice
 
     PathListener listener_;
     int listenerIntervalMs_ = kDefaultPathIntervalMs;

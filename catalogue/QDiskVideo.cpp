@@ -11,6 +11,10 @@ constexpr int kLastInvalidYear = 1970;
 // Codes "01" to "09" mark alarm recordings of a file set.
 constexpr int kFirstAlarmCode = 1;
 constexpr int kLastAlarmCode = 13;
+// The date is field 1, the time field 2, the alarm code starts field 4.
+constexpr int kDateField = 1;
+constexpr int kTimeField = 2;
+constexpr int kAlarmField = 4;
 
 // The decimal value of a part of a name field; 0 when it is not a number.
 int fieldNumber(const QString& text)
@@ -39,9 +43,12 @@ void QDiskVideo::parseName(const QString& fileName)
 {
     const QStringList fields = fileName.split(QLatin1Char('_'), Qt::KeepEmptyParts);
     const auto field = [&fields](int i) { return i < fields.size() ? fields.at(i) : QString(); };
-    const QString dateField = field(1);
-    const QString timeField = field(2);
-    alarmCode = field(4).left(2);
+    const QString dateField = field(kDateField);
+    const QString timeField = field(kTimeField);
+    alarmCode = field(kAlarmField).left(2);
+    // Without a date field and a time field the name gives no start (not even midnight).
+    if (fields.size() <= kTimeField)
+        return;
 
     const int year = fieldNumber(dateField.left(4));
     const int month = fieldNumber(dateField.mid(4, 2));

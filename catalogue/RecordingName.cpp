@@ -92,10 +92,20 @@ RecordingName recogniseRecordingName(const QString& fileName)
     return readFixedWidthName(fileName);
 }
 
+QDate RecordingName::startDate() const
+{
+    return QDate(number(date.left(4)), number(date.mid(4, 2)), number(date.right(2)));
+}
+
+QTime RecordingName::startTime() const
+{
+    return QTime(number(time.left(2)), number(time.mid(2, 2)), number(time.right(2)), 0);
+}
+
 QDateTime RecordingName::startMoment() const
 {
-    const QDate day(number(date.left(4)), number(date.mid(4, 2)), number(date.right(2)));
-    const QTime clock(number(time.left(2)), number(time.mid(2, 2)), number(time.right(2)), 0);
+    const QDate day = startDate();
+    const QTime clock = startTime();
     // QDateTime would read an invalid time as midnight; a bad time gives no moment at all.
     if (!day.isValid() || !clock.isValid())
         return QDateTime();

@@ -13,7 +13,10 @@ struct RecordingName {
     bool alarmCapable = true;   // false for fixed-width "HAY"/"VVS" names
     bool checkDate = true;      // "HAY"/"VVS" names skip the date plausibility check
 
-    // The start moment that the date and time strings give (local time); may be invalid.
+    // The date and the time of day that the date and time strings give; either may be invalid.
+    QDate startDate() const;
+    QTime startTime() const;
+    // The start moment they give together (local time); invalid when either is.
     QDateTime startMoment() const;
     // False when the date string is "00000000" or beyond "21000000" (unless not checked).
     bool plausibleDate() const;

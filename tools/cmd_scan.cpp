@@ -132,6 +132,10 @@ int runScan(int argc, char** argv)
     }
     options.condition.path = QDir::cleanPath(folder.absoluteFilePath());
     readerjson::quietReaderLog();
+    // Without TZ the C library looks at /etc/localtime again for every local time conversion,
+    // one per recording found; the zone cannot change during one scan.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
 
     DayList days;
     CardWalk walk(options.condition, &days);
