@@ -4,6 +4,14 @@
 // per second along a plausible drive, alarm records, and the one damaged index.
 #include "CardFile.h"
 
+#include "reader/QFileReader.h"
+#include "reader/QFileReaderV502.h"
+#include "reader/QFileReaderV600.h"
+#include "reader/QFileReaderV710.h"
+#include "reader/QFileReaderV720.h"
+#include "reader/QFileReaderV730.h"
+#include "reader/QFileReaderV740.h"
+#include "reader/QFileReaderV800.h"
 #include "tools/samplegen/TestPattern.h"
 #include "tools/samplegen/VoiceEncoder.h"
 
@@ -21,8 +29,10 @@ extern "C" {
 }
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
+#include <typeinfo>
 
 namespace {
 
@@ -97,6 +107,13 @@ int gpsSeconds(const Recording& r)
     return static_cast<int>(channelFrames(r, 0, 4).size());
 }
 
+// The readers write a diagnostic line per frame header; the tests keep only warnings and worse.
+void dropDebugMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 // The card, written once for all the tests of this binary.
 struct Card {
     QTemporaryDir dir;
@@ -106,6 +123,7 @@ struct Card {
 
     Card()
     {
+        qInstallMessageHandler(dropDebugMessages);
         if (!dir.isValid()) {
             error = "no temporary folder";
             return;
@@ -504,6 +522,148 @@ TEST_F(SampleCard, OneRecordingHasAZeroedIndexAndTheOthersPointAtKeyFrames)
         }
     }
     EXPECT_EQ(damaged, 1);
+}
+
+// The reader class the player must pick for each version of the card.
+const std::type_info& readerClassOf(uint32_t version)
+{
+    switch (version) {
+    case 0x502: return typeid(QFileReaderV502);
+    case 0x600: return typeid(QFileReaderV600);
+    case 0x710: return typeid(QFileReaderV710);
+    case 0x720: return typeid(QFileReaderV720);
+    case 0x730: return typeid(QFileReaderV730);
+    case 0x740: return typeid(QFileReaderV740);
+    case 0x800: return typeid(QFileReaderV800);
+    }
+    return typeid(void);
+}
+
+// What one channel's reader delivers when read to the end.
+struct ReadCounts {
+    int video = 0, keys = 0, audio = 0, gps = 0;
+    bool voiceHeaders = true;  // every audio payload begins with the voice-frame header
+};
+
+ReadCounts readToEnd(QFileReader& reader)
+{
+    ReadCounts counts;
+    QMemUnit* unit = nullptr;
+    while (reader.readFrame(0, &unit, false) && unit) {
+        const QByteArray record(reinterpret_cast<const char*>(unit->data), int(unit->length));
+        const int type = uint8_t(record[8]) >> 4;
+        counts.video += type == 1;
+        counts.keys += type == 1 && record[9] == 1;
+        counts.audio += type == 2;
+        counts.gps += type == 4;
+        if (type == 2 && !record.mid(22).startsWith(QByteArray("\x00\x01\xA0\x00", 4)))
+            counts.voiceHeaders = false;
+        delete unit;
+        unit = nullptr;
+    }
+    return counts;
+}
+
+// A reader's recording length: the multi-channel files measure it from the first to the last
+// second of their index, the per-channel files keep the stored number of seconds.
+int expectedDuration(const Recording& r)
+{
+    return r.single() ? gpsSeconds(r) - 1 : gpsSeconds(r);
+}
+
+TEST_F(SampleCard, ReadersOpenEveryRecordingWithItsShape)
+{
+    for (const Recording& r : recordings) {
+        if (r.files[0].durationField == 0)
+            continue;  // the damaged one, below
+        const int seconds = gpsSeconds(r);
+        for (int c = 1; c <= r.channels(); ++c) {
+            const QString path = r.single() ? r.files[0].path : r.files[c - 1].path;
+            std::unique_ptr<QFileReader> reader(createFileReader(path, r.single() ? c : c - 1, false));
+            ASSERT_NE(reader, nullptr) << path.toStdString();
+            EXPECT_TRUE(typeid(*reader) == readerClassOf(r.version())) << path.toStdString();
+            EXPECT_EQ(reader->duration(), expectedDuration(r)) << path.toStdString();
+            EXPECT_EQ(reader->frameRate(), channelFrameRate(r, c));
+            EXPECT_EQ(reader->videoWidth(), 352);
+            EXPECT_EQ(reader->videoHeight(), 288);
+            EXPECT_TRUE(reader->hasAudio());
+            EXPECT_EQ(reader->audioType(), samplegen::audioCodeOf(samplegen::VoiceCodec::ALaw));
+            EXPECT_EQ(reader->isH265(), r.version() == 0x720);
+            EXPECT_EQ(reader->name(), "BJ-A12345");
+            if (r.single()) {
+                EXPECT_EQ(reader->channelCount(), r.channels());
+                EXPECT_EQ(reader->channelAt(r.channels() - 1), r.channels());
+            }
+            const ReadCounts counts = readToEnd(*reader);
+            EXPECT_EQ(counts.video, channelFrameRate(r, c) * seconds) << path.toStdString() << " ch " << c;
+            EXPECT_EQ(counts.keys, seconds);
+            EXPECT_EQ(counts.audio, 25 * seconds);
+            EXPECT_EQ(counts.gps, seconds);
+            EXPECT_TRUE(counts.voiceHeaders) << "voice frames reach the engine with their header";
+        }
+    }
+}
+
+TEST_F(SampleCard, ReaderSeeksToSecond120OfTheLongRecording)
+{
+    const Recording* longest = nullptr;
+    for (const Recording& r : recordings) {
+        if (!longest || gpsSeconds(r) > gpsSeconds(*longest))
+            longest = &r;
+    }
+    ASSERT_NE(longest, nullptr);
+    ASSERT_GT(gpsSeconds(*longest), 120);
+    for (int c = 1; c <= longest->channels(); ++c) {
+        std::unique_ptr<QFileReader> reader(createFileReader(longest->files[0].path, c, false));
+        ASSERT_NE(reader, nullptr);
+        reader->seekToSecond(120);
+        EXPECT_EQ(reader->elapsedSeconds(), 120);
+        VideoDecoder decoder;
+        ASSERT_TRUE(decoder.open(reader->isH265()));
+        std::vector<DecodedPicture> pictures;
+        QMemUnit* unit = nullptr;
+        while (pictures.empty() && reader->readFrame(0, &unit, false) && unit) {
+            if ((uint8_t(unit->data[8]) >> 4) == 1) {
+                EXPECT_TRUE(decoder.decode(QByteArray(reinterpret_cast<const char*>(unit->data) + 22,
+                                                      int(unit->length) - 22), pictures));
+                decoder.flush(pictures);
+            }
+            delete unit;
+            unit = nullptr;
+        }
+        ASSERT_EQ(pictures.size(), 1u) << "the first frame after the seek decodes on its own, ch " << c;
+        samplegen::PatternStamp stamp;
+        ASSERT_TRUE(samplegen::TestPattern::readStamp(pictures[0].luma.data(), pictures[0].width,
+                                                      pictures[0].width, pictures[0].height, &stamp));
+        EXPECT_EQ(stamp.second, 120);
+        EXPECT_EQ(stamp.frame, 0);
+    }
+}
+
+TEST_F(SampleCard, DamagedRecordingIsRepairedByItsReader)
+{
+    const Recording* damaged = find(0x502, 4, true);
+    ASSERT_NE(damaged, nullptr);
+    QTemporaryDir work;
+    const QString copy = work.filePath(QFileInfo(damaged->files[0].path).fileName());
+    ASSERT_TRUE(QFile::copy(damaged->files[0].path, copy));
+    {
+        std::unique_ptr<QFileReader> reader(createFileReader(copy, 0, false));
+        ASSERT_NE(reader, nullptr);
+        EXPECT_LT(reader->duration(), 2) << "short enough to be offered for repair";
+    }
+    {
+        std::unique_ptr<QFileReader> reader(createFileReader(copy, 0, true));
+        ASSERT_NE(reader, nullptr);
+        reader->close();
+        reader->fixFile();
+    }
+    std::unique_ptr<QFileReader> reader(createFileReader(copy, 0, false));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->duration(), expectedDuration(*damaged));
+    CardFile repaired;
+    ASSERT_TRUE(repaired.load(copy));
+    EXPECT_EQ(repaired.durationField, uint32_t(gpsSeconds(*damaged)));
 }
 
 struct UsageCase {
