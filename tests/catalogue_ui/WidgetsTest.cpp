@@ -1,0 +1,216 @@
+// The catalogue's widgets on the display: marked calendar days, recording rows and their
+// refresh, export rows with progress, and the click-to-position slider.
+#include "catalogue/QDiskVideo.h"
+#include "catalogue/ui/QCalendarWidgetEx.h"
+#include "catalogue/ui/QFileListWidget.h"
+#include "catalogue/ui/QFileWidgetItem.h"
+#include "catalogue/ui/QSliderEx.h"
+#include "catalogue/ui/QTimeWidgetItem.h"
+#include "catalogue/ui/QVideoListWidget.h"
+#include "tests/catalogue_ui/GuiEnvironment.h"
+
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
+const QRgb kMarkBlue = qRgb(0, 145, 255);
+
+int countPixels(const QImage& image, QRgb colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            count += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF) ? 1 : 0;
+    }
+    return count;
+}
+
+QImage shot(QWidget& widget)
+{
+    QCoreApplication::processEvents();
+    return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TEST(CalendarTest, MarkedDaysArePaintedAsBlueTiles)
+{
+    QCalendarWidgetEx calendar;
+    calendar.resize(340, 240);
+    calendar.setSelectedDate(QDate(2021, 3, 15));
+    calendar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&calendar));
+    EXPECT_EQ(countPixels(shot(calendar), kMarkBlue), 0);
+
+    calendar.markDate(QDate(2021, 3, 10));
+    const int oneTile = countPixels(shot(calendar), kMarkBlue);
+    EXPECT_GT(oneTile, 50) << "a tile of solid blue";
+    EXPECT_TRUE(calendar.hasMark(QDate(2021, 3, 10)));
+    EXPECT_FALSE(calendar.hasMark(QDate(2021, 3, 11)));
+
+    calendar.markDate(QDate(2021, 3, 10));
+    EXPECT_EQ(calendar.markedDates, QList<int>{20210310}) << "no repeats";
+
+    // The selected day is drawn the same way when marked.
+    calendar.markDate(QDate(2021, 3, 15));
+    const int twoTiles = countPixels(shot(calendar), kMarkBlue);
+    EXPECT_GT(twoTiles, oneTile * 3 / 2);
+    EXPECT_LT(twoTiles, oneTile * 5 / 2);
+
+    // The number is white on the tile.
+    const QImage image = shot(calendar);
+    EXPECT_GT(countPixels(image, qRgb(255, 255, 255)), 0);
+
+    calendar.clearMarks();
+    EXPECT_EQ(countPixels(shot(calendar), kMarkBlue), 0);
+}
+
+class VideoListFixture : public testing::Test {
+protected:
+    QDiskVideo* single(const char* name)
+    {
+        videos.emplace_back(new QDiskVideo(nullptr, false, true, QString::fromLatin1(name)));
+        return videos.back().get();
+    }
+    QVideoListWidget list;
+    std::vector<std::unique_ptr<QDiskVideo>> videos;
+};
+
+TEST_F(VideoListFixture, RowsShowNumberTimeLengthAndKind)
+{
+    list.setColumns({"Idx", "Time", "Lens", "Info"}, {40, 165, 70, 55});
+    EXPECT_EQ(list.columnCount(), 4);
+    EXPECT_EQ(list.columnWidth(1), 165);
+    EXPECT_EQ(list.horizontalHeaderItem(2)->text(), QStringLiteral("Lens"));
+    EXPECT_EQ(list.horizontalHeader()->height(), 24);
+    EXPECT_FALSE(list.verticalHeader()->isVisible());
+    EXPECT_EQ(list.currentVideoRow(), -1);
+
+    QDiskVideo* file = single("H264_20210315_103000_N0_01.264");
+    QDiskVideo* set = new QDiskVideo(nullptr, true, true, QStringLiteral("H264_20210315_110000_N1_05.264"));
+    videos.emplace_back(set);
+    set->filePaths = QStringList{"a", "b", "c", "d"};
+
+    EXPECT_EQ(list.addVideo(file), 0);
+    EXPECT_EQ(list.addVideo(set), 1);
+    EXPECT_EQ(list.item(0, 0)->text(), QStringLiteral("1"));
+    EXPECT_EQ(list.item(1, 0)->text(), QStringLiteral("2"));
+    EXPECT_EQ(list.rowHeight(0), 46);
+    EXPECT_EQ(list.videoAt(0), file);
+    EXPECT_EQ(list.videoAt(1), set);
+    EXPECT_EQ(list.videoAt(2), nullptr);
+    EXPECT_EQ(list.rowOfVideo(set), 1);
+    EXPECT_EQ(list.item(0, 2)->text(), QStringLiteral("0:00:00"));
+    EXPECT_EQ(list.item(0, 3)->text(), QStringLiteral("Normal"));
+    EXPECT_EQ(list.item(1, 3)->text(), QStringLiteral("Alarm"));
+    EXPECT_EQ(list.item(0, 2)->textAlignment(), int(Qt::AlignHCenter | Qt::AlignVCenter));
+
+    QTimeWidgetItem* fileTime = list.timeItemAt(0);
+    ASSERT_NE(fileTime, nullptr);
+    EXPECT_EQ(fileTime->dateLabel()->text(), QStringLiteral("2021-03-15"));
+    EXPECT_EQ(fileTime->channelLabel()->text(), QStringLiteral("CH:0"));
+    EXPECT_EQ(fileTime->startLabel()->text(), QStringLiteral("10:30:00"));
+    EXPECT_EQ(fileTime->endLabel()->text(), QStringLiteral("10:30:00"));
+    EXPECT_EQ(list.timeItemAt(1)->channelLabel()->text(), QStringLiteral("CH:4"));
+
+    list.selectRow(1);
+    EXPECT_EQ(list.currentVideoRow(), 1);
+}
+
+TEST_F(VideoListFixture, RefreshShowsNewInformationButKeepsTheKind)
+{
+    QDiskVideo* file = single("H264_20210315_103000_N0_01.264");
+    list.addVideo(file);
+    file->durationSeconds = 3725;
+    file->channels = 4;
+    file->end = file->start.addSecs(3725);
+    file->alarms.append(AlarmRecord{{1, 2, 3}});
+    list.refreshRow(0);
+    EXPECT_EQ(list.item(0, 2)->text(), QStringLiteral("1:02:05"));
+    EXPECT_EQ(list.timeItemAt(0)->channelLabel()->text(), QStringLiteral("CH:4"));
+    EXPECT_EQ(list.timeItemAt(0)->endLabel()->text(), QStringLiteral("11:32:05"));
+    EXPECT_EQ(list.item(0, 3)->text(), QStringLiteral("Normal")) << "the kind stays as the row was built";
+
+    list.refreshRow(5);  // no such row: nothing happens
+    list.item(0, 0)->setData(Qt::UserRole, QVariant());
+    EXPECT_EQ(list.videoAt(0), nullptr);
+    file->durationSeconds = 1;
+    list.refreshRow(0);
+    EXPECT_EQ(list.item(0, 2)->text(), QStringLiteral("1:02:05")) << "a row without an entry is left alone";
+}
+
+TEST(FileListTest, RowsCarryProgress)
+{
+    QFileListWidget list;
+    EXPECT_EQ(list.addRow(), 0);
+    EXPECT_EQ(list.addRow(), 1);
+    EXPECT_EQ(list.item(1, 0)->text(), QStringLiteral("2"));
+    EXPECT_EQ(list.item(1, 1)->text(), QString());
+    EXPECT_EQ(list.rowHeight(0), 28);
+    QProgressBar* bar = list.progressItemAt(0)->progressBar();
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(bar->text(), QStringLiteral("0%"));
+    EXPECT_EQ(bar->maximum(), 100);
+    list.setProgress(0, 50);
+    EXPECT_EQ(bar->value(), 50);
+    EXPECT_EQ(bar->text(), QStringLiteral("50%"));
+    EXPECT_EQ(list.progressItemAt(1)->progressBar()->value(), 0);
+    list.setProgress(7, 30);  // no such row
+    EXPECT_EQ(list.progressItemAt(7), nullptr);
+}
+
+class SliderFixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        slider.setRange(0, 100);
+        slider.setFixedSize(200, 20);
+        slider.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&slider));
+    }
+    void move(int x)
+    {
+        QMouseEvent event(QEvent::MouseMove, QPointF(x, 10), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&slider, &event);
+    }
+    QSliderEx slider{Qt::Horizontal};
+};
+
+TEST_F(SliderFixture, PressJumpsAndReleaseReportsThePlace)
+{
+    QSignalSpy spy(&slider, &QSliderEx::eventSliderPos);
+    QTest::mousePress(&slider, Qt::LeftButton, Qt::NoModifier, QPoint(50, 10));
+    EXPECT_EQ(slider.value(), 25);
+    EXPECT_TRUE(slider.pressed);
+    EXPECT_EQ(spy.count(), 0) << "a press alone reports nothing";
+    QTest::mouseRelease(&slider, Qt::LeftButton, Qt::NoModifier, QPoint(50, 10));
+    EXPECT_FALSE(slider.pressed);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 25);
+}
+
+TEST_F(SliderFixture, DragFollowsTheMouseWithinTheRange)
+{
+    QSignalSpy spy(&slider, &QSliderEx::eventSliderPos);
+    QTest::mousePress(&slider, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    move(151);
+    EXPECT_EQ(slider.value(), 76) << "75.5 rounds up";
+    move(500);
+    EXPECT_EQ(slider.value(), 100) << "limited to the maximum";
+    move(-30);
+    EXPECT_EQ(slider.value(), 0);
+    QTest::mouseRelease(&slider, Qt::LeftButton, Qt::NoModifier, QPoint(-30, 10));
+    ASSERT_EQ(spy.count(), 4);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 76);
+    EXPECT_EQ(spy.at(1).at(0).toInt(), 100);
+    EXPECT_EQ(spy.at(3).at(0).toInt(), 0);
+    EXPECT_EQ(slider.position, 0);
+}
+
+} // namespace
