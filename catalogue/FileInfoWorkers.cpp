@@ -111,6 +111,12 @@ int FileInfoWorkers::repairQueueSize() const
     return int(repairQueue_.size());
 }
 
+void FileInfoWorkers::clearRepairQueue()
+{
+    std::lock_guard<std::mutex> guard(repairLock_);
+    repairQueue_.clear();
+}
+
 // Takes the first queued recording, waiting up to the idle time for one; null when none came
 // or a stop was asked for.
 QDiskVideo* FileInfoWorkers::takeInfo()

@@ -44,6 +44,8 @@ public:
     // Queues a recording for the index repair; false when it is queued already.
     bool queueRepair(QDiskVideo* video);
     int repairQueueSize() const;
+    // Empties the repair queue (before the recordings it points to are deleted).
+    void clearRepairQueue();
 
 signals:
     // The information worker is done with the recording, whether or not its file opened.
