@@ -4,6 +4,7 @@
 // per second along a plausible drive, alarm records, and the one damaged index.
 #include "CardFile.h"
 
+#include "platform/VoiceEngine.h"
 #include "reader/QFileReader.h"
 #include "reader/QFileReaderV502.h"
 #include "reader/QFileReaderV600.h"
@@ -665,6 +666,62 @@ TEST_F(SampleCard, DamagedRecordingIsRepairedByItsReader)
     ASSERT_TRUE(repaired.load(copy));
     EXPECT_EQ(repaired.durationField, uint32_t(gpsSeconds(*damaged)));
 }
+
+// Recordings in each voice codec, decoded by the player's voice engine in the mode the player
+// picks for the recording's audio code (G.726 mode setting off).
+class SampleAudio : public ::testing::TestWithParam<const char*> {};
+
+int voiceModeForAudioCode(int code)
+{
+    switch (code) {
+    case 0: return HI_VOICE_MODE_G726_40K;
+    case 4: case 242: return HI_VOICE_MODE_G711A;
+    case 5: case 243: return HI_VOICE_MODE_G711U;
+    case 6: case 241: return HI_VOICE_MODE_G726_40K_MSB;
+    default: return HI_VOICE_MODE_DVI4;
+    }
+}
+
+TEST_P(SampleAudio, VoiceEngineHearsEachChannelsTone)
+{
+    qInstallMessageHandler(dropDebugMessages);
+    QTemporaryDir dir;
+    QProcess vexa;
+    vexa.start(VEXA_TOOL_PATH, {"sample", dir.path(), "--quiet", "--only", "V502", "--seconds", "2",
+                                "--channels", "2", "--width", "160", "--height", "120", "--audio", GetParam()});
+    ASSERT_TRUE(vexa.waitForFinished(120000));
+    ASSERT_EQ(vexa.exitCode(), 0) << vexa.readAllStandardError().constData();
+    QDirIterator it(dir.path(), QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(it.hasNext());
+    const QString path = it.next();
+    for (int c = 1; c <= 2; ++c) {
+        std::unique_ptr<QFileReader> reader(createFileReader(path, c, false));
+        ASSERT_NE(reader, nullptr);
+        HiVoiceState state;
+        ASSERT_EQ(HI_VOICE_DecReset(&state, voiceModeForAudioCode(reader->audioType())), HI_VOICE_OK);
+        std::vector<int16_t> samples;
+        QMemUnit* unit = nullptr;
+        while (reader->readFrame(0, &unit, false) && unit) {
+            if ((uint8_t(unit->data[8]) >> 4) == 2) {
+                std::vector<int16_t> out(HI_VOICE_MAX_SAMPLES);
+                uint16_t length = static_cast<uint16_t>(unit->length - 22);
+                ASSERT_EQ(HI_VOICE_DecodeFrame(&state, unit->data + 22, out.data(), &length), HI_VOICE_OK);
+                EXPECT_EQ(length, samplegen::kVoiceFrameSamples);
+                samples.insert(samples.end(), out.begin(), out.begin() + length);
+            }
+            delete unit;
+            unit = nullptr;
+        }
+        ASSERT_EQ(samples.size(), size_t(2 * 8000));
+        int crossings = 0;
+        for (size_t i = 1000; i < samples.size(); ++i)  // after the adaptive codecs settle
+            crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+        const double tone = crossings / 2.0 * 8000.0 / (samples.size() - 1000);
+        EXPECT_NEAR(tone, samplegen::toneFrequency(c), samplegen::toneFrequency(c) * 0.03) << "ch " << c;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, SampleAudio, ::testing::Values("alaw", "mulaw", "g726", "g726le", "dvi4"));
 
 struct UsageCase {
     QStringList arguments;
