@@ -17,11 +17,13 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 QFileReader::QFileReader(int channel)
-    : m_channel(channel), m_alarmTable(new uint8_t[kAlarmTableSize])
+    : m_channel(channel), m_alarmTable(new (std::nothrow) uint8_t[kAlarmTableSize])
 {
-    std::memset(m_alarmTable.get(), 0, 4);
+    if (m_alarmTable)
+        std::memset(m_alarmTable.get(), 0, 4);
 }
 
 QFileReader::~QFileReader()
@@ -203,6 +205,8 @@ int QFileReader::currentIndexEntry() const
 bool QFileReader::openFile(const QString& path, bool writable)
 {
     close();
+    if (!m_alarmTable)  // out of memory when the reader was made
+        return false;
     auto file = std::make_unique<QFile>(path);
     // Reads go through the reader's own read-ahead block, so the file itself is unbuffered.
     const QIODevice::OpenMode mode = (writable ? QIODevice::ReadWrite : QIODevice::ReadOnly) | QIODevice::Unbuffered;
@@ -288,7 +292,9 @@ int64_t QFileReader::readUpTo(void* dst, int64_t count)
     if (!m_file || count <= 0)
         return 0;
     if (!m_readAhead)
-        m_readAhead.reset(new uint8_t[kMaxReadAhead]);
+        m_readAhead.reset(new (std::nothrow) uint8_t[kMaxReadAhead]);
+    if (!m_readAhead)
+        return 0;
     uint8_t* out = static_cast<uint8_t*>(dst);
     int64_t done = 0;
     while (done < count && m_position < m_fileSize) {
@@ -416,7 +422,7 @@ bool QFileReader::deliverFrame(const FrameHeader& header, QMemUnit** out)
     if (!out || header.length > kMaxPayloadLength)
         return false;
     std::unique_ptr<QMemUnit> unit(new (std::nothrow) QMemUnit);
-    if (!unit)
+    if (!unit || !unit->data)
         return false;
     encodeRecordHeader(header, unit->data);
     if (!readExact(unit->data + kRecordHeaderSize, header.length))

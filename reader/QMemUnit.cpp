@@ -2,8 +2,9 @@
 #include "reader/QMemUnit.h"
 
 #include <cstring>
+#include <new>
 
-QMemUnit::QMemUnit() : data(new uint8_t[kCapacity]), length(0)
+QMemUnit::QMemUnit() : data(new (std::nothrow) uint8_t[kCapacity]), length(0)
 {
 }
 
@@ -14,7 +15,7 @@ QMemUnit::~QMemUnit()
 
 uint32_t QMemUnit::write(const void* source, uint32_t count, uint32_t offset)
 {
-    if (offset > kCapacity || count > kCapacity - offset)
+    if (!data || offset > kCapacity || count > kCapacity - offset)
         return 0;
     if (count)
         std::memcpy(data + offset, source, count);

@@ -1,6 +1,7 @@
 // QMemUnit: the container that carries one frame from a reader to its consumer. It owns a
 // 512,000-byte buffer (allocated, not cleared) and counts the bytes in use. Ownership passes with
-// every hand-over; whoever holds the unit last deletes it.
+// every hand-over; whoever holds the unit last deletes it. When memory runs out, data is null and
+// the unit holds nothing (readers then report a failed read).
 #pragma once
 
 #include <cstdint>
