@@ -55,6 +55,15 @@ bool readFileInfo(QDiskVideo* video)
     return true;
 }
 
+int alarmListRows(const QDiskVideo* video)
+{
+    if (!video->isAlarm())
+        return 0;
+    if (!video->alarmCapable || (video->multiFile && video->alarmCode.startsWith(QLatin1Char('0'))))
+        return 1;
+    return video->alarms.size();
+}
+
 int repairFiles(const QDiskVideo* video)
 {
     int repaired = 0;

@@ -18,6 +18,11 @@ bool needsFileInfo(const QDiskVideo* video);
 // was, when no reader accepts the file.
 bool readFileInfo(QDiskVideo* video);
 
+// How many rows the alarm list gives the recording once its information is known: none for a
+// normal recording; one for an alarm file set (its name carries the alarm); otherwise one per
+// alarm record, so a single file with three alarm records is listed three times.
+int alarmListRows(const QDiskVideo* video);
+
 // Rebuilds the index and duration of every file of the recording in place (a set stops at the
 // first file no reader accepts). Returns the number of files handed to the repair.
 int repairFiles(const QDiskVideo* video);

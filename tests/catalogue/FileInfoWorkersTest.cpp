@@ -157,6 +157,12 @@ TEST_F(WorkersFixture, AlarmRecordsAreCopiedOnceAndMakeAnAlarm)
     }
     EXPECT_TRUE(v->isAlarm());
     EXPECT_FALSE(plain->isAlarm());
+    EXPECT_EQ(alarmListRows(v), 3) << "one alarm row per record";
+    EXPECT_EQ(alarmListRows(plain), 0);
+    QDiskVideo set(nullptr, true, true, QStringLiteral("H264_20210315_100000_N1_05.264"));
+    EXPECT_EQ(alarmListRows(&set), 1);
+    QDiskVideo normalSet(nullptr, true, true, QStringLiteral("H264_20210315_100000_N1_00.264"));
+    EXPECT_EQ(alarmListRows(&normalSet), 0);
     EXPECT_EQ(v->channels, 4);
     ASSERT_TRUE(readFileInfo(v));
     EXPECT_EQ(v->alarms.size(), 3) << "reading again replaces the records";
