@@ -1,6 +1,7 @@
 // fuzz_replay: runs the reader fuzz body outside libFuzzer.
 //   fuzz_replay            writes the seed corpus into a temporary folder, runs every seed through
-//                          the body, and fails when a well-formed seed is refused or yields no frame
+//                          the body, and fails when a well-formed seed is refused, cannot be opened
+//                          for repair, or does not yield every frame written for its first channel
 //   fuzz_replay PATH ...   runs the given files (or every file of the given folders), e.g. a crash
 //                          input saved by the fuzzer
 #include "ReaderFuzzBody.h"
@@ -14,12 +15,6 @@
 #include <cstdio>
 
 namespace {
-
-// Formats whose readers are still being written: their seeds are run but not yet required to be
-// read. Emptied once every reader is in.
-const QStringList kReadersPending = {QStringLiteral("V120"), QStringLiteral("V700"), QStringLiteral("V710"),
-                                     QStringLiteral("V720"), QStringLiteral("V730"), QStringLiteral("V740"),
-                                     QStringLiteral("V800")};
 
 bool replayPaths(int argc, char** argv, const QString& scratch)
 {
@@ -55,12 +50,10 @@ int replaySeeds(const QString& folder, const QString& scratch)
         const QString name = QFileInfo(seed.path).fileName();
         std::printf("%-28s opened %d, frames %3d, repair %d\n", qPrintable(name), summary.opened,
                     summary.framesRead, summary.repairOpened);
-        const bool read = summary.opened && summary.framesRead > 0 && summary.repairOpened;
-        if (seed.wellFormed && !read && kReadersPending.contains(seed.version)) {
-            std::printf("  (no reader for %s yet)\n", qPrintable(seed.version));
-        } else if (seed.wellFormed && !read) {
-            std::fprintf(stderr, "FAIL: well-formed %s seed %s was not read\n", qPrintable(seed.version),
-                         qPrintable(name));
+        const bool read = summary.opened && summary.framesRead == seed.channelFrames && summary.repairOpened;
+        if (seed.wellFormed && !read) {
+            std::fprintf(stderr, "FAIL: well-formed %s seed %s: %d of its %d frames read\n",
+                         qPrintable(seed.version), qPrintable(name), summary.framesRead, seed.channelFrames);
             ++failures;
         }
     }

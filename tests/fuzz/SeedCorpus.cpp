@@ -60,11 +60,26 @@ const Variant kVariants[] = {
     {"no_end_marker", Version::V510, false, [](RecordingSpec& spec) { spec.endMarker = false; }},
 };
 
+// Frames a reader of the first present channel delivers: its own and the channel-less ones.
+int firstChannelFrames(const WrittenFile& file)
+{
+    int channelBits = -1;
+    int count = 0;
+    for (const WrittenFrame& frame : file.frames) {
+        if (channelBits < 0 && frame.channel > 0)
+            channelBits = frame.channelBits;
+        if (frame.channel == 0 || frame.channelBits == channelBits)
+            ++count;
+    }
+    return count;
+}
+
 bool writeSeed(const RecordingSpec& spec, const QString& path, bool wellFormed, std::vector<SeedFile>& seeds)
 {
-    if (!writeRecording(spec, {path}))
+    WriteResult result;
+    if (!writeRecording(spec, {path}, &result) || result.files.empty())
         return false;
-    seeds.push_back({path, versionName(spec.version), wellFormed});
+    seeds.push_back({path, versionName(spec.version), wellFormed, firstChannelFrames(result.files[0])});
     return true;
 }
 
