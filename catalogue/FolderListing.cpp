@@ -51,7 +51,14 @@ FolderListing::FolderListing(const QString& path) : handle_(new Handle), path_(p
 {
     const QByteArray native = QFile::encodeName(path);
     struct stat st;
-    if (stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (stat(native.constData(), &st) != 0) {
+        // Only a missing folder ends the walk; one that cannot be reached for another reason
+        // (no permission on the way, a path too long for the system) is skipped like an
+        // unreadable one.
+        exists_ = errno != ENOENT && errno != ENOTDIR;
+        return;
+    }
+    if (!S_ISDIR(st.st_mode))
         return;
     exists_ = true;
     id_.device = uint64_t(st.st_dev);

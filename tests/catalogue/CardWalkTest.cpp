@@ -8,10 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -278,6 +280,34 @@ TEST_F(WalkFixture, UnreadableFolderIsSkipped)
     EXPECT_TRUE(ok);
     ASSERT_EQ(allVideos(days).size(), 1);
     EXPECT_EQ(allVideos(days).first()->filePath, at("open/H264_20210315_110000_N0_01.264"));
+}
+
+// Folders nested deeper than the system's longest path cannot be reached by their path; they are
+// skipped and the walk goes on with the rest of the card.
+TEST_F(WalkFixture, FoldersBeyondTheLongestPathAreSkipped)
+{
+    const QByteArray level(200, 'a');
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    int depth = 0;
+    for (; depth < 30; ++depth) {
+        if (mkdir(level.constData(), 0755) != 0 || chdir(level.constData()) != 0)
+            break;
+    }
+    QFile deep(QStringLiteral("H264_20210315_090000_N0_01.264"));
+    const bool wroteDeep = deep.open(QIODevice::WriteOnly) && deep.write(QByteArray(200, 'x')) == 200;
+    deep.close();
+    QDir::setCurrent(before);
+    ASSERT_EQ(depth, 30);
+    ASSERT_TRUE(wroteDeep);
+    file("b/H264_20210315_100000_N0_01.264");
+
+    EXPECT_TRUE(walkAll());
+    const QList<QDiskVideo*> videos = allVideos(days);
+    ASSERT_EQ(videos.size(), 1);
+    EXPECT_EQ(videos.first()->filePath, at("b/H264_20210315_100000_N0_01.264"));
+    // The temporary folder cannot remove a tree this deep by path.
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), at(QString::fromLatin1(level))});
 }
 
 TEST_F(WalkFixture, MissingFolderEndsTheWalk)
