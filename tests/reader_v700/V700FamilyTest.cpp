@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <typeinfo>
 
 using namespace readertest;
@@ -38,6 +39,12 @@ const VersionCase kVersions[] = {
     {Version::V740, typeid(QFileReaderV740), false, true, 48},
     {Version::V800, typeid(QFileReaderV800), true, false, 49},
 };
+
+// Names the case in test output (the default would print the struct's bytes).
+void PrintTo(const VersionCase& vc, std::ostream* os)
+{
+    *os << recwriter::versionTag(vc.version).toStdString();
+}
 
 std::string versionName(const testing::TestParamInfo<VersionCase>& info)
 {
