@@ -37,7 +37,7 @@ const char kUsageText[] =
     "  --fps N          frame rate of every channel (default: 25 and 12 alternating)\n"
     "  --only VERSION   only recordings of this format version (V120_101, V120_102, V400 ...\n"
     "                   V800); a version the card lacks gets one recording of its own\n"
-    "  --codec C        h264 or h265 for every recording (default: h265 for V720 only)\n"
+    "  --codec C        only the recordings in this video codec: h265 (V720) or h264 (all others)\n"
     "  --audio C        voice codec: alaw (default), mulaw, g726, g726le, dvi4\n"
     "  --date YYYY-MM-DD  the first day of the card (default 2026-12-12)\n"
     "  --jobs N         channels encoded at the same time (default 2)\n"
@@ -160,6 +160,13 @@ int runSample(int argc, char** argv)
     const int parsed = parseArguments(argc, argv, args);
     if (parsed != kParsed)
         return parsed;
+    const std::vector<RecordingPlan> plans = planCard(args.options);
+    if (plans.empty()) {
+        std::fprintf(stderr, "vexa sample: %s recordings cannot hold %s video\n",
+                     qPrintable(recwriter::versionTag(args.options.only)),
+                     args.options.codec == VideoCodec::H265 ? "H.265" : "H.264");
+        return ExitUsage;
+    }
     av_log_set_level(AV_LOG_ERROR);
     if (!QDir().mkpath(args.dir)) {
         std::fprintf(stderr, "vexa sample: cannot create %s\n", qPrintable(args.dir));
@@ -168,7 +175,7 @@ int runSample(int argc, char** argv)
     QElapsedTimer timer;
     timer.start();
     int files = 0;
-    for (const RecordingPlan& plan : planCard(args.options)) {
+    for (const RecordingPlan& plan : plans) {
         QString error;
         QStringList paths;
         if (!writePlannedRecording(plan, args.dir, args.options.jobs, &error, &paths)) {

@@ -738,6 +738,8 @@ TEST(SampleCommand, RefusesBadUsage)
         {{"sample", dir.path(), "--only", "V999"}, 2},
         {{"sample", dir.path(), "--audio", "mp3"}, 2},
         {{"sample", dir.path(), "--seconds"}, 2},
+        {{"sample", dir.path(), "--only", "V502", "--codec", "h265"}, 2},
+        {{"sample", dir.path(), "--only", "V720", "--codec", "h264"}, 2},
         {{"sample", dir.path(), "other"}, 2},
         {{"sample", "--help"}, 0},
     };
@@ -750,30 +752,56 @@ TEST(SampleCommand, RefusesBadUsage)
     EXPECT_TRUE(QDir(dir.path()).isEmpty()) << "nothing is written on bad usage";
 }
 
-TEST(SampleCommand, OnlyWritesOneVersionWithTheGivenShape)
+struct ShapeCase {
+    QStringList options;
+    uint32_t version;
+    int files;
+    int fps, width, height;
+    int videoFramesPerFile;
+};
+
+TEST(SampleCommand, OptionsShapeTheRecordings)
 {
-    QTemporaryDir dir;
-    QProcess vexa;
-    vexa.start(VEXA_TOOL_PATH, {"sample", dir.path(), "--quiet", "--only", "V710", "--seconds", "3",
-                                "--channels", "2", "--fps", "10", "--width", "160", "--height", "120"});
-    ASSERT_TRUE(vexa.waitForFinished(120000));
-    ASSERT_EQ(vexa.exitCode(), 0) << vexa.readAllStandardError().constData();
-    QDirIterator it(dir.path(), QDir::Files, QDirIterator::Subdirectories);
-    int files = 0;
-    while (it.hasNext()) {
-        CardFile file;
-        ASSERT_TRUE(file.load(it.next()));
-        ++files;
-        EXPECT_EQ(file.version, 0x710u);
-        EXPECT_EQ(static_cast<uint8_t>(file.channelTable[1]), 10);
-        EXPECT_EQ(readU16(file.channelTable, 4), 160);
-        EXPECT_EQ(readU16(file.channelTable, 6), 120);
-        int video = 0;
-        for (const CardFrame& f : file.frames)
-            video += f.type == 1;
-        EXPECT_EQ(video, 30);
+    const ShapeCase cases[] = {
+        {{"--only", "V710", "--seconds", "3", "--channels", "2", "--fps", "10", "--width", "160", "--height", "120"},
+         0x710, 2, 10, 160, 120, 30},
+        {{"--codec", "h265", "--seconds", "1", "--channels", "3", "--fps", "5", "--width", "64", "--height", "64"},
+         0x720, 3, 5, 64, 64, 5},
+        {{"--only", "V510", "--seconds", "2", "--channels", "12", "--fps", "4", "--width", "32", "--height", "32"},
+         0x510, 1, 4, 32, 32, 0 /* frames not parsed here */},
+    };
+    for (const ShapeCase& c : cases) {
+        QTemporaryDir dir;
+        QProcess vexa;
+        vexa.start(VEXA_TOOL_PATH, QStringList{"sample", dir.path(), "--quiet"} + c.options);
+        ASSERT_TRUE(vexa.waitForFinished(120000));
+        ASSERT_EQ(vexa.exitCode(), 0) << vexa.readAllStandardError().constData();
+        QDirIterator it(dir.path(), QDir::Files, QDirIterator::Subdirectories);
+        int files = 0;
+        while (it.hasNext()) {
+            QFile file(it.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray head = file.read(64);
+            ++files;
+            EXPECT_EQ(readU32(head, 4), c.version) << c.options.join(' ').toStdString();
+            if (c.version == 0x510) {  // the channel table of a single file
+                EXPECT_EQ(uint8_t(head[42]), 12);
+                EXPECT_EQ(uint8_t(head[48 + 1]), c.fps);
+                EXPECT_EQ(readU16(head, 48 + 4), c.width);
+                continue;
+            }
+            CardFile parsed;
+            ASSERT_TRUE(parsed.load(file.fileName()));
+            EXPECT_EQ(static_cast<uint8_t>(parsed.channelTable[1]), c.fps);
+            EXPECT_EQ(readU16(parsed.channelTable, 4), c.width);
+            EXPECT_EQ(readU16(parsed.channelTable, 6), c.height);
+            int video = 0;
+            for (const CardFrame& f : parsed.frames)
+                video += f.type == 1;
+            EXPECT_EQ(video, c.videoFramesPerFile);
+        }
+        EXPECT_EQ(files, c.files) << c.options.join(' ').toStdString();
     }
-    EXPECT_EQ(files, 2);
 }
 
 } // namespace

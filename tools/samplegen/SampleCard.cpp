@@ -83,8 +83,6 @@ RecordingPlan planFromEntry(const PlanEntry& entry, const SampleOptions& options
     plan.width = options.width;
     plan.height = options.height;
     plan.codec = recwriter::isH265(entry.version) ? VideoCodec::H265 : VideoCodec::H264;
-    if (options.codecSet)
-        plan.codec = options.codec;
     plan.voice = options.voice;
     // These recorders store voice frames bare; their readers put the header back.
     plan.voiceHeaders = entry.version != Version::V740;
@@ -265,14 +263,22 @@ int defaultFrameRate(int channel)
     return channel % 2 == 1 ? 25 : 12;
 }
 
+bool codecFits(recwriter::Version version, const SampleOptions& options)
+{
+    return !options.codecSet || recwriter::isH265(version) == (options.codec == VideoCodec::H265);
+}
+
 std::vector<RecordingPlan> planCard(const SampleOptions& options)
 {
     std::vector<RecordingPlan> plans;
+    if (options.onlySet && !codecFits(options.only, options))
+        return plans;
     for (const PlanEntry& entry : kDefaultPlan) {
-        if (!options.onlySet || entry.version == options.only)
+        const bool wanted = options.onlySet ? entry.version == options.only : codecFits(entry.version, options);
+        if (wanted)
             plans.push_back(planFromEntry(entry, options));
     }
-    if (plans.empty()) {
+    if (plans.empty() && options.onlySet) {
         // A version the default card does not hold: one recording of it on the first day.
         PlanEntry entry = kDefaultPlan[0];
         entry.version = options.only;

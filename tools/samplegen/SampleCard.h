@@ -52,7 +52,7 @@ struct SampleOptions {
     int fps = 0;               // frame rate of every channel; 0: 25 and 12 alternating
     bool onlySet = false;      // only recordings of this version
     recwriter::Version only = recwriter::Version::V502;
-    bool codecSet = false;     // force this video codec on every recording
+    bool codecSet = false;     // only the recordings whose format holds this video codec
     VideoCodec codec = VideoCodec::H264;
     VoiceCodec voice = VoiceCodec::ALaw;
     int jobs = 2;              // channels encoded at the same time
@@ -61,7 +61,12 @@ struct SampleOptions {
 // Frame rate of a channel in the default plan: 25 for odd channels, 12 for even ones.
 int defaultFrameRate(int channel);
 
-// The recordings of a card.
+// Whether recordings of a version can hold the video codec the options ask for (H.265 is held by
+// the V720 format only, H.264 by every other one).
+bool codecFits(recwriter::Version version, const SampleOptions& options);
+
+// The recordings of a card; empty when the options contradict each other (a version that cannot
+// hold the codec asked for).
 std::vector<RecordingPlan> planCard(const SampleOptions& options);
 
 // The bare file names of a recording: one for single files, one per channel for file sets.
