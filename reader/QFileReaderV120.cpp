@@ -24,6 +24,16 @@ constexpr int64_t kScanBlock = 64 * 1024;
 constexpr int kPassedOverAtFirst = 2;
 constexpr int kPassedOverBetween = 1;
 
+// The two sync words as they stand in the file (little-endian 0x55667788, 0x11223344).
+constexpr uint8_t kSyncBytes[kSyncWordsSize] = {0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11};
+
+// Whether the kSyncWordsSize bytes at `bytes` are the two sync words. The scans call this once
+// per byte position, so it compares bytes instead of decoding a header each time.
+bool startsWithSyncWords(const uint8_t* bytes)
+{
+    return bytes[0] == kSyncBytes[0] && std::memcmp(bytes, kSyncBytes, sizeof kSyncBytes) == 0;
+}
+
 bool decodeV120Header(const uint8_t* bytes, size_t size, FrameHeader& out, uint8_t& type)
 {
     if (!decodeFrameHeader(FrameLayout::Header20, bytes, size, out))
@@ -154,10 +164,13 @@ bool QFileReaderV120::findLateVideoSpan(uint64_t t1, uint32_t& span)
         if (!seekTo(lo) || !readExact(block.data(), hi - lo + kFrameHeaderSize))
             return false;
         for (int64_t pos = hi; pos >= lo; --pos) {
+            const uint8_t* at = block.data() + (pos - lo);
+            if (!startsWithSyncWords(at))
+                continue;
             FrameHeader h;
             uint8_t type = 0;
-            decodeV120Header(block.data() + (pos - lo), size_t(kFrameHeaderSize), h, type);
-            if (!h.hasSyncWords() || type != FrameVideo)
+            decodeV120Header(at, size_t(kFrameHeaderSize), h, type);
+            if (type != FrameVideo)
                 continue;
             if (passOver > 0) {
                 --passOver;
@@ -316,8 +329,7 @@ bool QFileReaderV120::findSyncWords(int64_t from, int64_t& found)
         if (!seekTo(lo) || !readExact(block.data(), hi - lo + kSyncWordsSize))
             return false;
         for (int64_t pos = lo; pos <= hi; ++pos) {
-            ByteReader in(block.data() + (pos - lo), size_t(kSyncWordsSize));
-            if (in.u32() == kSyncWord1 && in.u32() == kSyncWord2) {
+            if (startsWithSyncWords(block.data() + (pos - lo))) {
                 found = pos;
                 return true;
             }
