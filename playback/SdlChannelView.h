@@ -1,0 +1,50 @@
+// SdlChannelView: the SDL window, renderer and streaming YV12 texture that draw one channel into
+// the native window of its video surface. Every call must be made with renderLock held, and all
+// calls for one view from one thread (the channel's decode thread): an OpenGL renderer may only be
+// used by the thread that made it.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct Yuv420Picture;
+
+class SdlChannelView {
+public:
+    SdlChannelView() = default;
+    ~SdlChannelView();
+    SdlChannelView(const SdlChannelView&) = delete;
+    SdlChannelView& operator=(const SdlChannelView&) = delete;
+
+    // Makes the window from the native handle, an accelerated renderer (software when that
+    // fails) and a width x height streaming YV12 texture. A size of 0 leaves the texture to the
+    // first picture. False (and nothing kept) when the window or the renderer cannot be made.
+    bool create(uintptr_t nativeWindow, int width, int height);
+    void destroy();
+    bool isReady() const { return renderer_ != nullptr; }
+    bool isAccelerated() const { return accelerated_; }
+
+    // Updates the whole texture from the picture (remaking it when the picture's size differs),
+    // copies it stretched over the window and presents.
+    bool show(const Yuv420Picture& picture);
+    // Draws the last picture again (black when there is none) and presents.
+    void redraw();
+    // Draws the last picture, reads the window's pixels back and writes them as a BMP file.
+    bool saveBmp(const QString& path);
+
+private:
+    bool makeTexture(int width, int height);
+    void drawLast();
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int textureWidth_ = 0;
+    int textureHeight_ = 0;
+    bool hasPicture_ = false;
+    bool accelerated_ = false;
+};

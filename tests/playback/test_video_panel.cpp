@@ -1,0 +1,560 @@
+// The video panel playing real recordings (H.264 from libavcodec, file sets from the recording
+// writer) in real windows on the X display: per-channel pictures, speeds, seeking, the end of a
+// recording, channel counts, failures, resizing, pacing, layout, audio without a device and GPS.
+#include "TestRecordings.h"
+
+#include "app/core/AppSettings.h"
+#include "catalogue/QDayVideo.h"
+#include "catalogue/QDiskVideo.h"
+#include "playback/QVideoPanel.h"
+#include "playback/QVideoWidget.h"
+#include "reader/QFileReader.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+
+namespace {
+
+QApplication* application()
+{
+    static int argc = 1;
+    static char name[] = "test_video_panel";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "xcb");
+        auto* created = new QApplication(argc, argv);
+        SDL_Init(SDL_INIT_VIDEO);
+        return created;
+    }();
+    return app;
+}
+
+// Processes events until the condition holds; false when it does not within the limit. The
+// limit only keeps a broken build from hanging: every condition normally holds far sooner.
+bool waitFor(const std::function<bool()>& condition, int limitMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+int closestChannelColour(const QColor& seen, int channels)
+{
+    int best = -1;
+    int bestDistance = 1 << 30;
+    for (int c = 0; c < channels; ++c) {
+        const QColor k = testrec::channelColour(c);
+        const int d = (k.red() - seen.red()) * (k.red() - seen.red()) +
+                      (k.green() - seen.green()) * (k.green() - seen.green()) +
+                      (k.blue() - seen.blue()) * (k.blue() - seen.blue());
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = c;
+        }
+    }
+    return best;
+}
+
+// The mean colour of the upper middle of an image (the moving block runs along the bottom).
+QColor meanColour(const QImage& image)
+{
+    long r = 0, g = 0, b = 0, n = 0;
+    for (int y = image.height() / 8; y < image.height() / 2; ++y)
+        for (int x = image.width() / 4; x < image.width() * 3 / 4; ++x) {
+            const QRgb p = image.pixel(x, y);
+            r += qRed(p);
+            g += qGreen(p);
+            b += qBlue(p);
+            ++n;
+        }
+    return n ? QColor(int(r / n), int(g / n), int(b / n)) : QColor();
+}
+
+class VideoPanelTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        application();
+        folder = new QTemporaryDir;
+        // Four channels, 130 seconds: the recording most tests play.
+        testrec::RecordingPlan plan;
+        for (int c = 0; c < 4; ++c)
+            plan.channels.push_back({testrec::channelColour(c)});
+        plan.seconds = 130;
+        plan.gps = true;
+        ASSERT_TRUE(testrec::writeRecording(plan, dirFor("four"), &fourChannels));
+    }
+    static void TearDownTestSuite()
+    {
+        delete folder;
+        folder = nullptr;
+    }
+    static QString dirFor(const QString& name)
+    {
+        QDir(folder->path()).mkpath(name);
+        return folder->path() + "/" + name;
+    }
+
+    void SetUp() override
+    {
+        appSettings().Audio = true;
+        panel = std::make_unique<QVideoPanel>();
+        panel->resize(640, 480);
+        panel->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    }
+    void TearDown() override
+    {
+        panel->stopPlayback();
+        panel.reset();
+        recording = testrec::PlayableRecording();
+    }
+
+    bool play(const QStringList& paths, const QString& layout = "1_4")
+    {
+        recording = testrec::openRecording(paths);
+        if (!recording.recording || recording.recording->readers.isEmpty())
+            return false;
+        panel->videoType = layout;
+        panel->showAllVideo();
+        return panel->startPlayback(recording.day.get(), recording.recording);
+    }
+
+    bool everyChannelShows(int channels, uint64_t pictures = 2)
+    {
+        return waitFor([&] {
+            for (int c = 0; c < channels; ++c)
+                if (panel->videoWidget(c)->picturesShown() < pictures)
+                    return false;
+            return true;
+        });
+    }
+
+    void expectSnapshotsShowOwnColours(int channels)
+    {
+        for (int c = 0; c < channels; ++c) {
+            SCOPED_TRACE(c);
+            QString path;
+            ASSERT_TRUE(panel->videoWidget(c)->saveSnapshot(path));
+            EXPECT_EQ(path, QDir::tempPath() + QString("/capture_%1.bmp").arg(c));
+            const QImage image(path);
+            ASSERT_FALSE(image.isNull());
+            const QColor seen = meanColour(image);
+            EXPECT_EQ(closestChannelColour(seen, channels), c) << qPrintable(seen.name());
+            const QColor own = testrec::channelColour(c);
+            EXPECT_NEAR(seen.red(), own.red(), 40);
+            EXPECT_NEAR(seen.green(), own.green(), 40);
+            EXPECT_NEAR(seen.blue(), own.blue(), 40);
+            QFile::remove(path);
+        }
+    }
+
+    // What the main window's seek does: under panelLock, every channel's queue is cleared, its
+    // reader moved and one forced step read.
+    void seekTo(int second)
+    {
+        std::lock_guard<std::mutex> guard(panel->panelLock);
+        for (int c = 0; c < panel->videoWidgetCount(); ++c) {
+            QVideoWidget* w = panel->videoWidget(c);
+            if (!w->reader())
+                continue;
+            w->clearVideoQueue();
+            w->reader()->seekToSecond(second);
+            if (!w->readStep(true))
+                break;
+        }
+    }
+
+    int elapsed() const { return panel->videoWidget(0)->reader()->elapsedSeconds(); }
+    uint64_t startTime() const { return panel->videoWidget(0)->reader()->startTime(); }
+
+    static QTemporaryDir* folder;
+    static QStringList fourChannels;
+    std::unique_ptr<QVideoPanel> panel;
+    testrec::PlayableRecording recording;
+};
+
+QTemporaryDir* VideoPanelTest::folder = nullptr;
+QStringList VideoPanelTest::fourChannels;
+
+TEST_F(VideoPanelTest, FourChannelsEachShowTheirOwnPicture)
+{
+    ASSERT_TRUE(play(fourChannels));
+    EXPECT_EQ(panel->playState, QVideoPanel::Playing);
+    EXPECT_EQ(panel->recordingChannels, 4);
+    ASSERT_TRUE(everyChannelShows(4));
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(panel->videoWidget(c)->codecId(), 27);
+        EXPECT_TRUE(panel->videoWidget(c)->isSdlReady());
+    }
+    expectSnapshotsShowOwnColours(4);
+}
+
+TEST_F(VideoPanelTest, SpeedsMoveForwardAndBackwardThroughTheFile)
+{
+    ASSERT_TRUE(play(fourChannels));
+    ASSERT_TRUE(everyChannelShows(4));
+    const int speeds[] = {2, 4, 8, 16, 32, -2, -4, -8, -16, -32};
+    for (int speed : speeds) {
+        SCOPED_TRACE(speed);
+        panel->playState = QVideoPanel::Paused;
+        seekTo(60);
+        panel->setSpeed(speed);
+        EXPECT_EQ(panel->speed, speed);
+        EXPECT_EQ(panel->keyFramesOnly, speed >= 8 || speed <= -2);
+        panel->playState = QVideoPanel::Playing;
+        if (speed > 0)
+            EXPECT_TRUE(waitFor([&] { return elapsed() >= 63; })) << elapsed();
+        else
+            EXPECT_TRUE(waitFor([&] { return elapsed() <= 57; })) << elapsed();
+    }
+    // Every channel follows the master through the jumps.
+    for (int c = 1; c < 4; ++c) {
+        const int e = panel->videoWidget(c)->reader()->elapsedSeconds();
+        EXPECT_NEAR(e, elapsed(), 3) << c;
+    }
+}
+
+TEST_F(VideoPanelTest, RecordingWithoutKeyFrameIndexClampsTheSpeed)
+{
+    testrec::RecordingPlan plan;
+    plan.channels = {{testrec::channelColour(0)}, {testrec::channelColour(1)}};
+    plan.seconds = 30;
+    plan.keyFrameIndex = false;
+    QStringList paths;
+    ASSERT_TRUE(testrec::writeRecording(plan, dirFor("noindex"), &paths));
+    ASSERT_TRUE(play(paths));
+    ASSERT_EQ(panel->videoWidget(0)->reader()->indexEntryCount(), 0);
+    const int requested[] = {16, -2, 8, 2, 32, -32, 0, 4};
+    const int expected[] = {4, 0, 4, 2, 4, 0, 0, 4};
+    for (size_t i = 0; i < std::size(requested); ++i) {
+        panel->setSpeed(requested[i]);
+        EXPECT_EQ(panel->speed, expected[i]) << requested[i];
+        EXPECT_FALSE(panel->keyFramesOnly);
+    }
+    // Out of range: ignored.
+    panel->setSpeed(100);
+    EXPECT_EQ(panel->speed, 4);
+    EXPECT_TRUE(waitFor([&] { return elapsed() >= 4; }));
+}
+
+TEST_F(VideoPanelTest, SeekingShowsSecond120OnEveryChannelAtOnce)
+{
+    ASSERT_TRUE(play(fourChannels));
+    ASSERT_TRUE(everyChannelShows(4));
+    // Paused, the reading thread idles: only the forced step of the seek brings frames.
+    panel->playState = QVideoPanel::Paused;
+    seekTo(120);
+    const uint64_t second120 = startTime() + 120000;
+    ASSERT_TRUE(waitFor([&] {
+        for (int c = 0; c < 4; ++c) {
+            const uint64_t t = panel->videoWidget(c)->lastTimestamp();
+            if (t < second120)
+                return false;
+        }
+        return true;
+    }));
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_LT(panel->videoWidget(c)->lastTimestamp(), second120 + 1000) << c;
+        EXPECT_EQ(panel->videoWidget(c)->reader()->elapsedSeconds(), 120) << c;
+    }
+    expectSnapshotsShowOwnColours(4);
+}
+
+TEST_F(VideoPanelTest, EndOfTheShortestChannelEmitsPlayOverOnce)
+{
+    testrec::RecordingPlan plan;
+    plan.channels = {{testrec::channelColour(0)}, {testrec::channelColour(1)}};
+    plan.seconds = 4;
+    QStringList paths;
+    ASSERT_TRUE(testrec::writeRecording(plan, dirFor("short"), &paths));
+    ASSERT_TRUE(play(paths));
+    QSignalSpy over(panel.get(), &QVideoPanel::eventVideoPlayOver);
+    panel->setSpeed(4);
+    ASSERT_TRUE(waitFor([&] { return !panel->readThreadRunning; }));
+    ASSERT_TRUE(waitFor([&] { return over.count() >= 1; }));
+    // The panel stays playing until the main window stops it.
+    EXPECT_EQ(panel->playState, QVideoPanel::Playing);
+    panel->stopPlayback();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(over.count(), 1);
+    EXPECT_EQ(panel->playState, QVideoPanel::Stopped);
+}
+
+TEST_F(VideoPanelTest, StopByTheUserEmitsNoPlayOver)
+{
+    ASSERT_TRUE(play(fourChannels));
+    QSignalSpy over(panel.get(), &QVideoPanel::eventVideoPlayOver);
+    ASSERT_TRUE(everyChannelShows(4));
+    panel->stopPlayback();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(over.count(), 0);
+    EXPECT_FALSE(panel->readThreadRunning);
+    EXPECT_FALSE(panel->isRecordingOpen());
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(panel->videoWidget(c)->reader(), nullptr);
+        EXPECT_FALSE(panel->videoWidget(c)->isOpen);
+    }
+    // The readers belong to the recording and stay open for the next start.
+    EXPECT_EQ(recording.recording->readers.size(), 4);
+    EXPECT_TRUE(play(fourChannels));
+}
+
+TEST_F(VideoPanelTest, TwelveChannelsPlayTheFirstEight)
+{
+    testrec::RecordingPlan plan;
+    for (int c = 0; c < 12; ++c)
+        plan.channels.push_back({testrec::channelColour(c), 12, 64, 48});
+    plan.seconds = 5;
+    QStringList paths;
+    ASSERT_TRUE(testrec::writeRecording(plan, dirFor("twelve"), &paths));
+    ASSERT_TRUE(play(paths, "1_9"));
+    EXPECT_EQ(panel->recordingChannels, 12);
+    for (int c = 0; c < 8; ++c) {
+        EXPECT_EQ(panel->videoWidget(c)->reader(), recording.recording->reader(c)) << c;
+        EXPECT_TRUE(panel->videoWidget(c)->isOpen) << c;
+    }
+    EXPECT_TRUE(everyChannelShows(8));
+}
+
+TEST_F(VideoPanelTest, ChannelThatFailsToOpenStaysDarkWhileTheOthersPlay)
+{
+    QStringList paths;
+    testrec::RecordingPlan plan;
+    for (int c = 0; c < 3; ++c)
+        plan.channels.push_back({testrec::channelColour(c)});
+    plan.seconds = 20;
+    ASSERT_TRUE(testrec::writeRecording(plan, dirFor("broken"), &paths));
+    // The fourth file of the set is no recording: no reader opens it.
+    const QString garbage = dirFor("broken") + "/H264_20261214_083000_N0_ch4.264";
+    QFile file(garbage);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    paths << garbage;
+    ASSERT_TRUE(play(paths));
+    EXPECT_EQ(panel->recordingChannels, 4);
+    ASSERT_TRUE(everyChannelShows(3, 5));
+    QVideoWidget* dark = panel->videoWidget(3);
+    EXPECT_EQ(dark->reader(), nullptr);
+    EXPECT_FALSE(dark->isOpen);
+    EXPECT_EQ(dark->picturesShown(), 0u);
+    QString path;
+    EXPECT_FALSE(dark->saveSnapshot(path));
+    // Clicking the dark channel does not select it.
+    QTest::mouseClick(panel->videoWidget(1), Qt::LeftButton);
+    EXPECT_EQ(panel->currentWidget.load(), panel->videoWidget(1));
+    QTest::mouseClick(dark, Qt::LeftButton);
+    EXPECT_EQ(panel->currentWidget.load(), panel->videoWidget(1));
+    expectSnapshotsShowOwnColours(3);
+}
+
+TEST_F(VideoPanelTest, ResizingDuringPlaybackKeepsThePictureGoing)
+{
+    ASSERT_TRUE(play(fourChannels));
+    ASSERT_TRUE(everyChannelShows(4));
+    const QSize sizes[] = {{900, 700}, {400, 300}, {1000, 560}, {640, 480}, {820, 620}};
+    for (const QSize& size : sizes) {
+        panel->resize(size);
+        QCoreApplication::processEvents();
+        QTest::qWait(30);
+    }
+    std::vector<uint64_t> before;
+    for (int c = 0; c < 4; ++c)
+        before.push_back(panel->videoWidget(c)->picturesShown());
+    EXPECT_TRUE(waitFor([&] {
+        for (int c = 0; c < 4; ++c)
+            if (panel->videoWidget(c)->picturesShown() < before[size_t(c)] + 5)
+                return false;
+        return true;
+    }));
+    for (int c = 0; c < 4; ++c)
+        EXPECT_TRUE(panel->videoWidget(c)->isSdlReady()) << c;
+    expectSnapshotsShowOwnColours(4);
+}
+
+TEST_F(VideoPanelTest, PacingAtNormalSpeedFollowsTheSmallestFrameInterval)
+{
+    testrec::RecordingPlan plan;
+    plan.channels = {{testrec::channelColour(0), 25}, {testrec::channelColour(1), 12}};
+    plan.seconds = 30;
+    QStringList paths;
+    ASSERT_TRUE(testrec::writeRecording(plan, dirFor("pacing"), &paths));
+    ASSERT_TRUE(play(paths));
+    EXPECT_EQ(panel->minFrameInterval, 40);
+    EXPECT_EQ(panel->maxFrameRate, 25);
+    // Without audio the 25 fps channel (the smallest interval) is the master.
+    EXPECT_TRUE(panel->videoWidget(0)->isMaster);
+    EXPECT_FALSE(panel->videoWidget(1)->isMaster);
+    ASSERT_TRUE(everyChannelShows(2));
+    QElapsedTimer wall;
+    wall.start();
+    const uint64_t clockAtStart = panel->playClock;
+    // The 12 fps channel reads only when its last picture is not ahead of the master's: it stays
+    // with the master instead of running through its file at the reading thread's 25 steps a
+    // second. (It may lead by what it has queued before decoding, never by more than a second.)
+    int64_t largestLead = 0;
+    while (wall.elapsed() < 2500) {
+        const uint64_t slow = panel->videoWidget(1)->lastTimestamp();
+        const uint64_t clock = panel->playClock;
+        largestLead = std::max(largestLead, int64_t(slow) - int64_t(clock));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    const double media = double(panel->playClock - clockAtStart);
+    const double elapsedWall = double(wall.elapsed());
+    EXPECT_LT(largestLead, 1000);
+    std::printf("largest lead of the 12 fps channel: %lld ms\n", static_cast<long long>(largestLead));
+    // Loose bounds: played about in real time, never many times faster (an unpaced loop would
+    // decode the whole file in this time) nor stalled.
+    EXPECT_LT(media, elapsedWall * 1.5 + 500);
+    EXPECT_GT(media, elapsedWall * 0.3);
+}
+
+TEST_F(VideoPanelTest, LayoutDoubleClickMaximisesAndRestores)
+{
+    testrec::RecordingPlan plan;
+    for (int c = 0; c < 3; ++c)
+        plan.channels.push_back({testrec::channelColour(c)});
+    plan.seconds = 10;
+    QStringList paths;
+    ASSERT_TRUE(testrec::writeRecording(plan, dirFor("three"), &paths));
+    ASSERT_TRUE(play(paths, "1_4"));
+    // The fourth cell is shown but dark.
+    QVideoWidget* fourth = panel->videoWidget(3);
+    EXPECT_TRUE(fourth->isVisible());
+    EXPECT_EQ(fourth->reader(), nullptr);
+    EXPECT_FALSE(panel->videoWidget(4)->isVisible());
+
+    // A double-click is a press (which selects the channel) followed by the double-click.
+    QTest::mouseClick(panel->videoWidget(2), Qt::LeftButton);
+    QTest::mouseDClick(panel->videoWidget(2), Qt::LeftButton);
+    EXPECT_TRUE(panel->isVideoMaximised());
+    EXPECT_EQ(panel->currentWidget.load(), panel->videoWidget(2));
+    for (int c = 0; c < 8; ++c)
+        EXPECT_EQ(panel->videoWidget(c)->isVisible(), c == 2) << c;
+    // The hidden channels keep decoding without drawing; the maximised one draws.
+    const uint64_t shown = panel->videoWidget(2)->picturesShown();
+    EXPECT_TRUE(waitFor([&] { return panel->videoWidget(2)->picturesShown() > shown + 3; }));
+
+    QTest::mouseClick(panel->videoWidget(2), Qt::LeftButton);
+    QTest::mouseDClick(panel->videoWidget(2), Qt::LeftButton);
+    EXPECT_FALSE(panel->isVideoMaximised());
+    EXPECT_EQ(panel->currentWidget.load(), panel->videoWidget(0));
+    for (int c = 0; c < 8; ++c)
+        EXPECT_EQ(panel->videoWidget(c)->isVisible(), c < 4) << c;
+    EXPECT_TRUE(panel->videoWidget(0)->isSelected);
+    EXPECT_FALSE(panel->videoWidget(2)->isSelected);
+}
+
+TEST_F(VideoPanelTest, AudioWithoutSoundDevicePlaysSilently)
+{
+    testrec::RecordingPlan plan;
+    for (int c = 0; c < 2; ++c) {
+        testrec::ChannelPlan channel(testrec::channelColour(c));
+        channel.audio = true;
+        plan.channels.push_back(channel);
+    }
+    plan.seconds = 10;
+    QStringList paths;
+    ASSERT_TRUE(testrec::writeRecording(plan, dirFor("audio"), &paths));
+    ASSERT_TRUE(play(paths));
+    // No output could be made: audio is off for the rest of the run, video is paced alone.
+    EXPECT_FALSE(appSettings().Audio);
+    EXPECT_EQ(panel->audioOutput(), nullptr);
+    const uint64_t clock = panel->playClock;
+    EXPECT_TRUE(waitFor([&] { return panel->playClock > clock + 1000; }));
+    EXPECT_EQ(panel->queuedAudioFrames(), 0);
+}
+
+TEST_F(VideoPanelTest, GpsFramesFillTheLatestFix)
+{
+    QSignalSpy updates(panel.get(), &QVideoPanel::eventUpdateGpsData);
+    ASSERT_TRUE(play(fourChannels));
+    ASSERT_TRUE(waitFor([&] { return updates.count() >= 2; }));
+    const GpsLatestFix fix = panel->latestFix();
+    EXPECT_NEAR(fix.latitude, 31.2, 0.05);
+    EXPECT_NEAR(fix.longitude, 121.4, 0.05);
+    EXPECT_GE(fix.speed, 30);
+    EXPECT_LE(fix.speed, 60);
+}
+
+TEST_F(VideoPanelTest, PicturesOfOtherSizeOrLayoutAreDrawnWithoutOverrun)
+{
+    testrec::RecordingPlan plan;
+    // Channel 0: the header says 160x120, the pictures are 320x240. Channel 1: 4:2:2 pictures.
+    testrec::ChannelPlan larger(testrec::channelColour(0));
+    larger.pictureWidth = 320;
+    larger.pictureHeight = 240;
+    testrec::ChannelPlan yuv422(testrec::channelColour(1));
+    yuv422.style.yuv422 = true;
+    plan.channels = {larger, yuv422};
+    plan.seconds = 6;
+    QStringList paths;
+    ASSERT_TRUE(testrec::writeRecording(plan, dirFor("mixed"), &paths));
+    ASSERT_TRUE(play(paths));
+    ASSERT_TRUE(everyChannelShows(2, 5));
+    expectSnapshotsShowOwnColours(2);
+}
+
+TEST_F(VideoPanelTest, H265RecordingPlaysThroughTheHevcDecoder)
+{
+    testrec::RecordingPlan plan;
+    plan.channels = {{testrec::channelColour(0)}, {testrec::channelColour(1)}};
+    plan.seconds = 4;
+    plan.codec = testrec::Codec::H265;
+    QStringList paths;
+    ASSERT_TRUE(testrec::writeRecording(plan, dirFor("h265"), &paths));
+    ASSERT_TRUE(play(paths));
+    ASSERT_TRUE(recording.recording->reader(0)->isH265());
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(panel->videoWidget(c)->codecId(), 173) << c;
+    ASSERT_TRUE(everyChannelShows(2, 3));
+    expectSnapshotsShowOwnColours(2);
+}
+
+TEST_F(VideoPanelTest, StepMeetingTwentyFiveAudioFramesReturnsAfterTheLast)
+{
+    testrec::RecordingPlan plan;
+    plan.channels = {{testrec::channelColour(0)}};
+    plan.seconds = 3;
+    plan.leadingAudioFrames = 30;
+    QStringList paths;
+    std::vector<uint64_t> firstFrames;
+    ASSERT_TRUE(testrec::writeRecording(plan, dirFor("leading"), &paths, &firstFrames));
+    recording = testrec::openRecording(paths);
+    QFileReader* reader = recording.recording->reader(0);
+    ASSERT_NE(reader, nullptr);
+    QVideoWidget* widget = panel->videoWidget(0);
+    // Opening reads one step: 25 voice frames and no picture yet.
+    ASSERT_TRUE(widget->openChannel(reader));
+    EXPECT_EQ(uint64_t(reader->filePos()), firstFrames[0] + 25 * uint64_t(testrec::leadingAudioFrameBytes()));
+    EXPECT_EQ(widget->picturesShown(), 0u);
+    // The next step reads the last five voice frames and the first picture.
+    ASSERT_TRUE(widget->readStep(false));
+    EXPECT_TRUE(waitFor([&] { return widget->picturesShown() >= 1; }));
+    widget->closeChannel();
+    EXPECT_EQ(widget->reader(), nullptr);
+}
+
+}  // namespace
