@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -85,6 +86,17 @@ bool QFileReaderV120::readV120Header(FrameHeader& out, uint8_t& type)
 // Opening
 
 bool QFileReaderV120::open(const QString& path, bool writable)
+{
+    // The scan buffers and the index are small, but running out of memory must still end as a
+    // refusal.
+    try {
+        return openAndMeasure(path, writable);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool QFileReaderV120::openAndMeasure(const QString& path, bool writable)
 {
     if (!openFile(path, writable))
         return false;

@@ -64,6 +64,7 @@ private:
     // Reads a 20-byte frame header; the plain type byte is given in type and moved to the
     // record's high four bits.
     bool readV120Header(FrameHeader& out, uint8_t& type);
+    bool openAndMeasure(const QString& path, bool writable);
     bool readTrailer();
     void measureDuration();
     bool findFirstVideoTimestamp(uint64_t& t1);

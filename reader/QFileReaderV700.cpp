@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -104,6 +105,16 @@ void QFileReaderV700::rewind()
 // Opening
 
 bool QFileReaderV700::open(const QString& path, bool writable)
+{
+    // The tables read here are small, but running out of memory must still end as a refusal.
+    try {
+        return openAndParse(path, writable);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool QFileReaderV700::openAndParse(const QString& path, bool writable)
 {
     if (!openFile(path, writable) || !readHeaderAndChannel() || !loadIndex())
         return false;
@@ -335,6 +346,15 @@ uint32_t QFileReaderV700::buildRepairedIndex(std::vector<uint8_t>& area)
 }
 
 void QFileReaderV700::fixFile()
+{
+    try {
+        rebuildIndexInFile();
+    } catch (const std::bad_alloc&) {
+        // Nothing has been written yet when the index buffer cannot be had.
+    }
+}
+
+void QFileReaderV700::rebuildIndexInFile()
 {
     if (!reopenForWriting())
         return;

@@ -96,6 +96,8 @@ private:
     bool readStoredFrame(StoredFrame& frame);
     bool deliverStoredFrame(const StoredFrame& frame, QMemUnit** out);
 
+    bool openAndParse(const QString& path, bool writable);
+    void rebuildIndexInFile();
     bool readHeaderAndChannel();
     bool loadIndex();
     bool findFirstKeyFrame(FrameHeader& start);
