@@ -118,7 +118,10 @@ bool CardWalk::searchFolder(const QString& folder)
     if (!listing.exists())
         return false;
     if (firstVisit(listing.id())) {
-        const QVector<FolderEntry> entries = listing.entries();
+        // Without the per-file diagnostic line, files that cannot be recordings by their name
+        // play no part and are left out of the listing.
+        const QVector<FolderEntry> entries =
+            listing.entries(debugOutputEnabled() ? nullptr : &mayHaveRecordingAffix);
         for (const FolderEntry& entry : entries) {
             if (stopRequested())
                 break;

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #else
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #endif
 
@@ -101,15 +102,18 @@ char entryKind(int dirFd, const dirent* e)
 
 } // namespace
 
-QVector<FolderEntry> FolderListing::entries()
+QVector<FolderEntry> FolderListing::entries(NameFilter keepFile)
 {
     QVector<FolderEntry> list;
     if (!handle_->dir)
         return list;
     const int fd = dirfd(handle_->dir);
     while (const dirent* e = readdir(handle_->dir)) {
+        // Plain files are known from the entry type; they are filtered before anything else.
+        if (keepFile && e->d_type == DT_REG && !keepFile(e->d_name))
+            continue;
         const char kind = entryKind(fd, e);
-        if (kind == 0)
+        if (kind == 0 || (keepFile && kind == 'f' && !keepFile(e->d_name)))
             continue;
         FolderEntry entry;
         entry.native = QByteArray(e->d_name);
@@ -149,12 +153,14 @@ FolderListing::FolderListing(const QString& path) : handle_(new Handle), path_(p
 
 FolderListing::~FolderListing() = default;
 
-QVector<FolderEntry> FolderListing::entries()
+QVector<FolderEntry> FolderListing::entries(NameFilter keepFile)
 {
     QVector<FolderEntry> list;
     const QFileInfoList infos = handle_->dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot);
     for (const QFileInfo& info : infos) {
         if (info.isDir() && (info.isSymLink() || info.isJunction()))
+            continue;
+        if (keepFile && !info.isDir() && !keepFile(QFile::encodeName(info.fileName()).constData()))
             continue;
         FolderEntry entry;
         entry.name = info.fileName();

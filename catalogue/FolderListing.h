@@ -40,8 +40,11 @@ public:
 
     bool exists() const { return exists_; }
     FolderId id() const { return id_; }
-    // Directories first, then files, each by name (UTF-16 code units, case-sensitive).
-    QVector<FolderEntry> entries();
+    // Directories first, then files, each by name (UTF-16 code units, case-sensitive). When
+    // keepFile is given, files whose stored name it refuses are left out before their names
+    // are decoded.
+    using NameFilter = bool (*)(const char* storedName);
+    QVector<FolderEntry> entries(NameFilter keepFile = nullptr);
     // Size in bytes of the entry (a link counts as what it points at); -1 when unknown.
     int64_t fileSize(const FolderEntry& entry) const;
 

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <cstring>
+
 namespace {
 
 // Every fixed-width name has exactly this many characters.
@@ -78,6 +80,40 @@ bool hasRecordingAffix(const QString& fileName)
     }
     for (const char* suffix : kSuffixes) {
         if (fileName.endsWith(QLatin1String(suffix), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+bool asciiEqualIgnoringCase(const char* a, const char* b, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool mayHaveRecordingAffix(const char* storedName)
+{
+    const size_t length = std::strlen(storedName);
+    for (size_t i = 0; i < length; ++i) {
+        if (static_cast<unsigned char>(storedName[i]) >= 0x80)
+            return true;
+    }
+    for (const char* prefix : kPrefixes) {
+        const size_t n = std::strlen(prefix);
+        if (length >= n && asciiEqualIgnoringCase(storedName, prefix, n))
+            return true;
+    }
+    for (const char* suffix : kSuffixes) {
+        const size_t n = std::strlen(suffix);
+        if (length >= n && asciiEqualIgnoringCase(storedName + length - n, suffix, n))
             return true;
     }
     return false;

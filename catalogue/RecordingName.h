@@ -28,3 +28,6 @@ RecordingName recogniseRecordingName(const QString& fileName);
 
 // The cheap first test: the name begins or ends like a recording (letter case ignored).
 bool hasRecordingAffix(const QString& fileName);
+// The same test on a name as the file system stores it, before it is decoded: false only when
+// the name cannot be a recording's (a name with bytes outside ASCII is left to the full test).
+bool mayHaveRecordingAffix(const char* storedName);

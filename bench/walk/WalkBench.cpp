@@ -26,6 +26,8 @@
 #include <functional>
 #include <memory>
 
+#include <sys/resource.h>
+
 namespace {
 
 constexpr int kFanOut = 10;          // folders per level, three levels of folders
@@ -98,18 +100,6 @@ bool buildTree(const QString& root, int files)
     return true;
 }
 
-double bestOf(int runs, const std::function<void()>& work)
-{
-    double best = 1e300;
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
-
 int runFind(const QString& root, const QStringList& tests = {QStringLiteral("-type"), QStringLiteral("f")})
 {
     QProcess find;
@@ -121,9 +111,43 @@ int runFind(const QString& root, const QStringList& tests = {QStringLiteral("-ty
 
 // The walk as the search dialog runs it: path reports throttled to one per 50 ms. Freeing the
 // catalogue afterwards (which the player does at the next import) is not timed.
-double timeWalk(const QString& root, int runs, int* recordings, int* reports)
+double cpuMs(const timeval& t)
 {
-    double best = 1e300;
+    return t.tv_sec * 1000.0 + t.tv_usec / 1000.0;
+}
+
+// Processor time (user + system) used so far by this process or by its finished children.
+double cpuUsed(int who)
+{
+    rusage r;
+    getrusage(who, &r);
+    return cpuMs(r.ru_utime) + cpuMs(r.ru_stime);
+}
+
+struct Timing {
+    double wallMs = 1e300;  // best of the runs
+    double cpuMs = 1e300;   // best of the runs
+};
+
+Timing timeRuns(int runs, int who, const std::function<void()>& work)
+{
+    Timing best;
+    for (int r = 0; r < runs; ++r) {
+        const double cpuBefore = cpuUsed(who);
+        QElapsedTimer t;
+        t.start();
+        work();
+        best.wallMs = std::min(best.wallMs, double(t.nsecsElapsed()) / 1e6);
+        best.cpuMs = std::min(best.cpuMs, cpuUsed(who) - cpuBefore);
+    }
+    return best;
+}
+
+// The walk as the search dialog runs it: path reports throttled to one per 50 ms. Freeing the
+// catalogue afterwards (which the player does at the next import) is not timed.
+Timing timeWalk(const QString& root, int runs, int* recordings, int* reports)
+{
+    Timing best;
     for (int r = 0; r < runs; ++r) {
         SearchCondition condition;
         condition.path = root;
@@ -132,10 +156,9 @@ double timeWalk(const QString& root, int runs, int* recordings, int* reports)
         CardWalk walk(condition, &days);
         *reports = 0;
         walk.setPathListener([reports](const QString&) { ++*reports; });
-        QElapsedTimer t;
-        t.start();
-        walk.run();
-        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+        const Timing one = timeRuns(1, RUSAGE_SELF, [&walk] { walk.run(); });
+        best.wallMs = std::min(best.wallMs, one.wallMs);
+        best.cpuMs = std::min(best.cpuMs, one.cpuMs);
         *recordings = 0;
         for (const QDayVideo* d : qAsConst(days))
             *recordings += d->videos.size();
@@ -159,7 +182,7 @@ void compareLookups(const QString& root, int runs)
         all += d->videos;
     const int probes = std::min(2000, int(all.size()));
     int hits = 0;
-    const double linear = bestOf(1, [&] {
+    const double linear = timeRuns(1, RUSAGE_SELF, [&] {
         for (int p = 0; p < probes; ++p) {
             const QDateTime& start = all.at(p * all.size() / std::max(1, probes))->start;
             for (const QDayVideo* d : qAsConst(days)) {
@@ -171,11 +194,11 @@ void compareLookups(const QString& root, int runs)
                 }
             }
         }
-    });
-    const double hashed = bestOf(runs, [&] {
+    }).wallMs;
+    const double hashed = timeRuns(runs, RUSAGE_SELF, [&] {
         for (int p = 0; p < probes; ++p)
             hits += walk.findVideoByStart(all.at(p * all.size() / std::max(1, probes))->start) ? 1 : 0;
-    });
+    }).wallMs;
     const double perFileLinear = linear / probes;
     std::printf("lookup of a start among %d recordings: linear scan %.4f ms, hash %.6f ms per file\n",
                 int(all.size()), perFileLinear, hashed / probes);
@@ -218,23 +241,31 @@ int main(int argc, char** argv)
     runFind(root);  // warms the page cache
     int recordings = 0;
     int reports = 0;
-    const double findMs = bestOf(options.runs, [&] { runFind(root); });
+    const Timing find = timeRuns(options.runs, RUSAGE_CHILDREN, [&] { runFind(root); });
     // find that also reads every file's size, as the walk must for the names it accepts.
     const QStringList sized{QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-size"), QStringLiteral("+100c")};
-    const double findSizedMs = bestOf(options.runs, [&] { runFind(root, sized); });
-    const double walkMs = timeWalk(root, options.runs, &recordings, &reports);
-    std::printf("find -type f:              %8.1f ms (best of %d)\n", findMs, options.runs);
-    std::printf("find -type f -size +100c:  %8.1f ms\n", findSizedMs);
-    std::printf("card walk:                 %8.1f ms, %d recordings, %d path reports\n", walkMs, recordings, reports);
-    std::printf("ratio walk / find -type f: %.2f (goal <= 2.00); walk / find -size: %.2f\n", walkMs / findMs,
-                walkMs / findSizedMs);
+    const Timing findSized = timeRuns(options.runs, RUSAGE_CHILDREN, [&] { runFind(root, sized); });
+    const Timing walk = timeWalk(root, options.runs, &recordings, &reports);
+    std::printf("best of %d runs              wall ms    cpu ms\n", options.runs);
+    std::printf("find -type f               %8.1f  %8.1f\n", find.wallMs, find.cpuMs);
+    std::printf("find -type f -size +100c   %8.1f  %8.1f\n", findSized.wallMs, findSized.cpuMs);
+    std::printf("card walk                  %8.1f  %8.1f   (%d recordings, %d path reports)\n", walk.wallMs,
+                walk.cpuMs, recordings, reports);
     // Every local date-time conversion makes the C library look at /etc/localtime again unless TZ
     // is set; the walk converts each recording's start once. Pinning TZ shows that share.
+    Timing pinned;
     if (qEnvironmentVariableIsEmpty("TZ")) {
         qputenv("TZ", ":/etc/localtime");
-        const double pinnedMs = timeWalk(root, options.runs, &recordings, &reports);
-        std::printf("card walk with TZ set:     %8.1f ms, ratio to find -type f: %.2f\n", pinnedMs, pinnedMs / findMs);
+        pinned = timeWalk(root, options.runs, &recordings, &reports);
+        std::printf("card walk, TZ set          %8.1f  %8.1f\n", pinned.wallMs, pinned.cpuMs);
     }
+    std::printf("ratio walk / find -type f: wall %.2f, cpu %.2f (goal <= 2.00)\n", walk.wallMs / find.wallMs,
+                walk.cpuMs / find.cpuMs);
+    std::printf("ratio walk / find -size:   wall %.2f, cpu %.2f\n", walk.wallMs / findSized.wallMs,
+                walk.cpuMs / findSized.cpuMs);
+    if (pinned.wallMs < 1e300)
+        std::printf("ratio walk with TZ set / find -type f: wall %.2f, cpu %.2f\n", pinned.wallMs / find.wallMs,
+                    pinned.cpuMs / find.cpuMs);
     if (options.lookups)
         compareLookups(root, options.runs);
     return 0;
