@@ -189,6 +189,7 @@ int runSample(int argc, char** argv)
                         qPrintable(plan.start.toString("yyyy-MM-dd HH:mm:ss")), plan.channels(),
                         plan.seconds, qPrintable(QDir(args.dir).relativeFilePath(paths.first())),
                         paths.size() > 1 ? qPrintable(QString(" (+%1 more)").arg(paths.size() - 1)) : "");
+            std::fflush(stdout);  // progress shows as each recording is done
         }
     }
     if (!args.quiet)

@@ -8,6 +8,7 @@
 #include "tools/samplegen/TestPattern.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 #include <memory>
@@ -321,10 +322,16 @@ bool writePlannedRecording(const RecordingPlan& plan, const QString& cardDir, in
     }
     const recwriter::RecordingSpec spec = specOf(plan);
     recwriter::RecordingWriter writer(spec);
-    if (!writer.open(paths)) {
-        why = writer.errorString();
+    // A recording that cannot be finished leaves no partial files behind.
+    auto fail = [&](const QString& reason) {
+        why = reason;
+        writer.finish();
+        for (const QString& path : paths)
+            QFile::remove(path);
         return false;
-    }
+    };
+    if (!writer.open(paths))
+        return fail(writer.errorString());
     const uint64_t first = recwriter::firstTimestamp(spec);
     const DriveRoute route;
     for (int second = 0; second < plan.seconds; ++second) {
@@ -335,23 +342,17 @@ bool writePlannedRecording(const RecordingPlan& plan, const QString& cardDir, in
         gps.timestampMs = first + static_cast<uint64_t>(second) * 1000;
         gps.hasFix = true;
         gps.fix = route.fixAt(plan.start.addSecs(second));
-        if (!produceSecond(streams, second, first, jobs, frames)) {
-            why = "encoding failed";
-            return false;
-        }
+        if (!produceSecond(streams, second, first, jobs, frames))
+            return fail("encoding failed");
         sortForFile(frames);
         frames.insert(frames.begin(), gps);
         for (const recwriter::Frame& frame : frames) {
-            if (!writer.addFrame(frame)) {
-                why = writer.errorString();
-                return false;
-            }
+            if (!writer.addFrame(frame))
+                return fail(writer.errorString());
         }
     }
-    if (!writer.finish()) {
-        why = writer.errorString();
-        return false;
-    }
+    if (!writer.finish())
+        return fail(writer.errorString());
     if (writtenPaths)
         *writtenPaths = paths;
     return true;
