@@ -469,3 +469,54 @@ TEST(V500Hostile, OddChannelRequestsAndTablesAreRefusedOrReadSafely)
     ASSERT_TRUE(writeBytes(rec.path(), bytes));
     EXPECT_FALSE(openReader(rec.path()));
 }
+
+TEST(V500AuxFrames, ChannelLessFramesOfTheFormatsAuxiliaryKind)
+{
+    // Frames: channel 1 video, then channel-less audio, GPS and a type-8 frame, then video again.
+    struct Plain {
+        uint8_t type;
+        int channel;
+        uint8_t kind;
+        uint64_t time;
+    };
+    const Plain plain[] = {{recwriter::FrameVideo, 1, 1, 1000}, {recwriter::FrameAudio, 0, 0, 1010},
+                           {recwriter::FrameGps, 0, 0, 1020},   {8, 0, 0, 1030},
+                           {recwriter::FrameVideo, 1, 0, 1040}, {recwriter::FrameAudio, 0, 0, 1050}};
+    struct Case {
+        Version version;
+        std::vector<uint64_t> auxTimes;
+    } cases[] = {{Version::V500, {1010, 1050}}, {Version::V501, {1020, 1030}}, {Version::V510, {1020, 1030}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(recwriter::versionName(c.version).toStdString());
+        recwriter::RecordingSpec spec = baseSpec(c.version, 1);
+        spec.channels.resize(1);
+        size_t next = 0;
+        WrittenRecording rec(spec, [&](recwriter::Frame& f) {
+            if (next >= std::size(plain))
+                return false;
+            f = recwriter::Frame();
+            f.type = plain[next].type;
+            f.channel = plain[next].channel;
+            f.kind = plain[next].kind;
+            f.timestampMs = plain[next].time;
+            f.payload = QByteArray(48, char('a' + next));
+            ++next;
+            return true;
+        });
+        ReaderPtr reader = openReader(rec.path());
+        ASSERT_TRUE(reader);
+        std::vector<uint64_t> times;
+        for (;;) {
+            QMemUnit* raw = nullptr;
+            if (!reader->readFrame(0, &raw, true))
+                break;
+            std::unique_ptr<QMemUnit> unit(raw);
+            FrameHeader h;
+            ASSERT_TRUE(decodeRecordHeader(*unit, h));
+            EXPECT_EQ(h.channel(), 0);
+            times.push_back(h.timestamp);
+        }
+        EXPECT_EQ(times, c.auxTimes);
+        EXPECT_EQ(reader->currentTime(), 1000u) << "auxiliary frames leave the current time alone";
+    }
+}
