@@ -5,6 +5,8 @@
 
 #include "reader/QFileReader.h"
 
+#include <QFileInfo>
+
 #include <cstdio>
 #include <memory>
 
@@ -19,6 +21,11 @@ int runRepair(int argc, char** argv)
     const char* path = argv[1];
     const QString filePath = QString::fromLocal8Bit(path);
     readerjson::quietReaderLog();
+    const QFileInfo fileInfo(filePath);
+    if (fileInfo.isFile() && !fileInfo.isWritable()) {
+        std::fprintf(stderr, "cannot write: %s\n", path);
+        return ExitBadFile;
+    }
     {
         std::unique_ptr<QFileReader> repairer(createFileReader(filePath, 0, true));
         if (!repairer) {
