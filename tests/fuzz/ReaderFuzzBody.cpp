@@ -46,19 +46,20 @@ int readFrames(QFileReader& reader, int step, int limit)
 }
 
 // Every accessor a consumer calls; the results are folded so that none is optimised away.
-int touchAccessors(const QFileReader& reader)
+unsigned touchAccessors(const QFileReader& reader)
 {
     FileInfoRecord info;
     reader.getFileInfo(&info);
     reader.getFileInfo(nullptr);
-    int fold = static_cast<int>(info.duration ^ info.frameRate ^ info.width ^ info.presentChannels);
-    fold ^= reader.isH265() + reader.channelCount() + reader.deviceType() + reader.audioType();
-    for (int i = -1; i <= kMaxOtherChannels; ++i)
-        fold ^= reader.channelAt(i);
-    fold ^= reader.elapsedSeconds() + reader.duration() + reader.hasAudio() + reader.frameInterval();
-    fold ^= reader.frameRate() + reader.videoWidth() + reader.videoHeight() + reader.atEnd();
-    fold ^= static_cast<int>(reader.filePos());
-    return fold;
+    unsigned fold = info.duration ^ info.frameRate ^ info.width ^ info.presentChannels;
+    const int values[] = {reader.isH265(),        reader.channelCount(), reader.deviceType(), reader.audioType(),
+                          reader.elapsedSeconds(), reader.duration(),     reader.hasAudio(),   reader.frameInterval(),
+                          reader.frameRate(),      reader.videoWidth(),   reader.videoHeight(), reader.atEnd()};
+    for (int value : values)
+        fold ^= static_cast<unsigned>(value);
+    for (int i = 0; i <= kMaxOtherChannels; ++i)
+        fold ^= static_cast<unsigned>(reader.channelAt(i));
+    return fold ^ static_cast<unsigned>(reader.filePos());
 }
 
 // Seeks to the seconds a player asks for: the start, the middle, the end and beyond it.
