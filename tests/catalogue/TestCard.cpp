@@ -21,44 +21,44 @@ bool writeFile(const QString& dir, const QString& relativePath, qint64 size)
 bool writeSingleFile(const QString& path, int seconds, int channels,
                      const std::vector<recwriter::AlarmRecord>& alarms, bool zeroIndex)
 {
-    recwriter::RecordingSpec spec;
-    spec.version = recwriter::Version::V502;
-    spec.seconds = seconds;
-    spec.channels.clear();
+    recwriter::RecordingSpec recording;
+    recording.version = recwriter::Version::V502;
+    recording.seconds = seconds;
+    recording.channels.clear();
     for (int i = 0; i < channels; ++i) {
         recwriter::ChannelSpec channel;
         channel.number = uint8_t(i + 1);
         channel.width = 352;
         channel.height = 288;
         channel.frameRate = 5;
-        spec.channels.push_back(channel);
+        recording.channels.push_back(channel);
     }
-    spec.keyFrameBytes = 400;
-    spec.frameBytes = 100;
-    spec.alarms = alarms;
-    spec.damage.zeroIndex = zeroIndex;
-    spec.logFrames = false;
-    spec.logPayloads = false;
+    recording.keyFrameBytes = 400;
+    recording.frameBytes = 100;
+    recording.alarms = alarms;
+    recording.damage.zeroIndex = zeroIndex;
+    recording.logFrames = false;
+    recording.logPayloads = false;
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    return recwriter::writeRecording(spec, QStringList{path});
+    return recwriter::writeRecording(recording, QStringList{path});
 }
 
 bool writeChannelFile(const QString& path, int seconds)
 {
-    recwriter::RecordingSpec spec;
-    spec.version = recwriter::Version::V402;
-    spec.seconds = seconds;
-    spec.channels.front().width = 352;
-    spec.channels.front().height = 288;
-    spec.channels.front().frameRate = 5;
-    spec.keyFrameBytes = 400;
-    spec.frameBytes = 100;
-    spec.logFrames = false;
-    spec.logPayloads = false;
+    recwriter::RecordingSpec recording;
+    recording.version = recwriter::Version::V402;
+    recording.seconds = seconds;
+    recording.channels.front().width = 352;
+    recording.channels.front().height = 288;
+    recording.channels.front().frameRate = 5;
+    recording.keyFrameBytes = 400;
+    recording.frameBytes = 100;
+    recording.logFrames = false;
+    recording.logPayloads = false;
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    return recwriter::writeRecording(spec, QStringList{path});
+    return recwriter::writeRecording(recording, QStringList{path});
 }
 
 } // namespace testcard
