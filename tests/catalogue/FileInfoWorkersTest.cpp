@@ -222,6 +222,10 @@ TEST_F(WorkersFixture, IdleWorkersStopAndStartAgain)
     workers.queueInfo(v);
     workers.clearInfoQueue();
     EXPECT_EQ(workers.infoQueueSize(), 0);
+    EXPECT_TRUE(workers.queueRepair(v));
+    workers.clearRepairQueue();
+    EXPECT_EQ(workers.repairQueueSize(), 0);
+    EXPECT_TRUE(workers.queueRepair(v)) << "queued again once the queue was emptied";
 }
 
 } // namespace
