@@ -259,6 +259,14 @@ int main(int argc, char** argv)
         pinned = timeWalk(root, options.runs, &recordings, &reports);
         std::printf("card walk, TZ set          %8.1f  %8.1f\n", pinned.wallMs, pinned.cpuMs);
     }
+    // With debug output on, the walk writes a diagnostic line for every file over 100 bytes and
+    // so needs every file's size first; the lines themselves are dropped here.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=true"));
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    const Timing diagnostics = timeWalk(root, options.runs, &recordings, &reports);
+    qInstallMessageHandler(nullptr);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    std::printf("card walk, TZ set, debug   %8.1f  %8.1f\n", diagnostics.wallMs, diagnostics.cpuMs);
     std::printf("ratio walk / find -type f: wall %.2f, cpu %.2f (goal <= 2.00)\n", walk.wallMs / find.wallMs,
                 walk.cpuMs / find.cpuMs);
     std::printf("ratio walk / find -size:   wall %.2f, cpu %.2f\n", walk.wallMs / findSized.wallMs,
