@@ -29,7 +29,7 @@ const char kUsageText[] =
     "alarm records, and one recording with a damaged index.\n"
     "\n"
     "Options:\n"
-    "  --seconds N      length of every recording in seconds (default: 20 to 130 each)\n"
+    "  --seconds N      length of every recording in seconds (default: 12 to 130 each)\n"
     "  --minutes N      length of every recording in minutes\n"
     "  --width W        picture width (even, default 352)\n"
     "  --height H       picture height (even, default 288)\n"

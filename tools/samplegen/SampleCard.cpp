@@ -22,7 +22,7 @@ using recwriter::Version;
 
 constexpr int kMaxChannels = 15;           // the channel number has four bits in frame headers
 constexpr const char* kVehicleName = "BJ-A12345";
-constexpr int kDefaultSeconds = 20;
+constexpr int kDefaultSeconds = 12;
 constexpr int kLongSeconds = 130;          // room for seeks past the second minute
 
 // One entry of the default plan.
@@ -39,7 +39,7 @@ struct PlanEntry {
 };
 
 const PlanEntry kDefaultPlan[] = {
-    {0, 8, 30, Version::V502, 4, 30, NameScheme::FixedWidth, "01", false, false},
+    {0, 8, 30, Version::V502, 4, 20, NameScheme::FixedWidth, "01", false, false},
     {0, 8, 45, Version::V502, 4, kDefaultSeconds, NameScheme::FixedWidth, "01", true, false},
     {0, 9, 0, Version::V710, 4, kDefaultSeconds, NameScheme::FixedWidth, "00", false, false},
     {1, 10, 0, Version::V600, 8, kDefaultSeconds, NameScheme::SplitField, "", false, false},
