@@ -1,5 +1,34 @@
-// The main window: its title and size; the widget tree, playback and workers hang off it.
+// The main window: construction (connections, sprite buttons, menus, texts), the import of a
+// folder, the day shown with its calendar and date menu, and the background information and
+// repair workers with the repair of damaged recordings that the user asks for.
 #include "app/QMainFrame.h"
+
+#include "app/SpriteButton.h"
+#include "app/core/AppSettings.h"
+#include "app/core/QUiLanguage.h"
+#include "catalogue/FileInfoPass.h"
+#include "catalogue/FileInfoWorkers.h"
+#include "catalogue/QDayVideo.h"
+#include "catalogue/QDiskVideo.h"
+#include "catalogue/ui/QCalendarWidgetEx.h"
+#include "catalogue/ui/QDlgImport.h"
+#include "catalogue/ui/QDlgWait.h"
+#include "catalogue/ui/QSliderEx.h"
+#include "catalogue/ui/QVideoListWidget.h"
+#include "playback/QVideoPanel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTimer>
 
 namespace {
 
@@ -7,33 +36,435 @@ constexpr int kInitialWidth = 1163;
 constexpr int kInitialHeight = 768;
 constexpr int kMinimumWidth = 1024;
 constexpr int kMinimumHeight = 768;
+constexpr int kAlarmTabIndex = 1;
+constexpr int kLengthColumn = 2;
+const char* const kForm = "FORM_MAIN";
+const char* const kDayFormat = "yyyy-MM-dd";
+
+QString mainText(const char* key, const char* defaultText)
+{
+    return QUiLanguage::instance()->text(key, QString::fromUtf8(defaultText), kForm);
+}
+
+// The override cursor of a step that may take a while, restored when the step ends.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+struct SpriteSpec {
+    QPushButton* MainFrameUi::*button;
+    const char* path;
+};
+
+const SpriteSpec kSprites[] = {
+    {&MainFrameUi::btnPrev, ":/image/btn_prev.png"},       {&MainFrameUi::btnPlay, ":/image/btn_play.png"},
+    {&MainFrameUi::btnPause, ":/image/btn_pause.png"},     {&MainFrameUi::btnStop, ":/image/btn_stop.png"},
+    {&MainFrameUi::btnNext, ":/image/btn_next.png"},       {&MainFrameUi::btnCapture, ":/image/btn_capture.png"},
+    {&MainFrameUi::btnFullScr, ":/image/btn_fullscr.png"}, {&MainFrameUi::btnMenus, ":/image/btn_option.png"},
+};
 
 } // namespace
 
-QMainFrame::QMainFrame(QWidget* parent)
-    : QMainWindow(parent)
+QMainFrame::QMainFrame(QWidget* parent) : QMainWindow(parent)
 {
-    setObjectName(QStringLiteral("QMainFrame"));
-    auto* central = new QWidget(this);
-    central->setObjectName(QStringLiteral("centralwidget"));
-    setCentralWidget(central);
-    resize(kInitialWidth, kInitialHeight);
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
-    setWindowTitle(QStringLiteral("VexaPlayerV6"));
+    setupWindow();
+    progressTimer = new QTimer(this);
+    workers = new FileInfoWorkers(this);
+    connectSignals();
+    ui.widTimeLineBK->hide();
+    ui.sldSound->setRange(0, 100);
+    ui.sldSound->setValue(100);
+    styleSpriteButtons();
+    currentList = ui.tblAllFiles;
+    installEventFilter(this);
+    ui.tblAllFiles->installEventFilter(this);
+    ui.tblAlarmFiles->installEventFilter(this);
+    const QStringList headers{"Idx", "Time", "Len", "Info"};
+    ui.tblAllFiles->setColumns(headers, {40, 165, 70, 55});
+    ui.tblAlarmFiles->setColumns(headers, {40, 165, 70, 55});
+    setupMenus();
+    applyLanguage();
 }
 
 QMainFrame::~QMainFrame()
 {
     stopWorkers();
+    stoppedByUser = true;
     stopAll();
+    clearCatalogue();
 }
 
-void QMainFrame::stopAll()
+void QMainFrame::setupWindow()
 {
-    // Nothing plays yet: the playback controls start idle.
+    setObjectName(QStringLiteral("QMainFrame"));
+    ui.setupUi(this);
+    resize(kInitialWidth, kInitialHeight);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    setWindowTitle(QStringLiteral("VexaPlayerV6"));
+    for (QLabel* label : {ui.valBeginTime, ui.valCurrentTime, ui.valEndTime})
+        label->setText(QStringLiteral("00:00:00"));
+    ui.btnSpeedDown->setText(QStringLiteral("<"));
+    ui.btnSpeedNormal->setText(QStringLiteral("0"));
+    ui.btnSpeedUp->setText(QStringLiteral(">"));
+}
+
+void QMainFrame::connectSignals()
+{
+    connect(progressTimer, &QTimer::timeout, this, &QMainFrame::onEvent_UpdateProgress);
+    connect(ui.btnImportVideo, &QPushButton::clicked, this, &QMainFrame::onClick_ImportVideo);
+    connect(ui.btnCapture, &QPushButton::clicked, this, &QMainFrame::onClick_Capture);
+    connect(ui.btnFullScr, &QPushButton::clicked, this, &QMainFrame::onClick_FullScr);
+    connect(ui.btnSpeedUp, &QPushButton::clicked, this, &QMainFrame::onClick_SpeedUp);
+    connect(ui.btnSpeedDown, &QPushButton::clicked, this, &QMainFrame::onClick_SpeedDown);
+    connect(ui.btnSpeedNormal, &QPushButton::clicked, this, &QMainFrame::onClick_SpeedNormal);
+    connect(ui.btnPlay, &QPushButton::clicked, this, &QMainFrame::onClick_PlayFile);
+    connect(ui.btnPause, &QPushButton::clicked, this, &QMainFrame::onClick_PauseFile);
+    connect(ui.btnStop, &QPushButton::clicked, this, &QMainFrame::onClick_StopFile);
+    connect(ui.btnPrev, &QPushButton::clicked, this, &QMainFrame::onClick_PrevFile);
+    connect(ui.btnNext, &QPushButton::clicked, this, &QMainFrame::onClick_NextFile);
+    for (QVideoListWidget* table : {ui.tblAllFiles, ui.tblAlarmFiles}) {
+        connect(table, &QTableWidget::cellDoubleClicked, this, &QMainFrame::onDblClick_AllFiles);
+        table->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(table, &QWidget::customContextMenuRequested, this, &QMainFrame::onMenu_FileContext);
+    }
+    connect(ui.widVideoPanel, &QVideoPanel::eventVideoPlayOver, this, &QMainFrame::onEvent_VideoPlayOver);
+    connect(ui.widCalendar, &QCalendarWidget::selectionChanged, this, &QMainFrame::onChanged_CalendarSelection);
+    connect(ui.tabFiles, &QTabWidget::currentChanged, this, &QMainFrame::onEvent_FileTabChanged);
+    // The workers report on this thread; their reports become the window's own signals.
+    connect(workers, &FileInfoWorkers::eventFixedFile, this, &QMainFrame::eventFixedFile);
+    connect(workers, &FileInfoWorkers::eventAddFixFile, this, &QMainFrame::eventAddFixFile);
+    connect(workers, &FileInfoWorkers::eventUpdateFileInfo, this, &QMainFrame::eventUpdateFileInfo);
+    connect(this, &QMainFrame::eventFixedFile, this, &QMainFrame::onEvent_FixedFile);
+    connect(this, &QMainFrame::eventAddFixFile, this, &QMainFrame::onEvent_AddFixFile);
+    connect(this, &QMainFrame::eventUpdateFileInfo, this, &QMainFrame::onEvent_UpdateFileInfo);
+    connect(ui.sldMain, &QSliderEx::eventSliderPos, this, &QMainFrame::onEvent_SliderMainPos);
+    connect(ui.sldSound, &QSlider::valueChanged, this, &QMainFrame::onEvent_SliderSoundPos);
+}
+
+void QMainFrame::styleSpriteButtons()
+{
+    for (const SpriteSpec& sprite : kSprites)
+        styleSpriteButton(ui.*sprite.button, QString::fromLatin1(sprite.path));
+}
+
+void QMainFrame::setupMenus()
+{
+    mainMenu = new QMenu(this);
+    mainMenu->setObjectName(QStringLiteral("mainMenu"));
+    QAction* convert = mainMenu->addAction(QStringLiteral("Convert AVI"), this, &QMainFrame::onMenu_Convert);
+    convert->setObjectName(QStringLiteral("actConvert"));
+    QAction* option = mainMenu->addAction(QStringLiteral("Option"), this, &QMainFrame::onMenu_Option);
+    option->setObjectName(QStringLiteral("actOption"));
+    mainMenu->addSeparator();
+    QAction* about = mainMenu->addAction(QStringLiteral("About"), this, &QMainFrame::onMenu_About);
+    about->setObjectName(QStringLiteral("actAbout"));
+    ui.btnMenus->setMenu(mainMenu);
+}
+
+void QMainFrame::applyLanguage()
+{
+    ui.btnImportVideo->setText(mainText("BTN_IMPORTLOC", "Import Local"));
+    ui.btnVideoDate->setText(mainText("BTN_SELECTDAY", "Select Day"));
+    ui.tabFiles->setTabText(0, mainText("TAB_ALLFILES", "All Files"));
+    ui.tabFiles->setTabText(kAlarmTabIndex, mainText("TAB_ALMFILES", "Alarm Files"));
+    mainText("TAB_FIXFILES", "Fix Files");  // looked up like the others; no tab shows it
+    const QStringList headers{mainText("TITLE_INDEX", "Idx"), mainText("TITLE_TIME", "Time"),
+                              mainText("TITLE_LENS", "Lens"), mainText("TITLE_INFO", "Info")};
+    ui.tblAllFiles->setHorizontalHeaderLabels(headers);
+    ui.tblAlarmFiles->setHorizontalHeaderLabels(headers);
+    ui.lblVolume->setText(mainText("STATIC_SOUND", "Volumn"));
+    ui.lblSpeed->setText(mainText("STATIC_SPEED", "Speed"));
+    const QList<QAction*> entries = mainMenu->actions();
+    entries.at(0)->setText(mainText("MENU_CONVERT", "Convert AVI"));
+    entries.at(1)->setText(mainText("MENU_OPTION", "Option"));
+    entries.at(3)->setText(mainText("MENU_ABOUT", "About"));
+}
+
+void QMainFrame::applyStartupSettings()
+{
+    mapType = appSettings().MapName;
+    if (!appSettings().ShowMap)
+        ui.widMaps->hide();
+}
+
+// ---- workers ----
+
+void QMainFrame::startWorkers()
+{
+    workers->startWorkers();
 }
 
 void QMainFrame::stopWorkers()
 {
-    // No background worker runs yet.
+    workers->stopWorkers();
+}
+
+// ---- import ----
+
+void QMainFrame::onClick_ImportVideo()
+{
+    SearchCondition condition;
+    QDlgImport dialog(&condition, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    importFolder(condition);
+}
+
+void QMainFrame::importFolder(const SearchCondition& condition)
+{
+    searchCondition = condition;
+    clearCatalogue();
+    ui.tblAllFiles->setRowCount(0);
+    ui.tblAlarmFiles->setRowCount(0);
+    stoppedByUser = true;
+    stopAll();
+    {
+        QDlgWait wait(&searchCondition, &dayList, this);
+        wait.setWindowModality(Qt::ApplicationModal);
+        wait.exec();
+    }
+    if (dayList.isEmpty())
+        return;
+    sortDays(dayList);
+    markDays();
+    showDay(dayList.last());
+}
+
+// Stops the workers and playback before the days they point into are deleted.
+void QMainFrame::clearCatalogue()
+{
+    stopWorkers();
+    workers->clearInfoQueue();
+    workers->clearRepairQueue();
+    stoppedByUser = true;
+    stopAll();
+    if (selectedDay)
+        selectedDay->closeAll();
+    selectedDay = nullptr;
+    flaggedFixFiles.clear();
+    deleteDays(dayList);
+    // The marks of an earlier card would lead to days that no longer exist.
+    ui.widCalendar->clearMarks();
+    if (dateMenu)
+        dateMenu->clear();
+    ui.btnVideoDate->setText(mainText("BTN_SELECTDAY", "Select Day"));
+}
+
+void QMainFrame::markDays()
+{
+    for (const QDayVideo* day : qAsConst(dayList))
+        ui.widCalendar->markDate(day->date);
+}
+
+// ---- the day shown ----
+
+void QMainFrame::showDay(QDayVideo* day)
+{
+    WaitCursor wait;
+    stoppedByUser = true;
+    stopAll();
+    stopWorkers();
+    ui.tblAllFiles->setRowCount(0);
+    ui.tblAlarmFiles->setRowCount(0);
+    workers->clearInfoQueue();
+    if (day != selectedDay) {
+        if (selectedDay)
+            selectedDay->closeAll();
+        selectedDay = day;
+    }
+    if (day)
+        queueShownDay();
+    ui.tblAllFiles->setCurrentCell(0, kLengthColumn);
+    ui.tblAlarmFiles->setCurrentCell(0, kLengthColumn);
+    rebuildDateMenu();
+    if (selectedDay) {
+        ui.btnVideoDate->setText(selectedDay->date.toString(QLatin1String(kDayFormat)));
+        ui.widCalendar->setCurrentPage(selectedDay->date.year(), selectedDay->date.month());
+    }
+    startWorkers();
+}
+
+// Lists the shown day's recordings in start order and queues those of unknown or implausible
+// length for the information pass. Alarm recordings whose information is known already go to the
+// alarm list at once; the others get there when their information arrives.
+void QMainFrame::queueShownDay()
+{
+    selectedDay->sortByStart();
+    for (QDiskVideo* video : qAsConst(selectedDay->videos)) {
+        ui.tblAllFiles->addVideo(video);
+        if (isFixFile(video))
+            continue;
+        addAlarmRows(video);
+        // Repaired while another day was shown: no longer offered for repair.
+        flaggedFixFiles.remove(video);
+    }
+    workers->queueFixFiles(selectedDay->videos);
+}
+
+void QMainFrame::rebuildDateMenu()
+{
+    if (!dateMenu) {
+        dateMenu = new QMenu(this);
+        dateMenu->setObjectName(QStringLiteral("dateMenu"));
+        ui.btnVideoDate->setMenu(dateMenu);
+    }
+    dateMenu->clear();
+    for (QDayVideo* day : qAsConst(dayList)) {
+        QAction* entry = dateMenu->addAction(day->date.toString(QLatin1String(kDayFormat)));
+        entry->setCheckable(true);
+        entry->setChecked(day == selectedDay);
+        entry->setData(QVariant::fromValue(static_cast<void*>(day)));
+        connect(entry, &QAction::triggered, this, &QMainFrame::onMenu_VideoDate);
+    }
+}
+
+void QMainFrame::onClick_VideoDate()
+{
+    rebuildDateMenu();
+    dateMenu->popup(mapToGlobal(ui.btnVideoDate->geometry().bottomRight()));
+}
+
+void QMainFrame::onMenu_VideoDate()
+{
+    const auto* entry = qobject_cast<QAction*>(sender());
+    if (!entry)
+        return;
+    const auto* day = static_cast<const QDayVideo*>(entry->data().value<void*>());
+    if (day && dayList.contains(const_cast<QDayVideo*>(day)))
+        ui.widCalendar->setSelectedDate(day->date);
+}
+
+void QMainFrame::onChanged_CalendarSelection()
+{
+    const QDate date = ui.widCalendar->selectedDate();
+    if (!ui.widCalendar->hasMark(date))
+        return;
+    for (QDayVideo* day : qAsConst(dayList)) {
+        if (day->date == date) {
+            showDay(day);
+            return;
+        }
+    }
+}
+
+void QMainFrame::onEvent_FileTabChanged(int index)
+{
+    currentList = index == kAlarmTabIndex ? ui.tblAlarmFiles : ui.tblAllFiles;
+}
+
+// ---- menus ----
+
+void QMainFrame::onClick_Menus()
+{
+    mainMenu->popup(QCursor::pos());
+}
+
+// The conversion, Option and About dialogs are not part of the player yet; their entries stay
+// in the menu and do nothing until the dialogs exist.
+void QMainFrame::onMenu_Convert() {}
+void QMainFrame::onMenu_Option() {}
+void QMainFrame::onMenu_About() {}
+
+// ---- file information and repair ----
+
+void QMainFrame::refreshRows(QDiskVideo* video)
+{
+    for (QVideoListWidget* table : {ui.tblAllFiles, ui.tblAlarmFiles}) {
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (table->videoAt(row) == video)
+                table->refreshRow(row);
+        }
+    }
+}
+
+void QMainFrame::onEvent_UpdateFileInfo(QDiskVideo* video)
+{
+    if (!selectedDay || !selectedDay->videos.contains(video))
+        return;
+    const int row = ui.tblAllFiles->rowOfVideo(video);
+    if (row >= 0)
+        ui.tblAllFiles->refreshRow(row);
+    // A recording reported again (after a repair) is listed once.
+    if (ui.tblAlarmFiles->rowOfVideo(video) >= 0)
+        ui.tblAlarmFiles->refreshRow(ui.tblAlarmFiles->rowOfVideo(video));
+    else
+        addAlarmRows(video);
+    if (!isFixFile(video))
+        flaggedFixFiles.remove(video);
+}
+
+// An alarm recording gets one row for each of its alarm records when those made it an alarm,
+// else a single row.
+void QMainFrame::addAlarmRows(QDiskVideo* video)
+{
+    const int rows = alarmListRows(video);
+    for (int i = 0; i < rows; ++i)
+        ui.tblAlarmFiles->addVideo(video);
+}
+
+void QMainFrame::onEvent_AddFixFile(QDiskVideo* video)
+{
+    flaggedFixFiles.insert(video);
+}
+
+// The repair worker has rebuilt the files and read the recording's length again: the readers
+// opened before the repair know the old index, so they are closed (unless the recording plays),
+// and the recording goes through the information pass once more, which refreshes its rows.
+void QMainFrame::onEvent_FixedFile(QDiskVideo* video)
+{
+    if (!selectedDay || !selectedDay->videos.contains(video))
+        return;
+    if (ui.widVideoPanel->playingRecording() != video)
+        video->closeReaders();
+    if (!isFixFile(video))
+        flaggedFixFiles.remove(video);
+    refreshRows(video);
+    workers->queueInfo(video);
+}
+
+void QMainFrame::onMenu_FileContext(const QPoint& pos)
+{
+    auto* table = qobject_cast<QVideoListWidget*>(sender());
+    if (!table)
+        return;
+    const int row = table->rowAt(pos.y());
+    QDiskVideo* video = row >= 0 ? table->videoAt(row) : nullptr;
+    if (!video || !flaggedFixFiles.contains(video))
+        return;
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("fileMenu"));
+    QAction* repair = menu.addAction(mainText("MENU_REPAIR", "Repair index"));
+    repair->setObjectName(QStringLiteral("actRepair"));
+    connect(repair, &QAction::triggered, this, [this, video] { onMenu_Repair(video); });
+    menu.exec(table->viewport()->mapToGlobal(pos));
+}
+
+bool QMainFrame::confirmRepair(QDiskVideo* video)
+{
+    QStringList files;
+    for (const QString& path : video->files())
+        files << QDir::toNativeSeparators(path);
+    QMessageBox box(QMessageBox::Question, mainText("MENU_REPAIR", "Repair index"),
+                    mainText("MESSAGE_REPAIR", "Rebuild the index of these files?") + QStringLiteral("\n\n") +
+                        files.join(QLatin1Char('\n')),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("repairQuestion"));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void QMainFrame::onMenu_Repair(QDiskVideo* video)
+{
+    if (!video || !flaggedFixFiles.contains(video) || !confirmRepair(video))
+        return;
+    // The repair rewrites the files: playback of the recording ends first.
+    if (ui.widVideoPanel->playingRecording() == video) {
+        stoppedByUser = true;
+        stopAll();
+    }
+    workers->queueRepair(video);
 }

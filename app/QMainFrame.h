@@ -1,7 +1,22 @@
-// The player's main window.
+// The player's main window: the catalogue of the last import shown one day at a time beside the
+// calendar, the multi-channel video panel with the map pane, the playback controls, and the
+// background workers that read file information and repair damaged indexes.
 #pragma once
 
+#include "app/MainFrameUi.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/SearchCondition.h"
+
 #include <QMainWindow>
+#include <QSet>
+#include <QString>
+
+class FileInfoWorkers;
+class QDayVideo;
+class QDiskVideo;
+class QMenu;
+class QTimer;
+class QVideoListWidget;
 
 class QMainFrame : public QMainWindow {
     Q_OBJECT
@@ -10,11 +25,110 @@ public:
     explicit QMainFrame(QWidget* parent = nullptr);
     ~QMainFrame() override;
 
+    // Takes the map type from the settings and hides the map pane when ShowMap is off.
+    void applyStartupSettings();
     // The stop routine: ends playback and puts the playback controls into their idle state.
     void stopAll();
     // Stops the background workers that read file information and repair indexes.
     void stopWorkers();
+    void startWorkers();
+
+    // Replaces the catalogue with what a search under the condition finds and shows its latest
+    // day (the import after the import dialog was confirmed).
+    void importFolder(const SearchCondition& condition);
+    // Shows the day's recordings in the lists (null empties them) and restarts the workers.
+    void showDay(QDayVideo* day);
+
+    const DayList& days() const { return dayList; }
+    QDayVideo* shownDay() const { return selectedDay; }
+    QVideoListWidget* currentFileList() const { return currentList; }
+    const MainFrameUi& form() const { return ui; }
+    FileInfoWorkers* fileInfoWorkers() const { return workers; }
+    // Whether the information pass has flagged the recording as damaged (offered for repair).
+    bool isFlaggedFixFile(QDiskVideo* video) const { return flaggedFixFiles.contains(video); }
+    QString markerName() const { return markerName_; }
+    // Whether the enlarged view (video area without the top bar and the lists) is on.
+    bool isVideoEnlarged() const { return fullScreen; }
 
     bool stoppedByUser = false;  // set before every stop the user or the program asks for
     int mapType = 0;             // from the settings at start-up: 0 = BaiDu, else Google
+
+signals:
+    void eventFixedFile(QDiskVideo* video);
+    void eventAddFixFile(QDiskVideo* video);
+    void eventUpdateFileInfo(QDiskVideo* video);
+
+public slots:
+    void onClick_ImportVideo();
+    void onClick_VideoDate();
+    void onClick_Menus();
+    void onClick_SpeedUp();
+    void onClick_SpeedDown();
+    void onClick_SpeedNormal();
+    void onClick_PlayFile();
+    void onClick_PauseFile();
+    void onClick_StopFile();
+    void onClick_PrevFile();
+    void onClick_NextFile();
+    void onClick_Capture();
+    void onClick_FullScr();
+    void onDblClick_AllFiles(int row, int column);
+    void onChanged_CalendarSelection();
+    void onEvent_FileTabChanged(int index);
+    void onEvent_UpdateProgress();
+    void onEvent_FixedFile(QDiskVideo* video);
+    void onEvent_AddFixFile(QDiskVideo* video);
+    void onEvent_UpdateFileInfo(QDiskVideo* video);
+    void onEvent_SliderMainPos(int value);
+    void onEvent_SliderSoundPos();
+    void onEvent_VideoPlayOver();
+    void onMenu_Convert();
+    void onMenu_Option();
+    void onMenu_About();
+    void onMenu_VideoDate();
+    // The context menu of a recording row: "Repair index" for a recording flagged as damaged.
+    void onMenu_FileContext(const QPoint& pos);
+    // Asks to rebuild the index of the recording's files and, on yes, queues it for repair.
+    void onMenu_Repair(QDiskVideo* video);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setupWindow();
+    void connectSignals();
+    void styleSpriteButtons();
+    void setupMenus();
+    void applyLanguage();
+    void clearCatalogue();
+    void markDays();
+    void queueShownDay();
+    void addAlarmRows(QDiskVideo* video);
+    void rebuildDateMenu();
+    void refreshRows(QDiskVideo* video);
+    bool confirmRepair(QDiskVideo* video);
+
+    // Playback control flow.
+    void playSelected();
+    void updateSpeedText();
+    void updateCurrentTime(int seconds);
+    void setSpeedStep(int step);
+    void showPlayingControls();
+    void showPausedControls();
+    void selectRow(int row);
+    bool handleKey(int key);
+    void saveSnapshotAs(const QString& snapshotPath);
+
+    MainFrameUi ui;
+    DayList dayList;                       // owned
+    QDayVideo* selectedDay = nullptr;      // the day shown, owned by dayList
+    QVideoListWidget* currentList = nullptr;
+    QString markerName_;
+    QTimer* progressTimer = nullptr;
+    FileInfoWorkers* workers = nullptr;    // the information and repair workers with their queues
+    QMenu* mainMenu = nullptr;
+    QMenu* dateMenu = nullptr;
+    bool fullScreen = false;
+    SearchCondition searchCondition;       // the condition of the last import
+    QSet<QDiskVideo*> flaggedFixFiles;     // recordings the information pass reported as damaged
 };

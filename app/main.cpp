@@ -1,6 +1,7 @@
 // Entry point of the player: sets up Qt, the look, the settings, the language and SDL, shows the
-// main window maximised and runs the event loop.
+// main window maximised, imports the folder named on the command line and runs the event loop.
 #include "app/AppVersion.h"
+#include "app/CommandLine.h"
 #include "app/QMainFrame.h"
 #include "app/StartupSteps.h"
 #include "app/StyleSheet.h"
@@ -10,16 +11,7 @@
 
 #include <QApplication>
 #include <QIcon>
-
-namespace {
-
-void hideMapPane(QMainFrame& frame)
-{
-    if (QWidget* maps = frame.findChild<QWidget*>(QStringLiteral("widMaps")))
-        maps->hide();
-}
-
-} // namespace
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -35,14 +27,15 @@ int main(int argc, char** argv)
     initSdl();
 
     auto* frame = new QMainFrame;
-    frame->mapType = appSettings().MapName;
-    if (!appSettings().ShowMap)
-        hideMapPane(*frame);
+    frame->applyStartupSettings();
     frame->stoppedByUser = true;
     frame->stopAll();
     frame->setWindowTitle(QStringLiteral("%1 (VER: %2)").arg(frame->windowTitle(), appVersionText()));
     frame->setWindowIcon(QIcon(QStringLiteral(":/VexaPlayerV6.ico")));
     frame->showMaximized();
+    SearchCondition opened;
+    if (importFromArguments(QCoreApplication::arguments(), &opened))
+        QTimer::singleShot(0, frame, [frame, opened] { frame->importFolder(opened); });
     QApplication::exec();
 
     frame->stopWorkers();

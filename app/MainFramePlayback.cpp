@@ -1,0 +1,419 @@
+// The main window's playback control flow: play, pause, resume and stop, previous and next, the
+// end of a recording, speed steps, the one-second progress, seeking with the slider, volume,
+// snapshots, the enlarged view and the keyboard shortcuts.
+#include "app/QMainFrame.h"
+
+#include "app/core/QUiLanguage.h"
+#include "catalogue/QDayVideo.h"
+#include "catalogue/QDiskVideo.h"
+#include "catalogue/ui/QSliderEx.h"
+#include "catalogue/ui/QVideoListWidget.h"
+#include "playback/QVideoPanel.h"
+#include "playback/QVideoWidget.h"
+#include "reader/QFileReader.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <mutex>
+
+namespace {
+
+constexpr int kProgressIntervalMs = 1000;
+constexpr int kLengthColumn = 2;
+const char* const kUserProperty = "user";
+const char* const kClockFormat = "hh:mm:ss";
+const char* const kZeroClock = "00:00:00";
+
+// The layout for a recording of that many channels: one, four or nine cells.
+QString layoutFor(int channels)
+{
+    if (channels <= 1)
+        return QStringLiteral("1_1");
+    if (channels <= 4)
+        return QStringLiteral("1_4");
+    return QStringLiteral("1_9");
+}
+
+int channelsOf(const QDiskVideo& video)
+{
+    if (video.multiFile)
+        return video.filePaths.size();
+    // Before the information pass has read the count, the open readers tell it.
+    return video.channels > 0 ? video.channels : video.readers.size();
+}
+
+// Faster: forward steps double up to 32, backward steps halve towards normal; normal (or any
+// value that is not a step) goes to 2.
+int nextSpeedUp(int speed)
+{
+    switch (speed) {
+    case 2: return 4;
+    case 4: return 8;
+    case 8: return 16;
+    case 16: return 32;
+    case 32: return 32;
+    case -32: return -16;
+    case -16: return -8;
+    case -8: return -4;
+    case -4: return -2;
+    case -2: return 0;
+    default: return 2;
+    }
+}
+
+// Slower: forward steps halve towards normal, backward steps double down to -32; normal (or any
+// value that is not a step) goes to -2.
+int nextSpeedDown(int speed)
+{
+    switch (speed) {
+    case 32: return 16;
+    case 16: return 8;
+    case 8: return 4;
+    case 4: return 2;
+    case 2: return 0;
+    case -2: return -4;
+    case -4: return -8;
+    case -8: return -16;
+    case -16: return -32;
+    case -32: return -32;
+    default: return -2;
+    }
+}
+
+// The folder the snapshot save dialog opens in: the user's pictures, else the home folder.
+QString snapshotFolder()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QDir(pictures).exists())
+        return pictures;
+    return QDir::homePath();
+}
+
+} // namespace
+
+// ---- start and stop ----
+
+void QMainFrame::playSelected()
+{
+    const int row = currentList->currentVideoRow();
+    if (row < 0)
+        return;
+    QDiskVideo* video = currentList->videoAt(row);
+    if (!video || !video->openReaders())
+        return;
+    QVideoPanel* panel = ui.widVideoPanel;
+    panel->videoType = layoutFor(channelsOf(*video));
+    panel->showAllVideo();
+    if (!panel->startPlayback(selectedDay, video)) {
+        qDebug("Play file failed!\r\n");
+        return;
+    }
+    ui.sldMain->setRange(0, video->durationSeconds > 0 ? video->durationSeconds : 1);
+    QFileReader* first = panel->videoWidget(0) ? panel->videoWidget(0)->reader() : nullptr;
+    ui.sldMain->setValue(first ? first->elapsedSeconds() : 0);
+    ui.sldMain->setProperty(kUserProperty, QVariant::fromValue(video));
+    ui.valBeginTime->setText(video->startText());
+    ui.valEndTime->setText(video->endText());
+    updateSpeedText();
+    onEvent_SliderSoundPos();
+    showPlayingControls();
+    stoppedByUser = false;
+    QVideoWidget* current = panel->currentWidget.load();
+    if (!current)
+        markerName_ = QStringLiteral("Car");
+    else
+        markerName_ = current->reader() ? current->reader()->name() : QString();
+}
+
+void QMainFrame::stopAll()
+{
+    progressTimer->stop();
+    ui.widVideoPanel->stopPlayback();
+    ui.btnPlay->show();
+    ui.btnPause->hide();
+    ui.btnStop->setEnabled(false);
+    ui.sldMain->setValue(0);
+    ui.sldMain->setEnabled(false);
+    ui.sldMain->setProperty(kUserProperty, QVariant());
+    for (QLabel* label : {ui.valBeginTime, ui.valCurrentTime, ui.valEndTime})
+        label->setText(QLatin1String(kZeroClock));
+    updateSpeedText();
+}
+
+void QMainFrame::showPlayingControls()
+{
+    ui.btnPause->show();
+    ui.btnPlay->hide();
+    ui.sldMain->setEnabled(true);
+    progressTimer->start(kProgressIntervalMs);
+    ui.btnStop->setEnabled(true);
+}
+
+void QMainFrame::showPausedControls()
+{
+    ui.btnPlay->show();
+    ui.btnPause->hide();
+    ui.sldMain->setEnabled(false);
+    progressTimer->stop();
+}
+
+// ---- the buttons ----
+
+void QMainFrame::onClick_PlayFile()
+{
+    QVideoPanel* panel = ui.widVideoPanel;
+    const int state = panel->playState.load();
+    if (state == QVideoPanel::Stopped) {
+        playSelected();
+        return;
+    }
+    if (state != QVideoPanel::Paused)
+        return;
+    if (panel->isRecordingOpen()) {
+        if (panel->speed.load() == 0)
+            panel->startAudioOutput();
+        panel->playState = QVideoPanel::Playing;
+    }
+    showPlayingControls();
+}
+
+void QMainFrame::onClick_PauseFile()
+{
+    QVideoPanel* panel = ui.widVideoPanel;
+    if (panel->playState.load() != QVideoPanel::Playing)
+        return;
+    if (panel->isRecordingOpen()) {
+        if (panel->speed.load() == 0)
+            panel->stopAudioOutput();
+        panel->playState = QVideoPanel::Paused;
+    }
+    showPausedControls();
+}
+
+void QMainFrame::onClick_StopFile()
+{
+    stoppedByUser = true;
+    stopAll();
+}
+
+void QMainFrame::selectRow(int row)
+{
+    currentList->setCurrentCell(row, kLengthColumn);
+}
+
+void QMainFrame::onClick_PrevFile()
+{
+    const int row = currentList->currentVideoRow();
+    if (row < 1)
+        return;
+    stoppedByUser = true;
+    stopAll();
+    selectRow(row - 1);
+    playSelected();
+}
+
+void QMainFrame::onClick_NextFile()
+{
+    stoppedByUser = true;
+    stopAll();
+    const int row = currentList->currentVideoRow();
+    if (row >= currentList->rowCount() - 1)
+        return;
+    selectRow(row + 1);
+    playSelected();
+}
+
+void QMainFrame::onDblClick_AllFiles(int, int)
+{
+    if (currentList->rowCount() < 1)
+        return;
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    stoppedByUser = true;
+    stopAll();
+    playSelected();
+    QApplication::restoreOverrideCursor();
+}
+
+// The recording ended by itself: the next row plays, the last row stays stopped. A report that
+// arrives after a stop the window asked for is ignored.
+void QMainFrame::onEvent_VideoPlayOver()
+{
+    if (stoppedByUser)
+        return;
+    stoppedByUser = true;
+    stopAll();
+    const int row = currentList->currentVideoRow();
+    if (row < 0 || row >= currentList->rowCount() - 1)
+        return;
+    selectRow(row + 1);
+    playSelected();
+}
+
+// ---- speed ----
+
+void QMainFrame::setSpeedStep(int step)
+{
+    ui.widVideoPanel->setSpeed(step);
+    updateSpeedText();
+}
+
+void QMainFrame::onClick_SpeedUp()
+{
+    setSpeedStep(nextSpeedUp(ui.widVideoPanel->speed.load()));
+}
+
+void QMainFrame::onClick_SpeedDown()
+{
+    setSpeedStep(nextSpeedDown(ui.widVideoPanel->speed.load()));
+}
+
+void QMainFrame::onClick_SpeedNormal()
+{
+    setSpeedStep(0);
+}
+
+void QMainFrame::updateSpeedText()
+{
+    const int speed = ui.widVideoPanel->speed.load();
+    if (speed == 0)
+        ui.btnSpeedNormal->setText(QString::number(1));
+    else if (speed > 0)
+        ui.btnSpeedNormal->setText(QString::number(speed));
+    else
+        ui.btnSpeedNormal->setText(QStringLiteral("-%1").arg(-speed));
+}
+
+// ---- progress and seeking ----
+
+void QMainFrame::onEvent_UpdateProgress()
+{
+    QVideoWidget* first = ui.widVideoPanel->videoWidget(0);
+    const int seconds = first && first->reader() ? first->reader()->elapsedSeconds() : 0;
+    ui.sldMain->setValue(seconds);
+    updateCurrentTime(seconds);
+}
+
+void QMainFrame::updateCurrentTime(int seconds)
+{
+    const auto* video = ui.sldMain->property(kUserProperty).value<QDiskVideo*>();
+    if (!video)
+        return;
+    ui.valCurrentTime->setText(video->start.addSecs(seconds).toString(QLatin1String(kClockFormat)));
+}
+
+// Every channel is moved to the second and shows its first frame there at once; the playback
+// threads go on from the new place.
+void QMainFrame::onEvent_SliderMainPos(int value)
+{
+    QVideoPanel* panel = ui.widVideoPanel;
+    if (!panel->isRecordingOpen())
+        return;
+    progressTimer->stop();
+    panel->drainAudioQueue();
+    qDebug("SetFilePOS: %d", value);
+    {
+        std::lock_guard<std::mutex> guard(panel->panelLock);
+        for (int i = 0; i < panel->videoWidgetCount(); ++i) {
+            QVideoWidget* channel = panel->videoWidget(i);
+            if (!channel->reader())
+                continue;
+            channel->clearVideoQueue();
+            channel->reader()->seekToSecond(value);
+            if (!channel->readStep(true))
+                break;
+        }
+    }
+    ui.sldMain->setValue(value);
+    progressTimer->start(kProgressIntervalMs);
+    updateCurrentTime(value);
+}
+
+void QMainFrame::onEvent_SliderSoundPos()
+{
+    ui.widVideoPanel->setVolume(ui.sldSound->value());
+}
+
+// ---- snapshot and enlarged view ----
+
+void QMainFrame::onClick_Capture()
+{
+    QVideoWidget* current = ui.widVideoPanel->currentWidget.load();
+    QString snapshotPath;
+    if (!current || !current->saveSnapshot(snapshotPath))
+        return;
+    saveSnapshotAs(snapshotPath);
+}
+
+// Asks where the snapshot goes and moves it there; a cancelled dialog leaves it in the temporary
+// folder. The dialog has already asked before an existing file is replaced.
+void QMainFrame::saveSnapshotAs(const QString& snapshotPath)
+{
+    QFileDialog dialog(this, QUiLanguage::instance()->text("MESSAGE_SAVEFILE", QStringLiteral("Save File"), "FORM_MAIN"),
+                       snapshotFolder(), QStringLiteral("BMP files(*.bmp)"));
+    dialog.setObjectName(QStringLiteral("snapshotDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("bmp"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString target = dialog.selectedFiles().constFirst();
+    if (QFile::exists(target))
+        QFile::remove(target);
+    if (!QFile::rename(snapshotPath, target))
+        qDebug() << "Snapshot not saved to" << target;
+}
+
+void QMainFrame::onClick_FullScr()
+{
+    fullScreen = !fullScreen;
+    ui.widTop->setVisible(!fullScreen);
+    ui.widLeft->setVisible(!fullScreen);
+}
+
+// ---- keys ----
+
+bool QMainFrame::handleKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Space:
+        if (ui.widVideoPanel->playState.load() == QVideoPanel::Paused)
+            onClick_PlayFile();
+        else
+            onClick_PauseFile();
+        return true;
+    case Qt::Key_Left:
+        onClick_SpeedDown();
+        return true;
+    case Qt::Key_Right:
+        onClick_SpeedUp();
+        return true;
+    case Qt::Key_Up:
+        onClick_PrevFile();
+        return true;
+    case Qt::Key_Down:
+        onClick_NextFile();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool QMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool watchedHere = watched == this || watched == ui.tblAllFiles || watched == ui.tblAlarmFiles;
+    if (watchedHere && event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event)->key()))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,279 @@
+// The main window's widget tree: top bar, calendar and recording lists on the left, the video
+// panel and map pane with the playback controls on the right, and the (hidden) time line.
+#include "app/MainFrameUi.h"
+
+#include "catalogue/ui/QCalendarWidgetEx.h"
+#include "catalogue/ui/QSliderEx.h"
+#include "catalogue/ui/QVideoListWidget.h"
+#include "playback/QVideoPanel.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSlider>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kTopHeight = 40;
+constexpr int kImportMinWidth = 200;
+constexpr int kImportMaxWidth = 210;
+constexpr int kTopButtonHeight = 34;
+constexpr int kDateButtonWidth = 130;
+constexpr int kMenuButtonSize = 34;
+constexpr int kClientMinHeight = 24;
+constexpr int kLeftMinWidth = 340;
+constexpr int kLeftMaxWidth = 350;
+constexpr int kCalendarHeight = 240;
+constexpr int kMapsMinWidth = 230;
+constexpr int kControlHeight = 80;
+constexpr int kControlButtonSize = 28;
+constexpr int kTimeRowHeight = 16;
+constexpr int kTimeLabelWidth = 80;
+constexpr int kSoundSpeedWidth = 150;
+constexpr int kCaptionWidth = 50;
+constexpr int kSpeedButtonWidth = 28;
+constexpr int kTimeLineHeight = 200;
+
+template <typename T>
+T* named(T* object, const char* name)
+{
+    object->setObjectName(QLatin1String(name));
+    return object;
+}
+
+QFrame* newFrame(const char* name, QWidget* parent)
+{
+    QFrame* frame = named(new QFrame(parent), name);
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setFrameShadow(QFrame::Raised);
+    return frame;
+}
+
+// A grid layout without spacing or margins, the form every holder of one widget uses.
+QGridLayout* newTightGrid(const char* name, QWidget* parent)
+{
+    QGridLayout* layout = named(new QGridLayout(parent), name);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
+}
+
+QPushButton* newControlButton(const char* name, QWidget* parent)
+{
+    QPushButton* button = named(new QPushButton(parent), name);
+    button->setFixedSize(kControlButtonSize, kControlButtonSize);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QLabel* newTimeLabel(const char* name, QWidget* parent)
+{
+    QLabel* label = named(new QLabel(parent), name);
+    label->setFixedWidth(kTimeLabelWidth);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QVideoListWidget* newFileTable(const char* tabName, const char* layoutName, const char* tableName,
+                               QTabWidget* tabs, QWidget** tab)
+{
+    *tab = named(new QWidget(tabs), tabName);
+    QGridLayout* layout = newTightGrid(layoutName, *tab);
+    QVideoListWidget* table = named(new QVideoListWidget(*tab), tableName);
+    table->setDropIndicatorShown(false);
+    layout->addWidget(table, 0, 0);
+    return table;
+}
+
+} // namespace
+
+void MainFrameUi::setupUi(QMainWindow* window)
+{
+    centralwidget = named(new QWidget(window), "centralwidget");
+    gridLayout = named(new QGridLayout(centralwidget), "gridLayout");
+    gridLayout->setSpacing(3);
+    gridLayout->setContentsMargins(2, 2, 2, 2);
+    setupTop();
+    wndClient = named(new QWidget(centralwidget), "wndClient");
+    wndClient->setMinimumHeight(kClientMinHeight);
+    horizontalLayout_2 = named(new QHBoxLayout(wndClient), "horizontalLayout_2");
+    setupLeft();
+    widget = named(new QWidget(wndClient), "widget");
+    verticalLayout_3 = named(new QVBoxLayout(widget), "verticalLayout_3");
+    setupVideoArea();
+    setupControls();
+    setupTimeLine();
+    horizontalLayout_2->addWidget(widLeft);
+    horizontalLayout_2->addWidget(widget);
+    gridLayout->addWidget(widTop, 0, 0);
+    gridLayout->addWidget(wndClient, 1, 0);
+    window->setCentralWidget(centralwidget);
+}
+
+void MainFrameUi::setupTop()
+{
+    widTop = newFrame("widTop", centralwidget);
+    widTop->setFixedHeight(kTopHeight);
+    layoutTop = named(new QHBoxLayout(widTop), "layoutTop");
+    layoutTop->setContentsMargins(2, 2, 2, 2);
+    btnImportVideo = named(new QPushButton(widTop), "btnImportVideo");
+    btnImportVideo->setMinimumSize(kImportMinWidth, kTopButtonHeight);
+    btnImportVideo->setMaximumSize(kImportMaxWidth, kTopButtonHeight);
+    btnVideoDate = named(new QPushButton(widTop), "btnVideoDate");
+    btnVideoDate->setFixedSize(kDateButtonWidth, kTopButtonHeight);
+    btnMenus = named(new QPushButton(widTop), "btnMenus");
+    btnMenus->setFixedSize(kMenuButtonSize, kMenuButtonSize);
+    layoutTop->addWidget(btnImportVideo);
+    layoutTop->addWidget(btnVideoDate);
+    layoutTop->addStretch();
+    layoutTop->addWidget(btnMenus);
+}
+
+void MainFrameUi::setupLeft()
+{
+    widLeft = named(new QWidget(wndClient), "widLeft");
+    widLeft->setMinimumWidth(kLeftMinWidth);
+    widLeft->setMaximumWidth(kLeftMaxWidth);
+    verticalLayout_2 = named(new QVBoxLayout(widLeft), "verticalLayout_2");
+
+    widCalBK = newFrame("widCalBK", widLeft);
+    widCalBK->setFixedHeight(kCalendarHeight);
+    gridLayout_3 = newTightGrid("gridLayout_3", widCalBK);
+    widCalendar = named(new QCalendarWidgetEx(widCalBK), "widCalendar");
+    gridLayout_3->addWidget(widCalendar, 0, 0);
+
+    widListBK = newFrame("widListBK", widLeft);
+    gridLayout_2 = newTightGrid("gridLayout_2", widListBK);
+    tabFiles = named(new QTabWidget(widListBK), "tabFiles");
+    tblAllFiles = newFileTable("tabAllFiles", "gridLayout_5", "tblAllFiles", tabFiles, &tabAllFiles);
+    tblAlarmFiles = newFileTable("tabAlarmFiles", "gridLayout_6", "tblAlarmFiles", tabFiles, &tabAlarmFiles);
+    tabFiles->addTab(tabAllFiles, QString());
+    tabFiles->addTab(tabAlarmFiles, QString());
+    gridLayout_2->addWidget(tabFiles, 0, 0);
+
+    verticalLayout_2->addWidget(widCalBK);
+    verticalLayout_2->addWidget(widListBK);
+}
+
+void MainFrameUi::setupVideoArea()
+{
+    widVideosBK = newFrame("widVideosBK", widget);
+    gridLayout_7 = newTightGrid("gridLayout_7", widVideosBK);
+    sptVMaps = named(new QSplitter(Qt::Horizontal, widVideosBK), "sptVMaps");
+    widVideoPanel = named(new QVideoPanel(sptVMaps), "widVideoPanel");
+    widVideoPanel->setFocusPolicy(Qt::StrongFocus);
+    widMaps = named(new QWidget(sptVMaps), "widMaps");
+    widMaps->setMinimumWidth(kMapsMinWidth);
+    layoutMaps = named(new QVBoxLayout(widMaps), "layoutMaps");
+    layoutMaps->setSpacing(0);
+    layoutMaps->setContentsMargins(0, 0, 0, 0);
+    sptVMaps->addWidget(widVideoPanel);
+    sptVMaps->addWidget(widMaps);
+    // The video takes what the window gains; the map keeps its share.
+    sptVMaps->setStretchFactor(0, 1);
+    sptVMaps->setStretchFactor(1, 0);
+    gridLayout_7->addWidget(sptVMaps, 0, 0);
+    verticalLayout_3->addWidget(widVideosBK);
+}
+
+void MainFrameUi::setupControls()
+{
+    widControl = newFrame("widControl", widget);
+    widControl->setFixedHeight(kControlHeight);
+    horizontalLayout_3 = named(new QHBoxLayout(widControl), "horizontalLayout_3");
+    horizontalLayout_3->setContentsMargins(10, 0, 10, 0);
+    btnPrev = newControlButton("btnPrev", widControl);
+    btnPlay = newControlButton("btnPlay", widControl);
+    btnPause = newControlButton("btnPause", widControl);
+    btnStop = newControlButton("btnStop", widControl);
+    btnNext = newControlButton("btnNext", widControl);
+    for (QPushButton* button : {btnPrev, btnPlay, btnPause, btnStop, btnNext})
+        horizontalLayout_3->addWidget(button);
+    setupTimeAndSlider();
+    btnCapture = newControlButton("btnCapture", widControl);
+    btnFullScr = newControlButton("btnFullScr", widControl);
+    horizontalLayout_3->addWidget(btnCapture);
+    horizontalLayout_3->addWidget(btnFullScr);
+    setupVolumeAndSpeed();
+    verticalLayout_3->addWidget(widControl);
+}
+
+void MainFrameUi::setupTimeAndSlider()
+{
+    widget_6 = named(new QWidget(widControl), "widget_6");
+    verticalLayout_5 = named(new QVBoxLayout(widget_6), "verticalLayout_5");
+    widget_7 = named(new QWidget(widget_6), "widget_7");
+    gridLayout_9 = named(new QGridLayout(widget_7), "gridLayout_9");
+    gridLayout_9->setContentsMargins(5, 8, 5, 0);
+    sldMain = named(new QSliderEx(Qt::Horizontal, widget_7), "sldMain");
+    gridLayout_9->addWidget(sldMain, 0, 0);
+
+    widget_8 = named(new QWidget(widget_6), "widget_8");
+    widget_8->setFixedHeight(kTimeRowHeight);
+    horizontalLayout_6 = named(new QHBoxLayout(widget_8), "horizontalLayout_6");
+    horizontalLayout_6->setContentsMargins(5, 0, 5, 0);
+    valBeginTime = newTimeLabel("valBeginTime", widget_8);
+    valCurrentTime = newTimeLabel("valCurrentTime", widget_8);
+    valEndTime = newTimeLabel("valEndTime", widget_8);
+    horizontalLayout_6->addWidget(valBeginTime);
+    horizontalLayout_6->addStretch();
+    horizontalLayout_6->addWidget(valCurrentTime);
+    horizontalLayout_6->addStretch();
+    horizontalLayout_6->addWidget(valEndTime);
+
+    verticalLayout_5->addWidget(widget_7);
+    verticalLayout_5->addWidget(widget_8);
+    horizontalLayout_3->addWidget(widget_6);
+}
+
+void MainFrameUi::setupVolumeAndSpeed()
+{
+    widget_3 = named(new QWidget(widControl), "widget_3");
+    widget_3->setFixedWidth(kSoundSpeedWidth);
+    verticalLayout_4 = named(new QVBoxLayout(widget_3), "verticalLayout_4");
+
+    widVolume = named(new QWidget(widget_3), "widVolume");
+    horizontalLayout_4 = named(new QHBoxLayout(widVolume), "horizontalLayout_4");
+    lblVolume = named(new QLabel(widVolume), "lblVolume");
+    lblVolume->setFixedWidth(kCaptionWidth);
+    sldSound = named(new QSlider(Qt::Horizontal, widVolume), "sldSound");
+    sldSound->setRange(0, 100);
+    sldSound->setValue(100);
+    horizontalLayout_4->addWidget(lblVolume);
+    horizontalLayout_4->addWidget(sldSound);
+
+    widSpeed = named(new QWidget(widget_3), "widSpeed");
+    horizontalLayout_5 = named(new QHBoxLayout(widSpeed), "horizontalLayout_5");
+    lblSpeed = named(new QLabel(widSpeed), "lblSpeed");
+    lblSpeed->setFixedWidth(kCaptionWidth);
+    btnSpeedDown = named(new QPushButton(widSpeed), "btnSpeedDown");
+    btnSpeedNormal = named(new QPushButton(widSpeed), "btnSpeedNormal");
+    btnSpeedUp = named(new QPushButton(widSpeed), "btnSpeedUp");
+    horizontalLayout_5->addWidget(lblSpeed);
+    for (QPushButton* button : {btnSpeedDown, btnSpeedNormal, btnSpeedUp}) {
+        button->setFixedWidth(kSpeedButtonWidth);
+        horizontalLayout_5->addWidget(button);
+    }
+
+    verticalLayout_4->addWidget(widVolume);
+    verticalLayout_4->addWidget(widSpeed);
+    horizontalLayout_3->addWidget(widget_3);
+}
+
+// The zoomable time line has its own widget class in a later step; its frame is never shown.
+void MainFrameUi::setupTimeLine()
+{
+    widTimeLineBK = newFrame("widTimeLineBK", widget);
+    widTimeLineBK->setFixedHeight(kTimeLineHeight);
+    gridLayout_4 = named(new QGridLayout(widTimeLineBK), "gridLayout_4");
+    gridLayout_4->setContentsMargins(1, 1, 1, 1);
+    widTimeLine = named(new QWidget(widTimeLineBK), "widTimeLine");
+    gridLayout_4->addWidget(widTimeLine, 0, 0);
+    verticalLayout_3->addWidget(widTimeLineBK);
+}

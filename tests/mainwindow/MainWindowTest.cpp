@@ -1,0 +1,320 @@
+// The main window on the sample card: the import marks the card's days and shows the latest,
+// every day lists its recordings with their information and its alarm recordings, the date menu
+// and the calendar switch days, the map pane follows ShowMap, the command line names the folder
+// to open, and "Repair index" rebuilds a damaged recording only after the user confirmed it.
+#include "MainWindowFixture.h"
+
+#include "app/CommandLine.h"
+#include "app/core/AppSettings.h"
+#include "catalogue/FileInfoWorkers.h"
+#include "catalogue/QDayVideo.h"
+#include "catalogue/QDiskVideo.h"
+#include "catalogue/ui/QCalendarWidgetEx.h"
+#include "catalogue/ui/QVideoListWidget.h"
+#include "playback/QVideoPanel.h"
+#include "reader/QFileReader.h"
+
+#include <QAction>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+namespace mwtest {
+namespace {
+
+QString dayText(const QDate& day)
+{
+    return day.toString("yyyy-MM-dd");
+}
+
+QByteArray fileHash(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(&file);
+    return hash.result();
+}
+
+// Copies the files of one folder of the card into target.
+bool copyFolder(const QString& source, const QString& target)
+{
+    if (!QDir().mkpath(target))
+        return false;
+    for (const QFileInfo& file : QDir(source).entryInfoList(QDir::Files)) {
+        if (!QFile::copy(file.filePath(), target + "/" + file.fileName()))
+            return false;
+    }
+    return true;
+}
+
+class MainWindowCatalogueTest : public MainWindowTest {
+protected:
+    void showDayByCalendar(const QDate& day)
+    {
+        frame->form().widCalendar->setSelectedDate(day);
+        ASSERT_TRUE(frame->shownDay());
+        ASSERT_EQ(frame->shownDay()->date, day);
+    }
+
+    // The start times the table shows, row by row.
+    QStringList startTexts(const QVideoListWidget* table) const
+    {
+        QStringList texts;
+        for (int row = 0; row < table->rowCount(); ++row)
+            texts << table->videoAt(row)->startText();
+        return texts;
+    }
+
+    QStringList expectedStarts(const QDate& day) const
+    {
+        QStringList texts;
+        for (const samplegen::RecordingPlan* plan : sampleCard().plansOf(day))
+            texts << startTextOf(*plan);
+        return texts;
+    }
+
+    int expectedAlarmRowsOf(const QDate& day) const
+    {
+        int rows = 0;
+        for (const samplegen::RecordingPlan* plan : sampleCard().plansOf(day))
+            rows += expectedAlarmRows(*plan);
+        return rows;
+    }
+
+    // Opens the context menu of the row and, when it offers an action, triggers it; false when
+    // no menu was shown.
+    bool triggerRowMenu(QVideoListWidget* table, int row, QString* actionText)
+    {
+        bool shown = false;
+        QTimer* answer = answerNextDialog([&](QWidget* widget) {
+            auto* menu = qobject_cast<QMenu*>(widget);
+            if (!menu)
+                return false;
+            shown = true;
+            QAction* repair = menu->findChild<QAction*>("actRepair");
+            *actionText = repair ? repair->text() : QString();
+            if (repair)
+                repair->trigger();
+            menu->close();
+            return true;
+        });
+        table->scrollToItem(table->item(row, 0));
+        const QPoint place = table->visualItemRect(table->item(row, 2)).center();
+        emit table->customContextMenuRequested(place);
+        if (!shown)
+            delete answer;
+        return shown;
+    }
+};
+
+TEST_F(MainWindowCatalogueTest, ImportMarksTheCardsDaysAndShowsTheLatest)
+{
+    SampleCard& card = sampleCard();
+    importThroughDialog(card.path());
+
+    const std::vector<QDate> days = card.days();
+    ASSERT_EQ(frame->days().size(), static_cast<int>(days.size()));
+    QCalendarWidgetEx* calendar = frame->form().widCalendar;
+    for (const QDate& day : days)
+        EXPECT_TRUE(calendar->hasMark(day)) << dayText(day).toStdString();
+    EXPECT_EQ(calendar->markedDates.size(), static_cast<int>(days.size()));
+    EXPECT_FALSE(calendar->hasMark(days.front().addDays(-1)));
+
+    const QDate latest = days.back();
+    ASSERT_TRUE(frame->shownDay());
+    EXPECT_EQ(frame->shownDay()->date, latest);
+    EXPECT_EQ(frame->form().btnVideoDate->text(), dayText(latest));
+    EXPECT_EQ(calendar->yearShown(), latest.year());
+    EXPECT_EQ(calendar->monthShown(), latest.month());
+    EXPECT_EQ(startTexts(allFiles()), expectedStarts(latest));
+    EXPECT_EQ(allFiles()->currentRow(), 0);
+    EXPECT_EQ(allFiles()->item(0, 0)->text(), "1");
+}
+
+TEST_F(MainWindowCatalogueTest, EveryDayListsItsRecordingsInformationAndAlarms)
+{
+    SampleCard& card = sampleCard();
+    importThroughDialog(card.path());
+    for (const QDate& day : card.days()) {
+        SCOPED_TRACE(dayText(day).toStdString());
+        showDayByCalendar(day);
+        EXPECT_EQ(startTexts(allFiles()), expectedStarts(day));
+        waitForInformation(day);
+        EXPECT_EQ(alarmFiles()->rowCount(), expectedAlarmRowsOf(day));
+        for (int row = 0; row < alarmFiles()->rowCount(); ++row)
+            EXPECT_TRUE(alarmFiles()->videoAt(row)->isAlarm());
+    }
+
+    // A day shown again lists the alarm recordings whose information was read before.
+    const QDate withAlarms = card.days().front();
+    showDayByCalendar(withAlarms);
+    EXPECT_EQ(alarmFiles()->rowCount(), expectedAlarmRowsOf(withAlarms));
+    EXPECT_GT(alarmFiles()->rowCount(), 0) << "the card should hold an alarm recording on its first day";
+}
+
+TEST_F(MainWindowCatalogueTest, DateMenuAndCalendarSwitchDaysAndUnmarkedDatesDoNothing)
+{
+    SampleCard& card = sampleCard();
+    importThroughDialog(card.path());
+    const std::vector<QDate> days = card.days();
+
+    QMenu* dateMenu = frame->findChild<QMenu*>("dateMenu");
+    ASSERT_TRUE(dateMenu);
+    ASSERT_EQ(dateMenu->actions().size(), static_cast<int>(days.size()));
+    for (size_t i = 0; i < days.size(); ++i) {
+        QAction* entry = dateMenu->actions().at(int(i));
+        EXPECT_EQ(entry->text(), dayText(days[i]));
+        EXPECT_EQ(entry->isChecked(), days[i] == days.back());
+    }
+
+    dateMenu->actions().front()->trigger();
+    ASSERT_TRUE(frame->shownDay());
+    EXPECT_EQ(frame->shownDay()->date, days.front());
+    EXPECT_EQ(frame->form().btnVideoDate->text(), dayText(days.front()));
+    EXPECT_EQ(startTexts(allFiles()), expectedStarts(days.front()));
+    EXPECT_TRUE(frame->findChild<QMenu*>("dateMenu")->actions().front()->isChecked());
+
+    showDayByCalendar(days[1]);
+    EXPECT_EQ(startTexts(allFiles()), expectedStarts(days[1]));
+
+    QDayVideo* before = frame->shownDay();
+    const int rows = allFiles()->rowCount();
+    frame->form().widCalendar->setSelectedDate(days.back().addDays(3));
+    EXPECT_EQ(frame->shownDay(), before);
+    EXPECT_EQ(allFiles()->rowCount(), rows);
+    EXPECT_EQ(frame->form().btnVideoDate->text(), dayText(days[1]));
+}
+
+TEST_F(MainWindowCatalogueTest, CancelledImportKeepsTheCatalogue)
+{
+    importThroughDialog(sampleCard().path());
+    QDayVideo* shown = frame->shownDay();
+    const int days = frame->days().size();
+    answerNextDialog([](QWidget* shownWidget) {
+        auto* dialog = qobject_cast<QDialog*>(shownWidget);
+        if (!dialog)
+            return false;
+        dialog->reject();
+        return true;
+    });
+    frame->onClick_ImportVideo();
+    EXPECT_EQ(frame->days().size(), days);
+    EXPECT_EQ(frame->shownDay(), shown);
+}
+
+TEST_F(MainWindowCatalogueTest, MapPaneFollowsTheShowMapSetting)
+{
+    EXPECT_TRUE(frame->form().widMaps->isVisible());
+    QMainFrame hidden;
+    appSettings().ShowMap = false;
+    hidden.applyStartupSettings();
+    appSettings().ShowMap = true;
+    hidden.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&hidden));
+    EXPECT_FALSE(hidden.form().widMaps->isVisible());
+    EXPECT_TRUE(hidden.form().widVideoPanel->isVisible());
+    EXPECT_EQ(hidden.form().sptVMaps->indexOf(hidden.form().widVideoPanel), 0);
+}
+
+TEST_F(MainWindowCatalogueTest, RepairRebuildsTheDamagedRecordingOnlyAfterConfirmation)
+{
+    SampleCard& card = sampleCard();
+    const samplegen::RecordingPlan* damaged = card.damagedPlan();
+    ASSERT_TRUE(damaged);
+    QTemporaryDir copy;
+    ASSERT_TRUE(copy.isValid());
+    ASSERT_TRUE(copyFolder(card.path() + "/" + damaged->folder, copy.path() + "/" + damaged->folder));
+    importThroughDialog(copy.path());
+    const QDate day = damaged->start.date();
+    waitForInformation(day);
+
+    const auto plans = card.plansOf(day);
+    const int damagedRow = int(std::find(plans.begin(), plans.end(), damaged) - plans.begin());
+    const int healthyRow = damagedRow == 0 ? 1 : 0;
+    QDiskVideo* video = allFiles()->videoAt(damagedRow);
+    ASSERT_TRUE(frame->isFlaggedFixFile(video));
+    EXPECT_EQ(allFiles()->item(damagedRow, 2)->text(), lengthText(0));
+    std::map<QString, QByteArray> before;
+    for (const QString& path : video->files())
+        before[path] = fileHash(path);
+
+    // A healthy recording offers no repair.
+    QString offered;
+    EXPECT_FALSE(triggerRowMenu(allFiles(), healthyRow, &offered));
+
+    // The question names every file; "No" leaves the files as they were.
+    QString question;
+    auto answerQuestion = [&](QMessageBox::StandardButton button) {
+        answerNextDialog([&question, button](QWidget* shown) {
+            auto* box = qobject_cast<QMessageBox*>(shown);
+            if (!box)
+                return false;
+            question = box->text();
+            box->button(button)->click();
+            return true;
+        });
+    };
+    answerQuestion(QMessageBox::No);
+    ASSERT_TRUE(triggerRowMenu(allFiles(), damagedRow, &offered));
+    EXPECT_EQ(offered, "Repair index");
+    for (const QString& path : video->files())
+        EXPECT_TRUE(question.contains(QDir::toNativeSeparators(path))) << path.toStdString();
+    for (const QString& path : video->files())
+        EXPECT_EQ(fileHash(path), before[path]) << "rewritten without confirmation";
+    EXPECT_EQ(frame->fileInfoWorkers()->repairQueueSize(), 0);
+
+    answerQuestion(QMessageBox::Yes);
+    ASSERT_TRUE(triggerRowMenu(allFiles(), damagedRow, &offered));
+    ASSERT_TRUE(waitFor([&] { return allFiles()->item(damagedRow, 2)->text() == lengthText(expectedLength(*damaged)); }))
+        << "the repaired recording's row does not show its length";
+    EXPECT_FALSE(frame->isFlaggedFixFile(video));
+    for (const QString& path : video->files()) {
+        EXPECT_NE(fileHash(path), before[path]);
+        std::unique_ptr<QFileReader> reader(createFileReader(path, 0, false));
+        ASSERT_TRUE(reader) << path.toStdString();
+        EXPECT_GT(reader->indexEntryCount(), 0) << path.toStdString();
+        EXPECT_EQ(reader->duration(), expectedLength(*damaged));
+    }
+    // Repaired, the recording no longer offers the repair.
+    EXPECT_FALSE(triggerRowMenu(allFiles(), damagedRow, &offered));
+}
+
+TEST(CommandLine, NamesTheFolderToOpenOverAllTime)
+{
+    SearchCondition condition;
+    EXPECT_FALSE(importFromArguments({"VexaPlayerV6"}, &condition));
+    EXPECT_FALSE(importFromArguments({"VexaPlayerV6", "--verbose"}, &condition));
+    EXPECT_TRUE(condition.path.isEmpty());
+
+    ASSERT_TRUE(importFromArguments({"VexaPlayerV6", "-x", "demo", "other"}, &condition));
+    EXPECT_EQ(condition.path, QDir::cleanPath(QDir::current().absoluteFilePath("demo")));
+    EXPECT_TRUE(condition.allTime);
+    EXPECT_EQ(condition.date, QDate::currentDate());
+    EXPECT_EQ(condition.startTime, QTime(0, 0, 0));
+    EXPECT_EQ(condition.stopTime, QTime(0, 59, 59));
+}
+
+TEST_F(MainWindowCatalogueTest, ImportFolderShowsTheSearchThenTheLatestDay)
+{
+    SearchCondition condition;
+    ASSERT_TRUE(importFromArguments({"VexaPlayerV6", sampleCard().path()}, &condition));
+    frame->importFolder(condition);
+    ASSERT_TRUE(frame->shownDay());
+    EXPECT_EQ(frame->shownDay()->date, sampleCard().days().back());
+    EXPECT_EQ(startTexts(allFiles()), expectedStarts(sampleCard().days().back()));
+}
+
+} // namespace
+} // namespace mwtest

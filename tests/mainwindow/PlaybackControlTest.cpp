@@ -1,0 +1,307 @@
+// The playback controls of the main window on the latest day of the sample card: the state of
+// the buttons through play, pause, resume and stop, the speed steps from the keys, seeking with
+// the slider, the end of a recording playing the next row, a stop by the user ignoring a late end
+// report, previous and next at the ends of the list, snapshots and the enlarged view.
+#include "MainWindowFixture.h"
+
+#include "catalogue/QDayVideo.h"
+#include "catalogue/QDiskVideo.h"
+#include "catalogue/ui/QSliderEx.h"
+#include "catalogue/ui/QVideoListWidget.h"
+#include "playback/QVideoPanel.h"
+#include "playback/QVideoWidget.h"
+#include "reader/QFileReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+namespace mwtest {
+namespace {
+
+const char* const kClock = "hh:mm:ss";
+
+class PlaybackControlTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        importThroughDialog(sampleCard().path());
+        day = sampleCard().days().back();
+        plans = sampleCard().plansOf(day);
+        waitForInformation(day);
+    }
+
+    QVideoPanel* panel() const { return frame->form().widVideoPanel; }
+    int state() const { return panel()->playState.load(); }
+    const MainFrameUi& ui() const { return frame->form(); }
+
+    void playRow(int row)
+    {
+        allFiles()->setCurrentCell(row, 2);
+        frame->onDblClick_AllFiles(row, 2);
+        ASSERT_EQ(state(), QVideoPanel::Playing) << "row " << row << " does not play";
+    }
+
+    // The row of the plan with the shortest recording that is neither damaged nor the last row.
+    int shortRow() const
+    {
+        int best = -1;
+        for (int row = 0; row + 1 < int(plans.size()); ++row) {
+            if (!plans[row]->damaged && (best < 0 || plans[row]->seconds < plans[best]->seconds))
+                best = row;
+        }
+        return best;
+    }
+
+    int longestRow() const
+    {
+        int best = 0;
+        for (int row = 0; row < int(plans.size()); ++row) {
+            if (!plans[row]->damaged && plans[row]->seconds > plans[best]->seconds)
+                best = row;
+        }
+        return best;
+    }
+
+    void expectStoppedControls()
+    {
+        EXPECT_EQ(state(), QVideoPanel::Stopped);
+        EXPECT_FALSE(ui().btnPlay->isHidden());
+        EXPECT_TRUE(ui().btnPause->isHidden());
+        EXPECT_FALSE(ui().btnStop->isEnabled());
+        EXPECT_FALSE(ui().sldMain->isEnabled());
+        EXPECT_EQ(ui().sldMain->value(), 0);
+        for (QLabel* label : {ui().valBeginTime, ui().valCurrentTime, ui().valEndTime})
+            EXPECT_EQ(label->text(), "00:00:00");
+    }
+
+    QDate day;
+    std::vector<const samplegen::RecordingPlan*> plans;
+};
+
+TEST_F(PlaybackControlTest, PlayPauseResumeAndStopSetTheControls)
+{
+    expectStoppedControls();
+    QTest::keyClick(frame.get(), Qt::Key_Space);  // nothing plays: Space does nothing
+    EXPECT_EQ(state(), QVideoPanel::Stopped);
+
+    const int row = longestRow();
+    const samplegen::RecordingPlan& plan = *plans[row];
+    playRow(row);
+    EXPECT_TRUE(ui().btnPlay->isHidden());
+    EXPECT_FALSE(ui().btnPause->isHidden());
+    EXPECT_TRUE(ui().btnStop->isEnabled());
+    EXPECT_TRUE(ui().sldMain->isEnabled());
+    EXPECT_EQ(ui().sldMain->maximum(), expectedLength(plan));
+    EXPECT_EQ(ui().valBeginTime->text(), startTextOf(plan));
+    EXPECT_EQ(ui().valEndTime->text(), plan.start.time().addSecs(expectedLength(plan)).toString(kClock));
+    EXPECT_EQ(ui().btnSpeedNormal->text(), "1");
+    EXPECT_EQ(panel()->videoType, plan.channels() <= 4 ? "1_4" : "1_9");
+    EXPECT_EQ(frame->markerName(), panel()->currentWidget.load()->reader()->name());
+
+    QTest::mouseClick(ui().btnPause, Qt::LeftButton);
+    EXPECT_EQ(state(), QVideoPanel::Paused);
+    EXPECT_FALSE(ui().btnPlay->isHidden());
+    EXPECT_TRUE(ui().btnPause->isHidden());
+    EXPECT_FALSE(ui().sldMain->isEnabled());
+    EXPECT_TRUE(ui().btnStop->isEnabled());
+
+    QTest::keyClick(frame.get(), Qt::Key_Space);
+    EXPECT_EQ(state(), QVideoPanel::Playing);
+    EXPECT_TRUE(ui().btnPlay->isHidden());
+    EXPECT_TRUE(ui().sldMain->isEnabled());
+    QTest::keyClick(frame.get(), Qt::Key_Space);
+    EXPECT_EQ(state(), QVideoPanel::Paused);
+    QTest::mouseClick(ui().btnPlay, Qt::LeftButton);
+    EXPECT_EQ(state(), QVideoPanel::Playing);
+
+    QTest::mouseClick(ui().btnStop, Qt::LeftButton);
+    expectStoppedControls();
+    EXPECT_TRUE(frame->stoppedByUser);
+}
+
+TEST_F(PlaybackControlTest, SpeedKeysStepThroughForwardAndBackwardSpeeds)
+{
+    playRow(longestRow());
+    struct Step {
+        int key;
+        int speed;
+        const char* text;
+    };
+    const Step steps[] = {
+        {Qt::Key_Right, 2, "2"},     {Qt::Key_Right, 4, "4"},     {Qt::Key_Right, 8, "8"},
+        {Qt::Key_Right, 16, "16"},   {Qt::Key_Right, 32, "32"},   {Qt::Key_Right, 32, "32"},
+        {Qt::Key_Left, 16, "16"},    {Qt::Key_Left, 8, "8"},      {Qt::Key_Left, 4, "4"},
+        {Qt::Key_Left, 2, "2"},      {Qt::Key_Left, 0, "1"},      {Qt::Key_Left, -2, "-2"},
+        {Qt::Key_Left, -4, "-4"},    {Qt::Key_Left, -8, "-8"},    {Qt::Key_Left, -16, "-16"},
+        {Qt::Key_Left, -32, "-32"},  {Qt::Key_Left, -32, "-32"},  {Qt::Key_Right, -16, "-16"},
+        {Qt::Key_Right, -8, "-8"},   {Qt::Key_Right, -4, "-4"},   {Qt::Key_Right, -2, "-2"},
+        {Qt::Key_Right, 0, "1"},
+    };
+    int i = 0;
+    for (const Step& step : steps) {
+        QTest::keyClick(allFiles(), Qt::Key(step.key));
+        EXPECT_EQ(panel()->speed.load(), step.speed) << "step " << i;
+        EXPECT_EQ(ui().btnSpeedNormal->text(), step.text) << "step " << i;
+        ++i;
+    }
+    QTest::mouseClick(ui().btnSpeedUp, Qt::LeftButton);
+    QTest::mouseClick(ui().btnSpeedUp, Qt::LeftButton);
+    EXPECT_EQ(ui().btnSpeedNormal->text(), "4");
+    QTest::mouseClick(ui().btnSpeedNormal, Qt::LeftButton);
+    EXPECT_EQ(panel()->speed.load(), 0);
+    EXPECT_EQ(ui().btnSpeedNormal->text(), "1");
+    EXPECT_EQ(state(), QVideoPanel::Playing);
+}
+
+TEST_F(PlaybackControlTest, SeekMovesEveryChannelAndTheCurrentTime)
+{
+    const int row = longestRow();
+    const samplegen::RecordingPlan& plan = *plans[row];
+    const int target = 120;
+    ASSERT_GT(plan.seconds, target + 2) << "the card's long recording is too short to seek to " << target;
+    playRow(row);
+    emit ui().sldMain->eventSliderPos(target);
+    EXPECT_EQ(ui().valCurrentTime->text(), plan.start.time().addSecs(target).toString(kClock));
+    EXPECT_EQ(ui().sldMain->value(), target);
+    int channels = 0;
+    for (int i = 0; i < panel()->videoWidgetCount(); ++i) {
+        QFileReader* reader = panel()->videoWidget(i)->reader();
+        if (!reader)
+            continue;
+        ++channels;
+        EXPECT_GE(reader->elapsedSeconds(), target) << "channel " << i;
+        EXPECT_LE(reader->elapsedSeconds(), target + 2) << "channel " << i;
+    }
+    EXPECT_EQ(channels, plan.channels());
+    // The progress goes on from there.
+    ASSERT_TRUE(waitFor([&] { return ui().sldMain->value() > target; }));
+    EXPECT_EQ(state(), QVideoPanel::Playing);
+}
+
+TEST_F(PlaybackControlTest, EndOfARecordingPlaysTheNextRow)
+{
+    const int row = shortRow();
+    ASSERT_GE(row, 0);
+    playRow(row);
+    emit ui().sldMain->eventSliderPos(expectedLength(*plans[row]) - 1);
+    const QString nextStart = startTextOf(*plans[row + 1]);
+    ASSERT_TRUE(waitFor([&] {
+        return allFiles()->currentVideoRow() == row + 1 && state() == QVideoPanel::Playing &&
+               ui().valBeginTime->text() == nextStart;
+    })) << "the next row did not start";
+    EXPECT_FALSE(frame->stoppedByUser);
+}
+
+TEST_F(PlaybackControlTest, StopByTheUserIgnoresALateEndReport)
+{
+    const int row = shortRow();
+    playRow(row);
+    QTest::mouseClick(ui().btnStop, Qt::LeftButton);
+    emit panel()->eventVideoPlayOver();  // as if the reading thread reported the end just before
+    QCoreApplication::processEvents();
+    expectStoppedControls();
+    EXPECT_EQ(allFiles()->currentVideoRow(), row);
+}
+
+TEST_F(PlaybackControlTest, PreviousAndNextAtTheEndsOfTheList)
+{
+    // Up on the first row does nothing, not even a stop; the table does not move either.
+    playRow(0);
+    QTest::keyClick(allFiles(), Qt::Key_Up);
+    EXPECT_EQ(state(), QVideoPanel::Playing);
+    EXPECT_EQ(allFiles()->currentVideoRow(), 0);
+
+    // Down plays the next row.
+    QTest::keyClick(allFiles(), Qt::Key_Down);
+    EXPECT_EQ(allFiles()->currentVideoRow(), 1);
+    EXPECT_EQ(state(), QVideoPanel::Playing);
+    EXPECT_EQ(ui().valBeginTime->text(), startTextOf(*plans[1]));
+    QTest::keyClick(allFiles(), Qt::Key_Up);
+    EXPECT_EQ(allFiles()->currentVideoRow(), 0);
+    EXPECT_EQ(ui().valBeginTime->text(), startTextOf(*plans[0]));
+
+    // Next at the last row stops and plays nothing.
+    const int last = allFiles()->rowCount() - 1;
+    allFiles()->setCurrentCell(last, 2);
+    QTest::mouseClick(ui().btnNext, Qt::LeftButton);
+    expectStoppedControls();
+    EXPECT_EQ(allFiles()->currentVideoRow(), last);
+}
+
+TEST_F(PlaybackControlTest, AlarmTabMakesTheControlsWorkOnTheAlarmList)
+{
+    ui().tabFiles->setCurrentIndex(1);
+    EXPECT_EQ(frame->currentFileList(), alarmFiles());
+    ui().tabFiles->setCurrentIndex(0);
+    EXPECT_EQ(frame->currentFileList(), allFiles());
+}
+
+TEST_F(PlaybackControlTest, SnapshotIsMovedWhereTheUserSaysOrLeftWhenCancelled)
+{
+    playRow(longestRow());
+    QVideoWidget* current = panel()->currentWidget.load();
+    ASSERT_TRUE(current);
+    ASSERT_TRUE(waitFor([&] { return current->picturesShown() > 0; })) << "no picture drawn";
+    const QString capture = QDir::tempPath() + QString("/capture_%1.bmp").arg(current->index());
+    QFile::remove(capture);
+
+    QTemporaryDir target;
+    ASSERT_TRUE(target.isValid());
+    const QString chosen = target.path() + "/shot";
+    QString title;
+    answerNextDialog([&](QWidget* shown) {
+        auto* dialog = qobject_cast<QFileDialog*>(shown);
+        if (!dialog)
+            return false;
+        title = dialog->windowTitle();
+        dialog->selectFile(chosen);
+        static_cast<QDialog*>(dialog)->accept();  // as the Save button does
+        return true;
+    });
+    QTest::mouseClick(ui().btnCapture, Qt::LeftButton);
+    EXPECT_EQ(title, "Save File");
+    const QImage saved(chosen + ".bmp");
+    ASSERT_FALSE(saved.isNull()) << "no BMP at the chosen name";
+    EXPECT_GT(saved.width(), 0);
+    EXPECT_FALSE(QFile::exists(capture)) << "the snapshot was copied, not moved";
+
+    answerNextDialog([](QWidget* shown) {
+        auto* dialog = qobject_cast<QFileDialog*>(shown);
+        if (!dialog)
+            return false;
+        dialog->reject();
+        return true;
+    });
+    QTest::mouseClick(ui().btnCapture, Qt::LeftButton);
+    EXPECT_TRUE(QFile::exists(capture)) << "a cancelled save must leave the snapshot in the temporary folder";
+    QFile::remove(capture);
+}
+
+TEST_F(PlaybackControlTest, EnlargedViewHidesTheTopBarAndTheLists)
+{
+    const Qt::WindowStates windowState = frame->windowState();
+    QTest::mouseClick(ui().btnFullScr, Qt::LeftButton);
+    EXPECT_TRUE(frame->isVideoEnlarged());
+    EXPECT_FALSE(ui().widTop->isVisible());
+    EXPECT_FALSE(ui().widLeft->isVisible());
+    EXPECT_TRUE(ui().widVideoPanel->isVisible());
+    EXPECT_TRUE(ui().widControl->isVisible());
+    EXPECT_EQ(frame->windowState(), windowState);
+    QTest::mouseClick(ui().btnFullScr, Qt::LeftButton);
+    EXPECT_FALSE(frame->isVideoEnlarged());
+    EXPECT_TRUE(ui().widTop->isVisible());
+    EXPECT_TRUE(ui().widLeft->isVisible());
+}
+
+} // namespace
+} // namespace mwtest
