@@ -206,7 +206,8 @@ void QFileReaderV120::readSecondIndex()
         return;
     // Whole entries only, no more than the file holds after the index position and no more than
     // a reader keeps.
-    const uint64_t announced = (uint64_t(m_header.indexSize) + kIndexEntrySize - 1) / kIndexEntrySize;
+    const uint64_t announced =
+        (uint64_t(m_header.indexSize) + kIndexEntrySize - 1) / kIndexEntrySize;
     const uint64_t inFile = uint64_t(m_fileSize - at) / kIndexEntrySize;
     const uint64_t count = std::min({announced, inFile, uint64_t(kMaxIndexEntries)});
     std::vector<uint8_t> bytes(size_t(count * kIndexEntrySize));

@@ -131,7 +131,8 @@ bool QFileReaderV700::openAndParse(const QString& path, bool writable)
     if (!durationFromHeaderOnly() && seconds == 0)
         seconds = m_header700.duration = computedDuration;
     fillV400Layer(seconds);
-    m_name = QString::fromLocal8Bit(m_header700.text, int(qstrnlen(m_header700.text, sizeof m_header700.text)));
+    const uint textLength = qstrnlen(m_header700.text, sizeof m_header700.text);
+    m_name = QString::fromLocal8Bit(m_header700.text, int(textLength));
     return true;
 }
 

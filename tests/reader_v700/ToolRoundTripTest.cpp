@@ -120,15 +120,16 @@ TEST(VexaFramesPerChannelFiles, EveryVersionRoundTripsThroughTheTool)
             const QJsonObject& o = run.lines[i];
             const recwriter::WrittenFrame& w = written[i];
             const QByteArray delivered = deliveredPayload(version, w);
-            const bool voiceHeaderAdded = w.type == recwriter::FrameAudio && delivered.size() != w.payload.size();
+            const bool voiceHeaderAdded =
+                w.type == recwriter::FrameAudio && delivered.size() != w.payload.size();
             EXPECT_EQ(o["type"].toInt(), w.type);
             EXPECT_EQ(o["channel"].toInt(), isV120(version) ? 0 : 2);
             EXPECT_EQ(o["kind"].toInt(), w.kind);
             EXPECT_EQ(o["length"].toInt(), int(w.payloadLength) + (voiceHeaderAdded ? 4 : 0));
             EXPECT_EQ(o["timestamp"].toVariant().toULongLong(), w.timestampMs);
             EXPECT_EQ(o["stored"].toInt(), delivered.size());
-            EXPECT_EQ(o["sha1"].toString(),
-                      QString::fromLatin1(QCryptographicHash::hash(delivered, QCryptographicHash::Sha1).toHex()));
+            const QByteArray sha1 = QCryptographicHash::hash(delivered, QCryptographicHash::Sha1);
+            EXPECT_EQ(o["sha1"].toString(), QString::fromLatin1(sha1.toHex()));
             if (w.type != recwriter::FrameGps) {
                 EXPECT_FALSE(o.contains("gps"));
                 continue;

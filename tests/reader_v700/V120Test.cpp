@@ -126,7 +126,8 @@ TEST(V120Opening, StructuralChecks)
         {"wrong magic", [](const QString& p) { patchFile(p, 0, le32(0x12345678)); }, false},
         {"version 0x103", [](const QString& p) { patchFile(p, 4, le32(0x103)); }, false},
         {"cut inside the header", [](const QString& p) { truncateFile(p, 99); }, false},
-        {"cut inside the first frame header", [](const QString& p) { truncateFile(p, 119); }, false},
+        {"cut inside the first frame header", [](const QString& p) { truncateFile(p, 119); },
+         false},
         {"header and one frame header only", [](const QString& p) { truncateFile(p, 120); }, true},
     };
     for (Version version : kV120Versions) {
@@ -208,7 +209,8 @@ TEST(V120Duration, MeasuredFromFirstAndLateVideoFrames)
         ASSERT_TRUE(reader);
         const int expected = c.usedFromEnd == 0
                                  ? int(kHeaderDuration)
-                                 : measuredSeconds(times[0], times[times.size() - size_t(c.usedFromEnd)]);
+                                 : measuredSeconds(times[0],
+                                                   times[times.size() - size_t(c.usedFromEnd)]);
         EXPECT_EQ(reader->duration(), expected);
     }
 }
@@ -228,7 +230,8 @@ TEST(V120Duration, TrailerOnlyForVersion102)
     const Case cases[] = {
         {"0x102, index only in the trailer", Version::V120_102, true, false, false, true},
         {"0x101 ignores the trailer", Version::V120_102, true, false, true, false},
-        {"0x102 without trailer keeps the header's index", Version::V120_102, false, true, false, true},
+        {"0x102 without trailer keeps the header's index", Version::V120_102, false, true, false,
+         true},
         {"0x101 with the index in the header", Version::V120_101, false, true, false, true},
     };
     for (const Case& c : cases) {
@@ -290,7 +293,8 @@ TEST(V120Seek, IndexHitAndEntriesOnOtherFrames)
     header.seek(44);
     const uint32_t indexAt = header.u32();
     ASSERT_GE(indexAt, 100u);
-    ASSERT_TRUE(patchFile(rec.path(), int64_t(indexAt) + 2 * 8 + 4, le32(uint32_t(file.frames[gpsAt].offset))));
+    ASSERT_TRUE(patchFile(rec.path(), int64_t(indexAt) + 2 * 8 + 4,
+                          le32(uint32_t(file.frames[gpsAt].offset))));
 
     ReaderPtr reader = openReader(rec.path(), 1);
     ASSERT_TRUE(reader);

@@ -243,7 +243,9 @@ struct OpenCase {
 const OpenCase kOpenCases[] = {
     {"intact", [](const QString&, const recwriter::WrittenFile&, int) {}, true},
     {"wrong magic",
-     [](const QString& p, const recwriter::WrittenFile&, int) { patchFile(p, 0, le32(0x5AFACADB)); },
+     [](const QString& p, const recwriter::WrittenFile&, int) {
+         patchFile(p, 0, le32(0x5AFACADB));
+     },
      false},
     {"unknown version 0x750",
      [](const QString& p, const recwriter::WrittenFile&, int) { patchFile(p, 4, le32(0x750)); },

@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace readertest;
@@ -69,7 +71,8 @@ TEST(V700Seek, IndexHitLandsOnTheKeyFrameOfThatSecond)
             const recwriter::WrittenFrame* target = frameAt(rec.file(), index[size_t(s)].offset);
             ASSERT_TRUE(target);
             EXPECT_EQ(reader->currentTime(), target->timestampMs);
-            EXPECT_EQ(reader->elapsedSeconds(), int((target->timestampMs - reader->startTime()) / 1000));
+            EXPECT_EQ(reader->elapsedSeconds(),
+                      int((target->timestampMs - reader->startTime()) / 1000));
             ReadFrame frame;
             ASSERT_TRUE(readOne(*reader, 0, frame));
             EXPECT_EQ(frame.record.timestamp, target->timestampMs);
@@ -112,7 +115,8 @@ TEST(V700Seek, EntryOnANonVideoFrameSkipsThatFrame)
     const recwriter::WrittenFile& file = rec.file();
     size_t audioAt = 0;
     for (size_t i = 1; i + 1 < file.frames.size() && !audioAt; ++i) {
-        if (file.frames[i].type == recwriter::FrameAudio && file.frames[i].timestampMs > file.frames[0].timestampMs + 1000)
+        if (file.frames[i].type == recwriter::FrameAudio &&
+            file.frames[i].timestampMs > file.frames[0].timestampMs + 1000)
             audioAt = i;
     }
     ASSERT_GT(audioAt, 0u);
@@ -175,7 +179,9 @@ TEST(V700Seek, ReadFrameStepsWalkTheIndex)
     const int last = int(index.size()) - 1;
     ReaderPtr reader = openReader(rec.path(), 1);
     ASSERT_TRUE(reader);
-    auto timeOfEntry = [&](int n) { return frameAt(rec.file(), index[size_t(n)].offset)->timestampMs; };
+    auto timeOfEntry = [&](int n) {
+        return frameAt(rec.file(), index[size_t(n)].offset)->timestampMs;
+    };
 
     ReadFrame frame;
     EXPECT_FALSE(readOne(*reader, -1, frame));
@@ -222,7 +228,8 @@ StoredIndex storedIndex(const QString& path, uint64_t indexOffset)
         stored.entries.push_back(e);
     }
     const uint8_t* rest = in.peek(in.remaining());
-    stored.restIsFill = std::all_of(rest, rest + in.remaining(), [](uint8_t b) { return b == 0xFF; });
+    stored.restIsFill =
+        std::all_of(rest, rest + in.remaining(), [](uint8_t b) { return b == 0xFF; });
     return stored;
 }
 
@@ -273,7 +280,8 @@ TEST(V700Repair, RebuildsIndexAndDurationThenReopens)
         ASSERT_EQ(stored.entries.size(), keys.size());
         for (size_t k = 0; k < keys.size(); ++k) {
             EXPECT_EQ(stored.entries[k].offset, keys[k].offset);
-            EXPECT_EQ(stored.entries[k].timeMs, uint32_t(keys[k].timestampMs - keys[0].timestampMs));
+            EXPECT_EQ(stored.entries[k].timeMs,
+                      uint32_t(keys[k].timestampMs - keys[0].timestampMs));
         }
         EXPECT_TRUE(stored.restIsFill);
         EXPECT_EQ(QFile(rec.path()).size(), qint64(file.size));
