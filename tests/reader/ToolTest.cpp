@@ -78,9 +78,27 @@ QString sha1Hex(const QByteArray& bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
 }
 
+// Versions whose readers turn the stored text GPS payload into the decoded record; the others
+// hand GPS payloads out as stored (text, or the packed record of 0x730 and 0x740).
 bool decodesGps(Version v)
 {
-    return v != Version::V400 && v != Version::V401;
+    switch (v) {
+    case Version::V120_101:
+    case Version::V120_102:
+    case Version::V400:
+    case Version::V401:
+    case Version::V730:
+    case Version::V740:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// Versions whose GPS fixes carry a time the tool can print.
+bool gpsHasTime(Version v)
+{
+    return v != Version::V730 && v != Version::V740;
 }
 
 } // namespace
@@ -144,12 +162,22 @@ TEST(VexaTool, RefusesFilesThatAreNoRecordingAndBadUsage)
 
 TEST(VexaFrames, EveryVersionRoundTripsThroughTheTool)
 {
-    const Version versions[] = {Version::V400, Version::V401, Version::V402, Version::V500, Version::V501,
-                                Version::V502, Version::V503, Version::V510, Version::V600};
-    for (Version version : versions) {
+    // Every format version the writer knows, single files and the first file of a set.
+    EXPECT_EQ(recwriter::allVersions().size(), 17u);
+    for (Version version : recwriter::allVersions()) {
         SCOPED_TRACE(recwriter::versionName(version).toStdString());
         const recwriter::RecordingSpec spec = toolSpec(version);
         WrittenRecording rec(spec);
+        // Probing picks the reader of exactly this version.
+        const ToolRun info = runVexa({"info", rec.path()});
+        ASSERT_EQ(info.exitCode, 0) << info.err.constData();
+        const QJsonObject described = info.lines().at(0);
+        EXPECT_EQ(described["format"].toString(), recwriter::versionName(version));
+        EXPECT_EQ(described["version"].toInt(), int(recwriter::versionWord(version)));
+        EXPECT_EQ(described["h265"].toBool(), recwriter::isH265(version));
+        EXPECT_EQ(described["oneChannelPerFile"].toInt(),
+                  recwriter::isOneChannelPerFile(version) && recwriter::fileHeaderBytes(version) < 100 ? 1 : 0);
+
         const ToolRun run = runVexa({"frames", rec.path()});
         ASSERT_EQ(run.exitCode, 0) << run.err.constData();
         const auto lines = run.lines();
@@ -186,8 +214,10 @@ TEST(VexaFrames, EveryVersionRoundTripsThroughTheTool)
                 EXPECT_NEAR(gps["lat"].toDouble(), 22.5431, 0.01);
                 EXPECT_NEAR(gps["lon"].toDouble(), 114.0579, 0.01);
                 EXPECT_GT(gps["speed"].toDouble(), 1.0);
-                if (decodesGps(version)) {
+                if (gpsHasTime(version)) {
                     EXPECT_TRUE(gps["time"].toString().startsWith("2026-12-14T08:30:0")) << i;
+                } else {
+                    EXPECT_FALSE(gps.contains("time")) << i;
                 }
             } else {
                 EXPECT_FALSE(o.contains("gps"));
