@@ -35,6 +35,8 @@ const char kUsageText[] =
     "  --height H       picture height (even, default 288)\n"
     "  --channels N     channels of every recording, 1 to 15 (default: 4 or 8)\n"
     "  --fps N          frame rate of every channel (default: 25 and 12 alternating)\n"
+    "  --detail N       texture over the pictures, 0 (flat, default) to 100, for video as costly\n"
+    "                   to decode as camera pictures (the background colour then varies)\n"
     "  --only VERSION   only recordings of this format version (V120_101, V120_102, V400 ...\n"
     "                   V800); a version the card lacks gets one recording of its own\n"
     "  --codec C        only the recordings in this video codec: h265 (V720) or h264 (all others)\n"
@@ -92,6 +94,8 @@ bool applyOption(const std::string& name, const char* value, Arguments& args)
         return parseInt(value, 1, 15, &o.channels);
     if (name == "--fps")
         return parseInt(value, 1, 60, &o.fps);
+    if (name == "--detail")
+        return parseInt(value, 0, 100, &o.detail);
     if (name == "--jobs")
         return parseInt(value, 1, 16, &o.jobs);
     if (name == "--only") {
@@ -199,7 +203,7 @@ int runSample(int argc, char** argv)
 
 const VexaCommandRegistration registration({
     "sample",
-    "DIR [--seconds N|--minutes N] [--width W --height H] [--channels N] [--fps N] [--only VERSION] "
+    "DIR [--seconds N|--minutes N] [--width W --height H] [--channels N] [--fps N] [--detail N] [--only VERSION] "
     "[--codec h264|h265] [--audio CODEC] [--date YYYY-MM-DD] [--jobs N] [--quiet]",
     "writes a card of sample recordings into DIR (vexa sample --help for details)",
     runSample,

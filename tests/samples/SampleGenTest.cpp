@@ -217,4 +217,28 @@ TEST(TestPatternTest, BackgroundIsTheChannelsColour)
     }
 }
 
+TEST(TestPatternTest, DetailTexturesTheBackgroundAndPansWithTime)
+{
+    TestPattern flat(320, 240, 2);
+    TestPattern detailed(320, 240, 2);
+    detailed.setDetail(40);
+    const std::vector<uint8_t> flatLuma = flat.draw(QTime(9, 0, 0), PatternStamp{3, 4}).y;
+    const std::vector<uint8_t> first = detailed.draw(QTime(9, 0, 0), PatternStamp{3, 4}).y;
+    PatternStamp stamp;
+    ASSERT_TRUE(TestPattern::readStamp(first.data(), 320, 320, 240, &stamp)) << "the strip stays readable";
+    EXPECT_EQ(stamp.second, 3);
+    EXPECT_EQ(stamp.frame, 4);
+    // A background row (under the labels, above the square) varies where the flat one does not.
+    const int row = 40 * 320;
+    int spread = 0, changed = 0;
+    for (int x = 0; x < 320; ++x)
+        spread = std::max(spread, std::abs(first[row + x] - flatLuma[row + x]));
+    EXPECT_GE(spread, 20);
+    EXPECT_LE(spread, 40);
+    const std::vector<uint8_t> next = detailed.draw(QTime(9, 0, 0), PatternStamp{3, 5}).y;
+    for (int x = 0; x < 320; ++x)
+        changed += next[row + x] != first[row + x];
+    EXPECT_GT(changed, 100) << "the texture moves from picture to picture";
+}
+
 } // namespace

@@ -83,6 +83,7 @@ RecordingPlan planFromEntry(const PlanEntry& entry, const SampleOptions& options
         plan.frameRates.push_back(options.fps > 0 ? options.fps : defaultFrameRate(c));
     plan.width = options.width;
     plan.height = options.height;
+    plan.detail = options.detail;
     plan.codec = recwriter::isH265(entry.version) ? VideoCodec::H265 : VideoCodec::H264;
     plan.voice = options.voice;
     // These recorders store voice frames bare; their readers put the header back.
@@ -131,6 +132,7 @@ public:
         : plan(plan), channel(channel), fps(plan.frameRates[channel - 1]),
           pattern(plan.width, plan.height, channel)
     {
+        pattern.setDetail(plan.detail);
     }
 
     bool open(QString* error)

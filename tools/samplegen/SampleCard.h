@@ -30,6 +30,7 @@ struct RecordingPlan {
     std::vector<int> frameRates;    // one per channel
     int width = 352;
     int height = 288;
+    int detail = 0;                 // texture over the background, 0 (flat) to 100
     VideoCodec codec = VideoCodec::H264;
     VoiceCodec voice = VoiceCodec::ALaw;
     bool audio = true;
@@ -50,6 +51,7 @@ struct SampleOptions {
     int height = 288;
     int channels = 0;          // channels of every recording; 0: the plan's 4 and 8
     int fps = 0;               // frame rate of every channel; 0: 25 and 12 alternating
+    int detail = 0;            // texture of the pictures, 0 (flat) to 100
     bool onlySet = false;      // only recordings of this version
     recwriter::Version only = recwriter::Version::V502;
     bool codecSet = false;     // only the recordings whose format holds this video codec

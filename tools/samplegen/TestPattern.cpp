@@ -205,6 +205,7 @@ int TestPattern::stripHeight(int pictureHeight)
 const YuvPicture& TestPattern::draw(const QTime& wallClock, const PatternStamp& stamp)
 {
     picture.fill(0, 0, picture.width, picture.height, channelColour(channel));
+    drawTexture(stamp);
     drawMovingSquare(stamp);
 
     const int scale = std::max(1, picture.height / 72);
@@ -223,6 +224,44 @@ const YuvPicture& TestPattern::draw(const QTime& wallClock, const PatternStamp& 
 
     drawStrip(stamp);
     return picture;
+}
+
+void TestPattern::setDetail(int amplitude)
+{
+    texture.clear();
+    amplitude = std::clamp(amplitude, 0, 100);
+    if (amplitude == 0)
+        return;
+    // Blocks of 4 x 4 pixels of pseudo-random brightness, different for every channel.
+    constexpr int kBlock = 4;
+    texture.resize(static_cast<size_t>(picture.width) * picture.height);
+    uint32_t seed = 0x9E3779B9u * static_cast<uint32_t>(channel + 1);
+    const int blocksAcross = (picture.width + kBlock - 1) / kBlock;
+    std::vector<int8_t> blocks(static_cast<size_t>(blocksAcross) * ((picture.height + kBlock - 1) / kBlock));
+    for (int8_t& b : blocks) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<int8_t>(static_cast<int>((seed >> 16) % (2 * amplitude + 1)) - amplitude);
+    }
+    for (int row = 0; row < picture.height; ++row) {
+        for (int col = 0; col < picture.width; ++col)
+            texture[static_cast<size_t>(row) * picture.width + col] = blocks[(row / kBlock) * blocksAcross + col / kBlock];
+    }
+}
+
+void TestPattern::drawTexture(const PatternStamp& stamp)
+{
+    if (texture.empty())
+        return;
+    // The texture pans two pixels a picture, as a camera turning slowly would see it.
+    const int shift = (stamp.second * 64 + stamp.frame) * 2 % picture.width;
+    for (int row = 0; row < picture.height; ++row) {
+        uint8_t* luma = picture.y.data() + static_cast<size_t>(row) * picture.width;
+        const int8_t* offsets = texture.data() + static_cast<size_t>(row) * picture.width;
+        for (int col = 0; col < picture.width; ++col) {
+            const int source = (col + shift) % picture.width;
+            luma[col] = static_cast<uint8_t>(std::clamp(luma[col] + offsets[source], 16, 235));
+        }
+    }
 }
 
 void TestPattern::drawText(int x, int y, int scale, const QByteArray& text)

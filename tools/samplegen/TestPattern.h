@@ -64,6 +64,11 @@ public:
     int width() const { return picture.width; }
     int height() const { return picture.height; }
 
+    // Lays a texture that scrolls with time over the background, its luma varying by up to
+    // amplitude (0 to 100; 0, the default, leaves the background flat). Detailed pictures make
+    // encoded video as costly to decode as camera pictures, for benchmarks.
+    void setDetail(int amplitude);
+
     // Height in pixels of the bottom strip of a picture of the given height.
     static int stripHeight(int pictureHeight);
 
@@ -75,8 +80,10 @@ private:
     void drawText(int x, int y, int scale, const QByteArray& text);
     void drawStrip(const PatternStamp& stamp);
     void drawMovingSquare(const PatternStamp& stamp);
+    void drawTexture(const PatternStamp& stamp);
 
     YuvPicture picture;
+    std::vector<int8_t> texture;  // width x height luma offsets, empty for a flat background
     int channel;
 };
 
