@@ -15,8 +15,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 
 #include <SDL.h>
@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -290,26 +291,28 @@ TEST_F(VideoPanelTest, EndOfTheShortestChannelEmitsPlayOverOnce)
     QStringList paths;
     ASSERT_TRUE(testrec::writeRecording(plan, dirFor("short"), &paths));
     ASSERT_TRUE(play(paths));
-    QSignalSpy over(panel.get(), &QVideoPanel::eventVideoPlayOver);
+    std::atomic<int> over{0};
+    QObject::connect(panel.get(), &QVideoPanel::eventVideoPlayOver, [&over] { ++over; });
     panel->setSpeed(4);
     ASSERT_TRUE(waitFor([&] { return !panel->readThreadRunning; }));
-    ASSERT_TRUE(waitFor([&] { return over.count() >= 1; }));
+    ASSERT_TRUE(waitFor([&] { return over >= 1; }));
     // The panel stays playing until the main window stops it.
     EXPECT_EQ(panel->playState, QVideoPanel::Playing);
     panel->stopPlayback();
     QCoreApplication::processEvents();
-    EXPECT_EQ(over.count(), 1);
+    EXPECT_EQ(over.load(), 1);
     EXPECT_EQ(panel->playState, QVideoPanel::Stopped);
 }
 
 TEST_F(VideoPanelTest, StopByTheUserEmitsNoPlayOver)
 {
     ASSERT_TRUE(play(fourChannels));
-    QSignalSpy over(panel.get(), &QVideoPanel::eventVideoPlayOver);
+    std::atomic<int> over{0};
+    QObject::connect(panel.get(), &QVideoPanel::eventVideoPlayOver, [&over] { ++over; });
     ASSERT_TRUE(everyChannelShows(4));
     panel->stopPlayback();
     QCoreApplication::processEvents();
-    EXPECT_EQ(over.count(), 0);
+    EXPECT_EQ(over.load(), 0);
     EXPECT_FALSE(panel->readThreadRunning);
     EXPECT_FALSE(panel->isRecordingOpen());
     for (int c = 0; c < 4; ++c) {
@@ -489,14 +492,17 @@ TEST_F(VideoPanelTest, AudioWithoutSoundDevicePlaysSilently)
 
 TEST_F(VideoPanelTest, GpsFramesFillTheLatestFix)
 {
-    QSignalSpy updates(panel.get(), &QVideoPanel::eventUpdateGpsData);
+    std::atomic<int> updates{0};
+    QObject::connect(panel.get(), &QVideoPanel::eventUpdateGpsData, [&updates] { ++updates; });
     ASSERT_TRUE(play(fourChannels));
-    ASSERT_TRUE(waitFor([&] { return updates.count() >= 2; }));
+    ASSERT_TRUE(waitFor([&] { return updates >= 2; }));
     const GpsLatestFix fix = panel->latestFix();
     EXPECT_NEAR(fix.latitude, 31.2, 0.05);
     EXPECT_NEAR(fix.longitude, 121.4, 0.05);
     EXPECT_GE(fix.speed, 30);
     EXPECT_LE(fix.speed, 60);
+    // No signal may reach the counter once it is gone.
+    panel->stopPlayback();
 }
 
 TEST_F(VideoPanelTest, PicturesOfOtherSizeOrLayoutAreDrawnWithoutOverrun)

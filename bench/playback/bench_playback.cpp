@@ -1,0 +1,224 @@
+// Playback benchmark. Writes an 8-channel 1280x720 25 fps H.264 recording (busy moving pictures at
+// about 4 Mbit/s per channel), then:
+//  1. throughput: plays it at speed 4, the fastest speed that still reads every frame, drawing
+//     into visible channel widgets, and counts the pictures decoded and drawn per second over all
+//     channels; the reference is `ffmpeg -threads 1 -i <channel's elementary stream> -f null -`
+//     run on every channel at once in the same process run (the decoder's own limit here);
+//  2. real time: plays it at normal speed and measures how far the playback clock falls behind the
+//     wall clock, and the peak resident memory of the process.
+// Usage: bench_playback [--channels N] [--width W] [--height H] [--seconds S] [--realtime S]
+//                       [--bitrate BPS]
+#include "../../tests/playback/TestRecordings.h"
+
+#include "app/core/AppSettings.h"
+#include "catalogue/QDayVideo.h"
+#include "catalogue/QDiskVideo.h"
+#include "playback/QVideoPanel.h"
+#include "playback/QVideoWidget.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Options {
+    int channels = 8;
+    int width = 1280;
+    int height = 720;
+    int fps = 25;
+    int seconds = 60;    // length of the recording
+    int realtime = 60;   // seconds of normal-speed playback measured
+    int64_t bitRate = 4000000;
+};
+
+Options parse(const QStringList& args)
+{
+    Options o;
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        const QString& key = args[i];
+        const int value = args[i + 1].toInt();
+        if (key == "--channels") o.channels = qBound(1, value, 8);
+        else if (key == "--width") o.width = value;
+        else if (key == "--height") o.height = value;
+        else if (key == "--seconds") o.seconds = value;
+        else if (key == "--realtime") o.realtime = value;
+        else if (key == "--bitrate") o.bitRate = value;
+    }
+    o.seconds = qMax(o.seconds, o.realtime + 5);
+    return o;
+}
+
+long peakRssKb()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+void runEvents(const std::function<bool()>& done)
+{
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+// Every channel's elementary stream through ffmpeg at once, one decoding thread each.
+double referenceFramesPerSecond(const QStringList& streams, qint64 framesPerStream)
+{
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (const QString& stream : streams) {
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-threads", "1", "-f", "h264",
+                                      "-i", stream, "-f", "null", "-"});
+    }
+    for (auto& run : runs)
+        run->waitForFinished(-1);
+    const double seconds = timer.elapsed() / 1000.0;
+    for (auto& run : runs)
+        if (run->exitStatus() != QProcess::NormalExit || run->exitCode() != 0)
+            std::printf("ffmpeg failed: %s\n", run->readAllStandardError().constData());
+    return double(framesPerStream * streams.size()) / seconds;
+}
+
+uint64_t picturesShown(const QVideoPanel& panel, int channels)
+{
+    uint64_t total = 0;
+    for (int c = 0; c < channels; ++c)
+        total += panel.videoWidget(c)->picturesShown();
+    return total;
+}
+
+double throughput(QVideoPanel& panel, const testrec::PlayableRecording& recording, int channels)
+{
+    if (!panel.startPlayback(recording.day.get(), recording.recording))
+        return 0;
+    panel.setSpeed(4);
+    QElapsedTimer timer;
+    timer.start();
+    runEvents([&] { return !panel.readThreadRunning; });
+    // The pictures already read are decoded too.
+    runEvents([&] {
+        for (int c = 0; c < channels; ++c)
+            if (panel.videoWidget(c)->queuedFrames() > 0)
+                return false;
+        return true;
+    });
+    const double seconds = timer.elapsed() / 1000.0;
+    const uint64_t shown = picturesShown(panel, channels);
+    panel.stopPlayback();
+    std::printf("player: %llu pictures decoded and drawn in %.2f s\n",
+                static_cast<unsigned long long>(shown), seconds);
+    return double(shown) / seconds;
+}
+
+void realTime(QVideoPanel& panel, const testrec::PlayableRecording& recording, int seconds)
+{
+    panel.speed = 0;
+    if (!panel.startPlayback(recording.day.get(), recording.recording))
+        return;
+    runEvents([&] { return panel.playClock > 1; });
+    QElapsedTimer wall;
+    wall.start();
+    const uint64_t clock0 = panel.playClock;
+    qint64 largestLag = 0;
+    qint64 nextReport = 10000;
+    while (wall.elapsed() < seconds * 1000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+        const qint64 media = qint64(panel.playClock - clock0);
+        const qint64 lag = wall.elapsed() - media;
+        largestLag = qMax(largestLag, lag);
+        if (wall.elapsed() >= nextReport) {
+            std::printf("  %3lld s: playback clock %.2f s, behind by %lld ms\n", wall.elapsed() / 1000,
+                        media / 1000.0, static_cast<long long>(lag));
+            std::fflush(stdout);
+            nextReport += 10000;
+        }
+    }
+    const qint64 finalLag = wall.elapsed() - qint64(panel.playClock - clock0);
+    panel.stopPlayback();
+    std::printf("real time over %d s: largest lag %lld ms, final lag %lld ms (goal <= 1000 ms): %s\n",
+                seconds, static_cast<long long>(largestLag), static_cast<long long>(finalLag),
+                largestLag <= 1000 ? "held" : "NOT held");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    SDL_Init(SDL_INIT_VIDEO);
+    const Options o = parse(app.arguments());
+    QTemporaryDir dir;
+
+    testrec::RecordingPlan plan;
+    plan.seconds = o.seconds;
+    plan.distinctSeconds = 2;
+    for (int c = 0; c < o.channels; ++c) {
+        testrec::ChannelPlan channel{testrec::channelColour(c), o.fps, o.width, o.height};
+        channel.style.textured = true;
+        channel.style.bitRate = o.bitRate;
+        channel.style.phase = c;
+        plan.channels.push_back(channel);
+    }
+    QStringList streams;
+    for (int c = 0; c < o.channels; ++c)
+        streams << dir.path() + QString("/ch%1.h264").arg(c + 1);
+    QStringList paths;
+    QElapsedTimer writing;
+    writing.start();
+    if (!testrec::writeRecording(plan, dir.path(), &paths, nullptr, streams)) {
+        std::printf("could not write the recording\n");
+        return 1;
+    }
+    qint64 bytes = 0;
+    for (const QString& p : paths)
+        bytes += QFile(p).size();
+    std::printf("recording: %d channels %dx%d %d fps, %d s, %.1f MB, written in %.1f s\n", o.channels,
+                o.width, o.height, o.fps, o.seconds, bytes / 1e6, writing.elapsed() / 1000.0);
+    std::fflush(stdout);
+
+    appSettings().Audio = false;
+    QVideoPanel panel;
+    panel.resize(1280, 720);
+    panel.videoType = o.channels <= 1 ? "1_1" : o.channels <= 4 ? "1_4" : "1_9";
+    panel.showAllVideo();
+    panel.show();
+    runEvents([&] { return panel.isVisible(); });
+    testrec::PlayableRecording recording = testrec::openRecording(paths);
+
+    // Normal speed first, so that the peak memory printed after it is that of real-time play.
+    realTime(panel, recording, o.realtime);
+    std::printf("peak RSS after normal-speed play: %.1f MB (goal < 400 MB)\n", peakRssKb() / 1024.0);
+    std::fflush(stdout);
+
+    const double reference = referenceFramesPerSecond(streams, qint64(o.seconds) * o.fps);
+    std::printf("ffmpeg -threads 1, every channel at once: %.1f frames/s\n", reference);
+    std::fflush(stdout);
+    // Opening a channel rewinds its reader: this run starts at the beginning again.
+    const double player = throughput(panel, recording, o.channels);
+    std::printf("player at speed 4: %.1f frames/s over all channels\n", player);
+    std::printf("throughput ratio player / ffmpeg: %.2f (goal >= 0.80)\n", player / reference);
+    std::printf("peak RSS over both runs: %.1f MB\n", peakRssKb() / 1024.0);
+    return 0;
+}

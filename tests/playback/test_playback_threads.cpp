@@ -1,0 +1,126 @@
+// The playback threads on their own: the reading thread, the audio thread and the decode threads
+// running through recordings while the GUI thread seeks, changes speed, pauses and stops. The
+// channels have no X window here (offscreen platform), so they decode without drawing, which is
+// what keeps the playback clock going. Built a second time under ThreadSanitizer (VEXA_TSAN).
+#include "TestRecordings.h"
+
+#include "app/core/AppSettings.h"
+#include "catalogue/QDayVideo.h"
+#include "catalogue/QDiskVideo.h"
+#include "playback/QVideoPanel.h"
+#include "playback/QVideoWidget.h"
+#include "reader/QFileReader.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+namespace {
+
+QApplication* application()
+{
+    static int argc = 1;
+    static char name[] = "test_playback_threads";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return app;
+}
+
+bool waitFor(const std::function<bool()>& condition, int limitMs = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+TEST(PlaybackThreads, SeekSpeedPauseAndStopWhileEveryThreadRuns)
+{
+    application();
+    appSettings().Audio = true;
+    QTemporaryDir dir;
+    testrec::RecordingPlan plan;
+    for (int c = 0; c < 3; ++c) {
+        testrec::ChannelPlan channel(testrec::channelColour(c), c == 2 ? 12 : 25, 64, 48);
+        channel.audio = c == 0;
+        plan.channels.push_back(channel);
+    }
+    plan.seconds = 40;
+    plan.gps = true;
+    QStringList paths;
+    ASSERT_TRUE(testrec::writeRecording(plan, dir.path(), &paths));
+    testrec::PlayableRecording recording = testrec::openRecording(paths);
+    ASSERT_EQ(recording.recording->readers.size(), 3);
+
+    QVideoPanel panel;
+    std::atomic<int> over{0};
+    QObject::connect(&panel, &QVideoPanel::eventVideoPlayOver, [&over] { ++over; });
+    std::atomic<int> gps{0};
+    QObject::connect(&panel, &QVideoPanel::eventUpdateGpsData, [&gps] { ++gps; });
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        panel.speed = 0;
+        ASSERT_TRUE(panel.startPlayback(recording.day.get(), recording.recording));
+        const uint64_t start = panel.videoWidget(0)->reader()->startTime();
+        ASSERT_TRUE(waitFor([&] { return panel.playClock > start + 500; }));
+        // Seek as the main window does, while the reading thread runs.
+        {
+            std::lock_guard<std::mutex> guard(panel.panelLock);
+            for (int c = 0; c < 3; ++c) {
+                QVideoWidget* w = panel.videoWidget(c);
+                w->clearVideoQueue();
+                w->reader()->seekToSecond(20);
+                EXPECT_TRUE(w->readStep(true));
+            }
+        }
+        panel.drainAudioQueue();
+        // On at normal speed into second 22: the master passes the GPS fix of second 21.
+        ASSERT_TRUE(waitFor([&] { return panel.playClock >= start + 22000; }));
+        EXPECT_GT(gps.load(), 0);
+        for (int speed : {8, -4, 2, 0}) {
+            panel.setSpeed(speed);
+            const uint64_t clock = panel.playClock;
+            ASSERT_TRUE(waitFor([&] { return panel.playClock != clock; })) << speed;
+        }
+        panel.playState = QVideoPanel::Paused;
+        QThread::msleep(50);
+        panel.playState = QVideoPanel::Playing;
+        // No sound device, so audio is off: the master stays the first channel with the
+        // smallest frame interval, whichever channel is selected.
+        panel.selectChannel(1);
+        EXPECT_TRUE(panel.videoWidget(1)->isSelected);
+        EXPECT_TRUE(panel.videoWidget(0)->isMaster);
+        EXPECT_FALSE(panel.videoWidget(1)->isMaster);
+        panel.stopPlayback();
+        EXPECT_FALSE(panel.readThreadRunning);
+        EXPECT_FALSE(panel.audioThreadRunning);
+        EXPECT_EQ(panel.queuedAudioFrames(), 0);
+    }
+    EXPECT_EQ(over.load(), 0);
+
+    // To the end at speed 32: one play-over, from the thread that ended.
+    panel.speed = 32;
+    ASSERT_TRUE(panel.startPlayback(recording.day.get(), recording.recording));
+    ASSERT_TRUE(waitFor([&] { return over == 1; }));
+    ASSERT_TRUE(waitFor([&] { return !panel.readThreadRunning; }));
+    panel.stopPlayback();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(over.load(), 1);
+}
+
+}  // namespace
