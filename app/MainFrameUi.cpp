@@ -37,6 +37,8 @@ constexpr int kTimeRowHeight = 16;
 constexpr int kTimeLabelWidth = 80;
 constexpr int kSoundSpeedWidth = 150;
 constexpr int kCaptionWidth = 50;
+constexpr int kCaptionPoints = 9;
+constexpr int kRowGap = 4;
 constexpr int kSpeedButtonWidth = 28;
 constexpr int kTimeLineHeight = 200;
 
@@ -77,6 +79,18 @@ QLabel* newTimeLabel(const char* name, QWidget* parent)
     QLabel* label = named(new QLabel(parent), name);
     label->setFixedWidth(kTimeLabelWidth);
     label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+// The captions beside the volume slider and the speed buttons: 50 pixels wide, in a smaller
+// font so that words like "Volume" fit.
+QLabel* newCaption(const char* name, QWidget* parent)
+{
+    QLabel* label = named(new QLabel(parent), name);
+    label->setFixedWidth(kCaptionWidth);
+    QFont font = label->font();
+    font.setPointSize(kCaptionPoints);
+    label->setFont(font);
     return label;
 }
 
@@ -237,11 +251,14 @@ void MainFrameUi::setupVolumeAndSpeed()
     widget_3 = named(new QWidget(widControl), "widget_3");
     widget_3->setFixedWidth(kSoundSpeedWidth);
     verticalLayout_4 = named(new QVBoxLayout(widget_3), "verticalLayout_4");
+    // Two rows in the 80-pixel control bar: no room for the default margins.
+    verticalLayout_4->setContentsMargins(0, kRowGap, 0, kRowGap);
+    verticalLayout_4->setSpacing(kRowGap);
 
     widVolume = named(new QWidget(widget_3), "widVolume");
     horizontalLayout_4 = named(new QHBoxLayout(widVolume), "horizontalLayout_4");
-    lblVolume = named(new QLabel(widVolume), "lblVolume");
-    lblVolume->setFixedWidth(kCaptionWidth);
+    horizontalLayout_4->setContentsMargins(0, 0, 0, 0);
+    lblVolume = newCaption("lblVolume", widVolume);
     sldSound = named(new QSlider(Qt::Horizontal, widVolume), "sldSound");
     sldSound->setRange(0, 100);
     sldSound->setValue(100);
@@ -250,8 +267,8 @@ void MainFrameUi::setupVolumeAndSpeed()
 
     widSpeed = named(new QWidget(widget_3), "widSpeed");
     horizontalLayout_5 = named(new QHBoxLayout(widSpeed), "horizontalLayout_5");
-    lblSpeed = named(new QLabel(widSpeed), "lblSpeed");
-    lblSpeed->setFixedWidth(kCaptionWidth);
+    horizontalLayout_5->setContentsMargins(0, 0, 0, 0);
+    lblSpeed = newCaption("lblSpeed", widSpeed);
     btnSpeedDown = named(new QPushButton(widSpeed), "btnSpeedDown");
     btnSpeedNormal = named(new QPushButton(widSpeed), "btnSpeedNormal");
     btnSpeedUp = named(new QPushButton(widSpeed), "btnSpeedUp");
