@@ -138,12 +138,17 @@ int QVideoWidget::queuedFrames() const
     return int(videoQueue.size());
 }
 
+int QVideoWidget::queueLimit() const
+{
+    if (!reader_)
+        return 0;
+    const int limit = reader_->frameRate();
+    return limit > 0 ? limit : kFallbackQueueLimit;
+}
+
 bool QVideoWidget::queueIsFull() const
 {
-    int limit = reader_ ? reader_->frameRate() : 0;
-    if (reader_ && limit <= 0)
-        limit = kFallbackQueueLimit;
-    return queuedFrames() >= limit;
+    return queuedFrames() >= queueLimit();
 }
 
 void QVideoWidget::appendVideo(QMemUnit* unit)
@@ -176,6 +181,7 @@ bool QVideoWidget::readStep(bool force)
     bool gotVideo = false;
     bool gotAudio = false;
     int audioFrames = 0;
+    int videoFrames = 0;
     for (;;) {
         QMemUnit* raw = nullptr;
         if (!reader_->readFrame(0, &raw, false) || !raw) {
@@ -187,6 +193,7 @@ bool QVideoWidget::readStep(bool force)
         case FrameVideo:
             appendVideo(unit.release());
             gotVideo = true;
+            ++videoFrames;
             break;
         case FrameAudio:
             if (panel_->audioChannel.load() == index_ && panel_->speed.load() == 0 &&
@@ -205,8 +212,11 @@ bool QVideoWidget::readStep(bool force)
         }
         if (audioFrames >= kAudioFramesPerStep)
             return true;
-        // The master with audio reads on until the step has brought audio for the sound card.
-        if (isMaster && reader_->hasAudio() && appSettings().Audio.load() && !force && !gotAudio)
+        // The master with audio reads on until the step has brought audio for the sound card,
+        // but not past one second of video: a file whose header promises audio it does not
+        // hold must not be read whole in one step.
+        if (isMaster && reader_->hasAudio() && appSettings().Audio.load() && !force && !gotAudio &&
+            videoFrames < queueLimit())
             continue;
         if (gotVideo)
             return true;

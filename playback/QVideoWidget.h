@@ -99,6 +99,8 @@ private:
     // Reads one frame with the given reader step and sorts it as readForward / readBackward do.
     Read readFastFrame(int step);
     bool readFast(int firstStep);
+    // At most this many undecoded video frames are queued: the reader's frame rate (one second).
+    int queueLimit() const;
     bool queueIsFull() const;
     void appendVideo(QMemUnit* unit);
     void resetChannel();

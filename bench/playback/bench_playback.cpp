@@ -70,6 +70,14 @@ long peakRssKb()
     return -1;
 }
 
+// Starts the peak resident memory count afresh (so that writing the recording is not counted).
+void resetPeakRss()
+{
+    QFile clear("/proc/self/clear_refs");
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
 void runEvents(const std::function<bool()>& done)
 {
     while (!done()) {
@@ -207,7 +215,9 @@ int main(int argc, char** argv)
     runEvents([&] { return panel.isVisible(); });
     testrec::PlayableRecording recording = testrec::openRecording(paths);
 
+    std::printf("peak RSS while writing the recording: %.1f MB\n", peakRssKb() / 1024.0);
     // Normal speed first, so that the peak memory printed after it is that of real-time play.
+    resetPeakRss();
     realTime(panel, recording, o.realtime);
     std::printf("peak RSS after normal-speed play: %.1f MB (goal < 400 MB)\n", peakRssKb() / 1024.0);
     std::fflush(stdout);

@@ -261,6 +261,7 @@ bool writeRecording(const RecordingPlan& plan, const QString& dir, QStringList* 
             return false;
         channels.push_back(std::move(frames));
     }
+    spec.audio = spec.audio || plan.audioFlag;
     spec.gps = plan.gps;
     spec.damage.zeroIndex = !plan.keyFrameIndex;
     spec.logFrames = false;

@@ -67,6 +67,8 @@ struct RecordingPlan {
     bool keyFrameIndex = true;   // false: the second index is written as zeros
     // Voice frames written before the first video frame of each channel.
     int leadingAudioFrames = 0;
+    // The file header says the recording has audio even when no channel writes voice frames.
+    bool audioFlag = false;
     // H.264 files are written in the 0x402 format, H.265 files in the 0x720 format.
     Codec codec = Codec::H264;
 };

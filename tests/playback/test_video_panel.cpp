@@ -563,4 +563,29 @@ TEST_F(VideoPanelTest, StepMeetingTwentyFiveAudioFramesReturnsAfterTheLast)
     EXPECT_EQ(widget->reader(), nullptr);
 }
 
+TEST_F(VideoPanelTest, MasterWaitingForAudioReadsNoMoreThanOneSecondOfVideo)
+{
+    testrec::RecordingPlan plan;
+    plan.channels = {{testrec::channelColour(0)}};
+    plan.seconds = 10;
+    plan.audioFlag = true;  // audio announced, none stored
+    QStringList paths;
+    ASSERT_TRUE(testrec::writeRecording(plan, dirFor("silent"), &paths));
+    recording = testrec::openRecording(paths);
+    QFileReader* reader = recording.recording->reader(0);
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(reader->hasAudio());
+    QVideoWidget* widget = panel->videoWidget(0);
+    ASSERT_TRUE(widget->openChannel(reader));
+    widget->isMaster = true;
+    appSettings().Audio = true;
+    // The step looks for audio to feed the sound card, and gives up after one second of video
+    // (the decode thread empties the queue meanwhile, so the queue alone would not stop it).
+    ASSERT_TRUE(widget->readStep(false));
+    EXPECT_LE(reader->elapsedSeconds(), 2);
+    ASSERT_TRUE(widget->readStep(false));
+    EXPECT_LE(reader->elapsedSeconds(), 3);
+    widget->closeChannel();
+}
+
 }  // namespace
