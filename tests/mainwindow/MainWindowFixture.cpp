@@ -24,6 +24,10 @@
 
 #include <SDL.h>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <algorithm>
 #include <set>
 
@@ -243,6 +247,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("SDL_AUDIODRIVER", "dummy");
+    av_log_set_level(AV_LOG_ERROR);  // the encoders of the sample card report only errors
     QApplication app(argc, argv);
     initPlayerResources();
     SDL_InitSubSystem(SDL_INIT_VIDEO);

@@ -22,6 +22,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
+
 namespace mwtest {
 namespace {
 
@@ -161,6 +163,24 @@ TEST_F(PlaybackControlTest, SpeedKeysStepThroughForwardAndBackwardSpeeds)
     EXPECT_EQ(panel()->speed.load(), 0);
     EXPECT_EQ(ui().btnSpeedNormal->text(), "1");
     EXPECT_EQ(state(), QVideoPanel::Playing);
+}
+
+TEST_F(PlaybackControlTest, SpeedTextFollowsTheClampOfARecordingWithoutIndex)
+{
+    const auto damaged = std::find_if(plans.begin(), plans.end(), [](const auto* plan) { return plan->damaged; });
+    ASSERT_NE(damaged, plans.end()) << "the latest day should hold the damaged recording";
+    playRow(int(damaged - plans.begin()));
+    ASSERT_EQ(panel()->playingRecording()->reader(0)->indexEntryCount(), 0);
+    const int expected[] = {2, 4, 4};  // 8 is asked for, the panel keeps 4
+    for (int speed : expected) {
+        QTest::keyClick(frame.get(), Qt::Key_Right);
+        EXPECT_EQ(panel()->speed.load(), speed);
+        EXPECT_EQ(ui().btnSpeedNormal->text(), QString::number(speed));
+    }
+    QTest::mouseClick(ui().btnSpeedNormal, Qt::LeftButton);
+    QTest::keyClick(frame.get(), Qt::Key_Left);  // no backward play without an index
+    EXPECT_EQ(panel()->speed.load(), 0);
+    EXPECT_EQ(ui().btnSpeedNormal->text(), "1");
 }
 
 TEST_F(PlaybackControlTest, SeekMovesEveryChannelAndTheCurrentTime)
