@@ -1,38 +1,221 @@
-// The panel's audio output as it stands on this platform: no sound device is driven yet, so
-// creation fails and the panel plays silently, paced by its reading thread.
+// The panel's sound output on the looping SDL sound buffer, the voice decoder states and the
+// slider's volume curve.
 #include "playback/AudioOutput.h"
 
-#include "platform/AutoResetEvent.h"
+#include "app/core/AppSettings.h"
+#include "playback/AudioProcModes.h"
+#include "reader/QMemUnit.h"
 
 #include <QDebug>
 
+#include <cmath>
+#include <cstring>
+#include <vector>
+
 namespace {
-class NoDeviceAudioOutput : public AudioOutput {
-public:
-    bool createOutput(uintptr_t, uint32_t) override
-    {
+// Where a frame record keeps its payload length (unsigned 32-bit) and where its payload starts.
+constexpr uint32_t kPayloadLengthOffset = 10;
+constexpr uint32_t kPayloadOffset = 22;
+
+uint32_t readLe32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The payload of a frame record, or false when the record is too short to hold what its header
+// announces.
+bool framePayload(const QMemUnit& unit, const uint8_t** payload, uint32_t* bytes)
+{
+    if (!unit.data || unit.length < kPayloadOffset)
+        return false;
+    const uint32_t length = readLe32(unit.data + kPayloadLengthOffset);
+    if (length > unit.length - kPayloadOffset)
+        return false;
+    *payload = unit.data + kPayloadOffset;
+    *bytes = length;
+    return true;
+}
+}  // namespace
+
+// ---- decoder states ----
+
+AudioDecoderStates::AudioDecoderStates()
+{
+    HI_VOICE_DecReset(&muLaw_, HI_VOICE_MODE_G711U);
+    HI_VOICE_DecReset(&aLaw_, HI_VOICE_MODE_G711A);
+    HI_VOICE_DecReset(&g726Lsb_, HI_VOICE_MODE_G726_40K);
+    HI_VOICE_DecReset(&g726Msb_, HI_VOICE_MODE_G726_40K_MSB);
+    HI_VOICE_DecReset(&dvi4_, HI_VOICE_MODE_DVI4);
+}
+
+HiVoiceState& AudioDecoderStates::stateFor(int audioType, bool g726Mode)
+{
+    switch (voiceModeOfAudioType(audioType, g726Mode)) {
+    case HI_VOICE_MODE_G711A:
+        return aLaw_;
+    case HI_VOICE_MODE_G711U:
+        return muLaw_;
+    case HI_VOICE_MODE_G726_40K:
+        return g726Lsb_;
+    case HI_VOICE_MODE_G726_40K_MSB:
+        return g726Msb_;
+    default:
+        return dvi4_;
+    }
+}
+
+// ---- volume ----
+
+int32_t volumeFromSlider(int value)
+{
+    const auto v = static_cast<uint16_t>(value);
+    if (v >= 100)
+        return kFullVolume;
+    if (v == 0)
+        return kSilentVolume;
+    const auto attenuation = static_cast<float>(std::pow((100.0 - v) * 100.0, 0.85));
+    return -static_cast<int32_t>(attenuation);
+}
+
+// ---- the output ----
+
+SoundBufferOutput::~SoundBufferOutput()
+{
+    closeOutput();
+}
+
+bool SoundBufferOutput::createOutput(uintptr_t, uint32_t blockSize)
+{
+    closeOutput();
+    blockSize_ = blockSize;
+    audioEvent_.reset();
+    format_ = WaveFormat();
+    // SDL plays into its own device; the window only mattered for a device tied to one.
+    if (!buffer_.create(format_, blockSize, &audioEvent_)) {
         qDebug("Unable to create DirectSound object\r\n");
         closeOutput();
         return false;
     }
-    void closeOutput() override
-    {
-        playing_ = false;
-    }
-    void startOutput() override {}
-    void stopOutput() override { playing_ = false; }
-    bool isPlaying() const override { return playing_; }
-    void setVolume(int) override {}
-    void playAudioUnit(const QMemUnit&, int) override {}
-    AutoResetEvent& event() override { return event_; }
+    writePosition_ = 0;
+    int32_t volume = kFullVolume;
+    if (buffer_.getVolume(&volume))
+        volume_ = volume;
+    return true;
+}
 
-private:
-    AutoResetEvent event_;
-    bool playing_ = false;
-};
-}  // namespace
+void SoundBufferOutput::closeOutput()
+{
+    buffer_.stop();
+    buffer_.destroy();
+    audioEvent_.reset();
+    format_ = WaveFormat();
+    playing_ = false;
+    volume_ = kFullVolume;
+    writePosition_ = 0;
+    blockSize_ = kDoubleBlock;
+}
+
+void SoundBufferOutput::startOutput()
+{
+    if (!buffer_.isCreated() || playing_)
+        return;
+    std::lock_guard<std::mutex> guard(writeLock_);
+    buffer_.setCurrentPosition(0);
+    // What was left in the ring from before the stop is not played again.
+    void* first = nullptr;
+    void* second = nullptr;
+    uint32_t firstBytes = 0;
+    uint32_t secondBytes = 0;
+    if (buffer_.lock(0, buffer_.bufferBytes(), &first, &firstBytes, &second, &secondBytes)) {
+        std::memset(first, 0, firstBytes);
+        buffer_.unlock(first, firstBytes, second, 0);
+    }
+    // The device starts at the write cursor, 0: the next samples go there.
+    writePosition_ = 0;
+    lastDeviceCursor_ = 0;
+    bytesWritten_ = 0;
+    bytesTaken_ = 0;
+    buffer_.play();
+    playing_ = true;
+}
+
+void SoundBufferOutput::stopOutput()
+{
+    if (!playing_)
+        return;
+    buffer_.stop();
+    playing_ = false;
+}
+
+void SoundBufferOutput::setVolume(int value)
+{
+    volume_ = volumeFromSlider(value);
+    if (buffer_.isCreated())
+        buffer_.setVolume(volume_);
+}
+
+void SoundBufferOutput::catchUpWithDevice()
+{
+    uint32_t writeCursor = 0;
+    if (!buffer_.getCurrentPosition(nullptr, &writeCursor))
+        return;
+    const uint32_t size = buffer_.bufferBytes();
+    const uint32_t moved = (writeCursor + size - lastDeviceCursor_) % size;
+    lastDeviceCursor_ = writeCursor;
+    bytesTaken_ += moved;
+    if (bytesTaken_ > bytesWritten_) {
+        writePosition_ = writeCursor;
+        bytesWritten_ = bytesTaken_;
+    }
+}
+
+bool SoundBufferOutput::writeSamples(const uint8_t* bytes, uint32_t count)
+{
+    void* first = nullptr;
+    void* second = nullptr;
+    uint32_t firstBytes = 0;
+    uint32_t secondBytes = 0;
+    if (!buffer_.lock(writePosition_, count, &first, &firstBytes, &second, &secondBytes))
+        return false;
+    std::memcpy(first, bytes, firstBytes);
+    if (second && secondBytes > 0)
+        std::memcpy(second, bytes + firstBytes, secondBytes);
+    writePosition_ = (writePosition_ + firstBytes + secondBytes) % buffer_.bufferBytes();
+    bytesWritten_ += firstBytes + secondBytes;
+    buffer_.unlock(first, firstBytes, second, secondBytes);
+    return true;
+}
+
+void SoundBufferOutput::playAudioUnit(const QMemUnit& unit, AudioDecoderStates& states,
+                                      int audioType)
+{
+    if (!buffer_.isCreated())
+        return;
+    HiVoiceState& state = states.stateFor(audioType, appSettings().G726Mode);
+    const uint8_t* payload = nullptr;
+    uint32_t payloadBytes = 0;
+    if (!framePayload(unit, &payload, &payloadBytes) || payloadBytes > kMaxPayloadBytes)
+        return;
+    std::vector<uint8_t> input(kMaxPayloadBytes, 0);
+    std::memcpy(input.data(), payload, payloadBytes);
+    std::vector<int16_t> output(HI_VOICE_MAX_SAMPLES, 0);
+    auto length = static_cast<uint16_t>(payloadBytes & 0xFFFF);
+    if (HI_VOICE_DecodeFrame(&state, input.data(), output.data(), &length) != HI_VOICE_OK ||
+        length == 0)
+        return;
+    const uint32_t bytes = uint32_t(length) * 2;
+    std::vector<uint8_t> pcm(bytes);
+    for (uint32_t i = 0; i < length; ++i) {
+        const auto sample = static_cast<uint16_t>(output[i]);
+        pcm[2 * i] = static_cast<uint8_t>(sample & 0xFF);
+        pcm[2 * i + 1] = static_cast<uint8_t>(sample >> 8);
+    }
+    std::lock_guard<std::mutex> guard(writeLock_);
+    catchUpWithDevice();
+    writeSamples(pcm.data(), bytes);
+}
 
 std::unique_ptr<AudioOutput> createAudioOutput()
 {
-    return std::make_unique<NoDeviceAudioOutput>();
+    return std::make_unique<SoundBufferOutput>();
 }

@@ -1,15 +1,49 @@
 // AudioOutput: the sound output of the panel, a looping buffer of four blocks that plays the
 // selected channel's audio at normal speed and paces playback while it plays. The panel drives it
-// through this interface; the output that plays on the sound device is made by
-// createAudioOutput(). Until a device-backed output exists, creation fails and the panel plays
-// silently, paced by its reading thread.
+// through this interface; createAudioOutput() makes the output on the looping SDL sound buffer.
+// Without a sound device, creation fails and the panel plays silently, paced by its reading
+// thread.
+//
+// Also here: the five voice decoder states the panel keeps for the whole of its life, the choice
+// of state by the channel's audio type, and the volume the slider gives.
 #pragma once
 
+#include "platform/AutoResetEvent.h"
+#include "platform/LoopingSoundBuffer.h"
+#include "platform/SoundVolume.h"
+#include "platform/VoiceEngine.h"
+#include "platform/WaveFormat.h"
+
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 class QMemUnit;
-class AutoResetEvent;
+
+// The voice decoder states, reset once at construction with the modes 2, 1, 7, 39 and 3, in that
+// order. Each keeps its codec state from frame to frame and from recording to recording.
+class AudioDecoderStates {
+public:
+    AudioDecoderStates();
+    AudioDecoderStates(const AudioDecoderStates&) = delete;
+    AudioDecoderStates& operator=(const AudioDecoderStates&) = delete;
+
+    // The state that decodes a channel of the given audio type (see playback/AudioProcModes.h).
+    HiVoiceState& stateFor(int audioType, bool g726Mode);
+
+private:
+    HiVoiceState muLaw_;     // mode 2
+    HiVoiceState aLaw_;      // mode 1
+    HiVoiceState g726Lsb_;   // mode 7
+    HiVoiceState g726Msb_;   // mode 39
+    HiVoiceState dvi4_;      // mode 3
+};
+
+// The volume, in hundredths of a decibel, of a slider value taken as an unsigned 16-bit number:
+// 100 or more is full volume (0), 0 is silence (-10000), between them
+// -trunc(float(((100 - v) * 100) ^ 0.85)).
+int32_t volumeFromSlider(int value);
 
 class AudioOutput {
 public:
@@ -27,11 +61,63 @@ public:
     virtual bool isPlaying() const = 0;
     // Volume from the slider, 0 to 100.
     virtual void setVolume(int value) = 0;
-    // Decodes one audio frame of the given audio type and queues its samples.
-    virtual void playAudioUnit(const QMemUnit& unit, int audioType) = 0;
+    // Decodes one audio frame with the state its audio type chooses and queues its samples.
+    virtual void playAudioUnit(const QMemUnit& unit, AudioDecoderStates& states,
+                               int audioType) = 0;
     // Signalled at each quarter of the buffer the device has played, and set by the panel to wake
     // the audio thread.
     virtual AutoResetEvent& event() = 0;
+};
+
+// The output on the looping SDL sound buffer: 8000 Hz mono 16-bit PCM in a ring of four blocks.
+// The audio thread alone decodes and writes (playAudioUnit); the GUI thread creates, closes,
+// starts, stops and sets the volume.
+class SoundBufferOutput : public AudioOutput {
+public:
+    // The largest payload a frame may have: what the decoder's input area holds.
+    static constexpr uint32_t kMaxPayloadBytes = 40960;
+
+    SoundBufferOutput() = default;
+    ~SoundBufferOutput() override;
+
+    bool createOutput(uintptr_t nativeWindow, uint32_t blockSize) override;
+    void closeOutput() override;
+    void startOutput() override;
+    void stopOutput() override;
+    bool isPlaying() const override { return playing_; }
+    void setVolume(int value) override;
+    void playAudioUnit(const QMemUnit& unit, AudioDecoderStates& states, int audioType) override;
+    AutoResetEvent& event() override { return audioEvent_; }
+
+    uint32_t blockSize() const { return blockSize_; }
+    // Where the next samples go, a byte offset in the ring.
+    uint32_t writePosition() const { return writePosition_; }
+    // The volume last applied, in hundredths of a decibel.
+    int32_t volume() const { return volume_; }
+    LoopingSoundBuffer& buffer() { return buffer_; }
+
+private:
+    // Moves the write position up to the device's write cursor when the device has caught up
+    // with (or passed) what was written.
+    void catchUpWithDevice();
+    bool writeSamples(const uint8_t* bytes, uint32_t count);
+
+    WaveFormat format_;
+    LoopingSoundBuffer buffer_;
+    AutoResetEvent audioEvent_;
+    std::atomic<bool> playing_{false};
+    std::atomic<int32_t> volume_{kFullVolume};
+    uint32_t blockSize_ = kDoubleBlock;  // set by createOutput, 640 again after closeOutput
+    // Held while samples are written and while startOutput moves the write position, so that a
+    // frame the audio thread writes as the output starts lands wholly before or after the start.
+    std::mutex writeLock_;
+    std::atomic<uint32_t> writePosition_{0};  // written under writeLock_ (and by create/close)
+    // The running count of the bytes written since the start, and of the bytes the device has
+    // taken as last seen, with the device's write cursor then: the write position is behind the
+    // device when the device has taken more than was written. Guarded by writeLock_.
+    uint64_t bytesWritten_ = 0;
+    uint64_t bytesTaken_ = 0;
+    uint32_t lastDeviceCursor_ = 0;
 };
 
 // The output the panel uses.

@@ -35,6 +35,7 @@ QVideoPanel::QVideoPanel(QWidget* parent) : QWidget(parent)
     initControl();
     initForm();
     showAllVideo();
+    decoderStates = std::make_unique<AudioDecoderStates>();
 }
 
 QVideoPanel::~QVideoPanel()
@@ -498,7 +499,7 @@ uint32_t QVideoPanel::AudioProc()
             }
         }
         if (unit) {
-            audioOutput_->playAudioUnit(*unit, audioType);
+            audioOutput_->playAudioUnit(*unit, *decoderStates, audioType);
             unit.reset();
             audioOutput_->event().wait(AutoResetEvent::kInfinite);
         } else if (!stepAllChannels()) {

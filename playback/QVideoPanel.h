@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 
+class AudioDecoderStates;
 class AudioOutput;
 class QDayVideo;
 class QDiskVideo;
@@ -139,6 +140,8 @@ private:
     AutoResetEvent wakeEvent;
 
     std::unique_ptr<AudioOutput> audioOutput_;  // exists from startPlayback to stopPlayback
+    // The voice decoder states, made once with the panel; used only by the audio thread.
+    std::unique_ptr<AudioDecoderStates> decoderStates;
 
     mutable std::mutex audioLock;
     std::deque<QMemUnit*> audioQueue;  // guarded by audioLock; owns the units

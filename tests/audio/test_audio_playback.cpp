@@ -1,0 +1,305 @@
+// Audio-paced playback in the video panel with SDL's disk audio driver, which plays at real time
+// and writes what it plays to a file: the samples played follow the recording's voice frames in
+// order, a recording played to its end gives one play-over, selecting a channel without audio
+// hands the pacing back to the reading thread, and speed changes stop and restart the output.
+// The channels have no X window here (offscreen platform): they decode without drawing.
+#include "AudioRecording.h"
+
+#include "app/core/AppSettings.h"
+#include "catalogue/QDayVideo.h"
+#include "catalogue/QDiskVideo.h"
+#include "platform/VoiceEngine.h"
+#include "playback/AudioOutput.h"
+#include "playback/QVideoPanel.h"
+#include "playback/QVideoWidget.h"
+#include "reader/QFileReader.h"
+#include "TestRecordings.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <set>
+
+using namespace audiotest;
+
+namespace {
+
+QApplication* application()
+{
+    static int argc = 1;
+    static char name[] = "test_audio_playback";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return app;
+}
+
+// Waits, handling events, until condition holds; false when it has not after limitMs.
+bool waitFor(const std::function<bool()>& condition, int limitMs = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+constexpr int kALawType = 4;
+// Recordings that keep their channels in separate files of this kind (not the per-channel sets
+// of the newest formats) play with a 320-byte block: one frame of 160 samples per quarter.
+constexpr int kFrameSamples = 160;
+
+// Voice frame k of a channel: 160 A-law bytes of the code k (mod 256). Each code decodes to a
+// value no other code gives, so every sample played tells which frame it came from.
+QByteArray numberedFrame(int, int frame)
+{
+    return voiceFrame(QByteArray(kFrameSamples, char(frame & 0xFF)));
+}
+
+// The sample value each code decodes to, mapped back to the code.
+std::map<int16_t, int> frameOfSample()
+{
+    std::map<int16_t, int> table;
+    HiVoiceState state;
+    HI_VOICE_DecReset(&state, HI_VOICE_MODE_G711A);
+    std::vector<int16_t> samples(HI_VOICE_MAX_SAMPLES);
+    for (int code = 0; code < 256; ++code) {
+        const QByteArray frame = numberedFrame(0, code);
+        auto length = uint16_t(frame.size());
+        if (HI_VOICE_DecodeFrame(&state, reinterpret_cast<const uint8_t*>(frame.constData()),
+                                 samples.data(), &length) == HI_VOICE_OK && length > 0)
+            table[samples[0]] = code;
+    }
+    return table;
+}
+
+// The played frames as "frame x samples" runs, for a failure message.
+std::string describeRuns(const std::vector<int>& played)
+{
+    std::string text;
+    size_t run = 0;
+    for (size_t i = 0; i < played.size(); ++i) {
+        ++run;
+        if (i + 1 == played.size() || played[i + 1] != played[i]) {
+            text += std::to_string(played[i]) + "x" + std::to_string(run) + " ";
+            run = 0;
+        }
+    }
+    return text;
+}
+
+class AudioPlaybackTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        application();
+        ASSERT_TRUE(dir.isValid());
+        soundFile = dir.filePath("played.raw");
+        qputenv("SDL_AUDIODRIVER", "disk");
+        qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(soundFile));
+        appSettings().Audio = true;
+        appSettings().G726Mode = false;
+    }
+    void TearDown() override
+    {
+        if (panel)
+            panel->stopPlayback();
+        panel.reset();
+        qunsetenv("SDL_AUDIODRIVER");
+        qunsetenv("SDL_DISKAUDIOFILE");
+    }
+
+    // Writes and opens a recording of numbered A-law frames on the channels with audio.
+    void openRecording(const std::vector<bool>& audio, int seconds,
+                       recwriter::Version version = recwriter::Version::V402)
+    {
+        AudioRecordingPlan plan;
+        plan.version = version;
+        plan.audio = audio;
+        plan.seconds = seconds;
+        plan.audioCode = kALawType;
+        plan.voice = numberedFrame;
+        QStringList paths;
+        ASSERT_TRUE(writeAudioRecording(plan, dir.path(), &paths));
+        if (recwriter::isOneChannelPerFile(version)) {
+            recording = testrec::openRecording(paths);
+        } else {
+            recording.day = std::make_unique<QDayVideo>(QDate(2026, 12, 14));
+            recording.recording = new QDiskVideo(recording.day.get(), false, true,
+                                                 QFileInfo(paths.value(0)).fileName());
+            recording.recording->filePath = paths.value(0);
+            recording.day->videos.append(recording.recording);
+            ASSERT_TRUE(recording.recording->openReaders());
+        }
+        ASSERT_EQ(recording.recording->readers.size(), int(audio.size()));
+    }
+
+    void startPlaying()
+    {
+        panel = std::make_unique<QVideoPanel>();
+        panel->speed = 0;
+        ASSERT_TRUE(panel->startPlayback(recording.day.get(), recording.recording));
+        ASSERT_NE(panel->audioOutput(), nullptr);
+        ASSERT_TRUE(panel->audioOutput()->isPlaying());
+        ASSERT_EQ(static_cast<SoundBufferOutput*>(panel->audioOutput())->blockSize(),
+                  AudioOutput::kSingleBlock);
+        start = panel->videoWidget(0)->reader()->startTime();
+    }
+
+    // The frame numbers of the samples the device played, one per sample; -1 for silence, -2 for
+    // a value no frame gives.
+    std::vector<int> playedFrames() const
+    {
+        QFile file(soundFile);
+        std::vector<int> frames;
+        if (!file.open(QIODevice::ReadOnly))
+            return frames;
+        const QByteArray bytes = file.readAll();
+        const std::map<int16_t, int> table = frameOfSample();
+        for (int i = 0; i + 1 < bytes.size(); i += 2) {
+            const auto sample = int16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
+            const auto found = table.find(sample);
+            frames.push_back(sample == 0 ? -1 : found == table.end() ? -2 : found->second);
+        }
+        return frames;
+    }
+
+    QTemporaryDir dir;
+    QString soundFile;
+    testrec::PlayableRecording recording;
+    std::unique_ptr<QVideoPanel> panel;
+    uint64_t start = 0;
+};
+
+}  // namespace
+
+TEST_F(AudioPlaybackTest, PlayedSamplesFollowTheVoiceFramesInOrder)
+{
+    openRecording({true}, 8);
+    startPlaying();
+    // A few seconds of sound at the device's pace.
+    ASSERT_TRUE(waitFor([&] { return panel->playClock > start + 3000; }));
+    panel->stopPlayback();
+
+    const std::vector<int> played = playedFrames();
+    ASSERT_FALSE(played.empty());
+    std::set<int> heard;
+    std::vector<int> firstHeard;
+    int strange = 0;
+    for (int frame : played) {
+        if (frame == -2)
+            ++strange;
+        else if (frame >= 0 && heard.insert(frame).second)
+            firstHeard.push_back(frame);
+    }
+    // Every sample played is silence or a sample of one of the frames, at full volume.
+    EXPECT_EQ(strange, 0);
+    // Frames are first heard in the order of the recording, none left out on the way.
+    ASSERT_GE(firstHeard.size(), 50u);
+    for (size_t i = 1; i < firstHeard.size(); ++i)
+        ASSERT_EQ(firstHeard[i], firstHeard[i - 1] + 1) << "at frame " << i << ", played "
+                                                        << describeRuns(played);
+    // A frame is not cut short by the next one (a write behind the device would do that).
+    size_t run = 0;
+    size_t shortRuns = 0;
+    for (size_t i = 1; i < played.size(); ++i) {
+        ++run;
+        if (played[i] != played[i - 1]) {
+            if (played[i - 1] >= 0 && played[i] == played[i - 1] + 1 &&
+                run < size_t(kFrameSamples))
+                ++shortRuns;
+            run = 0;
+        }
+    }
+    EXPECT_EQ(shortRuns, 0u);
+}
+
+TEST_F(AudioPlaybackTest, RecordingPlayedToItsEndGivesOnePlayOver)
+{
+    openRecording({true}, 2);
+    startPlaying();
+    QSignalSpy over(panel.get(), &QVideoPanel::eventVideoPlayOver);
+    ASSERT_TRUE(waitFor([&] { return !panel->audioThreadRunning; }));
+    // The reading thread idles while audio drives the pace: it neither ends nor reports.
+    EXPECT_TRUE(panel->readThreadRunning);
+    ASSERT_TRUE(waitFor([&] { return over.count() >= 1; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(over.count(), 1);
+    EXPECT_FALSE(panel->audioOutput()->isPlaying());
+    // All of the recording's sound was played before the end was reported.
+    std::set<int> heard;
+    panel->stopPlayback();
+    for (int frame : playedFrames())
+        if (frame >= 0)
+            heard.insert(frame);
+    EXPECT_GE(heard.size(), size_t(2 * kFramesPerSecond - 4));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(over.count(), 1);
+}
+
+TEST_F(AudioPlaybackTest, ChannelWithoutAudioHandsPacingToTheReadingThread)
+{
+    // A single file of two channels: only the first has voice frames.
+    openRecording({true, false}, 30, recwriter::Version::V502);
+    startPlaying();
+    AudioOutput* output = panel->audioOutput();
+    ASSERT_TRUE(waitFor([&] { return panel->playClock > start + 300; }));
+
+    panel->selectChannel(1);
+    EXPECT_EQ(panel->audioChannel, -1);
+    EXPECT_FALSE(output->isPlaying());
+    // Playback goes on without the sound card: the reading thread steps and drops the audio.
+    const uint64_t clock = panel->playClock;
+    ASSERT_TRUE(waitFor([&] { return panel->playClock > clock + 1000; }));
+    EXPECT_FALSE(output->isPlaying());
+    EXPECT_EQ(panel->queuedAudioFrames(), 0);
+
+    // Back on the channel with audio, the sound card paces again.
+    panel->selectChannel(0);
+    EXPECT_EQ(panel->audioChannel, 0);
+    EXPECT_TRUE(output->isPlaying());
+    EXPECT_TRUE(panel->videoWidget(0)->isMaster);
+    const uint64_t later = panel->playClock;
+    ASSERT_TRUE(waitFor([&] { return panel->playClock > later + 500; }));
+}
+
+TEST_F(AudioPlaybackTest, SpeedUpStopsTheOutputAndNormalSpeedStartsIt)
+{
+    openRecording({true}, 30);
+    startPlaying();
+    AudioOutput* output = panel->audioOutput();
+    ASSERT_TRUE(waitFor([&] { return panel->playClock > start + 300; }));
+    {
+        // Hold the reading steps so that nothing is queued while the queue is looked at.
+        std::lock_guard<std::mutex> steps(panel->panelLock);
+        panel->queueAudio(std::make_unique<QMemUnit>());
+        panel->setSpeed(2);
+        EXPECT_EQ(panel->speed, 2);
+        EXPECT_FALSE(output->isPlaying());
+        EXPECT_EQ(panel->queuedAudioFrames(), 0);
+    }
+    const uint64_t fast = panel->playClock;
+    ASSERT_TRUE(waitFor([&] { return panel->playClock > fast + 500; }));
+    EXPECT_EQ(panel->queuedAudioFrames(), 0);
+
+    panel->setSpeed(0);
+    EXPECT_TRUE(output->isPlaying());
+    const uint64_t normal = panel->playClock;
+    ASSERT_TRUE(waitFor([&] { return panel->playClock > normal + 500; }));
+    EXPECT_TRUE(output->isPlaying());
+}
