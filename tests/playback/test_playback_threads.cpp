@@ -30,7 +30,10 @@ QApplication* application()
     static char name[] = "test_playback_threads";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
+        // No X windows at all, even when a display is there: the channels cannot make SDL
+        // windows and stay dark.
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("SDL_VIDEODRIVER", "dummy");
         return new QApplication(argc, argv);
     }();
     return app;
