@@ -1,6 +1,7 @@
 // The sample generator's parts on their own: voice frames of every codec decode back to the tone
-// (through libavcodec's decoders, and a reference DVI4 decoder here), the drive moves as fast as
+// (through libavcodec's decoders, and the platform layer's DVI4 decoder), the drive moves as fast as
 // its fixes say and stops at lights, and the picture stamp reads back only from a real strip.
+#include "platform/Dvi4Adpcm.h"
 #include "tools/samplegen/DriveRoute.h"
 #include "tools/samplegen/TestPattern.h"
 #include "tools/samplegen/VoiceEncoder.h"
@@ -18,35 +19,22 @@ extern "C" {
 namespace {
 
 using namespace samplegen;
+using samplegen::VoiceCodec;  // not the platform layer's codec class of the same name
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Reference IMA/DVI4 block decoder: predicted value and step index in the block header, codes
-// two per byte with the first sample in the high half.
-std::vector<int16_t> decodeDvi4Block(const QByteArray& block)
+// DVI4 blocks decoded by the player's voice engine codec, one block per frame.
+std::vector<int16_t> decodeDvi4Blocks(const std::vector<QByteArray>& blocks)
 {
-    static const int steps[89] = {
-        7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 19, 21, 23, 25, 28, 31, 34, 37, 41, 45, 50, 55, 60, 66,
-        73, 80, 88, 97, 107, 118, 130, 143, 157, 173, 190, 209, 230, 253, 279, 307, 337, 371, 408,
-        449, 494, 544, 598, 658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552, 1707, 1878, 2066,
-        2272, 2499, 2749, 3024, 3327, 3660, 4026, 4428, 4871, 5358, 5894, 6484, 7132, 7845, 8630,
-        9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794,
-        32767};
-    static const int adjust[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
-    int predicted = static_cast<int16_t>(uint8_t(block[0]) | (uint8_t(block[1]) << 8));
-    int index = uint8_t(block[2]);
+    Dvi4Decoder decoder;
     std::vector<int16_t> out;
-    for (int i = 4; i < block.size(); ++i) {
-        for (int code : {uint8_t(block[i]) >> 4, uint8_t(block[i]) & 0x0F}) {
-            const int step = steps[index];
-            int delta = step >> 3;
-            if (code & 4) delta += step;
-            if (code & 2) delta += step >> 1;
-            if (code & 1) delta += step >> 2;
-            predicted = std::clamp(predicted + ((code & 8) ? -delta : delta), -32768, 32767);
-            index = std::clamp(index + adjust[code & 7], 0, 88);
-            out.push_back(static_cast<int16_t>(predicted));
-        }
+    for (const QByteArray& block : blocks) {
+        std::vector<int16_t> samples(decoder.samplesFor(size_t(block.size())));
+        size_t produced = 0;
+        if (!decoder.decode(reinterpret_cast<const uint8_t*>(block.constData()), size_t(block.size()),
+                            samples.data(), samples.size(), &produced))
+            return {};
+        out.insert(out.end(), samples.begin(), samples.begin() + long(produced));
     }
     return out;
 }
@@ -98,7 +86,7 @@ double toneSnr(const std::vector<int16_t>& samples, int frequency)
 
 struct VoiceCase {
     VoiceCodec codec;
-    AVCodecID decoder;  // AV_CODEC_ID_NONE: the reference DVI4 decoder
+    AVCodecID decoder;  // AV_CODEC_ID_NONE: the platform layer's DVI4 decoder
     int payloadBytes;
     double minSnr;
 };
@@ -111,7 +99,6 @@ TEST_P(VoiceFrames, DecodeBackToTheChannelTone)
     VoiceEncoder encoder;
     ASSERT_TRUE(encoder.open(c.codec, toneFrequency(3)));
     std::vector<QByteArray> payloads;
-    std::vector<int16_t> dvi;
     for (int i = 0; i < kVoiceFramesPerSecond; ++i) {
         QByteArray frame;
         ASSERT_TRUE(encoder.nextFrame(&frame));
@@ -119,12 +106,9 @@ TEST_P(VoiceFrames, DecodeBackToTheChannelTone)
         EXPECT_EQ(uint8_t(frame[0]) | (uint8_t(frame[1]) << 8), 0x0100);
         EXPECT_EQ(uint8_t(frame[2]) | (uint8_t(frame[3]) << 8), c.payloadBytes / 2);
         payloads.push_back(frame.mid(kVoiceHeaderBytes));
-        if (c.decoder == AV_CODEC_ID_NONE) {
-            const std::vector<int16_t> block = decodeDvi4Block(payloads.back());
-            dvi.insert(dvi.end(), block.begin(), block.end());
-        }
     }
-    const std::vector<int16_t> samples = c.decoder == AV_CODEC_ID_NONE ? dvi : decodeWithLibavcodec(c.decoder, payloads);
+    const std::vector<int16_t> samples = c.decoder == AV_CODEC_ID_NONE ? decodeDvi4Blocks(payloads)
+                                                                      : decodeWithLibavcodec(c.decoder, payloads);
     ASSERT_EQ(samples.size(), size_t(kVoiceSampleRate));
     EXPECT_GT(toneSnr(samples, toneFrequency(3)), c.minSnr);
     EXPECT_LT(toneSnr(samples, toneFrequency(4)), 3.0) << "another channel's tone does not match";

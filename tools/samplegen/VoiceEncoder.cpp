@@ -1,7 +1,10 @@
 // Tone generation and voice-frame encoding. G.711 and G.726 go through libavcodec's encoders as
 // one continuous stream per channel, cut into 320-sample frames (the codecs keep their state from
-// frame to frame, as the recorder's engine does); DVI4 has its own small encoder.
+// frame to frame, as the recorder's engine does); DVI4 blocks come from the platform layer's
+// encoder, whose predictor carries over from block to block.
 #include "tools/samplegen/VoiceEncoder.h"
+
+#include "platform/Dvi4Adpcm.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -9,7 +12,7 @@ extern "C" {
 }
 
 #include <cmath>
-#include <cstring>
+#include <vector>
 
 namespace samplegen {
 
@@ -17,15 +20,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kG726BitsPerSample = 5;  // 40 kbit/s at 8000 samples per second
-
-const int16_t kDviStepTable[89] = {
-    7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 19, 21, 23, 25, 28, 31, 34, 37, 41, 45, 50, 55, 60, 66,
-    73, 80, 88, 97, 107, 118, 130, 143, 157, 173, 190, 209, 230, 253, 279, 307, 337, 371, 408,
-    449, 494, 544, 598, 658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552, 1707, 1878, 2066,
-    2272, 2499, 2749, 3024, 3327, 3660, 4026, 4428, 4871, 5358, 5894, 6484, 7132, 7845, 8630,
-    9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794,
-    32767};
-const int kDviIndexTable[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
 
 const char* libavcodecEncoderName(VoiceCodec codec)
 {
@@ -105,38 +99,6 @@ QByteArray voiceFrameHeader(int payloadBytes)
     return QByteArray(header, kVoiceHeaderBytes);
 }
 
-QByteArray Dvi4Encoder::encodeBlock(const int16_t* samples, int count)
-{
-    QByteArray block(4 + (count + 1) / 2, '\0');
-    const uint16_t start = static_cast<uint16_t>(static_cast<int16_t>(predicted));
-    block[0] = static_cast<char>(start & 0xFF);
-    block[1] = static_cast<char>(start >> 8);
-    block[2] = static_cast<char>(stepIndex);
-    block[3] = 0;
-    for (int i = 0; i < count; ++i) {
-        const int step = kDviStepTable[stepIndex];
-        int diff = samples[i] - predicted;
-        int code = 0;
-        if (diff < 0) {
-            code = 8;
-            diff = -diff;
-        }
-        int delta = step >> 3;
-        if (diff >= step) { code |= 4; diff -= step; delta += step; }
-        if (diff >= step >> 1) { code |= 2; diff -= step >> 1; delta += step >> 1; }
-        if (diff >= step >> 2) { code |= 1; delta += step >> 2; }
-        predicted += (code & 8) ? -delta : delta;
-        if (predicted > 32767) predicted = 32767;
-        if (predicted < -32768) predicted = -32768;
-        stepIndex += kDviIndexTable[code];
-        if (stepIndex < 0) stepIndex = 0;
-        if (stepIndex > 88) stepIndex = 88;
-        char* byte = block.data() + 4 + i / 2;
-        *byte = static_cast<char>((i % 2 == 0) ? (code << 4) : (static_cast<uint8_t>(*byte) | code));
-    }
-    return block;
-}
-
 struct VoiceEncoder::State {
     VoiceCodec codec = VoiceCodec::ALaw;
     double phase = 0;
@@ -145,7 +107,7 @@ struct VoiceEncoder::State {
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     QByteArray pending;  // encoded bytes not yet cut into frames
-    Dvi4Encoder dvi;
+    ::Dvi4Encoder dvi;
 
     ~State()
     {
@@ -227,7 +189,9 @@ bool VoiceEncoder::nextFrame(QByteArray* frame, bool withHeader)
     if (state->codec == VoiceCodec::Dvi4) {
         int16_t samples[kVoiceFrameSamples];
         state->tone(samples, kVoiceFrameSamples);
-        payload = state->dvi.encodeBlock(samples, kVoiceFrameSamples);
+        std::vector<uint8_t> block;
+        state->dvi.encodeBlock(samples, kVoiceFrameSamples, block);
+        payload = QByteArray(reinterpret_cast<const char*>(block.data()), static_cast<int>(block.size()));
     } else {
         const int bytes = payloadBytes(state->codec);
         while (state->pending.size() < bytes) {

@@ -16,7 +16,7 @@ enum class VoiceCodec {
     MuLaw,      // G.711 mu-law
     G726Msb,    // G.726 at 40 kbit/s, codes packed most significant bit first
     G726Lsb,    // G.726 at 40 kbit/s, codes packed least significant bit first
-    Dvi4,       // IMA/DVI4 ADPCM, one block per frame
+    Dvi4,       // IMA/DVI4 ADPCM, one block per frame (the platform layer's encoder)
 };
 
 constexpr int kVoiceSampleRate = 8000;
@@ -57,18 +57,6 @@ public:
 private:
     struct State;
     std::unique_ptr<State> state;
-};
-
-// The IMA/DVI4 encoder used for VoiceCodec::Dvi4: a four-byte block header (16-bit predicted
-// value, step index, a reserved byte) and then two 4-bit codes per byte, the first sample in
-// the high half of each byte.
-class Dvi4Encoder {
-public:
-    QByteArray encodeBlock(const int16_t* samples, int count);
-
-private:
-    int predicted = 0;
-    int stepIndex = 0;
 };
 
 } // namespace samplegen
