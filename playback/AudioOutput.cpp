@@ -186,23 +186,23 @@ bool SoundBufferOutput::writeSamples(const uint8_t* bytes, uint32_t count)
     return true;
 }
 
-void SoundBufferOutput::playAudioUnit(const QMemUnit& unit, AudioDecoderStates& states,
-                                      int audioType)
+uint32_t SoundBufferOutput::playAudioUnit(const QMemUnit& unit, AudioDecoderStates& states,
+                                          int audioType)
 {
     if (!buffer_.isCreated())
-        return;
+        return 1;
     HiVoiceState& state = states.stateFor(audioType, appSettings().G726Mode);
     const uint8_t* payload = nullptr;
     uint32_t payloadBytes = 0;
     if (!framePayload(unit, &payload, &payloadBytes) || payloadBytes > kMaxPayloadBytes)
-        return;
+        return 1;
     std::vector<uint8_t> input(kMaxPayloadBytes, 0);
     std::memcpy(input.data(), payload, payloadBytes);
     std::vector<int16_t> output(HI_VOICE_MAX_SAMPLES, 0);
     auto length = static_cast<uint16_t>(payloadBytes & 0xFFFF);
     if (HI_VOICE_DecodeFrame(&state, input.data(), output.data(), &length) != HI_VOICE_OK ||
         length == 0)
-        return;
+        return 1;
     const uint32_t bytes = uint32_t(length) * 2;
     std::vector<uint8_t> pcm(bytes);
     for (uint32_t i = 0; i < length; ++i) {
@@ -212,7 +212,9 @@ void SoundBufferOutput::playAudioUnit(const QMemUnit& unit, AudioDecoderStates& 
     }
     std::lock_guard<std::mutex> guard(writeLock_);
     catchUpWithDevice();
-    writeSamples(pcm.data(), bytes);
+    if (!writeSamples(pcm.data(), bytes))
+        return 1;
+    return (bytes + blockSize_ - 1) / blockSize_;
 }
 
 std::unique_ptr<AudioOutput> createAudioOutput()

@@ -62,8 +62,10 @@ public:
     // Volume from the slider, 0 to 100.
     virtual void setVolume(int value) = 0;
     // Decodes one audio frame with the state its audio type chooses and queues its samples.
-    virtual void playAudioUnit(const QMemUnit& unit, AudioDecoderStates& states,
-                               int audioType) = 0;
+    // Returns the number of blocks the samples fill, rounded up and at least 1 (also for a
+    // dropped frame): how many notifications the audio thread waits for before the next frame.
+    virtual uint32_t playAudioUnit(const QMemUnit& unit, AudioDecoderStates& states,
+                                   int audioType) = 0;
     // Signalled at each quarter of the buffer the device has played, and set by the panel to wake
     // the audio thread.
     virtual AutoResetEvent& event() = 0;
@@ -86,7 +88,8 @@ public:
     void stopOutput() override;
     bool isPlaying() const override { return playing_; }
     void setVolume(int value) override;
-    void playAudioUnit(const QMemUnit& unit, AudioDecoderStates& states, int audioType) override;
+    uint32_t playAudioUnit(const QMemUnit& unit, AudioDecoderStates& states,
+                           int audioType) override;
     AutoResetEvent& event() override { return audioEvent_; }
 
     uint32_t blockSize() const { return blockSize_; }

@@ -499,9 +499,13 @@ uint32_t QVideoPanel::AudioProc()
             }
         }
         if (unit) {
-            audioOutput_->playAudioUnit(*unit, *decoderStates, audioType);
+            uint32_t blocks = audioOutput_->playAudioUnit(*unit, *decoderStates, audioType);
             unit.reset();
-            audioOutput_->event().wait(AutoResetEvent::kInfinite);
+            // One notification per block the frame filled (at least one), so that frames longer
+            // than a block do not run ahead of the sound card; a stop or pause ends the wait.
+            do {
+                audioOutput_->event().wait(AutoResetEvent::kInfinite);
+            } while (--blocks > 0 && audioOutput_->isPlaying() && !stopRequested);
         } else if (!stepAllChannels()) {
             break;
         }

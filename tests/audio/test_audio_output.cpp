@@ -141,7 +141,8 @@ TEST_F(SoundOutputTest, EachFrameIsWrittenAtTheWritePositionAndTheRingWraps)
         SCOPED_TRACE(k);
         const ALawFrame frame = aLawRamp(-3000 + 700 * k, 320);
         ASSERT_EQ(frame.pcm.size(), 640);
-        output.playAudioUnit(*audioUnit(frame.frame), states, kALawType);
+        // One block filled: one notification to wait for.
+        EXPECT_EQ(output.playAudioUnit(*audioUnit(frame.frame), states, kALawType), 1u);
         EXPECT_EQ(output.writePosition(), (640u * uint32_t(k + 1)) % 2560u);
         written.push_back(frame.pcm);
     }
@@ -153,10 +154,11 @@ TEST_F(SoundOutputTest, AFrameThatCrossesTheEndIsSplitOverBothParts)
 {
     ASSERT_TRUE(output.createOutput(0, AudioOutput::kSingleBlock));
     ASSERT_EQ(output.buffer().bufferBytes(), 1280u);
-    const ALawFrame half = aLawRamp(100, 160);  // 320 bytes
-    output.playAudioUnit(*audioUnit(half.frame), states, kALawType);
+    const ALawFrame half = aLawRamp(100, 160);  // 320 bytes: one block
+    EXPECT_EQ(output.playAudioUnit(*audioUnit(half.frame), states, kALawType), 1u);
     const ALawFrame first = aLawRamp(-2000, 320);
-    output.playAudioUnit(*audioUnit(first.frame), states, kALawType);
+    // Two blocks filled: the audio thread waits for two notifications before the next frame.
+    EXPECT_EQ(output.playAudioUnit(*audioUnit(first.frame), states, kALawType), 2u);
     ASSERT_EQ(output.writePosition(), 960u);
     const ALawFrame crossing = aLawRamp(2000, 320);
     output.playAudioUnit(*audioUnit(crossing.frame), states, kALawType);
@@ -188,7 +190,8 @@ TEST_F(SoundOutputTest, FramesThatCannotBePlayedAreDroppedWithoutWriting)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        output.playAudioUnit(*c.unit, states, kALawType);
+        // Dropped, and the thread still waits for the next notification as usual.
+        EXPECT_EQ(output.playAudioUnit(*c.unit, states, kALawType), 1u);
         EXPECT_EQ(output.writePosition(), 640u);
     }
     EXPECT_EQ(ringBytes(output.buffer(), 0, 640), good.pcm);

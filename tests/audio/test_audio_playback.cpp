@@ -60,15 +60,15 @@ bool waitFor(const std::function<bool()>& condition, int limitMs = 30000)
 }
 
 constexpr int kALawType = 4;
-// Recordings that keep their channels in separate files of this kind (not the per-channel sets
-// of the newest formats) play with a 320-byte block: one frame of 160 samples per quarter.
-constexpr int kFrameSamples = 160;
+// Recordings that keep their channels in files of this kind (not the per-channel sets of the
+// newest formats) play with a 320-byte block: a quarter of the ring holds 160 samples.
+constexpr int kBlockSamples = 160;
 
-// Voice frame k of a channel: 160 A-law bytes of the code k (mod 256). Each code decodes to a
-// value no other code gives, so every sample played tells which frame it came from.
-QByteArray numberedFrame(int, int frame)
+// Voice frame k of a channel: A-law bytes of the code k (mod 256), one per sample. Each code
+// decodes to a value no other code gives, so every sample played tells which frame it came from.
+QByteArray numberedFrame(int frame, int samples)
 {
-    return voiceFrame(QByteArray(kFrameSamples, char(frame & 0xFF)));
+    return voiceFrame(QByteArray(samples, char(frame & 0xFF)));
 }
 
 // The sample value each code decodes to, mapped back to the code.
@@ -79,7 +79,7 @@ std::map<int16_t, int> frameOfSample()
     HI_VOICE_DecReset(&state, HI_VOICE_MODE_G711A);
     std::vector<int16_t> samples(HI_VOICE_MAX_SAMPLES);
     for (int code = 0; code < 256; ++code) {
-        const QByteArray frame = numberedFrame(0, code);
+        const QByteArray frame = numberedFrame(code, kBlockSamples);
         auto length = uint16_t(frame.size());
         if (HI_VOICE_DecodeFrame(&state, reinterpret_cast<const uint8_t*>(frame.constData()),
                                  samples.data(), &length) == HI_VOICE_OK && length > 0)
@@ -126,16 +126,17 @@ protected:
 
     // Writes and opens a recording of numbered A-law frames on the channels with audio.
     void openRecording(const std::vector<bool>& audio, int seconds,
-                       recwriter::Version version = recwriter::Version::V402)
+                       recwriter::Version version = recwriter::Version::V402,
+                       int frameSamples = kBlockSamples, const QString& where = QString())
     {
         AudioRecordingPlan plan;
         plan.version = version;
         plan.audio = audio;
         plan.seconds = seconds;
         plan.audioCode = kALawType;
-        plan.voice = numberedFrame;
+        plan.voice = [frameSamples](int, int frame) { return numberedFrame(frame, frameSamples); };
         QStringList paths;
-        ASSERT_TRUE(writeAudioRecording(plan, dir.path(), &paths));
+        ASSERT_TRUE(writeAudioRecording(plan, where.isEmpty() ? dir.path() : where, &paths));
         if (recwriter::isOneChannelPerFile(version)) {
             recording = testrec::openRecording(paths);
         } else {
@@ -179,6 +180,8 @@ protected:
         return frames;
     }
 
+    void playsInOrder(int frameSamples);
+
     QTemporaryDir dir;
     QString soundFile;
     testrec::PlayableRecording recording;
@@ -190,11 +193,27 @@ protected:
 
 TEST_F(AudioPlaybackTest, PlayedSamplesFollowTheVoiceFramesInOrder)
 {
-    openRecording({true}, 8);
+    // Frames of one block, and frames of two blocks that must not run ahead of the device.
+    for (const int frameSamples : {kBlockSamples, 2 * kBlockSamples}) {
+        SCOPED_TRACE(frameSamples);
+        playsInOrder(frameSamples);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+void AudioPlaybackTest::playsInOrder(int frameSamples)
+{
+    QTemporaryDir frameDir;
+    ASSERT_TRUE(frameDir.isValid());
+    soundFile = frameDir.filePath("played.raw");
+    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(soundFile));
+    openRecording({true}, 8, recwriter::Version::V402, frameSamples, frameDir.path());
     startPlaying();
     // A few seconds of sound at the device's pace.
     ASSERT_TRUE(waitFor([&] { return panel->playClock > start + 3000; }));
     panel->stopPlayback();
+    panel.reset();
 
     const std::vector<int> played = playedFrames();
     ASSERT_FALSE(played.empty());
@@ -221,7 +240,7 @@ TEST_F(AudioPlaybackTest, PlayedSamplesFollowTheVoiceFramesInOrder)
         ++run;
         if (played[i] != played[i - 1]) {
             if (played[i - 1] >= 0 && played[i] == played[i - 1] + 1 &&
-                run < size_t(kFrameSamples))
+                run < size_t(frameSamples))
                 ++shortRuns;
             run = 0;
         }
