@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
@@ -218,10 +219,6 @@ void QMainFrame::importFolder(const SearchCondition& condition)
 {
     searchCondition = condition;
     clearCatalogue();
-    ui.tblAllFiles->setRowCount(0);
-    ui.tblAlarmFiles->setRowCount(0);
-    stoppedByUser = true;
-    stopAll();
     {
         QDlgWait wait(&searchCondition, &dayList, this);
         wait.setWindowModality(Qt::ApplicationModal);
@@ -234,7 +231,8 @@ void QMainFrame::importFolder(const SearchCondition& condition)
     showDay(dayList.last());
 }
 
-// Stops the workers and playback before the days they point into are deleted.
+// Stops the workers and playback and empties the lists before the days they point into are
+// deleted.
 void QMainFrame::clearCatalogue()
 {
     stopWorkers();
@@ -246,6 +244,8 @@ void QMainFrame::clearCatalogue()
         selectedDay->closeAll();
     selectedDay = nullptr;
     flaggedFixFiles.clear();
+    ui.tblAllFiles->setRowCount(0);
+    ui.tblAlarmFiles->setRowCount(0);
     deleteDays(dayList);
     // The marks of an earlier card would lead to days that no longer exist.
     ui.widCalendar->clearMarks();
@@ -283,6 +283,10 @@ void QMainFrame::showDay(QDayVideo* day)
     rebuildDateMenu();
     if (selectedDay) {
         ui.btnVideoDate->setText(selectedDay->date.toString(QLatin1String(kDayFormat)));
+        // The calendar selects the day shown (quietly: the selection is not a new choice), so
+        // that choosing it again from the date menu changes nothing.
+        const QSignalBlocker quiet(ui.widCalendar);
+        ui.widCalendar->setSelectedDate(selectedDay->date);
         ui.widCalendar->setCurrentPage(selectedDay->date.year(), selectedDay->date.month());
     }
     startWorkers();
@@ -330,12 +334,16 @@ void QMainFrame::onClick_VideoDate()
 
 void QMainFrame::onMenu_VideoDate()
 {
-    const auto* entry = qobject_cast<QAction*>(sender());
+    auto* entry = qobject_cast<QAction*>(sender());
     if (!entry)
         return;
-    const auto* day = static_cast<const QDayVideo*>(entry->data().value<void*>());
-    if (day && dayList.contains(const_cast<QDayVideo*>(day)))
-        ui.widCalendar->setSelectedDate(day->date);
+    auto* day = static_cast<QDayVideo*>(entry->data().value<void*>());
+    if (!day || !dayList.contains(day))
+        return;
+    // The entry of the day shown stays checked when it is chosen again.
+    if (day == selectedDay)
+        entry->setChecked(true);
+    ui.widCalendar->setSelectedDate(day->date);
 }
 
 void QMainFrame::onChanged_CalendarSelection()

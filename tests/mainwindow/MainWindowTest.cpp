@@ -136,6 +136,7 @@ TEST_F(MainWindowCatalogueTest, ImportMarksTheCardsDaysAndShowsTheLatest)
     ASSERT_TRUE(frame->shownDay());
     EXPECT_EQ(frame->shownDay()->date, latest);
     EXPECT_EQ(frame->form().btnVideoDate->text(), dayText(latest));
+    EXPECT_EQ(calendar->selectedDate(), latest);
     EXPECT_EQ(calendar->yearShown(), latest.year());
     EXPECT_EQ(calendar->monthShown(), latest.month());
     EXPECT_EQ(startTexts(allFiles()), expectedStarts(latest));
@@ -178,6 +179,14 @@ TEST_F(MainWindowCatalogueTest, DateMenuAndCalendarSwitchDaysAndUnmarkedDatesDoN
         EXPECT_EQ(entry->text(), dayText(days[i]));
         EXPECT_EQ(entry->isChecked(), days[i] == days.back());
     }
+
+    // The day already shown, chosen again: nothing changes and its entry stays checked.
+    QDayVideo* latest = frame->shownDay();
+    allFiles()->setCurrentCell(1, 2);
+    dateMenu->actions().back()->trigger();
+    EXPECT_EQ(frame->shownDay(), latest);
+    EXPECT_EQ(allFiles()->currentRow(), 1) << "the day was shown again";
+    EXPECT_TRUE(dateMenu->actions().back()->isChecked());
 
     dateMenu->actions().front()->trigger();
     ASSERT_TRUE(frame->shownDay());
