@@ -328,6 +328,7 @@ void QVideoWidget::makeSdl()
     std::lock_guard<std::mutex> guard(renderLock());
     const bool made = view_.create(surfaceHandle_, width_, height_);
     sdlReady_ = made;
+    rendererAccelerated_ = made && view_.isAccelerated();
     if (!made)
         qDebug("createSDL failed!\r\n");
 }

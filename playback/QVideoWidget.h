@@ -67,6 +67,8 @@ public:
     int codecId() const { return decoder_.codecId(); }
     // True while the decode thread has its SDL window, renderer and texture.
     bool isSdlReady() const { return sdlReady_; }
+    // True when the SDL renderer is an accelerated one (false: the software fallback or none).
+    bool isRendererAccelerated() const { return rendererAccelerated_; }
     // Pictures drawn since the channel opened (decode thread counts, anyone reads).
     uint64_t picturesShown() const { return picturesShown_; }
     uint64_t lastTimestamp() const { return lastTimestamp_; }
@@ -133,6 +135,7 @@ private:
 
     SdlChannelView view_;                     // decode thread only, under renderLock
     std::atomic<bool> sdlReady_{false};
+    std::atomic<bool> rendererAccelerated_{false};
     std::atomic<bool> resizePending_{false};  // set by the GUI's resize, served by the thread
     std::atomic<bool> drawable_{false};       // the widget is visible: pictures are drawn
     std::atomic<uint64_t> picturesShown_{0};

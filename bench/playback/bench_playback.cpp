@@ -143,6 +143,10 @@ void realTime(QVideoPanel& panel, const testrec::PlayableRecording& recording, i
     if (!panel.startPlayback(recording.day.get(), recording.recording))
         return;
     runEvents([&] { return panel.playClock > 1; });
+    int accelerated = 0;
+    for (int c = 0; c < panel.videoWidgetCount(); ++c)
+        accelerated += panel.videoWidget(c)->isRendererAccelerated() ? 1 : 0;
+    std::printf("channels drawing with an accelerated renderer: %d\n", accelerated);
     QElapsedTimer wall;
     wall.start();
     const uint64_t clock0 = panel.playClock;
