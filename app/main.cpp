@@ -10,15 +10,39 @@
 #include "resources/PlayerResources.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
+#include <QLoggingCategory>
 #include <QTimer>
+
+namespace {
+
+// Without TZ the C library reads /etc/localtime again for every local date-time conversion,
+// which the card walk makes once per recording file.
+void pinTimeZone()
+{
+    if (qEnvironmentVariableIsEmpty("TZ") && QFile::exists(QStringLiteral("/etc/localtime")))
+        qputenv("TZ", ":/etc/localtime");
+}
+
+// The readers and the walk write a diagnostic line per frame header and per file. They stay
+// available with QT_LOGGING_RULES="default.debug=true"; by default a player run is quiet.
+void quietDiagnostics()
+{
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    pinTimeZone();
     chooseQtPlatform();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     auto* app = new QApplication(argc, argv);
+    quietDiagnostics();
     initPlayerResources();
     QApplication::setFont(playerFont());
     loadStyleSheet();

@@ -39,7 +39,10 @@ QApplication* application()
     static char name[] = "test_audio_playback";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
+        // No X windows, even when a display is there: the offscreen platform's window ids are
+        // not X windows, so SDL must not draw into them; the channels stay dark and decode.
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("SDL_VIDEODRIVER", "dummy");
         return new QApplication(argc, argv);
     }();
     return app;

@@ -34,6 +34,8 @@ QApplication* application()
         // windows and stay dark.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         qputenv("SDL_VIDEODRIVER", "dummy");
+        // Video alone, as without a sound card, whatever this machine has.
+        qputenv("SDL_AUDIODRIVER", "vexa-no-sound-device");
         return new QApplication(argc, argv);
     }();
     return app;

@@ -38,6 +38,9 @@ QApplication* application()
     static QApplication* app = [] {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "xcb");
+        // These tests play video alone, as on a machine without a sound card, whatever this
+        // machine has; the sound output has tests of its own.
+        qputenv("SDL_AUDIODRIVER", "vexa-no-sound-device");
         auto* created = new QApplication(argc, argv);
         SDL_Init(SDL_INIT_VIDEO);
         return created;
