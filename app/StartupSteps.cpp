@@ -40,7 +40,8 @@ void chooseQtPlatform()
 QFont playerFont()
 {
     QFont::insertSubstitutions(QString::fromLatin1(kFontFamily),
-                               {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),
+                               {QStringLiteral("Inconsolata"), QStringLiteral("DejaVu Sans Mono"),
+                                QStringLiteral("Liberation Mono"),
                                 QStringLiteral("Noto Sans Mono")});
     QFont font(QString::fromLatin1(kFontFamily), kFontPoints);
     font.setStyleHint(QFont::Monospace);

@@ -10,6 +10,7 @@ VEXA_PACKAGES=(
   xvfb xauth x11-utils libx11-dev
   clang libclang-rt-14-dev
   espeak-ng sox
+  fonts-inconsolata
 )
 
 vexa_missing_packages() {
