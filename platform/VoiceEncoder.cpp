@@ -3,6 +3,7 @@
 
 #include "platform/Dvi4Adpcm.h"
 #include "platform/VoiceEngine.h"
+#include "platform/VoiceModes.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -15,35 +16,6 @@ extern "C" {
 namespace {
 
 constexpr int kSampleRate = 8000;
-
-struct EncoderEntry {
-    int mode;
-    AVCodecID codecId;
-    int bitsPerSample;
-};
-
-constexpr EncoderEntry kEncoders[] = {
-    {HI_VOICE_MODE_G711A, AV_CODEC_ID_PCM_ALAW, 8},
-    {HI_VOICE_MODE_G711U, AV_CODEC_ID_PCM_MULAW, 8},
-    {HI_VOICE_MODE_DVI4, AV_CODEC_ID_NONE, 4},
-    {HI_VOICE_MODE_G726_16K, AV_CODEC_ID_ADPCM_G726LE, 2},
-    {HI_VOICE_MODE_G726_24K, AV_CODEC_ID_ADPCM_G726LE, 3},
-    {HI_VOICE_MODE_G726_32K, AV_CODEC_ID_ADPCM_G726LE, 4},
-    {HI_VOICE_MODE_G726_40K, AV_CODEC_ID_ADPCM_G726LE, 5},
-    {HI_VOICE_MODE_G726_16K_MSB, AV_CODEC_ID_ADPCM_G726, 2},
-    {HI_VOICE_MODE_G726_24K_MSB, AV_CODEC_ID_ADPCM_G726, 3},
-    {HI_VOICE_MODE_G726_32K_MSB, AV_CODEC_ID_ADPCM_G726, 4},
-    {HI_VOICE_MODE_G726_40K_MSB, AV_CODEC_ID_ADPCM_G726, 5},
-};
-
-const EncoderEntry* findEncoder(int mode)
-{
-    for (const EncoderEntry& entry : kEncoders) {
-        if (entry.mode == mode)
-            return &entry;
-    }
-    return nullptr;
-}
 
 VoiceFrame frameOf(const uint8_t* payload, size_t bytes)
 {
@@ -85,7 +57,7 @@ bool sendSamples(AVCodecContext* context, AVFrame* frame, const int16_t* pcm, si
 
 // The whole of pcm as one stream from libavcodec's encoder, padded with silence to at least
 // paddedCount samples and to whole encoder frames.
-bool encodeStream(const EncoderEntry& entry, const int16_t* pcm, size_t count, size_t paddedCount,
+bool encodeStream(const VoiceModeInfo& entry, const int16_t* pcm, size_t count, size_t paddedCount,
                   std::vector<uint8_t>& stream)
 {
     const AVCodec* codec = avcodec_find_encoder(entry.codecId);
@@ -96,7 +68,7 @@ bool encodeStream(const EncoderEntry& entry, const int16_t* pcm, size_t count, s
     if (ok) {
         context->sample_rate = kSampleRate;
         context->sample_fmt = AV_SAMPLE_FMT_S16;
-        context->bit_rate = static_cast<int64_t>(entry.bitsPerSample) * kSampleRate;
+        context->bit_rate = static_cast<int64_t>(entry.bitsPerCode) * kSampleRate;
         av_channel_layout_default(&context->ch_layout, 1);
         ok = avcodec_open2(context, codec, nullptr) >= 0;
     }
@@ -133,17 +105,17 @@ bool encodeDvi4(const int16_t* pcm, size_t count, size_t samplesPerFrame, std::v
 
 int voiceBitsPerSample(int mode)
 {
-    const EncoderEntry* entry = findEncoder(mode);
-    return entry ? entry->bitsPerSample : 0;
+    const VoiceModeInfo* entry = findVoiceMode(mode);
+    return entry ? entry->bitsPerCode : 0;
 }
 
 bool encodeVoiceFrames(int mode, const int16_t* pcm, size_t count, size_t samplesPerFrame,
                        std::vector<VoiceFrame>& frames)
 {
     frames.clear();
-    const EncoderEntry* entry = findEncoder(mode);
+    const VoiceModeInfo* entry = findVoiceMode(mode);
     if (!entry || !pcm || samplesPerFrame == 0 || samplesPerFrame % 2 != 0
-        || samplesPerFrame * entry->bitsPerSample % 8 != 0)
+        || samplesPerFrame * entry->bitsPerCode % 8 != 0)
         return false;
     if (entry->codecId == AV_CODEC_ID_NONE)
         return encodeDvi4(pcm, count, samplesPerFrame, frames);
@@ -151,7 +123,7 @@ bool encodeVoiceFrames(int mode, const int16_t* pcm, size_t count, size_t sample
     std::vector<uint8_t> stream;
     if (!encodeStream(*entry, pcm, count, wanted * samplesPerFrame, stream))
         return false;
-    const size_t frameBytes = samplesPerFrame * entry->bitsPerSample / 8;
+    const size_t frameBytes = samplesPerFrame * entry->bitsPerCode / 8;
     for (size_t i = 0; i < wanted && (i + 1) * frameBytes <= stream.size(); ++i)
         frames.push_back(frameOf(stream.data() + i * frameBytes, frameBytes));
     return !frames.empty() || count == 0;

@@ -1,41 +1,13 @@
-// The voice engine's mode table, the frame header checks and the dispatch to the codecs.
+// The voice engine: the frame header checks and the dispatch to the codecs of each mode.
 #include "platform/VoiceEngine.h"
 
 #include "platform/Dvi4Adpcm.h"
 #include "platform/LibavVoiceCodec.h"
+#include "platform/VoiceModes.h"
 
 namespace {
 
-struct ModeEntry {
-    int mode;
-    AVCodecID codecId;  // AV_CODEC_ID_NONE: our own DVI4 decoder
-    int bitsPerCode;
-};
-
-constexpr ModeEntry kModes[] = {
-    {HI_VOICE_MODE_G711A, AV_CODEC_ID_PCM_ALAW, 8},
-    {HI_VOICE_MODE_G711U, AV_CODEC_ID_PCM_MULAW, 8},
-    {HI_VOICE_MODE_DVI4, AV_CODEC_ID_NONE, 4},
-    {HI_VOICE_MODE_G726_16K, AV_CODEC_ID_ADPCM_G726LE, 2},
-    {HI_VOICE_MODE_G726_24K, AV_CODEC_ID_ADPCM_G726LE, 3},
-    {HI_VOICE_MODE_G726_32K, AV_CODEC_ID_ADPCM_G726LE, 4},
-    {HI_VOICE_MODE_G726_40K, AV_CODEC_ID_ADPCM_G726LE, 5},
-    {HI_VOICE_MODE_G726_16K_MSB, AV_CODEC_ID_ADPCM_G726, 2},
-    {HI_VOICE_MODE_G726_24K_MSB, AV_CODEC_ID_ADPCM_G726, 3},
-    {HI_VOICE_MODE_G726_32K_MSB, AV_CODEC_ID_ADPCM_G726, 4},
-    {HI_VOICE_MODE_G726_40K_MSB, AV_CODEC_ID_ADPCM_G726, 5},
-};
-
-const ModeEntry* findMode(int mode)
-{
-    for (const ModeEntry& entry : kModes) {
-        if (entry.mode == mode)
-            return &entry;
-    }
-    return nullptr;
-}
-
-std::unique_ptr<VoiceCodec> makeCodec(const ModeEntry& entry)
+std::unique_ptr<VoiceCodec> makeCodec(const VoiceModeInfo& entry)
 {
     if (entry.codecId == AV_CODEC_ID_NONE)
         return std::make_unique<Dvi4Decoder>();
@@ -61,7 +33,7 @@ int HI_VOICE_DecReset(HiVoiceState* state, int mode)
         return HI_VOICE_ERR_NULL_POINTER;
     state->mode = 0;
     state->codec.reset();
-    const ModeEntry* entry = findMode(mode);
+    const VoiceModeInfo* entry = findVoiceMode(mode);
     if (!entry)
         return HI_VOICE_ERR_MODE;
     state->codec = makeCodec(*entry);
