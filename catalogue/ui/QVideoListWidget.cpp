@@ -3,34 +3,18 @@
 
 #include "catalogue/QDiskVideo.h"
 #include "catalogue/ui/QTimeWidgetItem.h"
-
-#include <QHeaderView>
+#include "catalogue/ui/ListTableStyle.h"
 
 namespace {
 
 constexpr int kRowHeight = 46;
-constexpr int kHeaderHeight = 24;
 enum Column { ColumnIndex = 0, ColumnTime = 1, ColumnLength = 2, ColumnKind = 3, ColumnCount = 4 };
-
-QTableWidgetItem* newCentredItem(const QString& text)
-{
-    QTableWidgetItem* item = new QTableWidgetItem(text);
-    item->setFont(QFont(QStringLiteral("Consolas"), 11));
-    item->setTextAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    return item;
-}
 
 } // namespace
 
 QVideoListWidget::QVideoListWidget(QWidget* parent) : QTableWidget(parent)
 {
-    setColumnCount(ColumnCount);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    verticalHeader()->setVisible(false);
-    horizontalHeader()->setStretchLastSection(true);
-    horizontalHeader()->setFixedHeight(kHeaderHeight);
+    setUpListTable(this, ColumnCount);
 }
 
 void QVideoListWidget::setColumns(const QStringList& labels, const QList<int>& widths)
@@ -46,12 +30,12 @@ int QVideoListWidget::addVideo(QDiskVideo* video)
     const int row = rowCount();
     setRowCount(row + 1);
     setRowHeight(row, kRowHeight);
-    QTableWidgetItem* number = newCentredItem(QString::number(row + 1));
+    QTableWidgetItem* number = newCentredListItem(QString::number(row + 1));
     number->setData(Qt::UserRole, QVariant::fromValue(quintptr(video)));
     setItem(row, ColumnIndex, number);
     setCellWidget(row, ColumnTime, new QTimeWidgetItem(this));
-    setItem(row, ColumnLength, newCentredItem(video->durationText()));
-    setItem(row, ColumnKind, newCentredItem(video->kindText()));
+    setItem(row, ColumnLength, newCentredListItem(video->durationText()));
+    setItem(row, ColumnKind, newCentredListItem(video->kindText()));
     refreshRow(row);
     return row;
 }

@@ -1,0 +1,31 @@
+// The table set-up and centred cells shared by the recording list and the export list.
+#include "catalogue/ui/ListTableStyle.h"
+
+#include <QFont>
+#include <QHeaderView>
+#include <QTableWidget>
+
+namespace {
+
+constexpr int kHeaderHeight = 24;
+
+} // namespace
+
+void setUpListTable(QTableWidget* table, int columnCount)
+{
+    table->setColumnCount(columnCount);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->setVisible(false);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setFixedHeight(kHeaderHeight);
+}
+
+QTableWidgetItem* newCentredListItem(const QString& text)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setFont(QFont(QStringLiteral("Consolas"), 11));
+    item->setTextAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    return item;
+}
