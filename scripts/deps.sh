@@ -37,7 +37,10 @@ vexa_ensure_packages() {
 }
 
 vexa_build() {
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+  local launcher=()
+  # A compiler cache, where the machine has one, makes rebuilds after small changes quick.
+  command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "${launcher[@]}"
   cmake --build build -j"$(nproc)"
 }
 
