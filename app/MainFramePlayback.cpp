@@ -12,7 +12,9 @@
 #include "playback/QVideoWidget.h"
 #include "reader/QFileReader.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QDebug>
 #include <QDir>
@@ -21,9 +23,12 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QStandardPaths>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <mutex>
@@ -384,14 +389,22 @@ void QMainFrame::onClick_FullScr()
 
 // ---- keys ----
 
+// The playback keys of the window. Space plays the selected row when nothing plays, pauses when
+// playing and resumes when paused; Enter plays the selected row as a double-click does.
 bool QMainFrame::handleKey(int key)
 {
     switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (currentList->currentVideoRow() < 0)
+            return false;
+        onDblClick_AllFiles(currentList->currentVideoRow(), kLengthColumn);
+        return true;
     case Qt::Key_Space:
-        if (ui.widVideoPanel->playState.load() == QVideoPanel::Paused)
-            onClick_PlayFile();
-        else
+        if (ui.widVideoPanel->playState.load() == QVideoPanel::Playing)
             onClick_PauseFile();
+        else
+            onClick_PlayFile();
         return true;
     case Qt::Key_Left:
         onClick_SpeedDown();
@@ -410,10 +423,38 @@ bool QMainFrame::handleKey(int key)
     }
 }
 
+namespace {
+
+// Widgets that type with the keys the window uses for playback: they keep them.
+bool takesTypedKeys(const QWidget* widget)
+{
+    if (!widget)
+        return false;
+    if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+        qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget))
+        return true;
+    const auto* combo = qobject_cast<const QComboBox*>(widget);
+    return combo && combo->isEditable();
+}
+
+} // namespace
+
+// The window watches every key press of the application (it filters the application object),
+// so the playback keys work whichever of its widgets has the focus: the lists, the calendar, a
+// slider, the video panel. A text field with the focus keeps its keys, and an open menu or
+// dialog gets them, since their widgets are not the window's.
+bool QMainFrame::isPlaybackKeyFor(QObject* watched) const
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this || QApplication::activePopupWidget())
+        return false;
+    return !takesTypedKeys(QApplication::focusWidget());
+}
+
 bool QMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool watchedHere = watched == this || watched == ui.tblAllFiles || watched == ui.tblAlarmFiles;
-    if (watchedHere && event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event)->key()))
+    if (event->type() == QEvent::KeyPress && isPlaybackKeyFor(watched) &&
+        handleKey(static_cast<QKeyEvent*>(event)->key()))
         return true;
     return QMainWindow::eventFilter(watched, event);
 }

@@ -7,6 +7,7 @@
 #include "catalogue/ui/QVideoListWidget.h"
 #include "playback/QVideoPanel.h"
 
+#include <QAbstractSpinBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -143,6 +144,9 @@ void MainFrameUi::setupTop()
     btnVideoDate->setFixedSize(kDateButtonWidth, kTopButtonHeight);
     btnMenus = named(new QPushButton(widTop), "btnMenus");
     btnMenus->setFixedSize(kMenuButtonSize, kMenuButtonSize);
+    // The top bar is for the mouse: the keys stay with the lists and the playback.
+    for (QPushButton* button : {btnImportVideo, btnVideoDate, btnMenus})
+        button->setFocusPolicy(Qt::NoFocus);
     layoutTop->addWidget(btnImportVideo);
     layoutTop->addWidget(btnVideoDate);
     layoutTop->addStretch();
@@ -160,6 +164,12 @@ void MainFrameUi::setupLeft()
     widCalBK->setFixedHeight(kCalendarHeight);
     gridLayout_3 = newTightGrid("gridLayout_3", widCalBK);
     widCalendar = named(new QCalendarWidgetEx(widCalBK), "widCalendar");
+    widCalendar->setFocusPolicy(Qt::NoFocus);
+    // Its day grid and month buttons too; the year field still takes the focus when opened.
+    for (QWidget* part : widCalendar->findChildren<QWidget*>()) {
+        if (!qobject_cast<QAbstractSpinBox*>(part))
+            part->setFocusPolicy(Qt::NoFocus);
+    }
     gridLayout_3->addWidget(widCalendar, 0, 0);
 
     widListBK = newFrame("widListBK", widLeft);

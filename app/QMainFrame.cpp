@@ -10,12 +10,14 @@
 #include "catalogue/FileInfoWorkers.h"
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
+#include "catalogue/ui/ImportChoices.h"
 #include "catalogue/ui/QCalendarWidgetEx.h"
 #include "catalogue/ui/QDlgImport.h"
 #include "catalogue/ui/QDlgWait.h"
 #include "catalogue/ui/QSliderEx.h"
 #include "catalogue/ui/QVideoListWidget.h"
 #include "playback/QVideoPanel.h"
+#include "widgets/MessageBoxes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,7 +26,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -36,7 +37,9 @@ namespace {
 constexpr int kInitialWidth = 1163;
 constexpr int kInitialHeight = 768;
 constexpr int kMinimumWidth = 1024;
-constexpr int kMinimumHeight = 768;
+// Below the 768 lines of a 1366 x 768 screen, so that the maximised window with its title bar
+// (and any panel) still fits there.
+constexpr int kMinimumHeight = 600;
 constexpr int kAlarmTabIndex = 1;
 constexpr int kLengthColumn = 2;
 const char* const kForm = "FORM_MAIN";
@@ -68,9 +71,30 @@ const SpriteSpec kSprites[] = {
     {&MainFrameUi::btnFullScr, ":/image/btn_fullscr.png"}, {&MainFrameUi::btnMenus, ":/image/btn_option.png"},
 };
 
+// The tool tips of the buttons that show a picture or a sign instead of a word (form "FORM_TIPS").
+struct TipSpec {
+    QPushButton* MainFrameUi::*button;
+    const char* key;
+    const char* english;
+};
+
+const TipSpec kTips[] = {
+    {&MainFrameUi::btnPrev, "TIP_PREV", "Previous recording (Up)"},
+    {&MainFrameUi::btnPlay, "TIP_PLAY", "Play (Space)"},
+    {&MainFrameUi::btnPause, "TIP_PAUSE", "Pause (Space)"},
+    {&MainFrameUi::btnStop, "TIP_STOP", "Stop"},
+    {&MainFrameUi::btnNext, "TIP_NEXT", "Next recording (Down)"},
+    {&MainFrameUi::btnCapture, "TIP_CAPTURE", "Save a snapshot of the selected channel"},
+    {&MainFrameUi::btnFullScr, "TIP_FULLSCR", "Enlarge the video area"},
+    {&MainFrameUi::btnMenus, "TIP_MENUS", "Menu"},
+    {&MainFrameUi::btnSpeedDown, "TIP_SPEEDDOWN", "Slower or backwards (Left)"},
+    {&MainFrameUi::btnSpeedNormal, "TIP_SPEEDNORMAL", "Normal speed"},
+    {&MainFrameUi::btnSpeedUp, "TIP_SPEEDUP", "Faster (Right)"},
+};
+
 } // namespace
 
-QMainFrame::QMainFrame(QWidget* parent) : QMainWindow(parent)
+QMainFrame::QMainFrame(QWidget* parent) : QMainWindow(parent), importMemoryFile(settingsFilePath())
 {
     setupWindow();
     progressTimer = new QTimer(this);
@@ -81,9 +105,9 @@ QMainFrame::QMainFrame(QWidget* parent) : QMainWindow(parent)
     ui.sldSound->setValue(100);
     styleSpriteButtons();
     currentList = ui.tblAllFiles;
-    installEventFilter(this);
-    ui.tblAllFiles->installEventFilter(this);
-    ui.tblAlarmFiles->installEventFilter(this);
+    // The playback keys: one filter on the application sees the key presses of every widget.
+    qApp->installEventFilter(this);
+    ui.tblAllFiles->setFocus();
     const QStringList headers{"Idx", "Time", "Len", "Info"};
     ui.tblAllFiles->setColumns(headers, {40, 165, 70, 55});
     ui.tblAlarmFiles->setColumns(headers, {40, 165, 70, 55});
@@ -183,6 +207,8 @@ void QMainFrame::applyLanguage()
     entries.at(0)->setText(mainText("MENU_CONVERT", "Convert AVI"));
     entries.at(1)->setText(mainText("MENU_OPTION", "Option"));
     entries.at(3)->setText(mainText("MENU_ABOUT", "About"));
+    for (const TipSpec& tip : kTips)
+        (ui.*tip.button)->setToolTip(QUiLanguage::instance()->text(tip.key, QString::fromUtf8(tip.english), "FORM_TIPS"));
 }
 
 void QMainFrame::applyStartupSettings()
@@ -206,26 +232,40 @@ void QMainFrame::stopWorkers()
 
 // ---- import ----
 
+// The dialog starts from the choices of the last import; they are kept again once confirmed.
 void QMainFrame::onClick_ImportVideo()
 {
-    SearchCondition condition;
+    SearchCondition condition = rememberedImport(importMemoryFile);
     QDlgImport dialog(&condition, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    rememberImport(importMemoryFile, condition);
     importFolder(condition);
 }
 
+// A folder that cannot be searched leaves the catalogue as it is; a search that finds nothing
+// (and was not cancelled) says where and when it looked.
 void QMainFrame::importFolder(const SearchCondition& condition)
 {
+    if (!canSearchFolder(condition.path)) {
+        showMessage(this, QMessageBox::Warning, importTitle(), folderErrorText(condition.path), "importFolderError");
+        return;
+    }
     searchCondition = condition;
     clearCatalogue();
+    bool cancelled = false;
     {
         QDlgWait wait(&searchCondition, &dayList, this);
         wait.setWindowModality(Qt::ApplicationModal);
         wait.exec();
+        cancelled = wait.wasCancelled();
     }
-    if (dayList.isEmpty())
+    if (dayList.isEmpty()) {
+        if (!cancelled)
+            showMessage(this, QMessageBox::Information, importTitle(), nothingFoundText(searchCondition),
+                        "importNothingFound");
         return;
+    }
     sortDays(dayList);
     markDays();
     showDay(dayList.last());
@@ -249,6 +289,7 @@ void QMainFrame::clearCatalogue()
     deleteDays(dayList);
     // The marks of an earlier card would lead to days that no longer exist.
     ui.widCalendar->clearMarks();
+    ui.widCalendar->setShownDate(QDate());
     if (dateMenu)
         dateMenu->clear();
     ui.btnVideoDate->setText(mainText("BTN_SELECTDAY", "Select Day"));
@@ -289,6 +330,7 @@ void QMainFrame::showDay(QDayVideo* day)
         ui.widCalendar->setSelectedDate(selectedDay->date);
         ui.widCalendar->setCurrentPage(selectedDay->date.year(), selectedDay->date.month());
     }
+    ui.widCalendar->setShownDate(selectedDay ? selectedDay->date : QDate());
     startWorkers();
 }
 
@@ -349,8 +391,10 @@ void QMainFrame::onMenu_VideoDate()
 void QMainFrame::onChanged_CalendarSelection()
 {
     const QDate date = ui.widCalendar->selectedDate();
-    if (!ui.widCalendar->hasMark(date))
+    if (!ui.widCalendar->hasMark(date)) {
+        keepShownDaySelected();
         return;
+    }
     for (QDayVideo* day : qAsConst(dayList)) {
         if (day->date == date) {
             showDay(day);
@@ -359,9 +403,25 @@ void QMainFrame::onChanged_CalendarSelection()
     }
 }
 
+// A day without recordings shows nothing, so the calendar's highlight goes back to the day the
+// lists show, on the page the user turned to.
+void QMainFrame::keepShownDaySelected()
+{
+    if (!selectedDay)
+        return;
+    const int year = ui.widCalendar->yearShown();
+    const int month = ui.widCalendar->monthShown();
+    const QSignalBlocker quiet(ui.widCalendar);
+    ui.widCalendar->setSelectedDate(selectedDay->date);
+    ui.widCalendar->setCurrentPage(year, month);
+}
+
 void QMainFrame::onEvent_FileTabChanged(int index)
 {
     currentList = index == kAlarmTabIndex ? ui.tblAlarmFiles : ui.tblAllFiles;
+    // The list of the tab shown takes the focus that the hidden one had.
+    if (ui.tabFiles->isVisible())
+        currentList->setFocus();
 }
 
 // ---- menus ----
@@ -456,13 +516,10 @@ bool QMainFrame::confirmRepair(QDiskVideo* video)
     QStringList files;
     for (const QString& path : video->files())
         files << QDir::toNativeSeparators(path);
-    QMessageBox box(QMessageBox::Question, mainText("MENU_REPAIR", "Repair index"),
+    return askYesNo(this, mainText("MENU_REPAIR", "Repair index"),
                     mainText("MESSAGE_REPAIR", "Rebuild the index of these files?") + QStringLiteral("\n\n") +
                         files.join(QLatin1Char('\n')),
-                    QMessageBox::Yes | QMessageBox::No, this);
-    box.setObjectName(QStringLiteral("repairQuestion"));
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+                    "repairQuestion");
 }
 
 void QMainFrame::onMenu_Repair(QDiskVideo* video)

@@ -50,6 +50,9 @@ public:
     // Whether the enlarged view (video area without the top bar and the lists) is on.
     bool isVideoEnlarged() const { return fullScreen; }
 
+    // The INI file that keeps the choices of the last import: the settings file unless a caller
+    // (a test) names another.
+    QString importMemoryFile;
     bool stoppedByUser = false;  // set before every stop the user or the program asks for
     int mapType = 0;             // from the settings at start-up: 0 = BaiDu, else Google
 
@@ -105,6 +108,7 @@ private:
     void queueShownDay();
     void addAlarmRows(QDiskVideo* video);
     void rebuildDateMenu();
+    void keepShownDaySelected();
     void refreshRows(QDiskVideo* video);
     bool confirmRepair(QDiskVideo* video);
 
@@ -117,6 +121,7 @@ private:
     void showPausedControls();
     void selectRow(int row);
     bool handleKey(int key);
+    bool isPlaybackKeyFor(QObject* watched) const;
     void saveSnapshotAs(const QString& snapshotPath);
 
     MainFrameUi ui;

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -48,6 +49,8 @@ int main(int argc, char** argv)
     loadStyleSheet();
     loadSettings();
     QUiLanguage::instance()->load();
+    // Calendars and date fields speak the language of the texts, not the system's.
+    QLocale::setDefault(QUiLanguage::instance()->locale());
     initSdl();
 
     auto* frame = new QMainFrame;

@@ -11,6 +11,7 @@ VEXA_PACKAGES=(
   clang libclang-rt-14-dev
   espeak-ng sox
   fonts-inconsolata
+  fonts-wqy-microhei openbox
 )
 
 vexa_missing_packages() {

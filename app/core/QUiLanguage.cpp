@@ -7,6 +7,7 @@
 #include "app/core/AppSettings.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTextCodec>
 #include <QtDebug>
 
@@ -61,6 +62,7 @@ bool QUiLanguage::load(const QString& path)
 {
     document.reset();
     formData = QDomElement();
+    loadedPath.clear();
 
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
@@ -80,7 +82,20 @@ bool QUiLanguage::load(const QString& path)
     }
     document = std::move(parsed);
     formData = document->documentElement().firstChildElement(QStringLiteral("FORM_DATA"));
+    loadedPath = path;
     return true;
+}
+
+QLocale QUiLanguage::locale() const
+{
+    if (!document)
+        return QLocale(QLocale::English, QLocale::UnitedStates);
+    const QString name = QFileInfo(loadedPath).fileName();
+    for (QLocale::Language language : {QLocale::Chinese, QLocale::Russian, QLocale::English}) {
+        if (name.compare(languageFileNameFor(language), Qt::CaseInsensitive) == 0)
+            return language == QLocale::English ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale(language);
+    }
+    return QLocale::system();
 }
 
 QString QUiLanguage::text(const char* key, const QString& defaultText, const char* form) const

@@ -6,6 +6,7 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QLocale>
 #include <QString>
 
 #include <memory>
@@ -26,9 +27,16 @@ public:
     // them is missing. A key that is present but empty gives an empty text.
     QString text(const char* key, const QString& defaultText, const char* form) const;
 
+    // The locale that goes with the texts in use, so that calendars and date fields speak the
+    // same language: Chinese for "chs.lng", Russian for "rus.lng", English for "eng.lng" and
+    // whenever no file is loaded (the texts are then the English defaults); any other language
+    // file keeps the system's locale.
+    QLocale locale() const;
+
 private:
     QUiLanguage();
 
     std::unique_ptr<QDomDocument> document;  // null when no file could be read
     QDomElement formData;                    // FORM_DATA below the root; null when none
+    QString loadedPath;                      // the file the texts come from; empty when none
 };

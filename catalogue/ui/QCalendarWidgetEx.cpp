@@ -4,10 +4,13 @@
 #include "catalogue/Catalogue.h"
 
 #include <QPainter>
+#include <QPen>
 
 namespace {
 
 const QColor kMarkColour(0, 145, 255);
+const QColor kShownColour(0x00, 0xBB, 0x9E);  // the theme's accent
+constexpr qreal kShownFrameWidth = 2.0;
 constexpr int kTileInset = 1;
 constexpr qreal kTileRadius = 3.0;
 constexpr int kNumberInset = 3;
@@ -36,6 +39,12 @@ void QCalendarWidgetEx::clearMarks()
     updateCells();
 }
 
+void QCalendarWidgetEx::setShownDate(const QDate& date)
+{
+    shown = date;
+    updateCells();
+}
+
 void QCalendarWidgetEx::paintCell(QPainter* painter, const QRect& rect, const QDate& date) const
 {
     if (!hasMark(date)) {
@@ -44,10 +53,17 @@ void QCalendarWidgetEx::paintCell(QPainter* painter, const QRect& rect, const QD
     }
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(kMarkColour);
     const QRect tile = rect.adjusted(kTileInset, kTileInset, -kTileInset, -kTileInset);
-    painter->drawRoundedRect(tile, kTileRadius, kTileRadius);
+    if (date == shown) {
+        painter->setPen(QPen(Qt::white, kShownFrameWidth));
+        painter->setBrush(kShownColour);
+        const qreal half = kShownFrameWidth / 2;
+        painter->drawRoundedRect(QRectF(tile).adjusted(half, half, -half, -half), kTileRadius, kTileRadius);
+    } else {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(kMarkColour);
+        painter->drawRoundedRect(tile, kTileRadius, kTileRadius);
+    }
 
     QFont font = painter->font();
     font.setPixelSize(std::max(1, rect.height() - kNumberSizeMargin));

@@ -1,8 +1,10 @@
 // The calendar beside the recording lists: days that have recordings are painted as blue tiles
-// with the day's number in white; other days keep the calendar's own look.
+// with the day's number in white, the day whose recordings are shown in the theme's accent
+// colour with a white frame; other days keep the calendar's own look.
 #pragma once
 
 #include <QCalendarWidget>
+#include <QDate>
 #include <QList>
 
 class QCalendarWidgetEx : public QCalendarWidget {
@@ -16,10 +18,16 @@ public:
     void markDate(const QDate& date);
     // Removes every mark and repaints.
     void clearMarks();
+    // The day whose recordings the lists show (an invalid date for none), and repaints.
+    void setShownDate(const QDate& date);
+    QDate shownDate() const { return shown; }
 
     // Each a date written as year * 10000 + month * 100 + day.
     QList<int> markedDates;
 
 protected:
     void paintCell(QPainter* painter, const QRect& rect, const QDate& date) const override;
+
+private:
+    QDate shown;
 };

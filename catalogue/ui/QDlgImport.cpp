@@ -1,8 +1,11 @@
-// The import dialog: layout, default window (today, the first hour), texts and the slots.
+// The import dialog: layout, default window (today, the first hour) or the choices it is given,
+// texts and the slots.
 #include "catalogue/ui/QDlgImport.h"
 
 #include "app/core/QUiLanguage.h"
+#include "catalogue/ui/ImportChoices.h"
 #include "widgets/DialogHelpers.h"
+#include "widgets/MessageBoxes.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -62,7 +65,25 @@ QDlgImport::QDlgImport(SearchCondition* condition, QWidget* parent)
     deSearch->setDate(QDate::currentDate());
     teStart->setTime(QTime(0, 0, 0));
     teStop->setTime(QTime(0, 59, 59));
+    takeChoices(*condition);
     applyLanguage();
+}
+
+// A condition that names a folder (the last import's, remembered) sets the dialog's choices;
+// an empty one leaves the presets.
+void QDlgImport::takeChoices(const SearchCondition& choices)
+{
+    if (choices.path.isEmpty())
+        return;
+    leLocate->setText(QDir::toNativeSeparators(choices.path));
+    if (choices.date.isValid())
+        deSearch->setDate(choices.date);
+    if (choices.startTime.isValid())
+        teStart->setTime(choices.startTime);
+    if (choices.stopTime.isValid())
+        teStop->setTime(choices.stopTime);
+    cbAllTime->setChecked(choices.allTime);
+    onClick_AllTime();
 }
 
 void QDlgImport::setupUi()
@@ -94,6 +115,7 @@ void QDlgImport::setupGroupBox()
     leLocate->setObjectName(QStringLiteral("leLocate"));
     btnBrowse = new QPushButton(QStringLiteral("..."), groupBox);
     btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
+    btnBrowse->setAutoDefault(false);
     btnBrowse->setMaximumWidth(kBrowseMaxWidth);
     gridLayout->addWidget(lblLocate, 0, 0);
     gridLayout->addWidget(leLocate, 0, 2);
@@ -108,7 +130,8 @@ void QDlgImport::setupGroupBox()
 
     cbAllTime = new QCheckBox(groupBox);
     cbAllTime->setObjectName(QStringLiteral("cbAllTime"));
-    gridLayout->addWidget(cbAllTime, 2, 2, 1, 2);
+    // The whole row: the long translations of its text need the labels' column too.
+    gridLayout->addWidget(cbAllTime, 2, 0, 1, 4);
 
     lblStartTime = newLabel("lblStartTime", groupBox);
     teStart = newTimeEdit("teStart", QTime(0, 0, 0), groupBox);
@@ -152,6 +175,7 @@ void QDlgImport::applyLanguage()
     lblStopTime->setText(l->text("STATIC_STOPTIME", QStringLiteral("Stop Time:"), form));
     btnSearch->setText(l->text("BUTTON_OK", QStringLiteral("Search"), form));
     btnCancel->setText(l->text("BUTTON_CANCEL", QStringLiteral("Cancel"), form));
+    btnBrowse->setToolTip(l->text("TIP_BROWSE", QStringLiteral("Choose the folder"), "FORM_TIPS"));
 }
 
 void QDlgImport::onClick_Browse()
@@ -168,6 +192,13 @@ void QDlgImport::onClick_Search()
         leLocate->setFocus();
         return;
     }
+    // A folder that cannot be searched is refused here, so the catalogue already loaded stays.
+    if (!canSearchFolder(searchCondition->path)) {
+        showMessage(this, QMessageBox::Warning, windowTitle(), folderErrorText(searchCondition->path),
+                    "importFolderError");
+        leLocate->setFocus();
+        return;
+    }
     searchCondition->date = deSearch->date();
     searchCondition->startTime = teStart->time();
     searchCondition->stopTime = teStop->time();
@@ -180,7 +211,10 @@ void QDlgImport::onClick_Cancel()
     reject();
 }
 
+// All time searches every day at every hour: the date and the time window it ignores are greyed.
 void QDlgImport::onClick_AllTime()
 {
-    deSearch->setEnabled(!cbAllTime->isChecked());
+    const bool window = !cbAllTime->isChecked();
+    for (QWidget* field : std::initializer_list<QWidget*>{deSearch, lblStartTime, teStart, lblStopTime, teStop})
+        field->setEnabled(window);
 }

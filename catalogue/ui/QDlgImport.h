@@ -1,5 +1,7 @@
 // The import dialog: the user chooses the folder to search and either a day with a time window
-// or all time; "Search" writes the choice into the import's SearchCondition.
+// or all time; "Search" writes the choice into the import's SearchCondition. A condition that
+// already names a folder (the last import's) is where the dialog starts; else it starts on the
+// preset folder, today, the first hour.
 #pragma once
 
 #include "catalogue/SearchCondition.h"
@@ -33,6 +35,7 @@ private:
     void setupGroupBox();
     void setupButtons();
     void applyLanguage();
+    void takeChoices(const SearchCondition& choices);
 
     QVBoxLayout* verticalLayout = nullptr;
     QGroupBox* groupBox = nullptr;

@@ -137,5 +137,6 @@ void QDlgWait::onEvent_UpdateFileInfo(const QString& strFile)
 
 void QDlgWait::onEvent_SearchFinished()
 {
+    endedByItself = true;
     reject();
 }

@@ -41,6 +41,8 @@ public:
     bool isFinished() const { return walk.finished(); }
     void setFinished() { walk.setFinished(true); }
     bool isStopRequested() const { return walk.stopRequested(); }
+    // Whether the dialog closed before the walk had ended by itself (Cancel, Escape).
+    bool wasCancelled() const { return !endedByItself; }
 
 signals:
     void updateFileInfo(const QString& strFile);
@@ -56,6 +58,7 @@ private:
     void applyLanguage();
     void stopSearch();
 
+    bool endedByItself = false;  // the walk reported its end
     QGridLayout* gridLayout = nullptr;
     QLabel* valProgress = nullptr;
     QLabel* lblProgress = nullptr;
