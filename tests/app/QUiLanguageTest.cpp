@@ -171,6 +171,12 @@ const FormKeys kInterfaceKeys[] = {
       "STATIC_GPSCAL", "STATIC_SYSTEM", "STATIC_LANGUAGE", "STATIC_AUDIO", "BUTTON_OK",
       "BUTTON_CANCEL"}},
     {"FORM_WAIT", {"STATIC_PROGRESS", "BUTTON_CANCEL"}},
+    {"FORM_TIPS",
+     {"TIP_PREV", "TIP_PLAY", "TIP_PAUSE", "TIP_STOP", "TIP_NEXT", "TIP_CAPTURE", "TIP_FULLSCR",
+      "TIP_MENUS", "TIP_SPEEDDOWN", "TIP_SPEEDNORMAL", "TIP_SPEEDUP", "TIP_BROWSE"}},
+    {"FORM_MESSAGE",
+     {"BUTTON_YES", "BUTTON_NO", "BUTTON_OK", "IMPORT_BADFOLDER", "IMPORT_NOTHING",
+      "IMPORT_NOTHING_ALLTIME"}},
 };
 
 bool isCjk(QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; }
@@ -199,6 +205,28 @@ TEST_F(QUiLanguageTest, ShippedFilesHoldEveryKeyInTheirLanguage)
             }
         }
     }
+}
+
+// The calendars and date fields follow the language of the texts: the shipped files by name, the
+// English defaults when no file is loaded, the system's locale for a file of another language.
+TEST_F(QUiLanguageTest, LocaleFollowsTheLanguageFile)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + "/Language/";
+    const struct {
+        const char* file;
+        QLocale::Language language;
+    } cases[] = {{"chs.lng", QLocale::Chinese}, {"rus.lng", QLocale::Russian}, {"eng.lng", QLocale::English}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(language().load(folder + c.file)) << c.file;
+        EXPECT_EQ(language().locale().language(), c.language) << c.file;
+    }
+    language().load(folder + "missing.lng");
+    EXPECT_EQ(language().locale().language(), QLocale::English) << "the English defaults";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QFile::copy(folder + "rus.lng", dir.filePath("deu.lng")));
+    ASSERT_TRUE(language().load(dir.filePath("deu.lng")));
+    EXPECT_EQ(language().locale(), QLocale::system());
 }
 
 } // namespace

@@ -1,18 +1,22 @@
-// The import dialog (defaults, the all-time switch, what Search and Cancel leave in the
-// condition) and the search dialog (texts, a whole search, a stop that keeps what was found).
+// The import dialog (defaults, remembered choices, the all-time switch, a folder it refuses, what
+// Search and Cancel leave in the condition) and the search dialog (texts, a whole search, a stop that keeps what was found).
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
+#include "catalogue/ui/ImportChoices.h"
 #include "catalogue/ui/QDlgImport.h"
 #include "catalogue/ui/QDlgWait.h"
 #include "tests/catalogue/TestCard.h"
 #include "tests/catalogue_ui/GuiEnvironment.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,6 +51,7 @@ protected:
         search = child<QPushButton>(*dialog, "btnSearch");
         cancel = child<QPushButton>(*dialog, "btnCancel");
     }
+    QTemporaryDir card;  // a folder that exists
     SearchCondition condition;
     std::unique_ptr<QDlgImport> dialog;
     QLineEdit* locate = nullptr;
@@ -75,38 +80,92 @@ TEST_F(ImportFixture, OpensOnTodaysFirstHourWithEnglishTexts)
     EXPECT_TRUE(date->isEnabled());
 }
 
-TEST_F(ImportFixture, AllTimeDisablesOnlyTheDate)
+TEST_F(ImportFixture, AllTimeGreysTheDateAndTheTimesItIgnores)
 {
     QTest::mouseClick(allTime, Qt::LeftButton);
     EXPECT_TRUE(allTime->isChecked());
-    EXPECT_FALSE(date->isEnabled());
-    EXPECT_TRUE(start->isEnabled());
-    EXPECT_TRUE(stop->isEnabled());
+    for (QWidget* field : std::initializer_list<QWidget*>{date, start, stop, child<QLabel>(*dialog, "lblStartTime"),
+                                                          child<QLabel>(*dialog, "lblStopTime")})
+        EXPECT_FALSE(field->isEnabled()) << field->objectName().toStdString();
     start->setTime(QTime(8, 0, 0));
-    locate->setText(QStringLiteral("/media/card"));
+    locate->setText(card.path());
     QTest::mouseClick(search, Qt::LeftButton);
     EXPECT_EQ(dialog->result(), int(QDialog::Accepted));
     EXPECT_TRUE(condition.allTime);
-    EXPECT_EQ(condition.path, QStringLiteral("/media/card"));
+    EXPECT_EQ(condition.path, card.path());
     EXPECT_EQ(condition.startTime, QTime(8, 0, 0)) << "the times still reach the condition";
     QTest::mouseClick(allTime, Qt::LeftButton);
     EXPECT_TRUE(date->isEnabled());
+    EXPECT_TRUE(start->isEnabled());
+    EXPECT_TRUE(stop->isEnabled());
 }
 
 TEST_F(ImportFixture, SearchFillsTheCondition)
 {
-    locate->setText(QStringLiteral("/media/card"));
+    locate->setText(card.path());
     date->setDate(QDate(2021, 3, 15));
     start->setTime(QTime(10, 0, 0));
     stop->setTime(QTime(10, 30, 0));
     QTest::mouseClick(search, Qt::LeftButton);
     EXPECT_EQ(dialog->result(), int(QDialog::Accepted));
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(condition.path, QStringLiteral("/media/card"));
+    EXPECT_EQ(condition.path, card.path());
     EXPECT_FALSE(condition.allTime);
     EXPECT_EQ(condition.date, QDate(2021, 3, 15));
     EXPECT_EQ(condition.startTime, QTime(10, 0, 0));
     EXPECT_EQ(condition.stopTime, QTime(10, 30, 0));
+}
+
+// A folder that is not there, or a file in place of a folder, is refused with a warning that
+// names it; the dialog stays open for another choice.
+TEST_F(ImportFixture, FolderThatCannotBeSearchedIsRefusedWithAWarning)
+{
+    const QString file = card.path() + "/not-a-folder";
+    QFile(file).open(QIODevice::WriteOnly);
+    for (const QString& path : {card.path() + "/missing", file}) {
+        QString warning;
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->objectName() != "importFolderError")
+                return;
+            warning = box->text();
+            box->accept();
+        });
+        answer.start();
+        locate->setText(path);
+        QTest::mouseClick(search, Qt::LeftButton);
+        EXPECT_TRUE(warning.contains(QDir::toNativeSeparators(path))) << warning.toStdString();
+        EXPECT_TRUE(dialog->isVisible()) << path.toStdString();
+        EXPECT_NE(dialog->result(), int(QDialog::Accepted)) << path.toStdString();
+        EXPECT_EQ(condition.date, QDate()) << "nothing but the path reaches the condition";
+    }
+}
+
+// The choices of the last import, handed in through the condition, are where the dialog starts.
+TEST(ImportChoicesTest, DialogStartsFromTheRememberedChoices)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString ini = dir.filePath("vexa.ini");
+    EXPECT_TRUE(rememberedImport(ini).path.isEmpty()) << "nothing remembered yet";
+    SearchCondition last;
+    last.path = dir.path();
+    last.allTime = true;
+    last.date = QDate(2021, 3, 15);
+    last.startTime = QTime(7, 30, 0);
+    last.stopTime = QTime(9, 0, 5);
+    rememberImport(ini, last);
+
+    SearchCondition condition = rememberedImport(ini);
+    QDlgImport dialog(&condition);
+    EXPECT_EQ(child<QLineEdit>(dialog, "leLocate")->text(), QDir::toNativeSeparators(dir.path()));
+    EXPECT_TRUE(child<QCheckBox>(dialog, "cbAllTime")->isChecked());
+    EXPECT_FALSE(child<QTimeEdit>(dialog, "teStart")->isEnabled());
+    EXPECT_EQ(child<QDateEdit>(dialog, "deSearch")->date(), QDate(2021, 3, 15));
+    EXPECT_EQ(child<QTimeEdit>(dialog, "teStart")->time(), QTime(7, 30, 0));
+    EXPECT_EQ(child<QTimeEdit>(dialog, "teStop")->time(), QTime(9, 0, 5));
 }
 
 TEST_F(ImportFixture, EmptyLocationKeepsTheDialogOpen)

@@ -71,6 +71,32 @@ TEST(CalendarTest, MarkedDaysArePaintedAsBlueTiles)
     EXPECT_EQ(countPixels(shot(calendar), kMarkBlue), 0);
 }
 
+// The day the lists show is a tile of the theme's accent colour framed in white; the other marked
+// days stay blue, selected or not.
+TEST(CalendarTest, ShownDayStandsOutFromTheOtherMarkedDays)
+{
+    const QRgb accent = qRgb(0x00, 0xBB, 0x9E);
+    QCalendarWidgetEx calendar;
+    calendar.resize(340, 240);
+    calendar.setSelectedDate(QDate(2021, 3, 15));
+    calendar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&calendar));
+    calendar.markDate(QDate(2021, 3, 10));
+    calendar.markDate(QDate(2021, 3, 15));
+    const int twoTiles = countPixels(shot(calendar), kMarkBlue);
+
+    calendar.setShownDate(QDate(2021, 3, 10));
+    const QImage image = shot(calendar);
+    const int oneTile = countPixels(image, kMarkBlue);
+    EXPECT_GT(countPixels(image, accent), twoTiles / 3) << "the shown day's tile is in the accent colour";
+    EXPECT_GT(oneTile, twoTiles / 3) << "the other marked day stays blue";
+    EXPECT_LT(oneTile, twoTiles * 2 / 3);
+    EXPECT_EQ(calendar.shownDate(), QDate(2021, 3, 10));
+
+    calendar.setShownDate(QDate());
+    EXPECT_EQ(countPixels(shot(calendar), kMarkBlue), twoTiles);
+}
+
 class VideoListFixture : public testing::Test {
 protected:
     QDiskVideo* single(const char* name)

@@ -2,6 +2,8 @@
 // the window fixture.
 #include "MainWindowFixture.h"
 
+#include "app/StartupSteps.h"
+#include "app/StyleSheet.h"
 #include "app/core/AppSettings.h"
 #include "app/core/QUiLanguage.h"
 #include "catalogue/QDiskVideo.h"
@@ -15,9 +17,14 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -166,11 +173,127 @@ bool rowShows(const QVideoListWidget* table, int row, const QString& length, int
            time->channelLabel()->text() == QString("CH:%1").arg(channels);
 }
 
+namespace {
+
+// The room a push button or check box leaves for its text: its contents less the menu arrow.
+QRect textRoom(const QAbstractButton* button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    if (qobject_cast<const QCheckBox*>(button))
+        return button->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, button);
+    QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    const auto* push = qobject_cast<const QPushButton*>(button);
+    if (push && push->menu())
+        room.setRight(room.right() - button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, button));
+    return room;
+}
+
+// The pixels a line of text takes when drawn with the font, relative to where it starts (left)
+// and to the top of its line.
+QRect drawnInk(const QFont& font, const QString& line)
+{
+    const QFontMetrics metrics(font);
+    const int margin = metrics.height();
+    QImage image(metrics.horizontalAdvance(line) + 2 * margin, 3 * metrics.height(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(margin, margin + metrics.ascent(), line);
+    }
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(row[x]) == 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0)
+        return {};
+    return QRect(QPoint(left - margin, top - margin), QPoint(right - margin, bottom - margin));
+}
+
+QRect textRoom(const QLabel* label)
+{
+    const int margin = label->margin();
+    return label->contentsRect().adjusted(margin, margin, -margin, -margin);
+}
+
+} // namespace
+
+QString clippedText(const QWidget* widget)
+{
+    QString text;
+    QRect room;
+    Qt::Alignment alignment = Qt::AlignHCenter;
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        if (label->wordWrap() || label->textFormat() == Qt::RichText)
+            return {};
+        text = label->text();
+        room = textRoom(label);
+        alignment = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
+    } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        text = button->text();
+        room = textRoom(button);
+        if (qobject_cast<const QCheckBox*>(button))
+            alignment = Qt::AlignLeft;
+    }
+    if (text.isEmpty())
+        return {};
+    // Each line is drawn with the widget's font and measured by the columns and rows its pixels
+    // take, then placed in the room as the widget aligns it.
+    const QFontMetrics metrics(widget->font());
+    const QStringList lines = text.split('\n');
+    int start = room.width();
+    int end = 0;
+    int top = room.height();
+    int bottom = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].isEmpty())
+            continue;
+        const QRect ink = drawnInk(widget->font(), lines[i]);
+        const int advance = metrics.horizontalAdvance(lines[i]);
+        int x = 0;
+        if (alignment & Qt::AlignHCenter)
+            x = (room.width() - advance) / 2;
+        else if (alignment & Qt::AlignRight)
+            x = room.width() - advance;
+        const int y = (room.height() - metrics.height() * lines.size()) / 2 + i * metrics.height();
+        start = std::min(start, x + ink.left());
+        end = std::max(end, x + ink.right() + 1);
+        top = std::min(top, y + ink.top());
+        bottom = std::max(bottom, y + ink.bottom() + 1);
+    }
+    // A pixel of antialiased edge may fall outside.
+    const int slack = 1;
+    if (start >= -slack && end <= room.width() + slack && bottom - top <= room.height() + slack)
+        return {};
+    return QString("%1 \"%2\" inks %3 to %4 across and %5 high, has %6x%7")
+        .arg(widget->objectName(), text)
+        .arg(start)
+        .arg(end)
+        .arg(bottom - top)
+        .arg(room.width())
+        .arg(room.height());
+}
+
 void MainWindowTest::SetUp()
 {
     appSettings().Audio = false;
     appSettings().ShowMap = true;
     frame = std::make_unique<QMainFrame>();
+    ASSERT_TRUE(memory.isValid());
+    frame->importMemoryFile = memory.filePath("vexa.ini");
     frame->applyStartupSettings();
     frame->stoppedByUser = true;
     frame->stopAll();
@@ -250,6 +373,9 @@ int main(int argc, char** argv)
     av_log_set_level(AV_LOG_ERROR);  // the encoders of the sample card report only errors
     QApplication app(argc, argv);
     initPlayerResources();
+    // The player's own look, so that the windows are laid out as the user sees them.
+    QApplication::setFont(playerFont());
+    loadStyleSheet();
     SDL_InitSubSystem(SDL_INIT_VIDEO);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();

@@ -72,6 +72,11 @@ protected:
     QVideoListWidget* alarmFiles() const;
 
     std::unique_ptr<QMainFrame> frame;
+    QTemporaryDir memory;  // holds the INI file where the window keeps its last import
 };
+
+// Empty when the widget's text (a label's, a button's or a check box's) fits the room its style
+// leaves for it; else what is clipped and by how much.
+QString clippedText(const QWidget* widget);
 
 } // namespace mwtest

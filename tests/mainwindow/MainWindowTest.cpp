@@ -1,7 +1,8 @@
 // The main window on the sample card: the import marks the card's days and shows the latest,
 // every day lists its recordings with their information and its alarm recordings, the date menu
 // and the calendar switch days, the map pane follows ShowMap, the command line names the folder
-// to open, and "Repair index" rebuilds a damaged recording only after the user confirmed it.
+// to open, "Repair index" rebuilds a damaged recording only after the user confirmed it, and the
+// import names what it could not search or did not find and remembers its last choices.
 #include "MainWindowFixture.h"
 
 #include "app/CommandLine.h"
@@ -9,20 +10,25 @@
 #include "catalogue/FileInfoWorkers.h"
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
+#include "catalogue/ui/ImportChoices.h"
 #include "catalogue/ui/QCalendarWidgetEx.h"
+#include "catalogue/ui/QDlgImport.h"
 #include "catalogue/ui/QVideoListWidget.h"
 #include "playback/QVideoPanel.h"
 #include "reader/QFileReader.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
+#include <QTimeEdit>
 #include <QTimer>
 
 #include <algorithm>
@@ -198,12 +204,17 @@ TEST_F(MainWindowCatalogueTest, DateMenuAndCalendarSwitchDaysAndUnmarkedDatesDoN
     showDayByCalendar(days[1]);
     EXPECT_EQ(startTexts(allFiles()), expectedStarts(days[1]));
 
+    EXPECT_EQ(frame->form().widCalendar->shownDate(), days[1]);
+
+    // An unmarked date shows nothing, and the highlight stays on the day shown.
     QDayVideo* before = frame->shownDay();
     const int rows = allFiles()->rowCount();
     frame->form().widCalendar->setSelectedDate(days.back().addDays(3));
     EXPECT_EQ(frame->shownDay(), before);
     EXPECT_EQ(allFiles()->rowCount(), rows);
     EXPECT_EQ(frame->form().btnVideoDate->text(), dayText(days[1]));
+    EXPECT_EQ(frame->form().widCalendar->selectedDate(), days[1]);
+    EXPECT_EQ(frame->form().widCalendar->shownDate(), days[1]);
 }
 
 TEST_F(MainWindowCatalogueTest, CancelledImportKeepsTheCatalogue)
@@ -323,6 +334,90 @@ TEST_F(MainWindowCatalogueTest, ImportFolderShowsTheSearchThenTheLatestDay)
     ASSERT_TRUE(frame->shownDay());
     EXPECT_EQ(frame->shownDay()->date, sampleCard().days().back());
     EXPECT_EQ(startTexts(allFiles()), expectedStarts(sampleCard().days().back()));
+}
+
+// What the import says: a folder that cannot be searched is refused and the card already loaded
+// stays; a search that finds nothing names the folder and the dates it looked at.
+TEST_F(MainWindowCatalogueTest, ImportMessagesNameTheFolderAndTheDates)
+{
+    importThroughDialog(sampleCard().path());
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    const QString file = empty.filePath("not-a-folder");
+    QFile(file).open(QIODevice::WriteOnly);
+    struct Case {
+        const char* what;
+        QString path;
+        bool allTime;
+        const char* box;
+        QStringList named;  // what the message names
+        bool keepsCard;
+    };
+    const QString emptyPath = QDir::toNativeSeparators(empty.path());
+    const Case cases[] = {
+        {"missing folder", empty.filePath("missing"), false, "importFolderError",
+         {QDir::toNativeSeparators(empty.filePath("missing"))}, true},
+        {"a file", file, true, "importFolderError", {QDir::toNativeSeparators(file)}, true},
+        {"nothing on the day", empty.path(), false, "importNothingFound",
+         {emptyPath, "2021-03-15", "10:00:00", "10:30:00"}, false},
+        {"nothing at all", empty.path(), true, "importNothingFound", {emptyPath}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int days = frame->days().size();
+        QDayVideo* shown = frame->shownDay();
+        SearchCondition condition;
+        condition.path = c.path;
+        condition.allTime = c.allTime;
+        condition.date = QDate(2021, 3, 15);
+        condition.startTime = QTime(10, 0, 0);
+        condition.stopTime = QTime(10, 30, 0);
+        QString message;
+        QTimer* answer = answerNextDialog([&](QWidget* widget) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || box->objectName() != c.box)
+                return false;
+            message = box->text();
+            box->accept();
+            return true;
+        });
+        frame->importFolder(condition);
+        if (message.isEmpty())
+            delete answer;
+        for (const QString& name : c.named)
+            EXPECT_TRUE(message.contains(name)) << message.toStdString() << " lacks " << name.toStdString();
+        if (c.keepsCard) {
+            EXPECT_EQ(frame->days().size(), days);
+            EXPECT_EQ(frame->shownDay(), shown);
+            EXPECT_GT(allFiles()->rowCount(), 0);
+        } else {
+            EXPECT_TRUE(frame->days().isEmpty());
+        }
+    }
+}
+
+// The next import starts where the last one was confirmed: folder, all time and its greyed times.
+TEST_F(MainWindowCatalogueTest, ImportDialogRemembersTheLastChoices)
+{
+    importThroughDialog(sampleCard().path());
+    QString folder;
+    bool allTime = false;
+    bool timesEnabled = true;
+    answerNextDialog([&](QWidget* shown) {
+        auto* dialog = qobject_cast<QDlgImport*>(shown);
+        if (!dialog)
+            return false;
+        folder = dialog->findChild<QLineEdit*>("leLocate")->text();
+        allTime = dialog->findChild<QCheckBox*>("cbAllTime")->isChecked();
+        timesEnabled = dialog->findChild<QTimeEdit*>("teStart")->isEnabled();
+        dialog->reject();
+        return true;
+    });
+    frame->onClick_ImportVideo();
+    EXPECT_EQ(folder, QDir::toNativeSeparators(sampleCard().path()));
+    EXPECT_TRUE(allTime);
+    EXPECT_FALSE(timesEnabled);
+    EXPECT_EQ(rememberedImport(frame->importMemoryFile).path, sampleCard().path());
 }
 
 } // namespace

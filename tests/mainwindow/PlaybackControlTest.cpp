@@ -1,24 +1,30 @@
 // The playback controls of the main window on the latest day of the sample card: the state of
 // the buttons through play, pause, resume and stop, the speed steps from the keys, seeking with
 // the slider, the end of a recording playing the next row, a stop by the user ignoring a late end
-// report, previous and next at the ends of the list, snapshots and the enlarged view.
+// report, previous and next at the ends of the list, snapshots and the enlarged view, and the keys
+// that play, pause, change speed and move through the list from wherever the focus is.
 #include "MainWindowFixture.h"
 
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
+#include "catalogue/ui/QCalendarWidgetEx.h"
 #include "catalogue/ui/QSliderEx.h"
 #include "catalogue/ui/QVideoListWidget.h"
 #include "playback/QVideoPanel.h"
 #include "playback/QVideoWidget.h"
 #include "reader/QFileReader.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -86,6 +92,29 @@ protected:
             EXPECT_EQ(label->text(), "00:00:00");
     }
 
+    QAbstractItemView* calendarView() const
+    {
+        return ui().widCalendar->findChild<QAbstractItemView*>("qt_calendar_calendarview");
+    }
+
+    // Where the calendar shows the date of its current month.
+    QPoint cellOf(const QDate& date) const
+    {
+        QAbstractItemView* view = calendarView();
+        bool inMonth = false;
+        for (int r = 0; r < view->model()->rowCount(); ++r) {
+            for (int c = 0; c < view->model()->columnCount(); ++c) {
+                const QModelIndex index = view->model()->index(r, c);
+                const int number = index.data().toInt();
+                inMonth = inMonth || number == 1;
+                if (inMonth && number == date.day())
+                    return view->visualRect(index).center();
+            }
+        }
+        ADD_FAILURE() << "no cell for " << date.toString().toStdString();
+        return {};
+    }
+
     QDate day;
     std::vector<const samplegen::RecordingPlan*> plans;
 };
@@ -93,9 +122,6 @@ protected:
 TEST_F(PlaybackControlTest, PlayPauseResumeAndStopSetTheControls)
 {
     expectStoppedControls();
-    QTest::keyClick(frame.get(), Qt::Key_Space);  // nothing plays: Space does nothing
-    EXPECT_EQ(state(), QVideoPanel::Stopped);
-
     const int row = longestRow();
     const samplegen::RecordingPlan& plan = *plans[row];
     playRow(row);
@@ -154,6 +180,7 @@ TEST_F(PlaybackControlTest, SpeedKeysStepThroughForwardAndBackwardSpeeds)
         QTest::keyClick(allFiles(), Qt::Key(step.key));
         EXPECT_EQ(panel()->speed.load(), step.speed) << "step " << i;
         EXPECT_EQ(ui().btnSpeedNormal->text(), step.text) << "step " << i;
+        EXPECT_EQ(clippedText(ui().btnSpeedNormal), QString()) << "step " << i;
         ++i;
     }
     QTest::mouseClick(ui().btnSpeedUp, Qt::LeftButton);
@@ -163,6 +190,101 @@ TEST_F(PlaybackControlTest, SpeedKeysStepThroughForwardAndBackwardSpeeds)
     EXPECT_EQ(panel()->speed.load(), 0);
     EXPECT_EQ(ui().btnSpeedNormal->text(), "1");
     EXPECT_EQ(state(), QVideoPanel::Playing);
+}
+
+// Enter plays the selected row as a double-click does, also while another row plays; Space plays
+// the selected row when nothing plays.
+TEST_F(PlaybackControlTest, EnterAndSpaceStartTheSelectedRow)
+{
+    struct Case {
+        int row;
+        int key;
+        bool stopFirst;
+    };
+    const Case cases[] = {{1, Qt::Key_Return, true}, {0, Qt::Key_Enter, false}, {2, Qt::Key_Space, true}};
+    for (const Case& c : cases) {
+        if (c.stopFirst)
+            QTest::mouseClick(ui().btnStop, Qt::LeftButton);
+        allFiles()->setCurrentCell(c.row, 2);
+        QTest::keyClick(allFiles(), Qt::Key(c.key));
+        EXPECT_EQ(state(), QVideoPanel::Playing) << "row " << c.row;
+        EXPECT_EQ(ui().valBeginTime->text(), startTextOf(*plans[c.row])) << "row " << c.row;
+    }
+}
+
+// The playback keys reach the window wherever a click on any kind of control left the focus,
+// in either tab; a click gives the focus to neither the top bar nor the calendar, and the focus
+// starts in the recording list.
+TEST_F(PlaybackControlTest, PlaybackKeysWorkAfterAClickOnAnyControl)
+{
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    EXPECT_EQ(QApplication::focusWidget(), allFiles()) << "the focus starts in the list";
+    const int row = longestRow();
+    playRow(row);
+
+    auto closeNext = [](bool (*matches)(QWidget*)) {
+        answerNextDialog([matches](QWidget* shown) {
+            if (!matches(shown))
+                return false;
+            shown->close();
+            return true;
+        });
+    };
+    auto isMenu = [](QWidget* shown) { return qobject_cast<QMenu*>(shown) != nullptr; };
+    auto isDialog = [](QWidget* shown) { return qobject_cast<QDialog*>(shown) != nullptr; };
+    auto click = [](QWidget* widget, QPoint at = {}) {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
+    };
+    QCalendarWidgetEx* calendar = ui().widCalendar;
+    const QDate unmarked = day.addDays(day.day() < 20 ? 5 : -5);
+    ASSERT_FALSE(calendar->hasMark(unmarked));
+    struct Case {
+        const char* what;
+        std::function<void()> action;
+    };
+    const Case cases[] = {
+        {"start-up", [] {}},
+        {"import button", [&] { closeNext(isDialog); click(ui().btnImportVideo); }},
+        {"date button", [&] { closeNext(isMenu); click(ui().btnVideoDate); }},
+        {"menu button", [&] { closeNext(isMenu); click(ui().btnMenus); }},
+        {"speed button", [&] { click(ui().btnSpeedNormal); }},
+        {"calendar", [&] { click(calendarView(), cellOf(unmarked)); }},
+        {"volume slider", [&] { click(ui().sldSound); }},
+        {"video panel", [&] { click(ui().widVideoPanel); }},
+        {"alarm tab", [&] { click(ui().tabFiles->tabBar(), ui().tabFiles->tabBar()->tabRect(1).center()); }},
+        {"all files tab", [&] { click(ui().tabFiles->tabBar(), ui().tabFiles->tabBar()->tabRect(0).center()); }},
+        {"list", [&] { click(allFiles()->viewport(), allFiles()->visualRect(allFiles()->model()->index(row, 2)).center()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.action();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(state(), QVideoPanel::Playing);
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_FALSE(qobject_cast<QAbstractButton*>(focus)) << focus->objectName().toStdString();
+        EXPECT_NE(focus, nullptr) << "the keyboard has no widget to go to";
+        EXPECT_FALSE(focus && calendar->isAncestorOf(focus)) << "the calendar took the focus";
+        // The keys go where the keyboard sends them: to the widget with the focus.
+        QWidget* target = focus ? focus : frame.get();
+        QTest::keyClick(target, Qt::Key_Right);
+        EXPECT_EQ(panel()->speed.load(), 2);
+        QTest::keyClick(target, Qt::Key_Left);
+        EXPECT_EQ(panel()->speed.load(), 0);
+        QTest::keyClick(target, Qt::Key_Space);
+        EXPECT_EQ(state(), QVideoPanel::Paused);
+        QTest::keyClick(target, Qt::Key_Space);
+        EXPECT_EQ(state(), QVideoPanel::Playing);
+        EXPECT_EQ(calendar->selectedDate(), day) << "the highlight stays on the day shown";
+        EXPECT_EQ(frame->shownDay()->date, day);
+    }
+    // Up (or Down from the first row) moves through the list, from the calendar too.
+    click(calendarView(), cellOf(day));
+    const int other = row > 0 ? row - 1 : row + 1;
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame.get(),
+                    row > 0 ? Qt::Key_Up : Qt::Key_Down);
+    EXPECT_EQ(allFiles()->currentVideoRow(), other);
+    EXPECT_EQ(ui().valBeginTime->text(), startTextOf(*plans[other]));
 }
 
 TEST_F(PlaybackControlTest, SpeedTextFollowsTheClampOfARecordingWithoutIndex)

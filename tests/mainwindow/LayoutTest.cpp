@@ -1,0 +1,208 @@
+// The main window on the smallest screen the player is made for (1366 x 768, with a window
+// manager), in each shipped language: the maximised window fits the screen's free area; no
+// label's, button's or check box's text is clipped in the window while a recording plays at -16,
+// in the import dialog or in the repair question; the icon buttons carry tool tips, the message
+// buttons and the calendar speak the language. A screenshot of each language is kept in
+// "screens/" beside the test for people to look at.
+#include "MainWindowFixture.h"
+
+#include "app/core/AppSettings.h"
+#include "app/core/QUiLanguage.h"
+#include "catalogue/QDayVideo.h"
+#include "catalogue/QDiskVideo.h"
+#include "catalogue/ui/QCalendarWidgetEx.h"
+#include "catalogue/ui/QDlgImport.h"
+#include "catalogue/ui/QSliderEx.h"
+#include "catalogue/ui/QVideoListWidget.h"
+#include "playback/QVideoPanel.h"
+#include "widgets/MessageBoxes.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+namespace mwtest {
+namespace {
+
+const QSize kSmallScreen(1366, 768);
+
+struct Language {
+    const char* file;
+    QLocale::Language locale;
+};
+
+// Every label, button and check box shown in the widget whose text does not fit.
+QStringList clippedTexts(QWidget* top)
+{
+    QStringList clipped;
+    QList<QWidget*> widgets = top->findChildren<QWidget*>();
+    widgets.prepend(top);
+    for (QWidget* widget : widgets) {
+        if (!widget->isVisible())
+            continue;
+        const QString problem = clippedText(widget);
+        if (!problem.isEmpty())
+            clipped << problem;
+    }
+    return clipped;
+}
+
+class LayoutTest : public ::testing::TestWithParam<Language> {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::primaryScreen()->size() != kSmallScreen)
+            GTEST_SKIP() << "runs on a 1366 x 768 screen (ctest starts one)";
+        const QString path = QCoreApplication::applicationDirPath() + "/Language/" + GetParam().file;
+        ASSERT_TRUE(QUiLanguage::instance()->load(path)) << path.toStdString();
+        QLocale::setDefault(QUiLanguage::instance()->locale());
+        appSettings().Audio = false;
+        appSettings().ShowMap = true;
+        ASSERT_TRUE(memory.isValid());
+        frame = std::make_unique<QMainFrame>();
+        frame->importMemoryFile = memory.filePath("vexa.ini");
+        frame->applyStartupSettings();
+        frame->stoppedByUser = true;
+        frame->stopAll();
+        frame->showMaximized();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        // The window manager maximises the window after it is mapped.
+        ASSERT_TRUE(waitFor([&] { return frame->isMaximized() && frame->frameGeometry().height() > frame->height(); }, 5000));
+        QTest::qWait(300);
+    }
+
+    void TearDown() override
+    {
+        frame.reset();
+        QUiLanguage::instance()->load(QString());
+        QLocale::setDefault(QLocale::system());
+    }
+
+    // The card's latest day shown, its longest recording playing backwards at -16 from its end.
+    void playAtMinus16()
+    {
+        SearchCondition condition;
+        condition.path = sampleCard().path();
+        condition.allTime = true;
+        frame->importFolder(condition);
+        ASSERT_TRUE(frame->shownDay());
+        const auto plans = sampleCard().plansOf(frame->shownDay()->date);
+        int longest = 0;
+        for (int row = 0; row < int(plans.size()); ++row) {
+            if (plans[row]->seconds > plans[longest]->seconds)
+                longest = row;
+        }
+        QVideoListWidget* list = frame->form().tblAllFiles;
+        list->setCurrentCell(longest, 2);
+        frame->onDblClick_AllFiles(longest, 2);
+        QVideoPanel* panel = frame->form().widVideoPanel;
+        ASSERT_EQ(panel->playState.load(), QVideoPanel::Playing);
+        emit frame->form().sldMain->eventSliderPos(plans[longest]->seconds - 5);
+        for (int step = 0; step < 4; ++step)
+            frame->onClick_SpeedDown();
+        ASSERT_EQ(panel->speed.load(), -16);
+        QTest::qWait(1500);  // a few pictures drawn, the current time moved
+    }
+
+    void saveScreenshot(const QString& name)
+    {
+        QDir().mkpath(QCoreApplication::applicationDirPath() + "/screens");
+        const QString path = QCoreApplication::applicationDirPath() + "/screens/" + name + ".png";
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(path)) << path.toStdString();
+    }
+
+    QString language() const { return QFileInfo(GetParam().file).baseName(); }
+
+    QTemporaryDir memory;
+    std::unique_ptr<QMainFrame> frame;
+};
+
+TEST_P(LayoutTest, MaximisedWindowFitsTheScreenAndShowsEveryTextWhole)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(available.contains(frame->frameGeometry()))
+        << "window with its frame " << frame->frameGeometry().height() << " high at "
+        << frame->frameGeometry().y() << ", screen area " << available.height();
+
+    playAtMinus16();
+    EXPECT_EQ(frame->form().btnSpeedNormal->text(), "-16");
+    saveScreenshot("mainwindow_" + language());
+    const QStringList clipped = clippedTexts(frame.get());
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join("\n").toStdString();
+
+    // Buttons that show a picture or a sign say what they do in the language of the texts.
+    for (QAbstractButton* button : frame->findChildren<QAbstractButton*>()) {
+        if (button->text().length() > 1 || !button->icon().isNull() || qobject_cast<QPushButton*>(button) == nullptr ||
+            button->objectName().isEmpty() || button == frame->form().btnSpeedNormal)
+            continue;
+        EXPECT_FALSE(button->toolTip().isEmpty()) << button->objectName().toStdString();
+    }
+    const QString tip = QUiLanguage::instance()->text("TIP_PLAY", QString(), "FORM_TIPS");
+    EXPECT_FALSE(tip.isEmpty());
+    EXPECT_EQ(frame->form().btnPlay->toolTip(), tip);
+    EXPECT_EQ(frame->form().widCalendar->locale().language(), GetParam().locale);
+}
+
+TEST_P(LayoutTest, ImportDialogShowsEveryTextWhole)
+{
+    QStringList clipped;
+    QString dateLocale;
+    answerNextDialog([&](QWidget* shown) {
+        auto* dialog = qobject_cast<QDlgImport*>(shown);
+        if (!dialog)
+            return false;
+        saveScreenshot("import_" + language());
+        clipped = clippedTexts(dialog);
+        dateLocale = dialog->findChild<QWidget*>("deSearch")->locale().name();
+        dialog->reject();
+        return true;
+    });
+    frame->onClick_ImportVideo();
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join("\n").toStdString();
+    EXPECT_EQ(QLocale(dateLocale).language(), GetParam().locale);
+}
+
+// The question names a long path; the question, the path and the answers read whole, in the
+// language of the texts.
+TEST_P(LayoutTest, RepairQuestionShowsItsTextAndTranslatedAnswers)
+{
+    const QString question = "Rebuild the index of these files?\n\n" +
+                             QDir::toNativeSeparators(sampleCard().path() + "/" + sampleCard().plans.front().folder +
+                                                      "/H264_20261214_090000_N0_01.264");
+    QStringList clipped;
+    QString yes;
+    QString no;
+    answerNextDialog([&](QWidget* shown) {
+        auto* box = qobject_cast<QMessageBox*>(shown);
+        if (!box)
+            return false;
+        saveScreenshot("question_" + language());
+        clipped = clippedTexts(box);
+        yes = box->button(QMessageBox::Yes)->text();
+        no = box->button(QMessageBox::No)->text();
+        box->button(QMessageBox::No)->click();
+        return true;
+    });
+    EXPECT_FALSE(askYesNo(frame.get(), "Repair index", question, "repairQuestion"));
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join("\n").toStdString();
+    EXPECT_EQ(yes, QUiLanguage::instance()->text("BUTTON_YES", QString(), "FORM_MESSAGE"));
+    EXPECT_EQ(no, QUiLanguage::instance()->text("BUTTON_NO", QString(), "FORM_MESSAGE"));
+    EXPECT_FALSE(yes.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LayoutTest,
+                         ::testing::Values(Language{"eng.lng", QLocale::English}, Language{"rus.lng", QLocale::Russian},
+                                           Language{"chs.lng", QLocale::Chinese}),
+                         [](const ::testing::TestParamInfo<Language>& info) {
+                             return QFileInfo(info.param.file).baseName().toStdString();
+                         });
+
+} // namespace
+} // namespace mwtest
