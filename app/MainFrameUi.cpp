@@ -285,6 +285,7 @@ void MainFrameUi::setupVolumeAndSpeed()
     horizontalLayout_5->addWidget(lblSpeed);
     for (QPushButton* button : {btnSpeedDown, btnSpeedNormal, btnSpeedUp}) {
         button->setFixedWidth(kSpeedButtonWidth);
+        button->setFocusPolicy(Qt::NoFocus);
         horizontalLayout_5->addWidget(button);
     }
 

@@ -39,8 +39,9 @@ class ImportFixture : public testing::Test {
 protected:
     void SetUp() override
     {
-        condition.path = QStringLiteral("unchanged");
+        // Nothing remembered: the dialog starts on its presets.
         dialog = std::make_unique<QDlgImport>(&condition);
+        condition.path = QStringLiteral("unchanged");
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
         locate = child<QLineEdit>(*dialog, "leLocate");

@@ -249,7 +249,7 @@ TEST_F(PlaybackControlTest, PlaybackKeysWorkAfterAClickOnAnyControl)
         {"date button", [&] { closeNext(isMenu); click(ui().btnVideoDate); }},
         {"menu button", [&] { closeNext(isMenu); click(ui().btnMenus); }},
         {"speed button", [&] { click(ui().btnSpeedNormal); }},
-        {"calendar", [&] { click(calendarView(), cellOf(unmarked)); }},
+        {"calendar", [&] { click(calendarView()->viewport(), cellOf(unmarked)); }},
         {"volume slider", [&] { click(ui().sldSound); }},
         {"video panel", [&] { click(ui().widVideoPanel); }},
         {"alarm tab", [&] { click(ui().tabFiles->tabBar(), ui().tabFiles->tabBar()->tabRect(1).center()); }},
@@ -263,8 +263,12 @@ TEST_F(PlaybackControlTest, PlaybackKeysWorkAfterAClickOnAnyControl)
         ASSERT_EQ(state(), QVideoPanel::Playing);
         QWidget* focus = QApplication::focusWidget();
         EXPECT_FALSE(qobject_cast<QAbstractButton*>(focus)) << focus->objectName().toStdString();
-        EXPECT_NE(focus, nullptr) << "the keyboard has no widget to go to";
-        EXPECT_FALSE(focus && calendar->isAncestorOf(focus)) << "the calendar took the focus";
+        // (Without a window manager nothing activates the window again after a dialog or menu.)
+        if (frame->isActiveWindow()) {
+            EXPECT_NE(focus, nullptr) << "the keyboard has no widget to go to";
+        }
+        EXPECT_FALSE(focus && calendar->isAncestorOf(focus))
+            << "the calendar took the focus: " << focus->metaObject()->className() << " " << focus->objectName().toStdString();
         // The keys go where the keyboard sends them: to the widget with the focus.
         QWidget* target = focus ? focus : frame.get();
         QTest::keyClick(target, Qt::Key_Right);
@@ -279,7 +283,7 @@ TEST_F(PlaybackControlTest, PlaybackKeysWorkAfterAClickOnAnyControl)
         EXPECT_EQ(frame->shownDay()->date, day);
     }
     // Up (or Down from the first row) moves through the list, from the calendar too.
-    click(calendarView(), cellOf(day));
+    click(calendarView()->viewport(), cellOf(day));
     const int other = row > 0 ? row - 1 : row + 1;
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame.get(),
                     row > 0 ? Qt::Key_Up : Qt::Key_Down);
