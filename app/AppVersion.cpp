@@ -1,7 +1,14 @@
-// Reading the version the build stamps into the player (the project version of the build).
+// Reading the version the build stamps into the player (the project version of the build), and the
+// versions of the libraries it runs on.
 #include "app/AppVersion.h"
 
 #include <QStringList>
+
+#include <SDL_version.h>
+
+extern "C" {
+#include <libavutil/avutil.h>
+}
 
 #include <algorithm>
 #include <array>
@@ -42,4 +49,15 @@ QString versionTextFrom(const QString& stamped)
 QString appVersionText()
 {
     return versionTextFrom(QStringLiteral(VEXA_PROJECT_VERSION));
+}
+
+QString libraryVersionsText()
+{
+    SDL_version sdl{};
+    SDL_GetVersion(&sdl);
+    return QStringLiteral("Qt %1, FFmpeg %2, SDL %3.%4.%5")
+        .arg(QString::fromLatin1(qVersion()), QString::fromLatin1(av_version_info()))
+        .arg(sdl.major)
+        .arg(sdl.minor)
+        .arg(sdl.patch);
 }

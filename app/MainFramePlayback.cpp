@@ -126,8 +126,7 @@ void QMainFrame::playSelected()
         return;
     }
     ui.sldMain->setRange(0, video->durationSeconds > 0 ? video->durationSeconds : 1);
-    QFileReader* first = panel->videoWidget(0) ? panel->videoWidget(0)->reader() : nullptr;
-    ui.sldMain->setValue(first ? first->elapsedSeconds() : 0);
+    ui.sldMain->setValue(playingSeconds());
     ui.sldMain->setProperty(kUserProperty, QVariant::fromValue(video));
     ui.valBeginTime->setText(video->startText());
     ui.valEndTime->setText(video->endText());
@@ -140,6 +139,7 @@ void QMainFrame::playSelected()
         markerName_ = QStringLiteral("Car");
     else
         markerName_ = current->reader() ? current->reader()->name() : QString();
+    showPlayingMoment(playingSeconds(), true);
 }
 
 void QMainFrame::stopAll()
@@ -302,12 +302,20 @@ void QMainFrame::updateSpeedText()
 
 // ---- progress and seeking ----
 
-void QMainFrame::onEvent_UpdateProgress()
+// The position of playback as the progress slider and the day time line's marker show it: the
+// first channel's second.
+int QMainFrame::playingSeconds() const
 {
     QVideoWidget* first = ui.widVideoPanel->videoWidget(0);
-    const int seconds = first && first->reader() ? first->reader()->elapsedSeconds() : 0;
+    return first && first->reader() ? first->reader()->elapsedSeconds() : 0;
+}
+
+void QMainFrame::onEvent_UpdateProgress()
+{
+    const int seconds = playingSeconds();
     ui.sldMain->setValue(seconds);
     updateCurrentTime(seconds);
+    showPlayingMoment(seconds, false);
 }
 
 void QMainFrame::updateCurrentTime(int seconds)
@@ -343,6 +351,7 @@ void QMainFrame::onEvent_SliderMainPos(int value)
     ui.sldMain->setValue(value);
     progressTimer->start(kProgressIntervalMs);
     updateCurrentTime(value);
+    showPlayingMoment(value, true);
 }
 
 void QMainFrame::onEvent_SliderSoundPos()

@@ -1,11 +1,12 @@
 // The main window's widget tree: top bar, calendar and recording lists on the left, the video
-// panel and map pane with the playback controls on the right, and the (hidden) time line.
+// panel and map pane with the playback controls on the right, and the day time line below them.
 #include "app/MainFrameUi.h"
 
 #include "catalogue/ui/QCalendarWidgetEx.h"
 #include "catalogue/ui/QSliderEx.h"
 #include "catalogue/ui/QVideoListWidget.h"
 #include "playback/QVideoPanel.h"
+#include "widgets/QDayTimeLine.h"
 
 #include <QAbstractSpinBox>
 #include <QFrame>
@@ -294,14 +295,15 @@ void MainFrameUi::setupVolumeAndSpeed()
     horizontalLayout_3->addWidget(widget_3);
 }
 
-// The zoomable time line has its own widget class in a later step; its frame is never shown.
+// The zoomable time line, as the day time line of the day shown; its frame is shown from the
+// main menu.
 void MainFrameUi::setupTimeLine()
 {
     widTimeLineBK = newFrame("widTimeLineBK", widget);
     widTimeLineBK->setFixedHeight(kTimeLineHeight);
     gridLayout_4 = named(new QGridLayout(widTimeLineBK), "gridLayout_4");
     gridLayout_4->setContentsMargins(1, 1, 1, 1);
-    widTimeLine = named(new QWidget(widTimeLineBK), "widTimeLine");
+    widTimeLine = named(new QDayTimeLine(widTimeLineBK), "widTimeLine");
     gridLayout_4->addWidget(widTimeLine, 0, 0);
     verticalLayout_3->addWidget(widTimeLineBK);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 class QCalendarWidgetEx;
+class QDayTimeLine;
 class QFrame;
 class QGridLayout;
 class QHBoxLayout;
@@ -90,7 +91,7 @@ struct MainFrameUi {
 
     QFrame* widTimeLineBK = nullptr;
     QGridLayout* gridLayout_4 = nullptr;
-    QWidget* widTimeLine = nullptr;
+    QDayTimeLine* widTimeLine = nullptr;
 
 private:
     void setupTop();

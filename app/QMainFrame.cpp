@@ -3,6 +3,8 @@
 // repair workers with the repair of damaged recordings that the user asks for.
 #include "app/QMainFrame.h"
 
+#include "app/QDlgAbout.h"
+#include "app/QDlgOption.h"
 #include "app/SpriteButton.h"
 #include "app/core/AppSettings.h"
 #include "app/core/QUiLanguage.h"
@@ -113,6 +115,7 @@ QMainFrame::QMainFrame(QWidget* parent) : QMainWindow(parent), importMemoryFile(
     ui.tblAlarmFiles->setColumns(headers, {40, 165, 70, 55});
     setupMenus();
     applyLanguage();
+    setupDayTimeLine();
 }
 
 QMainFrame::~QMainFrame()
@@ -216,6 +219,7 @@ void QMainFrame::applyStartupSettings()
     mapType = appSettings().MapName;
     if (!appSettings().ShowMap)
         ui.widMaps->hide();
+    applyTimeLineSetting();
 }
 
 // ---- workers ----
@@ -331,6 +335,7 @@ void QMainFrame::showDay(QDayVideo* day)
         ui.widCalendar->setCurrentPage(selectedDay->date.year(), selectedDay->date.month());
     }
     ui.widCalendar->setShownDate(selectedDay ? selectedDay->date : QDate());
+    showDayOnTimeLine();
     startWorkers();
 }
 
@@ -431,11 +436,21 @@ void QMainFrame::onClick_Menus()
     mainMenu->popup(QCursor::pos());
 }
 
-// The conversion, Option and About dialogs are not part of the player yet; their entries stay
-// in the menu and do nothing until the dialogs exist.
+// The conversion dialog is not part of the player yet; its entry stays in the menu and does
+// nothing until the dialog exists.
 void QMainFrame::onMenu_Convert() {}
-void QMainFrame::onMenu_Option() {}
-void QMainFrame::onMenu_About() {}
+
+void QMainFrame::onMenu_Option()
+{
+    QDlgOption dialog(this);
+    dialog.exec();
+}
+
+void QMainFrame::onMenu_About()
+{
+    QDlgAbout dialog(this);
+    dialog.exec();
+}
 
 // ---- file information and repair ----
 
@@ -463,6 +478,7 @@ void QMainFrame::onEvent_UpdateFileInfo(QDiskVideo* video)
         addAlarmRows(video);
     if (!isFixFile(video))
         flaggedFixFiles.remove(video);
+    refreshDayTimeLine();
 }
 
 // An alarm recording gets one row for each of its alarm records when those made it an alarm,

@@ -6,12 +6,14 @@
 #include "app/MainFrameUi.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/SearchCondition.h"
+#include "widgets/TimeLineTime.h"
 
 #include <QMainWindow>
 #include <QSet>
 #include <QString>
 
 class FileInfoWorkers;
+class QAction;
 class QDayVideo;
 class QDiskVideo;
 class QMenu;
@@ -93,6 +95,9 @@ public slots:
     void onMenu_FileContext(const QPoint& pos);
     // Asks to rebuild the index of the recording's files and, on yes, queues it for repair.
     void onMenu_Repair(QDiskVideo* video);
+    // The day time line: shown or hidden from the main menu; a moment chosen on it plays.
+    void onMenu_TimeLine(bool shown);
+    void onEvent_TimeLineChanged(TimeLineTime time);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -123,6 +128,18 @@ private:
     bool handleKey(int key);
     bool isPlaybackKeyFor(QObject* watched) const;
     void saveSnapshotAs(const QString& snapshotPath);
+    // The second of the recording being played that the progress shows (0 when none plays).
+    int playingSeconds() const;
+
+    // The day time line.
+    void setupDayTimeLine();
+    void applyTimeLineSetting();
+    void refreshDayTimeLine();
+    void showDayOnTimeLine();
+    void showPlayingMoment(int seconds, bool reveal);
+    QDiskVideo* findDayMoment(int secondOfDay);
+    QDiskVideo* nextRecordingAfter(int secondOfDay) const;
+    void playDayRecording(QDiskVideo* video, int seconds);
 
     MainFrameUi ui;
     DayList dayList;                       // owned
@@ -136,4 +153,5 @@ private:
     bool fullScreen = false;
     SearchCondition searchCondition;       // the condition of the last import
     QSet<QDiskVideo*> flaggedFixFiles;     // recordings the information pass reported as damaged
+    QAction* timeLineEntry = nullptr;      // the "Time line" check entry of mainMenu
 };

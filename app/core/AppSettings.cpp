@@ -18,6 +18,7 @@ const char* const kG726Mode = "G726Mode";
 const char* const kShowMap = "ShowMap";
 const char* const kAudio = "Audio";
 const char* const kHardDraw = "HardDraw";
+const char* const kTimeLine = "TimeLine";
 
 // A boolean read back from the file. Qt's INI writer stores "true" and "false"; a number counts
 // as true when it is not zero. Any other text is not a boolean and reads as false.
@@ -96,6 +97,7 @@ bool loadSettings(AppSettings& record, const QString& filePath)
     record.Audio = readBool(file, kAudio, true);
     record.G726Mode = readBool(file, kG726Mode, false);
     record.HardDraw = readBool(file, kHardDraw, true);
+    record.TimeLine = readBool(file, kTimeLine, false);
     return true;
 }
 
@@ -115,6 +117,19 @@ bool saveSettings(const AppSettings& record, const QString& filePath)
     file.setValue(QLatin1String(kShowMap), record.ShowMap.load());
     file.setValue(QLatin1String(kAudio), record.Audio.load());
     file.setValue(QLatin1String(kHardDraw), record.HardDraw.load());
+    file.sync();
+    return file.status() == QSettings::NoError;
+}
+
+bool saveTimeLineSetting()
+{
+    return saveTimeLineSetting(appSettings(), settingsFilePath());
+}
+
+bool saveTimeLineSetting(const AppSettings& record, const QString& filePath)
+{
+    QSettings file(filePath, QSettings::IniFormat);
+    file.setValue(QLatin1String(kTimeLine), record.TimeLine.load());
     file.sync();
     return file.status() == QSettings::NoError;
 }

@@ -19,6 +19,9 @@ struct AppSettings {
     std::atomic<bool> ShowMap{true};
     std::atomic<bool> Audio{true};
     std::atomic<bool> HardDraw{true};
+    // Whether the main window shows the day time line (key "TimeLine", off when absent). Written
+    // on its own when the user switches it, so that nothing else of the record is saved then.
+    std::atomic<bool> TimeLine{false};
 };
 
 // The process-wide record.
@@ -44,3 +47,8 @@ bool loadSettings(AppSettings& record, const QString& filePath);
 // the file could not be written.
 bool saveSettings();
 bool saveSettings(const AppSettings& record, const QString& filePath);
+
+// Writes only the TimeLine key of the process-wide record to settingsFilePath(), keeping every
+// other key of the file. Returns false when the file could not be written.
+bool saveTimeLineSetting();
+bool saveTimeLineSetting(const AppSettings& record, const QString& filePath);

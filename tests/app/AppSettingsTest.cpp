@@ -23,6 +23,7 @@ void fillWithNonDefaults(AppSettings& record)
     record.ShowMap = false;
     record.Audio = false;
     record.HardDraw = false;
+    record.TimeLine = true;
 }
 
 void writeFile(const QString& path, const QByteArray& content)
@@ -51,6 +52,7 @@ TEST_F(AppSettingsTest, NoFileGivesDefaultsAndCreatesNothing)
     EXPECT_TRUE(record.ShowMap);
     EXPECT_TRUE(record.Audio);
     EXPECT_TRUE(record.HardDraw);
+    EXPECT_FALSE(record.TimeLine);
     EXPECT_FALSE(QFile::exists(iniPath()));
 }
 
@@ -122,6 +124,33 @@ TEST_F(AppSettingsTest, RoundTripOfEveryKey)
     for (const char* line : {"GpsCalib=false", "GpsOrbit=true", "MapName=7", "G726Mode=true",
                              "ShowMap=false", "Audio=false", "HardDraw=false"})
         EXPECT_TRUE(text.contains(line)) << line;
+}
+
+// Switching the time line writes its own key and nothing else of the record: a language computed
+// at start-up or audio the engine turned off in memory do not reach the file that way.
+TEST_F(AppSettingsTest, TimeLineKeyIsWrittenOnItsOwn)
+{
+    writeFile(iniPath(), "[General]\nShowMap=false\n");
+    AppSettings record;
+    fillWithNonDefaults(record);
+    ASSERT_TRUE(saveTimeLineSetting(record, iniPath()));
+    const QSettings file(iniPath(), QSettings::IniFormat);
+    EXPECT_EQ(file.allKeys(), QStringList({"ShowMap", "TimeLine"}));
+
+    AppSettings loaded;
+    loadSettings(loaded, iniPath());
+    EXPECT_TRUE(loaded.TimeLine);
+    EXPECT_FALSE(loaded.ShowMap);
+    EXPECT_TRUE(loaded.Audio);
+    record.TimeLine = false;
+    ASSERT_TRUE(saveTimeLineSetting(record, iniPath()));
+    loadSettings(loaded, iniPath());
+    EXPECT_FALSE(loaded.TimeLine);
+
+    // Where the file cannot be written (a folder stands in its place) the save says so.
+    const QString blocked = dir.filePath(QStringLiteral("blocked.ini"));
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    EXPECT_FALSE(saveTimeLineSetting(record, blocked));
 }
 
 TEST_F(AppSettingsTest, ValuesThatDoNotConvert)

@@ -1,0 +1,154 @@
+// The main window's day time line: its entry in the main menu (remembered in the settings file),
+// the bands of the day shown, the marker that follows playback, and playing the moment the user
+// presses or drags the marker to.
+#include "app/QMainFrame.h"
+
+#include "app/QDlgOption.h"
+#include "app/core/AppSettings.h"
+#include "app/core/QUiLanguage.h"
+#include "catalogue/QDayVideo.h"
+#include "catalogue/QDiskVideo.h"
+#include "catalogue/ui/QVideoListWidget.h"
+#include "playback/QVideoPanel.h"
+#include "widgets/QDayTimeLine.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+constexpr int kLastSecondOfDay = 24 * 3600 - 1;
+constexpr int kSeparatorEntry = 2;   // the time line entry goes before the separator above About
+constexpr int kAllFilesTab = 0;
+
+} // namespace
+
+void QMainFrame::setupDayTimeLine()
+{
+    timeLineEntry = new QAction(
+        QUiLanguage::instance()->text("MENU_TIMELINE", QStringLiteral("Time line"), "FORM_TIMELINE"), mainMenu);
+    timeLineEntry->setObjectName(QStringLiteral("actTimeLine"));
+    timeLineEntry->setCheckable(true);
+    mainMenu->insertAction(mainMenu->actions().value(kSeparatorEntry), timeLineEntry);
+    connect(timeLineEntry, &QAction::triggered, this, &QMainFrame::onMenu_TimeLine);
+    // Queued: the ruler stores the marker's new time after it has told it, and the moment that
+    // then plays moves the marker again.
+    connect(ui.widTimeLine, &QTimeLineEx::timeLineChanged, this, &QMainFrame::onEvent_TimeLineChanged,
+            Qt::QueuedConnection);
+}
+
+void QMainFrame::applyTimeLineSetting()
+{
+    const bool shown = appSettings().TimeLine;
+    timeLineEntry->setChecked(shown);
+    ui.widTimeLineBK->setVisible(shown);
+}
+
+void QMainFrame::onMenu_TimeLine(bool shown)
+{
+    ui.widTimeLineBK->setVisible(shown);
+    appSettings().TimeLine = shown;
+    if (!saveTimeLineSetting())
+        reportSettingsNotSaved(this);
+}
+
+// One band per recording of the day shown with a known start, from its start to its end as far as
+// its length is known.
+void QMainFrame::refreshDayTimeLine()
+{
+    QVector<DayBand> bands;
+    if (selectedDay) {
+        for (const QDiskVideo* video : qAsConst(selectedDay->videos)) {
+            if (!video->start.isValid())
+                continue;
+            const int start = video->startSecond();
+            bands.append({start, start + std::max(0, video->durationSeconds), video->isAlarm()});
+        }
+    }
+    ui.widTimeLine->setBands(bands);
+}
+
+// A new day opens at its first recording, with the marker on its start.
+void QMainFrame::showDayOnTimeLine()
+{
+    refreshDayTimeLine();
+    const QVector<DayBand>& bands = ui.widTimeLine->bands();
+    const TimeLineTime first = QDayTimeLine::momentOf(bands.isEmpty() ? 0 : bands.first().startSecond);
+    ui.widTimeLine->placeMarker(first);
+    ui.widTimeLine->scrollTo(first);
+}
+
+void QMainFrame::showPlayingMoment(int seconds, bool reveal)
+{
+    const QDiskVideo* video = ui.widVideoPanel->isRecordingOpen() ? ui.widVideoPanel->playingRecording() : nullptr;
+    if (!video || video->day != selectedDay || !video->start.isValid())
+        return;
+    ui.widTimeLine->showMoment(QDayTimeLine::momentOf(video->startSecond() + seconds), reveal);
+}
+
+// The day's moment search. It also positions the readers of the recording it finds; the panel's
+// lock keeps it from doing so in the middle of a reading step of the recording being played.
+QDiskVideo* QMainFrame::findDayMoment(int secondOfDay)
+{
+    std::lock_guard<std::mutex> guard(ui.widVideoPanel->panelLock);
+    return selectedDay->seekTo(secondOfDay);
+}
+
+QDiskVideo* QMainFrame::nextRecordingAfter(int secondOfDay) const
+{
+    for (QDiskVideo* video : qAsConst(selectedDay->videos)) {
+        if (video->start.isValid() && video->startSecond() > secondOfDay)
+            return video;
+    }
+    return nullptr;
+}
+
+// The user pressed the ruler or dragged the marker: the recording that holds the moment plays
+// from that second; a moment between recordings plays the next recording from its start.
+void QMainFrame::onEvent_TimeLineChanged(TimeLineTime time)
+{
+    if (!selectedDay)
+        return;
+    const int second = int(std::clamp<qint64>(QDayTimeLine::secondOf(time), 0, kLastSecondOfDay));
+    QDiskVideo* video = findDayMoment(second);
+    int seconds = video ? second - video->startSecond() : 0;
+    if (!video)
+        video = nextRecordingAfter(second);
+    if (!video) {
+        // Nothing recorded from there on: the marker goes back to what plays.
+        showPlayingMoment(playingSeconds(), false);
+        return;
+    }
+    QVideoPanel* panel = ui.widVideoPanel;
+    if (!panel->isRecordingOpen() || panel->playingRecording() != video) {
+        playDayRecording(video, seconds);
+        return;
+    }
+    onEvent_SliderMainPos(seconds);
+    // A paused recording plays on from the moment chosen.
+    if (panel->playState.load() == QVideoPanel::Paused)
+        onClick_PlayFile();
+}
+
+// Plays the recording from its row (in the all-files list when the list in use does not hold it)
+// and moves it to the second.
+void QMainFrame::playDayRecording(QDiskVideo* video, int seconds)
+{
+    if (currentList->rowOfVideo(video) < 0)
+        ui.tabFiles->setCurrentIndex(kAllFilesTab);
+    const int row = currentList->rowOfVideo(video);
+    if (row < 0)
+        return;
+    stoppedByUser = true;
+    stopAll();
+    selectRow(row);
+    playSelected();
+    if (seconds > 0 && ui.widVideoPanel->playingRecording() == video)
+        onEvent_SliderMainPos(seconds);
+}

@@ -1,0 +1,250 @@
+// The Option dialog: layout, the language list, the settings shown and the slots.
+#include "app/QDlgOption.h"
+
+#include "app/core/AppSettings.h"
+#include "app/core/QUiLanguage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kWidth = 414;
+constexpr int kHeight = 340;
+constexpr int kGroupHeight = 120;
+constexpr int kLabelMinWidth = 100;
+constexpr int kComboMinWidth = 90;
+constexpr int kRightColumnMinWidth = 150;
+constexpr int kOkMinHeight = 24;
+constexpr int kButtonSpacing = 50;
+constexpr int kButtonSideMargin = 60;
+constexpr int kSpacing = 6;
+constexpr int kMargin = 11;
+const char* const kForm = "FORM_OPTION";
+const char* const kLanguageSuffix = "lng";
+constexpr int kLanguageSuffixLength = 4;  // the list shows names without ".lng"
+
+// The map types by MapName: 0 BaiDu, 1 Google, 2 OpenStreetMap.
+const char* const kMapTypes[] = {"BaiDu", "Google", "OpenStreetMap"};
+
+QString optionText(const char* key, const char* defaultText)
+{
+    return QUiLanguage::instance()->text(key, QString::fromUtf8(defaultText), kForm);
+}
+
+template <class T>
+T* named(T* object, const char* name)
+{
+    object->setObjectName(QLatin1String(name));
+    return object;
+}
+
+QGridLayout* newGrid(QWidget* parent, const char* name)
+{
+    auto* grid = named(new QGridLayout(parent), name);
+    grid->setSpacing(kSpacing);
+    grid->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    return grid;
+}
+
+template <class T>
+T* withMinWidth(T* widget, int minWidth)
+{
+    widget->setMinimumWidth(minWidth);
+    return widget;
+}
+
+// Whether two paths name the same file: the same file on disk, or the same path once cleaned.
+bool sameFile(const QString& a, const QString& b)
+{
+    const QString canonicalA = QFileInfo(a).canonicalFilePath();
+    if (!canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath())
+        return true;
+    return QDir::cleanPath(QFileInfo(QDir::fromNativeSeparators(a)).absoluteFilePath())
+        == QDir::cleanPath(QFileInfo(QDir::fromNativeSeparators(b)).absoluteFilePath());
+}
+
+} // namespace
+
+QDlgOption::QDlgOption(QWidget* parent) : QDialogEx(parent)
+{
+    setupUi();
+    connect(btnOK, &QPushButton::clicked, this, &QDlgOption::onClick_OK);
+    connect(btnCancel, &QPushButton::clicked, this, &QDlgOption::onClick_Cancel);
+    fillLanguages(languageFolder());
+    showSettings();
+    applyLanguage();
+}
+
+void QDlgOption::setupUi()
+{
+    setObjectName(QStringLiteral("QDlgOption"));
+    setFixedSize(kWidth, kHeight);
+    setFont(QFont(QStringLiteral("Consolas"), 11));
+    verticalLayout = named(new QVBoxLayout(this), "verticalLayout");
+    verticalLayout->setSpacing(kSpacing);
+    verticalLayout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    setupMaps();
+    setupSystem();
+    setupButtons();
+}
+
+void QDlgOption::setupMaps()
+{
+    gbMaps = named(new QGroupBox(this), "gbMaps");
+    gbMaps->setFixedHeight(kGroupHeight);
+    gridLayout = newGrid(gbMaps, "gridLayout");
+    cbCalibGps = withMinWidth(named(new QCheckBox(gbMaps), "cbCalibGps"), kRightColumnMinWidth);
+    lblMapType = withMinWidth(named(new QLabel(gbMaps), "lblMapType"), kLabelMinWidth);
+    cbShowMap = withMinWidth(named(new QCheckBox(gbMaps), "cbShowMap"), kRightColumnMinWidth);
+    cbOrbitGps = named(new QCheckBox(gbMaps), "cbOrbitGps");
+    cbMapType = withMinWidth(named(new QComboBox(gbMaps), "cbMapType"), kComboMinWidth);
+    horizontalSpacer = new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    gridLayout->addWidget(lblMapType, 0, 0);
+    gridLayout->addWidget(cbMapType, 0, 1);
+    gridLayout->addItem(horizontalSpacer, 0, 2);
+    gridLayout->addWidget(cbShowMap, 0, 3);
+    gridLayout->addWidget(cbOrbitGps, 1, 0, 1, 2);
+    gridLayout->addWidget(cbCalibGps, 1, 3);
+    verticalLayout->addWidget(gbMaps);
+}
+
+void QDlgOption::setupSystem()
+{
+    gbSystem = named(new QGroupBox(this), "gbSystem");
+    gbSystem->setFixedHeight(kGroupHeight);
+    gridLayout_3 = newGrid(gbSystem, "gridLayout_3");
+    lblLanguage = withMinWidth(named(new QLabel(gbSystem), "lblLanguage"), kLabelMinWidth);
+    cbLanguage = withMinWidth(named(new QComboBox(gbSystem), "cbLanguage"), kComboMinWidth);
+    cbG726Mode = withMinWidth(named(new QCheckBox(gbSystem), "cbG726Mode"), kRightColumnMinWidth);
+    cbPlayAudio = named(new QCheckBox(gbSystem), "cbPlayAudio");
+    horizontalSpacer_2 = new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    gridLayout_3->addWidget(lblLanguage, 0, 0);
+    gridLayout_3->addWidget(cbLanguage, 0, 1);
+    gridLayout_3->addItem(horizontalSpacer_2, 0, 2);
+    gridLayout_3->addWidget(cbPlayAudio, 1, 0, 1, 2);
+    gridLayout_3->addWidget(cbG726Mode, 1, 3);
+    verticalLayout->addWidget(gbSystem);
+    verticalSpacer = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    verticalLayout->addItem(verticalSpacer);
+}
+
+void QDlgOption::setupButtons()
+{
+    horizontalLayout = named(new QHBoxLayout(), "horizontalLayout");
+    horizontalLayout->setSpacing(kButtonSpacing);
+    horizontalLayout->setContentsMargins(kButtonSideMargin, 0, kButtonSideMargin, 0);
+    btnOK = named(new QPushButton(this), "btnOK");
+    btnOK->setMinimumHeight(kOkMinHeight);
+    btnOK->setDefault(true);
+    btnCancel = named(new QPushButton(this), "btnCancel");
+    horizontalLayout->addWidget(btnOK);
+    horizontalLayout->addWidget(btnCancel);
+    verticalLayout->addLayout(horizontalLayout);
+}
+
+void QDlgOption::applyLanguage()
+{
+    setWindowTitle(optionText("WINDOW_TITLE", "Option"));
+    gbMaps->setTitle(optionText("STATIC_MAPS", "Maps"));
+    lblMapType->setText(optionText("STATIC_MAPTYPE", "Map Type:"));
+    cbShowMap->setText(optionText("STATIC_SHOWMAP", "Show Map"));
+    cbOrbitGps->setText(optionText("STATIC_GPSORBIT", "Show orbit of GPS"));
+    cbCalibGps->setText(optionText("STATIC_GPSCAL", "GPS calibration"));
+    gbSystem->setTitle(optionText("STATIC_SYSTEM", "System"));
+    lblLanguage->setText(optionText("STATIC_LANGUAGE", "Language:"));
+    cbPlayAudio->setText(optionText("STATIC_AUDIO", "Play audio"));
+    cbG726Mode->setText(QStringLiteral("G726-G726M"));
+    btnOK->setText(optionText("BUTTON_OK", "OK"));
+    btnCancel->setText(optionText("BUTTON_CANCEL", "Cancel"));
+}
+
+QString QDlgOption::languageFolder()
+{
+    return QCoreApplication::applicationDirPath() + QLatin1String("/Language/");
+}
+
+void QDlgOption::fillLanguages(const QString& folder)
+{
+    cbLanguage->clear();
+    languageFiles.clear();
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists())
+        return;
+    const QFileInfoList files = dir.entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    int inUse = -1;
+    for (const QFileInfo& file : files) {
+        const QString name = file.fileName();
+        if (!name.endsWith(QLatin1String(kLanguageSuffix), Qt::CaseSensitive))
+            continue;
+        if (inUse < 0 && sameFile(file.absoluteFilePath(), appSettings().LangFile))
+            inUse = languageFiles.size();
+        cbLanguage->addItem(name.left(std::max(0, int(name.size()) - kLanguageSuffixLength)));
+        languageFiles << file.absoluteFilePath();
+    }
+    // The language in use stays chosen unless the user picks another; one that is not listed is
+    // kept by selecting nothing.
+    cbLanguage->setCurrentIndex(inUse);
+}
+
+void QDlgOption::showSettings()
+{
+    cbMapType->clear();
+    for (const char* type : kMapTypes)
+        cbMapType->addItem(QLatin1String(type));
+    const int mapType = appSettings().MapName;
+    cbMapType->setCurrentIndex(mapType >= 0 && mapType < cbMapType->count() ? mapType : -1);
+    const AppSettings& settings = appSettings();
+    cbShowMap->setChecked(settings.ShowMap);
+    cbOrbitGps->setChecked(settings.GpsOrbit);
+    cbCalibGps->setChecked(settings.GpsCalib);
+    cbG726Mode->setChecked(settings.G726Mode);
+    cbPlayAudio->setChecked(settings.Audio);
+}
+
+void QDlgOption::onClick_OK()
+{
+    AppSettings& settings = appSettings();
+    // A map type the list does not hold (nothing selected) stays as it is.
+    if (cbMapType->currentIndex() >= 0)
+        settings.MapName = cbMapType->currentIndex();
+    settings.GpsCalib = cbCalibGps->isChecked();
+    settings.GpsOrbit = cbOrbitGps->isChecked();
+    settings.ShowMap = cbShowMap->isChecked();
+    settings.Audio = cbPlayAudio->isChecked();
+    settings.G726Mode = cbG726Mode->isChecked();
+    const int language = cbLanguage->currentIndex();
+    if (language >= 0 && language < languageFiles.size())
+        settings.LangFile = languageFiles.at(language);
+    if (!saveSettings())
+        reportSettingsNotSaved(this);
+    accept();
+}
+
+void QDlgOption::onClick_Cancel()
+{
+    reject();
+}
+
+void reportSettingsNotSaved(QWidget* parent)
+{
+    QMessageBox box(QMessageBox::Warning, optionText("WINDOW_TITLE", "Option"),
+                    optionText("MESSAGE_NOTSAVED", "The settings could not be saved to %1.")
+                        .arg(QDir::toNativeSeparators(settingsFilePath())),
+                    QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("settingsNotSaved"));
+    box.exec();
+}

@@ -1,0 +1,70 @@
+// The Option dialog: the user-changeable settings (map type and display, GPS track and
+// calibration, G.726 mode, audio, language). OK writes them into the settings record and saves
+// the settings file; a file that cannot be written is reported.
+#pragma once
+
+#include "widgets/QDialogEx.h"
+
+#include <QStringList>
+
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QGroupBox;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QSpacerItem;
+class QVBoxLayout;
+
+class QDlgOption : public QDialogEx {
+    Q_OBJECT
+
+public:
+    explicit QDlgOption(QWidget* parent = nullptr);
+
+    // The language folder of the player: the application folder, then "/Language/".
+    static QString languageFolder();
+    // Lists the language files of the folder in cbLanguage, sorted by name, and selects the one in
+    // use; nothing is selected when it is not among them.
+    void fillLanguages(const QString& folder);
+    // The map types, the record's map type and the check boxes from the settings record.
+    void showSettings();
+
+public slots:
+    void onClick_OK();
+    void onClick_Cancel();
+
+private:
+    void setupUi();
+    void setupMaps();
+    void setupSystem();
+    void setupButtons();
+    void applyLanguage();
+
+    QVBoxLayout* verticalLayout = nullptr;
+    QGroupBox* gbMaps = nullptr;
+    QGridLayout* gridLayout = nullptr;
+    QCheckBox* cbCalibGps = nullptr;
+    QLabel* lblMapType = nullptr;
+    QCheckBox* cbShowMap = nullptr;
+    QCheckBox* cbOrbitGps = nullptr;
+    QComboBox* cbMapType = nullptr;
+    QSpacerItem* horizontalSpacer = nullptr;
+    QGroupBox* gbSystem = nullptr;
+    QGridLayout* gridLayout_3 = nullptr;
+    QLabel* lblLanguage = nullptr;
+    QComboBox* cbLanguage = nullptr;
+    QCheckBox* cbG726Mode = nullptr;
+    QCheckBox* cbPlayAudio = nullptr;
+    QSpacerItem* horizontalSpacer_2 = nullptr;
+    QSpacerItem* verticalSpacer = nullptr;
+    QHBoxLayout* horizontalLayout = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+    QStringList languageFiles;  // full paths, position for position with cbLanguage
+};
+
+// Tells the user in a message box that the settings file could not be written.
+void reportSettingsNotSaved(QWidget* parent);
