@@ -1,0 +1,253 @@
+// The day time line of the main window on the sample card: the bands of a day's recordings
+// (normal, alarm, gaps) as drawn, the marker following playback, a press inside a recording playing
+// it from the pressed second (read back from the picture shown), a drag of the marker seeking, and
+// a press between recordings playing the next one.
+#include "MainWindowFixture.h"
+
+#include "app/core/AppSettings.h"
+#include "catalogue/QDayVideo.h"
+#include "catalogue/QDiskVideo.h"
+#include "catalogue/ui/QSliderEx.h"
+#include "catalogue/ui/QVideoListWidget.h"
+#include "playback/QVideoPanel.h"
+#include "playback/QVideoWidget.h"
+#include "tests/widgets/PointerEvents.h"
+#include "tools/samplegen/TestPattern.h"
+#include "widgets/QDayTimeLine.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+
+#include <cmath>
+
+namespace mwtest {
+namespace {
+
+constexpr int kLineRow = 60;     // crossed only by the marker's line (bands lie lower)
+constexpr int kFineScale = 49;   // 340 pixels a minute: a second is more than 5 pixels
+constexpr int kDayScale = 24;    // 340 pixels an hour: a morning of recordings in view
+
+int secondOfDay(const QDateTime& moment)
+{
+    return QTime(0, 0).secsTo(moment.time());
+}
+
+// Whole seconds a recording can have played since the clock started, and one for the second
+// being shown when it started.
+int playedSince(const QElapsedTimer& clock)
+{
+    return int(clock.elapsed() / 1000) + 1;
+}
+
+QColor colourAt(const QImage& image, double x, int y)
+{
+    return QColor(image.pixel(int(x), y));
+}
+
+class DayTimeLineTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        appSettings().TimeLine = true;  // shown from the start, as a remembered choice
+        MainWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        importThroughDialog(sampleCard().path());
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        appSettings().TimeLine = false;
+    }
+
+    void showCardDay(const QDate& date)
+    {
+        for (QDayVideo* d : frame->days()) {
+            if (d->date == date)
+                frame->showDay(d);
+        }
+        plans = sampleCard().plansOf(date);
+        waitForInformation(date);
+    }
+
+    QDayTimeLine* line() const { return frame->form().widTimeLine; }
+    QVideoPanel* panel() const { return frame->form().widVideoPanel; }
+    QImage shot() const { return line()->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
+
+    // The column of the marker's line, or -1.
+    int markerColumn() const
+    {
+        const QImage image = shot();
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, kLineRow)) > 150)
+                return x;
+        }
+        return -1;
+    }
+
+    // Presses the ruler at a moment of the day, bringing it into view first.
+    TimeLineTime pressAt(int secondOfDay, double fraction)
+    {
+        const TimeLineTime moment = QDayTimeLine::momentOf(secondOfDay) + qint64(fraction * 1e6);
+        line()->scrollTo(QDayTimeLine::momentOf(secondOfDay - 5));
+        const int x = int(std::lround(line()->pixelOf(moment)));
+        pointer::press(line(), QPoint(x, kLineRow));
+        pointer::release(line(), QPoint(x, kLineRow));
+        return line()->timeAt(x);
+    }
+
+    bool plays(const samplegen::RecordingPlan& plan) const
+    {
+        const QDiskVideo* video = panel()->isRecordingOpen() ? panel()->playingRecording() : nullptr;
+        return video && panel()->playState.load() == QVideoPanel::Playing && video->start.time() == plan.start.time();
+    }
+
+    // The second stamped into the picture the selected channel shows once it has drawn two more
+    // (the first may have been decoded before the seek), or -1.
+    int shownSecondAfterSeek() const
+    {
+        QVideoWidget* current = panel()->currentWidget.load();
+        if (!current)
+            return -1;
+        const uint64_t drawn = current->picturesShown();
+        if (!waitFor([&] { return current->picturesShown() >= drawn + 2; }, 10000))
+            return -1;
+        return shownSecond();
+    }
+
+    // The second stamped into the picture the selected channel shows, or -1.
+    int shownSecond() const
+    {
+        QVideoWidget* current = panel()->currentWidget.load();
+        QString path;
+        if (!current || !current->saveSnapshot(path))
+            return -1;
+        const QImage grey = QImage(path).convertToFormat(QImage::Format_Grayscale8);
+        QFile::remove(path);
+        samplegen::PatternStamp stamp;
+        if (grey.isNull() ||
+            !samplegen::TestPattern::readStamp(grey.constBits(), grey.bytesPerLine(), grey.width(), grey.height(), &stamp))
+            return -1;
+        return stamp.second;
+    }
+
+    std::vector<const samplegen::RecordingPlan*> plans;
+};
+
+TEST_F(DayTimeLineTest, BandsShowTheDaysRecordingsNormalAlarmAndGaps)
+{
+    ASSERT_TRUE(frame->form().widTimeLineBK->isVisible());
+    // The middle day holds an alarm recording between normal ones.
+    showCardDay(sampleCard().days().at(1));
+    const QVector<DayBand>& bands = line()->bands();
+    ASSERT_EQ(bands.size(), int(plans.size()));
+    bool alarmSeen = false;
+    for (int i = 0; i < bands.size(); ++i) {
+        const samplegen::RecordingPlan& plan = *plans[i];
+        EXPECT_EQ(bands[i].startSecond, secondOfDay(plan.start)) << i;
+        EXPECT_EQ(bands[i].endSecond, secondOfDay(plan.start) + expectedLength(plan)) << i;
+        EXPECT_EQ(bands[i].alarm, expectedAlarmRows(plan) > 0) << i;
+        alarmSeen = alarmSeen || bands[i].alarm;
+    }
+    ASSERT_TRUE(alarmSeen) << "the day should hold an alarm recording";
+
+    line()->setProperty("scaled", kDayScale);
+    line()->scrollTo(QDayTimeLine::momentOf(bands.first().startSecond));
+    line()->placeMarker(TimeLineTime(23));  // out of view, so that only bands are drawn there
+    const QImage image = shot();
+    const int row = line()->bandRect().center().y();
+    for (int i = 0; i < bands.size(); ++i) {
+        const double left = line()->pixelOf(QDayTimeLine::momentOf(bands[i].startSecond));
+        ASSERT_LT(left + 2, image.width()) << i;
+        EXPECT_EQ(colourAt(image, left + 1, row), bands[i].alarm ? QDayTimeLine::kAlarmColor : QDayTimeLine::kNormalColor)
+            << "band " << i;
+        if (i + 1 < bands.size()) {
+            const double gap = line()->pixelOf(QDayTimeLine::momentOf((bands[i].endSecond + bands[i + 1].startSecond) / 2));
+            EXPECT_EQ(colourAt(image, gap, row), QDayTimeLine::kTrackColor) << "gap after band " << i;
+        }
+    }
+}
+
+TEST_F(DayTimeLineTest, MarkerFollowsPlayback)
+{
+    showCardDay(sampleCard().days().back());
+    int longest = 0;
+    for (int row = 0; row < int(plans.size()); ++row) {
+        if (!plans[row]->damaged && plans[row]->seconds > plans[longest]->seconds)
+            longest = row;
+    }
+    const int start = secondOfDay(plans[longest]->start);
+    line()->setProperty("scaled", kFineScale);
+    allFiles()->setCurrentCell(longest, 2);
+    frame->onDblClick_AllFiles(longest, 2);
+    ASSERT_TRUE(plays(*plans[longest]));
+    EXPECT_EQ(line()->markerTime(), QDayTimeLine::momentOf(start + frame->form().sldMain->value()));
+
+    ASSERT_TRUE(waitFor([&] { return frame->form().sldMain->value() >= 2; }));
+    const int firstColumn = markerColumn();
+    const int firstSecond = frame->form().sldMain->value();
+    ASSERT_TRUE(waitFor([&] { return frame->form().sldMain->value() >= firstSecond + 3; }));
+    const int seconds = frame->form().sldMain->value() - firstSecond;
+    EXPECT_EQ(line()->markerTime(), QDayTimeLine::momentOf(start + frame->form().sldMain->value()));
+    const double perSecond = QTimeLineEx::pixelsPerUnit(kFineScale) / 60.0;
+    ASSERT_GE(firstColumn, 0);
+    EXPECT_NEAR(markerColumn() - firstColumn, seconds * perSecond, 2) << "the drawn marker moves on";
+}
+
+TEST_F(DayTimeLineTest, PressInsideTheSecondRecordingPlaysItFromThePressedSecondAndDraggingSeeks)
+{
+    showCardDay(sampleCard().days().back());
+    const samplegen::RecordingPlan& second = *plans.at(1);
+    const int start = secondOfDay(second.start);
+    line()->setProperty("scaled", kFineScale);
+    QElapsedTimer sincePress;
+    sincePress.start();
+    const qint64 pressed = QDayTimeLine::secondOf(pressAt(start + 5, 0.5));
+    ASSERT_EQ(pressed, start + 5);
+    ASSERT_TRUE(waitFor([&] { return plays(second); })) << "the second recording does not play";
+    EXPECT_EQ(allFiles()->currentVideoRow(), 1);
+    EXPECT_EQ(frame->form().valBeginTime->text(), startTextOf(second));
+    EXPECT_GE(frame->form().sldMain->value(), 5);
+    // The picture shown is stamped with the pressed second, or one played since the press.
+    int shown = shownSecondAfterSeek();
+    EXPECT_GE(shown, 5);
+    EXPECT_LE(shown, 5 + playedSince(sincePress));
+    EXPECT_GE(line()->markerTime().totalMicroseconds(), QDayTimeLine::momentOf(start + 5).totalMicroseconds());
+
+    // Dragging the marker by its top triangle to a later second of the recording seeks there.
+    const int x = int(std::lround(line()->pixelOf(line()->markerTime())));
+    const int target = int(std::lround(line()->pixelOf(QDayTimeLine::momentOf(start + 9) + 500000)));
+    sincePress.restart();
+    pointer::press(line(), QPoint(x, 2));
+    pointer::move(line(), QPoint(x + 1, 2));
+    pointer::move(line(), QPoint(target, 2));
+    pointer::release(line(), QPoint(target, 2));
+    ASSERT_TRUE(waitFor([&] { return frame->form().sldMain->value() >= 9; }));
+    EXPECT_TRUE(plays(second));
+    shown = shownSecondAfterSeek();
+    EXPECT_GE(shown, 9);
+    EXPECT_LE(shown, 9 + playedSince(sincePress));
+}
+
+TEST_F(DayTimeLineTest, PressBetweenRecordingsPlaysTheNextOne)
+{
+    showCardDay(sampleCard().days().back());
+    const samplegen::RecordingPlan& before = *plans.at(1);
+    const samplegen::RecordingPlan& next = *plans.at(2);
+    const int gapStart = secondOfDay(before.start) + expectedLength(before);
+    const int gapEnd = secondOfDay(next.start);
+    ASSERT_GT(gapEnd - gapStart, 60) << "the card should leave a gap between these recordings";
+    line()->setProperty("scaled", kFineScale);
+    pressAt((gapStart + gapEnd) / 2, 0);
+    ASSERT_TRUE(waitFor([&] { return plays(next); })) << "the next recording does not play";
+    EXPECT_EQ(allFiles()->currentVideoRow(), 2);
+    EXPECT_LE(frame->form().sldMain->value(), 1) << "from its start";
+    EXPECT_GE(line()->markerTime().totalMicroseconds(), QDayTimeLine::momentOf(gapEnd).totalMicroseconds()) << "the marker leaves the gap";
+}
+
+} // namespace
+} // namespace mwtest
