@@ -279,7 +279,7 @@ TEST_F(SettingsBeside, DialogTextsFromEachLanguageFile)
         {nullptr, "Option", "Show Map", "About", "Close"},
         {"eng.lng", "Options", "Show Map", "About", "Close"},
         {"chs.lng", "设置", "显示地图", "关于", "关闭"},
-        {"rus.lng", "Настройки", "Показывать карту", "О программе", "Закрыть"},
+        {"rus.lng", "Настройки", "Показ карты", "О программе", "Закрыть"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file ? c.file : "no file");
