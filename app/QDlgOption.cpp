@@ -3,6 +3,7 @@
 
 #include "app/core/AppSettings.h"
 #include "app/core/QUiLanguage.h"
+#include "widgets/MessageBoxes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,7 +14,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
@@ -241,10 +241,8 @@ void QDlgOption::onClick_Cancel()
 
 void reportSettingsNotSaved(QWidget* parent)
 {
-    QMessageBox box(QMessageBox::Warning, optionText("WINDOW_TITLE", "Option"),
-                    optionText("MESSAGE_NOTSAVED", "The settings could not be saved to %1.")
-                        .arg(QDir::toNativeSeparators(settingsFilePath())),
-                    QMessageBox::Ok, parent);
-    box.setObjectName(QStringLiteral("settingsNotSaved"));
-    box.exec();
+    showMessage(parent, QMessageBox::Warning, optionText("WINDOW_TITLE", "Option"),
+                optionText("MESSAGE_NOTSAVED", "The settings could not be saved to %1.")
+                    .arg(QDir::toNativeSeparators(settingsFilePath())),
+                "settingsNotSaved");
 }

@@ -1,11 +1,14 @@
 // The main window on the smallest screen the player is made for (1366 x 768, with a window
 // manager), in each shipped language: the maximised window fits the screen's free area; no
-// label's, button's or check box's text is clipped in the window while a recording plays at -16,
-// in the import dialog or in the repair question; the icon buttons carry tool tips, the message
-// buttons and the calendar speak the language. A screenshot of each language is kept in
-// "screens/" beside the test for people to look at.
+// label's, button's or check box's text is clipped in the window while a recording plays at -16
+// (also with the day time line shown), in the import, Option and About dialogs or in the repair
+// question; the icon buttons carry tool tips, the message buttons and the calendar speak the
+// language. A screenshot of each language is kept in "screens/" beside the test for people to
+// look at.
 #include "MainWindowFixture.h"
 
+#include "app/QDlgAbout.h"
+#include "app/QDlgOption.h"
 #include "app/core/AppSettings.h"
 #include "app/core/QUiLanguage.h"
 #include "catalogue/QDayVideo.h"
@@ -18,6 +21,7 @@
 #include "widgets/MessageBoxes.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -167,6 +171,41 @@ TEST_P(LayoutTest, ImportDialogShowsEveryTextWhole)
     frame->onClick_ImportVideo();
     EXPECT_TRUE(clipped.isEmpty()) << clipped.join("\n").toStdString();
     EXPECT_EQ(QLocale(dateLocale).language(), GetParam().locale);
+}
+
+TEST_P(LayoutTest, OptionAndAboutDialogsShowEveryTextWhole)
+{
+    for (const char* entry : {"actOption", "actAbout"}) {
+        QStringList clipped;
+        bool opened = false;
+        answerNextDialog([&](QWidget* shown) {
+            if (!qobject_cast<QDlgOption*>(shown) && !qobject_cast<QDlgAbout*>(shown))
+                return false;
+            saveScreenshot(QString(entry).mid(3).toLower() + "_" + language());
+            clipped = clippedTexts(shown);
+            opened = true;
+            static_cast<QDialog*>(shown)->reject();
+            return true;
+        });
+        frame->findChild<QAction*>(entry)->trigger();
+        EXPECT_TRUE(opened) << entry;
+        EXPECT_TRUE(clipped.isEmpty()) << entry << ": " << clipped.join("\n").toStdString();
+    }
+}
+
+// With the day time line shown (a remembered choice) the window still fits and reads whole.
+TEST_P(LayoutTest, WindowWithTheDayTimeLineFitsAndShowsEveryTextWhole)
+{
+    appSettings().TimeLine = true;
+    frame->applyStartupSettings();
+    appSettings().TimeLine = false;
+    ASSERT_TRUE(frame->form().widTimeLineBK->isVisible());
+    playAtMinus16();
+    saveScreenshot("timeline_" + language());
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(frame->frameGeometry()));
+    EXPECT_GT(frame->form().widVideoPanel->height(), 0);
+    const QStringList clipped = clippedTexts(frame.get());
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join("\n").toStdString();
 }
 
 // The question names a long path; the question, the path and the answers read whole, in the
