@@ -165,6 +165,7 @@ void QMainFrame::connectSignals()
     // The workers report on this thread; their reports become the window's own signals.
     connect(workers, &FileInfoWorkers::eventFixedFile, this, &QMainFrame::eventFixedFile);
     connect(workers, &FileInfoWorkers::eventAddFixFile, this, &QMainFrame::eventAddFixFile);
+    connect(workers, &FileInfoWorkers::eventRepairFailed, this, &QMainFrame::onEvent_RepairFailed);
     connect(workers, &FileInfoWorkers::eventUpdateFileInfo, this, &QMainFrame::eventUpdateFileInfo);
     connect(this, &QMainFrame::eventFixedFile, this, &QMainFrame::onEvent_FixedFile);
     connect(this, &QMainFrame::eventAddFixFile, this, &QMainFrame::onEvent_AddFixFile);
@@ -508,6 +509,17 @@ void QMainFrame::onEvent_FixedFile(QDiskVideo* video)
         flaggedFixFiles.remove(video);
     refreshRows(video);
     workers->queueInfo(video);
+}
+
+void QMainFrame::onEvent_RepairFailed(QDiskVideo*, const QString& reason)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, mainText("MENU_REPAIR", "Repair index"),
+                                mainText("MESSAGE_REPAIR_FAILED", "The index could not be rebuilt.") +
+                                    QStringLiteral("\n\n") + reason,
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("repairFailed"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void QMainFrame::onMenu_FileContext(const QPoint& pos)

@@ -83,6 +83,8 @@ public slots:
     void onEvent_UpdateProgress();
     void onEvent_FixedFile(QDiskVideo* video);
     void onEvent_AddFixFile(QDiskVideo* video);
+    // A repair failed: says so in a message box, with the file and the reason.
+    void onEvent_RepairFailed(QDiskVideo* video, const QString& reason);
     void onEvent_UpdateFileInfo(QDiskVideo* video);
     void onEvent_SliderMainPos(int value);
     void onEvent_SliderSoundPos();

@@ -4,6 +4,7 @@
 #include "catalogue/QDiskVideo.h"
 #include "reader/QFileReader.h"
 
+#include <QDir>
 #include <QStringList>
 
 #include <climits>
@@ -64,15 +65,22 @@ int alarmListRows(const QDiskVideo* video)
     return video->alarms.size();
 }
 
-int repairFiles(const QDiskVideo* video)
+int repairFiles(const QDiskVideo* video, QString* failure)
 {
     int repaired = 0;
     for (const QString& path : video->files()) {
-        std::unique_ptr<QFileReader> reader(createFileReader(path, 0, true));
-        if (!reader)
+        QString why;
+        std::unique_ptr<QFileReader> reader(createFileReader(path, 0, true, &why));
+        if (reader) {
+            reader->close();
+            reader->fixFile();
+            why = reader->refusal();
+        }
+        if (!why.isEmpty()) {
+            if (failure)
+                *failure = QDir::toNativeSeparators(path) + QStringLiteral(": ") + why;
             break;
-        reader->close();
-        reader->fixFile();
+        }
         ++repaired;
     }
     return repaired;

@@ -4,6 +4,7 @@
 #pragma once
 
 class QDiskVideo;
+class QString;
 
 // A recording of implausible length (below 2 or above 5000 seconds) counts as damaged.
 constexpr int kMinPlausibleSeconds = 2;
@@ -24,5 +25,6 @@ bool readFileInfo(QDiskVideo* video);
 int alarmListRows(const QDiskVideo* video);
 
 // Rebuilds the index and duration of every file of the recording in place (a set stops at the
-// first file no reader accepts). Returns the number of files handed to the repair.
-int repairFiles(const QDiskVideo* video);
+// first file no reader accepts or whose repair fails). Returns the number of files repaired;
+// failure (when given) gets "FILE: why" of the file that stopped it, or stays empty.
+int repairFiles(const QDiskVideo* video, QString* failure = nullptr);

@@ -166,12 +166,13 @@ void FileInfoWorkers::repairLoop(unsigned generation)
         QDiskVideo* video = takeRepair();
         if (!video)
             continue;
+        QString failure;
         {
             std::lock_guard<std::mutex> guard(writeLock_);
-            if (repairFiles(video) > 0)
+            if (repairFiles(video, &failure) > 0)
                 readFileInfo(video);
         }
-        postFixed(video, generation);
+        postFixed(video, failure, generation);
     }
 }
 
@@ -187,10 +188,13 @@ void FileInfoWorkers::postInfoDone(QDiskVideo* video, bool fixFile, unsigned pos
     }, Qt::QueuedConnection);
 }
 
-void FileInfoWorkers::postFixed(QDiskVideo* video, unsigned posted)
+void FileInfoWorkers::postFixed(QDiskVideo* video, const QString& failure, unsigned posted)
 {
-    QMetaObject::invokeMethod(this, [this, video, posted] {
-        if (posted == generation_.load())
-            emit eventFixedFile(video);
+    QMetaObject::invokeMethod(this, [this, video, failure, posted] {
+        if (posted != generation_.load())
+            return;
+        if (!failure.isEmpty())
+            emit eventRepairFailed(video, failure);
+        emit eventFixedFile(video);
     }, Qt::QueuedConnection);
 }

@@ -54,6 +54,9 @@ signals:
     void eventAddFixFile(QDiskVideo* video);
     // The repair worker has rebuilt the recording's files and read its information again.
     void eventFixedFile(QDiskVideo* video);
+    // The repair of a file of the recording failed (emitted before eventFixedFile); reason is
+    // "FILE: why". The file was left as it was.
+    void eventRepairFailed(QDiskVideo* video, const QString& reason);
 
 private:
     void infoLoop(unsigned generation);
@@ -61,7 +64,7 @@ private:
     QDiskVideo* takeInfo();
     QDiskVideo* takeRepair();
     void postInfoDone(QDiskVideo* video, bool fixFile, unsigned generation);
-    void postFixed(QDiskVideo* video, unsigned generation);
+    void postFixed(QDiskVideo* video, const QString& failure, unsigned generation);
     static void stopThread(std::thread& thread, std::atomic<bool>& stop, std::mutex& lock,
                            std::condition_variable& wake);
 

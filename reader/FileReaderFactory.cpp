@@ -1,5 +1,5 @@
 // createFileReader: tries every reader class, newest format first, and keeps the first whose open
-// accepts the file.
+// accepts the file; a refused file gets the reason of the format it claims to be.
 #include "reader/QFileReader.h"
 
 #include "reader/QFileReaderV400.h"
@@ -19,10 +19,15 @@
 #include "reader/QFileReaderV740.h"
 #include "reader/QFileReaderV800.h"
 
+#include <QLoggingCategory>
+
 #include <memory>
 #include <new>
 
 namespace {
+
+// Why files were refused, for whoever turns it on (QT_LOGGING_RULES="vexa.reader.refusal.debug=true").
+Q_LOGGING_CATEGORY(lcReaderRefusal, "vexa.reader.refusal", QtWarningMsg)
 
 using ReaderMaker = QFileReader* (*)(int channel);
 
@@ -32,22 +37,12 @@ QFileReader* make(int channel)
     return new (std::nothrow) Reader(channel);
 }
 
-// For the H.265 variant of the per-channel format: the flag is set before open.
-template <typename Reader>
-QFileReader* makeH265(int channel)
-{
-    QFileReader* reader = new (std::nothrow) Reader(channel);
-    if (reader)
-        reader->setH265(true);
-    return reader;
-}
-
 // The reader classes in the order they are tried: newest first.
 const ReaderMaker kReaderMakers[] = {
     make<QFileReaderV800>,
     make<QFileReaderV740>,
     make<QFileReaderV730>,
-    makeH265<QFileReaderV720>,
+    make<QFileReaderV720>,
     make<QFileReaderV710>,
     make<QFileReaderV700>,
     make<QFileReaderV600>,
@@ -64,14 +59,33 @@ const ReaderMaker kReaderMakers[] = {
 
 } // namespace
 
-QFileReader* createFileReader(const QString& path, int channel, bool writable)
+QFileReader* createFileReader(const QString& path, int channel, bool writable, QString* refusal)
 {
+    QString matched;  // the refusal of the last format whose signature the file carries
+    QString last;
     for (ReaderMaker makeReader : kReaderMakers) {
         std::unique_ptr<QFileReader> reader(makeReader(channel));
-        if (!reader)
-            return nullptr;
-        if (reader->open(path, writable))
+        if (!reader) {
+            last = QStringLiteral("out of memory");
+            break;
+        }
+        // The H.265 flag comes from the format table, never from the file.
+        reader->setH265(reader->traits().video == VideoCodec::H265);
+        if (reader->open(path, writable)) {
+            if (refusal)
+                refusal->clear();
             return reader.release();
+        }
+        last = reader->refusal();
+        if (reader->m_refusalStage == QFileReader::RefusalStage::Structure)
+            matched = last;
+        // A file that cannot be opened at all is refused alike by every format.
+        if (reader->m_refusalStage == QFileReader::RefusalStage::FileAccess)
+            break;
     }
+    const QString why = matched.isEmpty() ? last : matched;
+    qCDebug(lcReaderRefusal, "%s: %s", qUtf8Printable(path), qUtf8Printable(why));
+    if (refusal)
+        *refusal = why;
     return nullptr;
 }

@@ -7,13 +7,24 @@
 size_t frameHeaderSize(FrameLayout layout)
 {
     switch (layout) {
-    case FrameLayout::Header20: return 20;
+    case FrameLayout::Header20:
+    case FrameLayout::Header20PlainType: return 20;
     case FrameLayout::Header22: return 22;
     case FrameLayout::Header24: return 24;
     case FrameLayout::Header18TimeFirst:
     case FrameLayout::Header18TypeLast: return 18;
     }
     return 0;
+}
+
+bool hasPlainType(FrameLayout layout)
+{
+    return layout == FrameLayout::Header20PlainType || layout == FrameLayout::Header18TypeLast;
+}
+
+size_t plainTypeOffset(FrameLayout layout)
+{
+    return layout == FrameLayout::Header18TypeLast ? 16 : 8;
 }
 
 bool decodeFrameHeader(FrameLayout layout, const uint8_t* bytes, size_t size, FrameHeader& out)
@@ -26,6 +37,7 @@ bool decodeFrameHeader(FrameLayout layout, const uint8_t* bytes, size_t size, Fr
     h.sync2 = in.u32();
     switch (layout) {
     case FrameLayout::Header20:
+    case FrameLayout::Header20PlainType:
         h.typeChannel = in.u8();
         h.kind = in.u8();
         h.length = in.u16();
@@ -45,18 +57,16 @@ bool decodeFrameHeader(FrameLayout layout, const uint8_t* bytes, size_t size, Fr
         h.timestamp = in.u64();
         break;
     case FrameLayout::Header18TimeFirst:
+    case FrameLayout::Header18TypeLast:
         h.timestamp = in.u32();
         h.length = in.u32();
         h.typeChannel = in.u8();
         h.kind = in.u8();
         break;
-    case FrameLayout::Header18TypeLast:
-        h.timestamp = in.u32();
-        h.length = in.u32();
-        h.typeChannel = uint8_t(in.u8() << 4);
-        h.kind = in.u8();
-        break;
     }
+    // A plain type byte goes to the high four bits, where the record keeps the type.
+    if (hasPlainType(layout))
+        h.typeChannel = uint8_t(h.typeChannel << 4);
     if (!in.ok())
         return false;
     out = h;

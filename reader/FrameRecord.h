@@ -37,6 +37,7 @@ struct FrameHeader {
 // The on-disk frame header layouts.
 enum class FrameLayout {
     Header20,          // sync, sync, type|channel u8, kind u8, length u16, timestamp u64
+    Header20PlainType, // as Header20 with a plain type byte (no channel)
     Header22,          // sync, sync, type|channel u8, kind u8, length u32, timestamp u64
     Header24,          // sync, sync, type|channel u8, kind u8, 2 unused, length u32, timestamp u64
     Header18TimeFirst, // sync, sync, timestamp u32, length u32, type|channel u8, kind u8
@@ -44,9 +45,12 @@ enum class FrameLayout {
 };
 
 size_t frameHeaderSize(FrameLayout layout);
+// Whether the layout stores a plain type byte (no channel bits), and that byte's offset.
+bool hasPlainType(FrameLayout layout);
+size_t plainTypeOffset(FrameLayout layout);
 
 // Decodes a frame header of the given layout from size bytes. Fails when size is too small.
-// For Header18TypeLast the plain type byte lands in the high four bits (channel 0).
+// For the plain-type layouts the type byte lands in the high four bits (channel 0).
 bool decodeFrameHeader(FrameLayout layout, const uint8_t* bytes, size_t size, FrameHeader& out);
 
 // Writes the 22-byte frame record header (length field = header.length) into dst.

@@ -2,12 +2,18 @@
 // index, readFrame stepping).
 #include "reader/QFileReader.h"
 
+#include "reader/ByteReader.h"
 #include "reader/GpsRecord.h"
 
+#include <QDebug>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 #include <QMutexLocker>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #endif
@@ -19,8 +25,19 @@
 #include <cstring>
 #include <new>
 
-QFileReader::QFileReader(int channel)
-    : m_channel(channel), m_alarmTable(new (std::nothrow) uint8_t[kAlarmTableSize])
+namespace {
+
+// The fifth all-zero index entry ends the index under IndexRule::SkipZeroEntries.
+constexpr int kZeroEntriesEndingIndex = 5;
+
+}  // namespace
+
+QFileReader::QFileReader(int channel) : QFileReader(channel, formats::kNone)
+{
+}
+
+QFileReader::QFileReader(int channel, const FormatTraits& traits)
+    : m_traits(&traits), m_channel(channel), m_alarmTable(new (std::nothrow) uint8_t[kAlarmTableSize])
 {
     if (m_alarmTable)
         std::memset(m_alarmTable.get(), 0, 4);
@@ -202,22 +219,126 @@ int QFileReader::currentIndexEntry() const
 // ---------------------------------------------------------------------------------------------
 // File access
 
+// ---------------------------------------------------------------------------------------------
+// Refusals
+
+bool QFileReader::refuse(const QString& why, RefusalStage stage)
+{
+    m_refusal = why;
+    m_refusalStage = stage;
+    return false;
+}
+
+bool QFileReader::endsWithinFile(const QString& what, uint64_t end)
+{
+    if (end <= uint64_t(m_fileSize))
+        return true;
+    return refuse(QStringLiteral("%1 ends at %2, past the end of the file at %3")
+                      .arg(what, number(end), number(uint64_t(m_fileSize))));
+}
+
+QString QFileReader::number(uint64_t value)
+{
+    static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    return english.toString(qulonglong(value));
+}
+
+namespace {
+
+#ifdef Q_OS_UNIX
+QString fileKind(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a named pipe");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("a device");
+}
+#endif
+
+}  // namespace
+
+// Opens an existing regular file. On Unix the file is opened without O_CREAT (a missing file or
+// the target of a dangling link is never made) and without waiting (O_NONBLOCK: a named pipe
+// would block the open until a writer came), then checked with fstat before anything is read.
 bool QFileReader::openFile(const QString& path, bool writable)
 {
     close();
+    m_refusal.clear();
+    m_refusalStage = RefusalStage::None;
     if (!m_alarmTable)  // out of memory when the reader was made
-        return false;
-    auto file = std::make_unique<QFile>(path);
+        return refuse(QStringLiteral("out of memory"), RefusalStage::FileAccess);
     // Reads go through the reader's own read-ahead block, so the file itself is unbuffered.
     const QIODevice::OpenMode mode = (writable ? QIODevice::ReadWrite : QIODevice::ReadOnly) | QIODevice::Unbuffered;
+    auto file = std::make_unique<QFile>(path);
+#ifdef Q_OS_UNIX
+    const QByteArray native = QFile::encodeName(path);
+    int fd;
+    do {
+        fd = ::open(native.constData(), (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return refuse(QStringLiteral("cannot open%1: %2").arg(writable ? QStringLiteral(" for writing") : QString(),
+                                                              qt_error_string(errno)),
+                      RefusalStage::FileAccess);
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+        const QString why = qt_error_string(errno);
+        ::close(fd);
+        return refuse(QStringLiteral("cannot open: %1").arg(why), RefusalStage::FileAccess);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return refuse(QStringLiteral("not a regular file but %1").arg(fileKind(info.st_mode)),
+                      RefusalStage::FileAccess);
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1 ||
+        !file->open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return refuse(QStringLiteral("cannot open: %1").arg(qt_error_string(errno)), RefusalStage::FileAccess);
+    }
+#else
+    const QFileInfo info(path);
+    if (!info.exists())
+        return refuse(QStringLiteral("cannot open: no such file"), RefusalStage::FileAccess);
+    if (!info.isFile())
+        return refuse(QStringLiteral("not a regular file"), RefusalStage::FileAccess);
     if (!file->open(mode))
-        return false;
+        return refuse(QStringLiteral("cannot open: %1").arg(file->errorString()), RefusalStage::FileAccess);
+#endif
     m_fileSize = file->size();
     m_file = std::move(file);
     m_path = path;
     resetCursor();
     m_osPosition = 0;
     return true;
+}
+
+bool QFileReader::openHeader(const QString& path, bool writable, uint8_t* bytes, FileHeaderStart& start)
+{
+    if (!openFile(path, writable))
+        return false;
+    const int64_t size = m_traits->headerSize;
+    const int64_t got = readUpTo(bytes, size);
+    if (got < int64_t(kSignatureSize))
+        return refuse(QStringLiteral("the file is %1 bytes long, too short for a recording")
+                          .arg(number(uint64_t(m_fileSize))),
+                      RefusalStage::Signature);
+    ByteReader in(bytes, size_t(got));
+    start.parse(in);
+    if (start.magic != kRecordingMagic) {
+        const QByteArray found = QByteArray(reinterpret_cast<const char*>(bytes), 4).toHex(' ').toUpper();
+        return refuse(QStringLiteral("no recording signature: the file begins %1, not DA CA FA 5A")
+                          .arg(QString::fromLatin1(found)),
+                      RefusalStage::Signature);
+    }
+    if (!m_traits->acceptsVersion(start.version))
+        return refuse(QStringLiteral("unknown format version 0x%1").arg(start.version, 0, 16),
+                      RefusalStage::Signature);
+    return endsWithinFile(QStringLiteral("%1 file header").arg(QLatin1String(m_traits->name)), uint64_t(size));
 }
 
 bool QFileReader::reopenForWriting()
@@ -382,16 +503,75 @@ bool QFileReader::writeAt(int64_t pos, const void* src, int64_t count)
 
 bool QFileReader::flushFile()
 {
-    return m_file && m_file->flush();
+    if (!m_file || !m_file->flush())
+        return false;
+#ifdef Q_OS_UNIX
+    int result;
+    do {
+        result = ::fsync(m_file->handle());
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+#else
+    return true;
+#endif
+}
+
+// ---------------------------------------------------------------------------------------------
+// Repair
+
+namespace {
+
+// Makes sure the file system has room for the bytes at [at, at + count) (a sparse file's holes,
+// or a copy-on-write file system, need new blocks even where bytes are only replaced). Returns 0
+// or an errno value; file systems that cannot reserve room answer as if they had it.
+int reserveRoom(QFile& file, int64_t at, int64_t count)
+{
+#ifdef Q_OS_UNIX
+    const int error = ::posix_fallocate(file.handle(), off_t(at), off_t(count));
+    return error == EOPNOTSUPP || error == ENOSYS || error == EINVAL ? 0 : error;
+#else
+    Q_UNUSED(file) Q_UNUSED(at) Q_UNUSED(count)
+    return 0;
+#endif
+}
+
+constexpr int64_t kDurationFieldAt = 28;
+
+}  // namespace
+
+bool QFileReader::writeRebuiltIndex(int64_t at, const std::vector<uint8_t>& area, uint32_t duration)
+{
+    const int64_t size = int64_t(area.size());
+    if (!m_file)
+        return refuse(QStringLiteral("the file is not open"), RefusalStage::Repair);
+    // The repair replaces bytes; it never makes a file longer.
+    if (!endsWithinFile(QStringLiteral("index area"), uint64_t(at + size)))
+        return refuse(m_refusal, RefusalStage::Repair);
+    std::vector<uint8_t> previous(area.size());
+    uint8_t previousDuration[4];
+    if (readAt(at, previous.data(), size) != size || readAt(kDurationFieldAt, previousDuration, 4) != 4)
+        return refuse(QStringLiteral("cannot read the old index: %1").arg(m_file->errorString()),
+                      RefusalStage::Repair);
+    if (const int error = reserveRoom(*m_file, at, size))
+        return refuse(QStringLiteral("no room to write the index: %1").arg(qt_error_string(error)),
+                      RefusalStage::Repair);
+    uint8_t durationBytes[4];
+    ByteWriter field(durationBytes, sizeof durationBytes);
+    field.u32(duration);
+    if (writeAt(at, area.data(), size) && writeAt(kDurationFieldAt, durationBytes, 4) && flushFile())
+        return true;
+    const QString why = m_file->errorString();
+    // Put back what was there; whatever of it the storage still takes.
+    const bool restored = writeAt(at, previous.data(), size) && writeAt(kDurationFieldAt, previousDuration, 4) &&
+                          flushFile();
+    return refuse(QStringLiteral("cannot write the index: %1; %2")
+                      .arg(why, restored ? QStringLiteral("the file was left as it was")
+                                         : QStringLiteral("the old index could not be put back either")),
+                  RefusalStage::Repair);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Frame headers and delivery
-
-FrameLayout QFileReader::frameLayout() const
-{
-    return FrameLayout::Header22;
-}
 
 bool QFileReader::readFrameHeader(FrameHeader& out)
 {
@@ -403,6 +583,22 @@ bool QFileReader::readFrameHeader(FrameHeader& out)
     return decodeFrameHeader(layout, bytes, size, out);
 }
 
+bool QFileReader::decodeStoredFrame(FrameLayout layout, const uint8_t* bytes, size_t size, StoredFrame& out)
+{
+    if (!decodeFrameHeader(layout, bytes, size, out.header))
+        return false;
+    out.type = hasPlainType(layout) ? bytes[plainTypeOffset(layout)] : out.header.type();
+    return true;
+}
+
+bool QFileReader::readStoredFrame(StoredFrame& out)
+{
+    uint8_t bytes[32];
+    const FrameLayout layout = frameLayout();
+    const size_t size = frameHeaderSize(layout);
+    return readExact(bytes, int64_t(size)) && decodeStoredFrame(layout, bytes, size, out);
+}
+
 bool QFileReader::unreadFrameHeader()
 {
     if (!m_file)
@@ -410,12 +606,131 @@ bool QFileReader::unreadFrameHeader()
     return seekTo(m_position - int64_t(frameHeaderSize(frameLayout())));
 }
 
+namespace {
+
+bool acceptsAsStart(StartFrame rule, const FrameHeader& header, int channel)
+{
+    switch (rule) {
+    case StartFrame::FirstFrame:
+        return true;
+    case StartFrame::KeyFrame:
+    case StartFrame::CheckedKeyFrame:
+    case StartFrame::ResyncedKeyFrame:
+        return header.isKeyFrame();
+    case StartFrame::OwnVideoFrame:
+        return header.isVideo() && header.channel() == channel;
+    case StartFrame::AnyVideoFrame:
+        return header.isVideo();
+    }
+    return false;
+}
+
+const char* startFrameName(StartFrame rule)
+{
+    switch (rule) {
+    case StartFrame::FirstFrame:
+        return "frame";
+    case StartFrame::OwnVideoFrame:
+    case StartFrame::AnyVideoFrame:
+        return "video frame";
+    default:
+        return "key frame";
+    }
+}
+
+}  // namespace
+
+bool QFileReader::findStartFrame(StoredFrame& start)
+{
+    const StartFrame rule = m_traits->start;
+    const QLatin1String what(startFrameName(rule));
+    const bool checksSync = rule != StartFrame::FirstFrame && rule != StartFrame::KeyFrame;
+    int passedOver = 0;
+    int64_t resyncBytes = 0;
+    // Each pass consumes a header or steps one byte on, so the search ends at the end of the file.
+    for (;;) {
+        const int64_t at = filePos();
+        if (!readStoredFrame(start))
+            return refuse(QStringLiteral("no %1 before the end of the file at %2").arg(what, number(uint64_t(m_fileSize))));
+        if (checksSync && !start.header.hasSyncWords()) {
+            if (rule != StartFrame::ResyncedKeyFrame)
+                return refuse(QStringLiteral("wrong sync words in the frame header at %1").arg(number(uint64_t(at))));
+            // Stray bytes: try again one byte further on, within a bounded distance.
+            if (++resyncBytes > kMaxStartResyncBytes || !seekTo(at + 1))
+                return refuse(QStringLiteral("no frame header within %1 bytes of the start of the frames")
+                                  .arg(number(uint64_t(kMaxStartResyncBytes))));
+            continue;
+        }
+        if (acceptsAsStart(rule, start.header, m_channel))
+            return true;
+        if (++passedOver >= m_traits->startSearchFrames)
+            return refuse(QStringLiteral("no %1 among the first %2 frames").arg(what).arg(m_traits->startSearchFrames));
+        skipPayload(start.header);
+    }
+}
+
+bool QFileReader::readEveryFrame(QMemUnit** out, uint8_t channelBits)
+{
+    if (out)
+        *out = nullptr;
+    StoredFrame frame;
+    if (!readStoredFrame(frame) || !frame.header.hasSyncWords())
+        return false;
+    if (frame.type == FrameVideo)
+        m_currentTime = frame.header.timestamp;
+    frame.header.typeChannel = uint8_t(frame.header.typeChannel | channelBits);
+    return deliverFrame(frame.header, out, frame.type);
+}
+
+void QFileReader::logSeek(int seconds) const
+{
+    if (m_traits->seekLog == SeekLog::Pos)
+        qDebug("dwPos = %d\r\n", seconds);
+    else if (m_traits->seekLog == SeekLog::TimeStamp)
+        qDebug("dwTimeStamp = %d\r\n", seconds);
+}
+
+bool QFileReader::seekTarget(int seconds, const uint64_t* estimate, uint64_t& offset)
+{
+    offset = lookupSecond(seconds);
+    if (offset != 0 && int64_t(offset) <= m_fileSize)
+        return true;
+    if (estimate && indexEntryCount() == 0) {
+        offset = *estimate;
+        return true;
+    }
+    seekTo(m_fileSize);
+    return false;
+}
+
+void QFileReader::scanToVideoFrame(StoredFrame frame)
+{
+    // Each pass consumes at least one header, so the scan ends at the end of the file.
+    for (;;) {
+        if (frame.type == FrameVideo) {
+            unreadFrameHeader();
+            m_currentTime = frame.header.timestamp;
+            return;
+        }
+        skipPayload(frame.header);
+        if (!readStoredFrame(frame) || atEnd() || !frame.header.hasSyncWords())
+            return;
+    }
+}
+
+void QFileReader::landOnVideoFrame()
+{
+    StoredFrame frame;
+    if (readStoredFrame(frame) && !atEnd() && frame.header.hasSyncWords())
+        scanToVideoFrame(frame);
+}
+
 bool QFileReader::skipPayload(const FrameHeader& header)
 {
     return skipForward(header.length);
 }
 
-bool QFileReader::deliverFrame(const FrameHeader& header, QMemUnit** out)
+bool QFileReader::deliverFrame(const FrameHeader& header, QMemUnit** out, uint8_t storedType)
 {
     if (out)
         *out = nullptr;
@@ -428,13 +743,12 @@ bool QFileReader::deliverFrame(const FrameHeader& header, QMemUnit** out)
     if (!readExact(unit->data + kRecordHeaderSize, header.length))
         return false;
     unit->length = kRecordHeaderSize + header.length;
-    adjustPayload(header, *unit);
+    if (storedType == FrameGps && m_traits->gps == GpsPayload::TextDecoded)
+        convertTextGpsPayload(*unit);
+    else if (storedType == FrameAudio && m_traits->audio == AudioPayload::VoiceHeaderAdded)
+        addVoiceFrameHeader(*unit);
     *out = unit.release();
     return true;
-}
-
-void QFileReader::adjustPayload(const FrameHeader&, QMemUnit&)
-{
 }
 
 void QFileReader::convertTextGpsPayload(QMemUnit& unit)
@@ -485,19 +799,47 @@ void QFileReader::appendIndexEntry(const IndexEntry& entry)
         m_index.push_back(entry);
 }
 
-void QFileReader::appendIndexUntilInvalid(const std::vector<IndexEntry>& stored, uint32_t maxGap,
-                                          bool stopOnAllOnes)
+bool QFileReader::readStoredIndex(int64_t at, size_t count, const QString& what, std::vector<IndexEntry>& stored)
 {
+    const uint64_t end = uint64_t(at) + uint64_t(count) * kIndexEntrySize;
+    if (!endsWithinFile(what, end))
+        return false;
+    std::vector<uint8_t> bytes(count * kIndexEntrySize);
+    if (!seekTo(at) || !readExact(bytes.data(), int64_t(bytes.size())))
+        return refuse(QStringLiteral("cannot read the %1 at %2").arg(what, number(uint64_t(at))));
+    ByteReader in(bytes.data(), bytes.size());
+    stored.resize(count);
+    for (IndexEntry& e : stored) {
+        e.time = in.u32();
+        e.offset = in.u32();
+    }
+    return true;
+}
+
+void QFileReader::appendStoredIndex(const std::vector<IndexEntry>& stored)
+{
+    if (m_traits->index == IndexRule::SkipZeroEntries) {
+        int zeroEntries = 0;
+        for (const IndexEntry& e : stored) {
+            if (e.time == 0 && e.offset == 0) {
+                if (++zeroEntries == kZeroEntriesEndingIndex)
+                    break;
+                continue;
+            }
+            appendIndexEntry(e);
+        }
+        return;
+    }
     const bool sizeCheck = m_fileSize < (int64_t(1) << 32);
     uint32_t previous = 0;
     for (const IndexEntry& e : stored) {
         if (sizeCheck && int64_t(e.offset) >= m_fileSize)
             break;
-        if (uint32_t(e.offset - previous) > maxGap)
+        if (uint32_t(e.offset - previous) > m_traits->indexMaxGap)
             break;
         if (e.time == 0 && e.offset == 0)
             break;
-        if (stopOnAllOnes && e.time == 0xFFFFFFFFu && e.offset == 0xFFFFFFFFu)
+        if (m_traits->indexStopsAtAllOnes && e.time == 0xFFFFFFFFu && e.offset == 0xFFFFFFFFu)
             break;
         appendIndexEntry(e);
         previous = e.offset;

@@ -8,6 +8,8 @@
 // payload delivery and second index.
 #pragma once
 
+#include "reader/FileHeader.h"
+#include "reader/FormatTraits.h"
 #include "reader/FrameRecord.h"
 #include "reader/QMemUnit.h"
 #include "reader/Records.h"
@@ -23,6 +25,7 @@ class QFile;
 
 class QFileReader {
 public:
+    // A reader of no format (every open refuses); the format readers pass their traits row.
     explicit QFileReader(int channel);
     virtual ~QFileReader();                                       // 0
     QFileReader(const QFileReader&) = delete;
@@ -56,6 +59,12 @@ public:
     virtual int64_t filePos() const;                              // 26
 
     // Plain accessors (not part of the virtual interface).
+    // Why the last open refused the file, or why the last repair failed, with the numbers of the
+    // check that failed ("index area ends at 30,000, past the end of the file at 20,012");
+    // empty after a successful open or repair.
+    const QString& refusal() const { return m_refusal; }
+    // What sets this reader's format version apart from the others of its family.
+    const FormatTraits& traits() const { return *m_traits; }
     const QString& name() const { return m_name; }
     const QString& path() const { return m_path; }
     int channel() const { return m_channel; }
@@ -70,13 +79,34 @@ public:
     const uint8_t* alarmTable() const { return m_alarmTable.get(); }
     bool alarmTableValid() const { return m_alarmTableValid; }
 
+    // How far the search for the first key frame steps over stray bytes before giving up.
+    static constexpr int64_t kMaxStartResyncBytes = 4 * 1024 * 1024;
+
     // Largest number of second-index entries any reader keeps (one day of seconds); longer
     // indexes are cut there so that a hostile count cannot make a reader allocate without bound.
     static constexpr int kMaxIndexEntries = 86400;
 
 protected:
+    QFileReader(int channel, const FormatTraits& traits);
+
+    // --- refusals ---
+    // How far open got before it refused: the probe keeps the refusal of the last format whose
+    // signature matched, and stops at once when the file itself cannot be read.
+    enum class RefusalStage : uint8_t { None, FileAccess, Signature, Structure, Repair };
+    // Records why and returns false, so that a check reads `return refuse(...)`.
+    bool refuse(const QString& why, RefusalStage stage = RefusalStage::Structure);
+    // Refuses unless a structure ending at `end` lies within the file: "<what> ends at <end>,
+    // past the end of the file at <size>".
+    bool endsWithinFile(const QString& what, uint64_t end);
+    // A count or offset with thousands separators, as refusals print them.
+    static QString number(uint64_t value);
+
     // --- file access (all fail cleanly when no file is open) ---
+    // Opens an existing regular file (never creates one, never waits on a pipe or device).
     bool openFile(const QString& path, bool writable);
+    // Opens the file and reads the traits' header size into `bytes`: refuses a file without the
+    // signature or this format's version word, or one that ends inside the header.
+    bool openHeader(const QString& path, bool writable, uint8_t* bytes, FileHeaderStart& start);
     bool reopenForWriting();   // reopens m_path read-write when no file is open
     bool readExact(void* dst, int64_t count);   // true only when all count bytes were read
     int64_t readUpTo(void* dst, int64_t count); // bytes read, 0 on failure
@@ -84,7 +114,13 @@ protected:
     bool seekToOffset(uint64_t pos);            // the same for unsigned offsets
     bool skipForward(int64_t count);
     bool writeAt(int64_t pos, const void* src, int64_t count);  // moves the cursor after the bytes
-    bool flushFile();
+    bool flushFile();   // flushes and syncs the file to its storage
+
+    // --- repair ---
+    // Writes a rebuilt index area at `at` and the duration field: room for it is made sure of
+    // first, the bytes it replaces are kept, and a failed write puts them back, so that the file
+    // ends either fully repaired or as it was. False (refusal set) on failure.
+    bool writeRebuiltIndex(int64_t at, const std::vector<uint8_t>& area, uint32_t duration);
 
     void resetCursor();
     int64_t readAt(int64_t pos, uint8_t* dst, int64_t count);  // reads at pos, bytes read
@@ -93,27 +129,46 @@ protected:
     int64_t readWithAhead(int64_t pos, uint8_t* dst, int64_t count, int64_t aheadSize, int64_t& ahead);
 
     // --- frame headers ---
-    // The on-disk frame header layout of this format.
-    virtual FrameLayout frameLayout() const;
+    // One frame header with the type as the format stores it: the plain type byte of the
+    // plain-type layouts (the record keeps only four bits of it), else the record's type.
+    struct StoredFrame {
+        FrameHeader header;
+        uint8_t type = 0;
+    };
+    FrameLayout frameLayout() const { return m_traits->frameLayout; }
     // Reads one frame header at the file position. Fails on a short read.
     bool readFrameHeader(FrameHeader& out);
+    bool readStoredFrame(StoredFrame& out);
+    static bool decodeStoredFrame(FrameLayout layout, const uint8_t* bytes, size_t size, StoredFrame& out);
     // Moves the file position back over a header just read.
     bool unreadFrameHeader();
+    // From the file position, finds the frame that starts the recording by the traits' start
+    // rule, within the traits' number of frames; refuses the file when there is none.
+    bool findStartFrame(StoredFrame& start);
+    // One-channel formats: reads the next frame, whatever it is; a video frame moves the current
+    // time. channelBits go into the record's channel bits.
+    bool readEveryFrame(QMemUnit** out, uint8_t channelBits);
+
+    // --- seeking ---
+    // Writes the traits' debug line of a seek.
+    void logSeek(int seconds) const;
+    // The offset of second `seconds` from the index. A missing entry, one at 0 or one beyond the
+    // file sends the reader to the end of the file (false), unless the index is empty and an
+    // estimate is given, which is then the offset.
+    bool seekTarget(int seconds, const uint64_t* estimate, uint64_t& offset);
+    // Skips frames from `frame`, a header just read, up to the first video frame, and stops on
+    // its header; ends at a short read, the end of the file or wrong sync words.
+    void scanToVideoFrame(StoredFrame frame);
+    // Reads a header at the file position and scans from it.
+    void landOnVideoFrame();
 
     // --- frame delivery ---
-    // Creates a unit with the record header of `header`, reads the payload into it and lets
-    // adjustPayload convert it. Fails (out null, nothing leaked) when the payload is longer than a
-    // unit holds or the read is short.
-    bool deliverFrame(const FrameHeader& header, QMemUnit** out);
-    // Per-format payload conversion after the payload is stored at offset 22 (default: none).
-    virtual void adjustPayload(const FrameHeader& header, QMemUnit& unit);
-    // Replaces a text GPS payload at offset 22 by the 40-byte decoded record (the length field of
-    // the record header keeps the stored length).
-    static void convertTextGpsPayload(QMemUnit& unit);
-    // Puts the 4-byte voice-frame header in front of an audio payload that lacks it (first byte
-    // not 0 and second byte not 1) and adds 4 to the length field; leaves the unit unchanged when
-    // the header is present or the unit has no room.
-    static void addVoiceFrameHeader(QMemUnit& unit);
+    // Creates a unit with the record header of `header`, reads the payload into it and converts
+    // it as the traits say for its stored type (text GPS decoded, voice-frame header added).
+    // Fails (out null, nothing leaked) when the payload is longer than a unit holds or the read
+    // is short.
+    bool deliverFrame(const FrameHeader& header, QMemUnit** out, uint8_t storedType);
+    bool deliverFrame(const FrameHeader& header, QMemUnit** out) { return deliverFrame(header, out, header.type()); }
     // Skips a frame's payload by seeking past it.
     bool skipPayload(const FrameHeader& header);
 
@@ -123,17 +178,23 @@ protected:
     // Sets the current entry to n and gives its offset; 0 (current entry unchanged) when missing.
     uint32_t lookupSecond(int n);
     bool indexEntryAt(int n, IndexEntry& out) const;
-    // Appends stored entries in order and stops before the first one that is not plausible: an
-    // offset not below the file size (files under 4 GiB), an offset more than maxGap beyond the
-    // previous one (the first is compared with 0), time and offset both 0, or, when
-    // stopOnAllOnes, both 0xFFFFFFFF (slots a repair had no frame for).
-    void appendIndexUntilInvalid(const std::vector<IndexEntry>& stored, uint32_t maxGap,
-                                 bool stopOnAllOnes);
+    // Reads count stored entries at `at`; refuses when the file ends before them.
+    bool readStoredIndex(int64_t at, size_t count, const QString& what, std::vector<IndexEntry>& stored);
+    // Appends the stored entries the traits' index rule keeps. StopImplausible stops before the
+    // first entry that is not plausible: an offset not below the file size (files under 4 GiB),
+    // an offset more than the traits' gap beyond the previous one (the first is compared with
+    // 0), time and offset both 0, or, where the traits say so, both 0xFFFFFFFF (slots a repair
+    // had no frame for). SkipZeroEntries skips all-zero entries and stops at the fifth.
+    void appendStoredIndex(const std::vector<IndexEntry>& stored);
     // (time of last entry - time of first) in unsigned 32-bit arithmetic; 0 for an empty index.
     uint32_t indexTimeSpan() const;
 
     // Shared seek rule: (file size - base) / duration * seconds, in unsigned 64-bit arithmetic.
     uint64_t estimatedOffset(int64_t base, uint32_t durationSeconds, int seconds) const;
+
+    const FormatTraits* m_traits;      // this reader's row of the format table
+    QString m_refusal;                 // why the last open or repair failed
+    RefusalStage m_refusalStage = RefusalStage::None;
 
     std::unique_ptr<QFile> m_file;     // the open file (unbuffered); null when closed
     QString m_path;                    // kept so that fixFile can reopen the file
@@ -165,9 +226,21 @@ protected:
 
     std::unique_ptr<uint8_t[]> m_alarmTable;  // kAlarmTableSize bytes, first four zero
     bool m_alarmTableValid = false;           // true when open read the whole table
+
+private:
+    // Replaces a text GPS payload at offset 22 by the 40-byte decoded record (the length field of
+    // the record header keeps the stored length).
+    static void convertTextGpsPayload(QMemUnit& unit);
+    // Puts the 4-byte voice-frame header in front of an audio payload that lacks it (first byte
+    // not 0 and second byte not 1) and adds 4 to the length field; leaves the unit unchanged when
+    // the header is present or the unit has no room.
+    static void addVoiceFrameHeader(QMemUnit& unit);
+    friend QFileReader* createFileReader(const QString& path, int channel, bool writable, QString* refusal);
 };
 
 // Opens path with the first reader class, newest format first, whose open accepts it. channel 0
 // asks for the first channel present; writable opens the file for reading and writing (repairs).
-// Returns an open reader owned by the caller, or null when no format accepts the file.
-QFileReader* createFileReader(const QString& path, int channel, bool writable);
+// Returns an open reader owned by the caller, or null when no format accepts the file; then
+// refusal (when given) says why: the refusal of the format whose signature the file carries, or
+// why it carries none. The refusal is also logged under "vexa.reader.refusal" (off by default).
+QFileReader* createFileReader(const QString& path, int channel, bool writable, QString* refusal = nullptr);

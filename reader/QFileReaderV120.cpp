@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kRecordingMagic120 = 0x5AFACADA;
-constexpr uint32_t kVersion101 = 0x101;
 constexpr uint32_t kVersion102 = 0x102;
 constexpr uint32_t kTrailerWord1 = 0x44332211;
 constexpr uint32_t kTrailerWord2 = 0x88776655;
@@ -35,26 +33,10 @@ bool startsWithSyncWords(const uint8_t* bytes)
     return bytes[0] == kSyncBytes[0] && std::memcmp(bytes, kSyncBytes, sizeof kSyncBytes) == 0;
 }
 
-bool decodeV120Header(const uint8_t* bytes, size_t size, FrameHeader& out, uint8_t& type)
-{
-    if (!decodeFrameHeader(FrameLayout::Header20, bytes, size, out))
-        return false;
-    // The byte after the sync words is a plain type; these frames carry no channel.
-    type = out.typeChannel;
-    out.typeChannel = uint8_t(type << 4);
-    return true;
-}
-
 } // namespace
 
-bool V120FileHeader::parse(const uint8_t* bytes, size_t size)
+bool V120FileHeader::parseRest(ByteReader& in)
 {
-    ByteReader in(bytes, size);
-    magic = in.u32();
-    version = in.u32();
-    in.bytes(text, sizeof text);
-    duration = in.u32();
-    headerValue = in.u32();
     byte36 = in.u8();
     frameRate = in.u8();
     width = in.u16();
@@ -67,19 +49,8 @@ bool V120FileHeader::parse(const uint8_t* bytes, size_t size)
     return in.ok();
 }
 
-QFileReaderV120::QFileReaderV120(int channel) : QFileReader(channel)
+QFileReaderV120::QFileReaderV120(int channel) : QFileReader(channel, formats::kV120)
 {
-}
-
-FrameLayout QFileReaderV120::frameLayout() const
-{
-    return FrameLayout::Header20;
-}
-
-bool QFileReaderV120::readV120Header(FrameHeader& out, uint8_t& type)
-{
-    uint8_t bytes[kFrameHeaderSize];
-    return readExact(bytes, sizeof bytes) && decodeV120Header(bytes, sizeof bytes, out, type);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -92,26 +63,25 @@ bool QFileReaderV120::open(const QString& path, bool writable)
     try {
         return openAndMeasure(path, writable);
     } catch (const std::bad_alloc&) {
-        return false;
+        return refuse(QStringLiteral("out of memory"));
     }
 }
 
 bool QFileReaderV120::openAndMeasure(const QString& path, bool writable)
 {
-    if (!openFile(path, writable))
-        return false;
     uint8_t bytes[V120FileHeader::kSize];
-    if (!readExact(bytes, sizeof bytes) || !m_header.parse(bytes, sizeof bytes))
+    if (!openHeader(path, writable, bytes, m_header))
         return false;
-    if (m_header.magic != kRecordingMagic120 ||
-        (m_header.version != kVersion101 && m_header.version != kVersion102))
-        return false;
+    ByteReader rest(bytes, sizeof bytes);
+    rest.seek(FileHeaderStart::kSize);
+    m_header.parseRest(rest);
 
-    FrameHeader first;
-    uint8_t type = 0;
-    if (!readV120Header(first, type))
+    StoredFrame first;
+    if (!endsWithinFile(QStringLiteral("first frame header"), V120FileHeader::kSize + kFrameHeaderSize))
         return false;
-    m_startTime = m_currentTime = first.timestamp;
+    if (!seekTo(int64_t(V120FileHeader::kSize)) || !readStoredFrame(first))
+        return refuse(QStringLiteral("cannot read the first frame header"));
+    m_startTime = m_currentTime = first.header.timestamp;
 
     if (m_header.version == kVersion102)
         readTrailer();
@@ -152,15 +122,14 @@ bool QFileReaderV120::findFirstVideoTimestamp(uint64_t& t1)
     if (!seekTo(int64_t(V120FileHeader::kSize)))
         return false;
     for (int i = 0; i < kFrontScanFrames; ++i) {
-        FrameHeader h;
-        uint8_t type = 0;
-        if (!readV120Header(h, type))
+        StoredFrame frame;
+        if (!readStoredFrame(frame))
             return false;
-        if (type == FrameVideo) {
-            t1 = h.timestamp;
+        if (frame.type == FrameVideo) {
+            t1 = frame.header.timestamp;
             return true;
         }
-        skipPayload(h);
+        skipPayload(frame.header);
     }
     return false;
 }
@@ -179,17 +148,17 @@ bool QFileReaderV120::findLateVideoSpan(uint64_t t1, uint32_t& span)
             const uint8_t* at = block.data() + (pos - lo);
             if (!startsWithSyncWords(at))
                 continue;
-            FrameHeader h;
-            uint8_t type = 0;
-            decodeV120Header(at, size_t(kFrameHeaderSize), h, type);
-            if (type != FrameVideo)
+            StoredFrame frame;
+            decodeStoredFrame(frameLayout(), at, size_t(kFrameHeaderSize), frame);
+            if (frame.type != FrameVideo)
                 continue;
             if (passOver > 0) {
                 --passOver;
                 continue;
             }
-            const uint32_t d = uint32_t(h.timestamp - t1);
-            if (h.timestamp > t1 && d / 1000 < kLongestMeasuredSeconds) {
+            const uint64_t t2 = frame.header.timestamp;
+            const uint32_t d = uint32_t(t2 - t1);
+            if (t2 > t1 && d / 1000 < kLongestMeasuredSeconds) {
                 span = d;
                 return true;
             }
@@ -229,10 +198,7 @@ void QFileReaderV120::getFileInfo(FileInfoRecord* info) const
 {
     if (!info)
         return;
-    std::memset(info, 0, sizeof *info);
-    std::memcpy(info->text, m_header.text, sizeof info->text);
-    info->duration = m_header.duration;
-    info->headerValue = m_header.headerValue;
+    m_header.fillFileInfo(*info);
     info->frameRate = m_header.frameRate;
     info->width = m_header.width;
     info->height = m_header.height;
@@ -286,13 +252,12 @@ bool QFileReaderV120::readNextFrame(QMemUnit** out)
 {
     if (out)
         *out = nullptr;
-    FrameHeader h;
-    uint8_t type = 0;
-    if (!readV120Header(h, type) || !h.hasSyncWords())
+    StoredFrame frame;
+    if (!readStoredFrame(frame) || !frame.header.hasSyncWords())
         return false;
-    if (type == FrameVideo)
-        m_currentTime = h.timestamp;
-    return deliverFrame(h, out);
+    if (frame.type == FrameVideo)
+        m_currentTime = frame.header.timestamp;
+    return deliverFrame(frame.header, out, frame.type);
 }
 
 bool QFileReaderV120::readNextAuxFrame(QMemUnit** out)
@@ -320,16 +285,15 @@ void QFileReaderV120::seekToSecond(int seconds)
     }
     seekToOffset(offset);
     const int64_t at = filePos();
-    FrameHeader h;
-    uint8_t type = 0;
-    if (!readV120Header(h, type) || atEnd())
+    StoredFrame frame;
+    if (!readStoredFrame(frame) || atEnd())
         return;
-    if (!h.hasSyncWords()) {
+    if (!frame.header.hasSyncWords()) {
         int64_t found = 0;
-        if (!findSyncWords(at, found) || !seekTo(found) || !readV120Header(h, type))
+        if (!findSyncWords(at, found) || !seekTo(found) || !readStoredFrame(frame))
             return;
     }
-    scanToVideoFrame(h, type);
+    scanToVideoFrame(frame);
 }
 
 bool QFileReaderV120::findSyncWords(int64_t from, int64_t& found)
@@ -351,17 +315,17 @@ bool QFileReaderV120::findSyncWords(int64_t from, int64_t& found)
     return false;
 }
 
-void QFileReaderV120::scanToVideoFrame(FrameHeader h, uint8_t type)
+void QFileReaderV120::scanToVideoFrame(StoredFrame frame)
 {
     // Each pass consumes at least one header, so the scan ends at the end of the file.
     for (;;) {
-        if (type == FrameVideo) {
+        if (frame.type == FrameVideo) {
             unreadFrameHeader();
-            m_currentTime = h.timestamp;
+            m_currentTime = frame.header.timestamp;
             return;
         }
-        skipPayload(h);
-        if (!readV120Header(h, type) || atEnd() || !h.hasSyncWords())
+        skipPayload(frame.header);
+        if (!readStoredFrame(frame) || atEnd() || !frame.header.hasSyncWords())
             return;
     }
 }

@@ -6,15 +6,10 @@
 
 #include "reader/QFileReader.h"
 
-// The 100-byte file header.
-struct V120FileHeader {
+// The 100-byte file header (duration: replaced by the measured duration).
+struct V120FileHeader : FileHeaderStart {
     static constexpr size_t kSize = 100;
 
-    uint32_t magic = 0;
-    uint32_t version = 0;
-    char text[20] = {};
-    uint32_t duration = 0;     // seconds; replaced by the measured duration
-    uint32_t headerValue = 0;  // copied to the file info record
     uint8_t byte36 = 0;        // not interpreted
     uint8_t frameRate = 0;
     uint16_t width = 0;
@@ -25,7 +20,8 @@ struct V120FileHeader {
     uint32_t indexSize = 0;    // size of the second index in bytes
     uint8_t tail[48] = {};     // not read
 
-    bool parse(const uint8_t* bytes, size_t size);
+    // Parses the fields after the common start.
+    bool parseRest(ByteReader& in);
 };
 
 class QFileReaderV120 : public QFileReader {
@@ -57,13 +53,7 @@ public:
     // How far a seek that lands between frames searches forward for the next frame header.
     static constexpr int64_t kMaxResyncBytes = 1024 * 1024;
 
-protected:
-    FrameLayout frameLayout() const override;
-
 private:
-    // Reads a 20-byte frame header; the plain type byte is given in type and moved to the
-    // record's high four bits.
-    bool readV120Header(FrameHeader& out, uint8_t& type);
     bool openAndMeasure(const QString& path, bool writable);
     bool readTrailer();
     void measureDuration();
@@ -72,7 +62,7 @@ private:
     void readSecondIndex();
     // From `from`, finds the next position where both sync words stand, within kMaxResyncBytes.
     bool findSyncWords(int64_t from, int64_t& found);
-    void scanToVideoFrame(FrameHeader header, uint8_t type);
+    void scanToVideoFrame(StoredFrame frame);
 
     V120FileHeader m_header;
 };

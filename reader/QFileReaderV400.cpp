@@ -1,28 +1,13 @@
-// QFileReaderV400: opening, reading and seeking of the one-channel 0x400 format; the V400 layer
-// accessors shared by the derived formats.
+// QFileReaderV400: opening, reading and seeking of the one-channel 0x400 to 0x402 formats; the
+// V400 layer accessors shared by the per-channel file sets.
 #include "reader/QFileReaderV400.h"
 
 #include "reader/ByteReader.h"
 
-#include <QDebug>
+#include <algorithm>
 
-#include <cstring>
-
-namespace {
-
-// The fifth all-zero index entry ends the index of versions 0x400 and 0x401.
-constexpr int kZeroEntriesEndingIndex = 5;
-
-} // namespace
-
-bool V400FileHeader::parse(const uint8_t* bytes, size_t size)
+bool V400FileHeader::parseRest(ByteReader& in)
 {
-    ByteReader in(bytes, size);
-    magic = in.u32();
-    version = in.u32();
-    in.bytes(text, sizeof text);
-    duration = in.u32();
-    headerValue = in.u32();
     byte36 = in.u8();
     frameRate = in.u8();
     audioCode = in.u8();
@@ -35,18 +20,12 @@ bool V400FileHeader::parse(const uint8_t* bytes, size_t size)
     return in.ok();
 }
 
-QFileReaderV400::QFileReaderV400(int channel) : QFileReader(channel)
+QFileReaderV400::QFileReaderV400(int channel) : QFileReaderV400(channel, formats::kV400)
 {
 }
 
-uint32_t QFileReaderV400::fileVersion() const
+QFileReaderV400::QFileReaderV400(int channel, const FormatTraits& traits) : QFileReader(channel, traits)
 {
-    return 0x400;
-}
-
-FrameLayout QFileReaderV400::frameLayout() const
-{
-    return FrameLayout::Header20;
 }
 
 int64_t QFileReaderV400::framesStart() const
@@ -56,62 +35,30 @@ int64_t QFileReaderV400::framesStart() const
 
 bool QFileReaderV400::open(const QString& path, bool writable)
 {
-    if (!openFile(path, writable))
-        return false;
     uint8_t bytes[V400FileHeader::kSize];
-    if (!readExact(bytes, sizeof bytes) || !m_header400.parse(bytes, sizeof bytes))
+    if (!openHeader(path, writable, bytes, m_header400))
         return false;
-    if (m_header400.magic != kRecordingMagic || m_header400.version != fileVersion())
-        return false;
+    ByteReader rest(bytes, sizeof bytes);
+    rest.seek(FileHeaderStart::kSize);
+    m_header400.parseRest(rest);
 
-    std::vector<IndexEntry> stored;
-    if (!readStoredIndex(stored))
+    // All C entries must be in the file; only the first kMaxIndexEntries are read and kept.
+    if (!endsWithinFile(QStringLiteral("index of %1 entries").arg(number(m_header400.indexCount)),
+                        uint64_t(framesStart())))
         return false;
-    buildIndex(stored);
+    std::vector<IndexEntry> stored;
+    const size_t count = std::min<size_t>(m_header400.indexCount, size_t(kMaxIndexEntries));
+    if (!readStoredIndex(int64_t(V400FileHeader::kSize), count, QStringLiteral("index"), stored))
+        return false;
+    appendStoredIndex(stored);
     m_header400.duration = (indexTimeSpan() + 1000) / 1000;
 
-    FrameHeader start;
+    StoredFrame start;
     if (!seekTo(framesStart()) || !findStartFrame(start))
         return false;
-    m_startTime = m_currentTime = start.timestamp;
+    m_startTime = m_currentTime = start.header.timestamp;
     rewind();
     return true;
-}
-
-bool QFileReaderV400::readStoredIndex(std::vector<IndexEntry>& stored)
-{
-    // All C entries must be in the file; only the first kMaxIndexEntries are read and kept.
-    if (framesStart() > m_fileSize)
-        return false;
-    const size_t count = std::min<size_t>(m_header400.indexCount, size_t(kMaxIndexEntries));
-    std::vector<uint8_t> bytes(count * kIndexEntrySize);
-    if (!seekTo(int64_t(V400FileHeader::kSize)) || !readExact(bytes.data(), int64_t(bytes.size())))
-        return false;
-    ByteReader in(bytes.data(), bytes.size());
-    stored.resize(count);
-    for (IndexEntry& e : stored) {
-        e.time = in.u32();
-        e.offset = in.u32();
-    }
-    return in.ok();
-}
-
-void QFileReaderV400::buildIndex(const std::vector<IndexEntry>& stored)
-{
-    int zeroEntries = 0;
-    for (const IndexEntry& e : stored) {
-        if (e.time == 0 && e.offset == 0) {
-            if (++zeroEntries == kZeroEntriesEndingIndex)
-                break;
-            continue;
-        }
-        appendIndexEntry(e);
-    }
-}
-
-bool QFileReaderV400::findStartFrame(FrameHeader& start)
-{
-    return readFrameHeader(start);
 }
 
 void QFileReaderV400::rewind()
@@ -123,10 +70,7 @@ void QFileReaderV400::getFileInfo(FileInfoRecord* info) const
 {
     if (!info)
         return;
-    std::memset(info, 0, sizeof *info);
-    std::memcpy(info->text, m_header400.text, sizeof info->text);
-    info->duration = m_header400.duration;
-    info->headerValue = m_header400.headerValue;
+    m_header400.fillFileInfo(*info);
     info->frameRate = m_header400.frameRate;
     info->width = m_header400.width;
     info->height = m_header400.height;
@@ -135,8 +79,8 @@ void QFileReaderV400::getFileInfo(FileInfoRecord* info) const
 
 void QFileReaderV400::fixFile()
 {
-    // Nothing to rebuild in this format; the cursor goes back to the index.
-    if (isOpen())
+    // Nothing to rebuild in these formats; some put the cursor back to the index.
+    if (traits().repair == IndexRepair::NoneRewindToIndex && isOpen())
         seekTo(int64_t(V400FileHeader::kSize));
 }
 
@@ -153,11 +97,6 @@ int QFileReaderV400::duration() const
 bool QFileReaderV400::hasAudio() const
 {
     return m_header400.audioFlag != 0;
-}
-
-int QFileReaderV400::frameInterval() const
-{
-    return m_header400.frameRate ? 1000 / m_header400.frameRate : 40;
 }
 
 int QFileReaderV400::frameRate() const
@@ -179,43 +118,18 @@ void QFileReaderV400::seekToSecond(int seconds)
 {
     if (!isOpen() || m_header400.duration == 0)
         return;
-    qDebug("dwPos = %d\r\n", seconds);
-    uint64_t offset = lookupSecond(seconds);
-    if (offset == 0 || int64_t(offset) > m_fileSize) {
-        if (indexEntryCount() > 0) {
-            seekTo(m_fileSize);
-            return;
-        }
-        offset = estimatedOffset(int64_t(V400FileHeader::kSize), m_header400.duration, seconds);
-    }
+    logSeek(seconds);
+    const uint64_t estimate = estimatedOffset(int64_t(V400FileHeader::kSize), m_header400.duration, seconds);
+    uint64_t offset = 0;
+    if (!seekTarget(seconds, &estimate, offset))
+        return;
     seekToOffset(offset);
     landOnVideoFrame();
 }
 
-void QFileReaderV400::landOnVideoFrame()
-{
-    FrameHeader h;
-    // Every pass moves the cursor forward by at least one header, so the scan ends at the file end.
-    while (readFrameHeader(h) && !atEnd() && h.hasSyncWords()) {
-        if (h.isVideo()) {
-            unreadFrameHeader();
-            m_currentTime = h.timestamp;
-            return;
-        }
-        skipPayload(h);
-    }
-}
-
 bool QFileReaderV400::readNextFrame(QMemUnit** out)
 {
-    if (out)
-        *out = nullptr;
-    FrameHeader h;
-    if (!readFrameHeader(h) || !h.hasSyncWords())
-        return false;
-    if (h.isVideo())
-        m_currentTime = h.timestamp;
-    return deliverFrame(h, out);
+    return readEveryFrame(out, 0);
 }
 
 bool QFileReaderV400::readNextAuxFrame(QMemUnit**)

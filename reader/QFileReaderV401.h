@@ -7,9 +7,4 @@
 class QFileReaderV401 : public QFileReaderV400 {
 public:
     explicit QFileReaderV401(int channel);
-
-protected:
-    uint32_t fileVersion() const override;
-    FrameLayout frameLayout() const override;
-    bool findStartFrame(FrameHeader& start) override;
 };

@@ -1,5 +1,5 @@
 // QFileReaderV500: opening, channel selection, reading, seeking and index repair of the
-// multi-channel 0x500 format; the shared behaviour of the later multi-channel versions.
+// multi-channel formats 0x500 to 0x600.
 #include "reader/QFileReaderV500.h"
 
 #include "reader/ByteReader.h"
@@ -10,97 +10,41 @@
 #include <algorithm>
 #include <cstring>
 
-bool ChannelEntry::parse(const uint8_t* bytes, size_t size)
-{
-    ByteReader in(bytes, size);
-    number = in.u8();
-    frameRate = in.u8();
-    present = in.u8();
-    audioFlag = in.u8();
-    width = in.u16();
-    height = in.u16();
-    return in.ok();
-}
+namespace {
 
-QFileReaderV500::QFileReaderV500(int channel) : QFileReaderV400(channel)
-{
-}
+constexpr uint8_t kIndexFillByte = 0xFF;
+// Index offsets are 32-bit: frames beyond this position cannot be indexed.
+constexpr int64_t kLargestIndexableOffset = 0xFFFFFFFFLL;
 
-uint32_t QFileReaderV500::fileVersion() const
-{
-    return 0x500;
-}
+}  // namespace
 
-FrameLayout QFileReaderV500::frameLayout() const
+bool V500FileHeader::parseRest(ByteReader& in, ChannelTable layout, uint16_t& deviceWord)
 {
-    return FrameLayout::Header24;
-}
-
-bool QFileReaderV500::parseFileHeader(const uint8_t* bytes, size_t size)
-{
-    ByteReader in(bytes, size);
-    V500FileHeader& h = m_fileHeaderV500;
-    h.magic = in.u32();
-    h.version = in.u32();
-    in.bytes(h.text, sizeof h.text);
-    h.duration = in.u32();
-    h.headerValue = in.u32();
-    h.value36 = in.u32();
-    h.byte40 = in.u8();
-    h.byte41 = in.u8();
-    h.audioCode = in.u8();
-    h.byte43 = in.u8();
-    h.channelCount = in.u8();
-    in.bytes(h.tail, sizeof h.tail);
-    return in.ok();
-}
-
-void QFileReaderV500::selectChannel(const std::vector<ChannelEntry>& table)
-{
-    // The requested number counts present channels: the n-th present entry is taken.
-    int seen = 0;
-    for (size_t i = 0; i < table.size(); ++i) {
-        if (table[i].present && ++seen == m_channel) {
-            m_selectedEntry = table[i];
-            m_channel = int(i) + 1;
-            return;
-        }
+    value36 = in.u32();
+    byte40 = in.u8();
+    if (layout == ChannelTable::NthPresent) {
+        byte41 = in.u8();
+        audioCode = in.u8();
+        byte43 = in.u8();
+        channelCount = in.u8();
+        in.bytes(tail, sizeof tail);
+        return in.ok();
     }
+    // The later layout, converted: audio code from 41, N from 42, the device word from 44.
+    audioCode = in.u8();
+    channelCount = in.u8();
+    in.skip(1);
+    deviceWord = in.u16();
+    in.skip(2);
+    return in.ok();
 }
 
-bool QFileReaderV500::hasAlarmArea() const
+QFileReaderV500::QFileReaderV500(int channel) : QFileReaderV500(channel, formats::kV500)
 {
-    return false;
 }
 
-bool QFileReaderV500::readsAlarmTable() const
+QFileReaderV500::QFileReaderV500(int channel, const FormatTraits& traits) : QFileReaderV400(channel, traits)
 {
-    return false;
-}
-
-bool QFileReaderV500::isStartFrame(const FrameHeader& header) const
-{
-    return header.isVideo() && header.channel() == m_channel;
-}
-
-bool QFileReaderV500::isAuxFrame(const FrameHeader& header) const
-{
-    return header.channel() == 0 && header.type() == FrameAudio;
-}
-
-bool QFileReaderV500::logsFrameTypes() const
-{
-    return false;
-}
-
-bool QFileReaderV500::setsNameFromHeader() const
-{
-    return true;
-}
-
-const char* QFileReaderV500::seekLogFormat() const
-{
-    return "dwPos = %d\r\n";
 }
 
 int64_t QFileReaderV500::indexAreaStart() const
@@ -115,7 +59,7 @@ int64_t QFileReaderV500::alarmAreaStart() const
 
 int64_t QFileReaderV500::framesStart() const
 {
-    return alarmAreaStart() + (hasAlarmArea() ? int64_t(kAlarmTableSize) : 0);
+    return alarmAreaStart() + (traits().alarms != AlarmArea::None ? int64_t(kAlarmTableSize) : 0);
 }
 
 void QFileReaderV500::rewind()
@@ -123,48 +67,87 @@ void QFileReaderV500::rewind()
     seekTo(framesStart());
 }
 
+// ---------------------------------------------------------------------------------------------
+// Opening
+
 bool QFileReaderV500::open(const QString& path, bool writable)
 {
-    if (m_channel < 0 || !openFile(path, writable))
-        return false;
     uint8_t bytes[V500FileHeader::kSize];
-    if (!readExact(bytes, sizeof bytes) || !parseFileHeader(bytes, sizeof bytes))
+    if (!openHeader(path, writable, bytes, m_fileHeaderV500))
         return false;
-    if (m_fileHeaderV500.magic != kRecordingMagic || m_fileHeaderV500.version != fileVersion())
-        return false;
+    std::memcpy(m_rawHeader, bytes, sizeof m_rawHeader);
+    ByteReader rest(bytes, sizeof bytes);
+    rest.seek(FileHeaderStart::kSize);
+    m_fileHeaderV500.parseRest(rest, traits().channels, m_deviceWord);
+    if (m_channel < 0)
+        return refuse(QStringLiteral("channel %1 asked for").arg(m_channel));
 
-    // Channel table (N is one byte, so at most 255 entries of 8 bytes).
-    const size_t n = m_fileHeaderV500.channelCount;
-    std::vector<uint8_t> tableBytes(n * ChannelEntry::kSize);
-    if (!readExact(tableBytes.data(), int64_t(tableBytes.size())))
+    std::vector<ChannelEntry> table;
+    if (!readChannelTable(table))
         return false;
-    std::vector<ChannelEntry> table(n);
-    int present = 0;
-    for (size_t i = 0; i < n; ++i) {
-        table[i].parse(tableBytes.data() + i * ChannelEntry::kSize, ChannelEntry::kSize);
-        if (table[i].present && present < kMaxPresentChannels)
-            m_presentChannels[present++] = int(i) + 1;
-    }
-
     if (m_channel == 0)
         m_channel = m_presentChannels[0];
     else
         selectChannel(table);
     if (m_channel == 0)
-        return false;
+        return refuse(QStringLiteral("no channel present in the channel table of %1 entries").arg(table.size()));
 
     if (!loadChannelIndex())
         return false;
-    if (readsAlarmTable() && seekTo(alarmAreaStart()))
+    if (traits().alarms == AlarmArea::Read && seekTo(alarmAreaStart()))
         m_alarmTableValid = readExact(m_alarmTable.get(), int64_t(kAlarmTableSize));
-    if (!findStartTime())
+    StoredFrame start;
+    rewind();
+    if (!findStartFrame(start))
         return false;
+    m_startTime = m_currentTime = start.header.timestamp;
     scanForAudio();
     rewind();
-    if (setsNameFromHeader())
-        m_name = QString::fromLocal8Bit(m_fileHeaderV500.text,
-                                        int(strnlen(m_fileHeaderV500.text, sizeof m_fileHeaderV500.text)));
+    if (traits().nameFromHeader)
+        m_name = m_fileHeaderV500.name();
     return true;
+}
+
+bool QFileReaderV500::readChannelTable(std::vector<ChannelEntry>& table)
+{
+    // N is one byte, so at most 255 entries of 8 bytes.
+    const size_t n = m_fileHeaderV500.channelCount;
+    if (!endsWithinFile(QStringLiteral("channel table of %1 entries").arg(n), uint64_t(indexAreaStart())))
+        return false;
+    std::vector<uint8_t> bytes(n * ChannelEntry::kSize);
+    if (!seekTo(int64_t(V500FileHeader::kSize)) || !readExact(bytes.data(), int64_t(bytes.size())))
+        return refuse(QStringLiteral("cannot read the channel table"));
+    table.resize(n);
+    int present = 0;
+    for (size_t i = 0; i < n; ++i) {
+        table[i].parse(bytes.data() + i * ChannelEntry::kSize, ChannelEntry::kSize);
+        if (table[i].present && present < kMaxPresentChannels)
+            m_presentChannels[present++] = int(i) + 1;
+    }
+    return true;
+}
+
+void QFileReaderV500::selectChannel(const std::vector<ChannelEntry>& table)
+{
+    if (traits().channels == ChannelTable::NthPresent) {
+        // The requested number counts present channels: the n-th present entry is taken.
+        int seen = 0;
+        for (size_t i = 0; i < table.size(); ++i) {
+            if (table[i].present && ++seen == m_channel) {
+                m_selectedEntry = table[i];
+                m_channel = int(i) + 1;
+                return;
+            }
+        }
+        return;
+    }
+    // The first present entry whose channel number matches; the channel stays the number asked.
+    for (const ChannelEntry& entry : table) {
+        if (entry.present && entry.number == m_channel) {
+            m_selectedEntry = entry;
+            return;
+        }
+    }
 }
 
 bool QFileReaderV500::loadChannelIndex()
@@ -175,37 +158,17 @@ bool QFileReaderV500::loadChannelIndex()
         m_fileHeaderV500.duration = 0;
         return true;
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(kIndexBlockSize));
+    std::vector<IndexEntry> stored;
     const int64_t blockAt = indexAreaStart() + int64_t(m_channel - 1) * kIndexBlockSize;
-    if (!seekTo(blockAt) || filePos() != blockAt || !readExact(bytes.data(), kIndexBlockSize))
+    if (!readStoredIndex(blockAt, kIndexEntriesPerChannel, QStringLiteral("index block of channel %1").arg(m_channel),
+                         stored))
         return false;
-    ByteReader in(bytes.data(), bytes.size());
-    std::vector<IndexEntry> stored(kIndexEntriesPerChannel);
-    for (IndexEntry& e : stored) {
-        e.time = in.u32();
-        e.offset = in.u32();
-    }
-    appendIndexUntilInvalid(stored, kMaxIndexGap, true);
+    appendStoredIndex(stored);
     m_fileHeaderV500.duration = indexTimeSpan() / 1000;
-    if (fileVersion() == 0x500)
+    // The first version of the layout says what it computed.
+    if (traits().channels == ChannelTable::NthPresent)
         qDebug("m_fileHeaderV500.dwDuration = %d\r\n", int(m_fileHeaderV500.duration));
     return true;
-}
-
-bool QFileReaderV500::findStartTime()
-{
-    rewind();
-    for (int i = 0; i < kStartSearchHeaders; ++i) {
-        FrameHeader h;
-        if (!readFrameHeader(h) || !h.hasSyncWords())
-            return false;
-        if (isStartFrame(h)) {
-            m_startTime = m_currentTime = h.timestamp;
-            return true;
-        }
-        skipPayload(h);
-    }
-    return false;
 }
 
 void QFileReaderV500::scanForAudio()
@@ -228,12 +191,15 @@ void QFileReaderV500::scanForAudio()
     m_currentTime = startTime;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Reading
+
 bool QFileReaderV500::readNextHeader(FrameHeader& header)
 {
     if (!readFrameHeader(header) || header.isEndMarker() || !header.hasSyncWords())
         return false;
     // Checked first: the line is formatted only when debug output is on.
-    if (logsFrameTypes() && QLoggingCategory::defaultCategory()->isDebugEnabled())
+    if (traits().logsFrameTypes && QLoggingCategory::defaultCategory()->isDebugEnabled())
         qDebug("frameHeader type = %d\r\n", int(header.type()));
     return true;
 }
@@ -241,6 +207,15 @@ bool QFileReaderV500::readNextHeader(FrameHeader& header)
 bool QFileReaderV500::isOwnFrame(const FrameHeader& header) const
 {
     return header.channel() == m_channel || (header.channel() == 0 && header.type() == FrameGps);
+}
+
+bool QFileReaderV500::isAuxFrame(const FrameHeader& header) const
+{
+    if (header.channel() != 0)
+        return false;
+    if (traits().aux == AuxFrames::ChannelLessAudio)
+        return header.type() == FrameAudio;
+    return header.type() != FrameVideo && header.type() != FrameAudio;
 }
 
 bool QFileReaderV500::readAcceptedHeader(FrameHeader& header,
@@ -277,22 +252,17 @@ bool QFileReaderV500::readNextAuxFrame(QMemUnit** out)
     return deliverFrame(h, out);
 }
 
-void QFileReaderV500::adjustPayload(const FrameHeader& header, QMemUnit& unit)
-{
-    if (header.type() == FrameGps)
-        convertTextGpsPayload(unit);
-}
+// ---------------------------------------------------------------------------------------------
+// Seeking
 
 void QFileReaderV500::seekToSecond(int seconds)
 {
     if (!isOpen() || m_fileHeaderV500.duration == 0)
         return;
-    qDebug(seekLogFormat(), seconds);
-    const uint32_t offset = lookupSecond(seconds);
-    if (offset == 0 || int64_t(offset) > m_fileSize) {
-        seekTo(m_fileSize);
+    logSeek(seconds);
+    uint64_t offset = 0;
+    if (!seekTarget(seconds, nullptr, offset))
         return;
-    }
     qDebug("dwSeek = %d\r\n", int(offset));
     seekToOffset(offset);
     FrameHeader h;
@@ -306,20 +276,27 @@ void QFileReaderV500::seekToSecond(int seconds)
     }
 }
 
-void QFileReaderV500::fixFile()
+// ---------------------------------------------------------------------------------------------
+// Repair
+
+uint32_t QFileReaderV500::buildRepairedIndex(std::vector<uint8_t>& area)
 {
-    if (!reopenForWriting())
-        return;
     const int n = m_fileHeaderV500.channelCount;
     const int indexed = std::min(n, kMaxPresentChannels);
-    std::vector<std::vector<IndexEntry>> entries(static_cast<size_t>(indexed));
-    std::vector<uint32_t> firstKeyTime(static_cast<size_t>(indexed), 0);
+    area.assign(size_t(n) * size_t(kIndexBlockSize), kIndexFillByte);
+    std::vector<uint32_t> firstKeyTime(size_t(indexed), 0);
+    std::vector<uint32_t> counts(size_t(indexed), 0);
 
     rewind();
+    // Each pass consumes at least one header, so the scan ends at the end of the file.
     for (;;) {
         const int64_t headerAt = filePos();
         FrameHeader h;
-        if (!readFrameHeader(h) || atEnd() || h.isEndMarker() || !h.hasSyncWords())
+        if (headerAt > kLargestIndexableOffset || !readFrameHeader(h) || atEnd() || h.isEndMarker() ||
+            !h.hasSyncWords())
+            break;
+        // A frame cut off by the end of the file is not indexed: a seek there could not read it.
+        if (h.length > uint64_t(m_fileSize - filePos()))
             break;
         const int c = h.channel();
         if (h.isVideo() && h.isKeyFrame() && c >= 1 && c <= indexed) {
@@ -327,47 +304,42 @@ void QFileReaderV500::fixFile()
             uint32_t& first = firstKeyTime[size_t(c - 1)];
             if (first == 0)
                 first = time;
-            std::vector<IndexEntry>& list = entries[size_t(c - 1)];
-            if (int(list.size()) < kIndexEntriesPerChannel)
-                list.push_back(IndexEntry{time - first, uint32_t(headerAt)});
+            uint32_t& count = counts[size_t(c - 1)];
+            if (int(count) < kIndexEntriesPerChannel) {
+                ByteWriter out(area.data(), area.size());
+                out.seek(size_t(c - 1) * size_t(kIndexBlockSize) + size_t(count) * kIndexEntrySize);
+                out.u32(time - first);
+                out.u32(uint32_t(headerAt));
+                ++count;
+            }
         }
         skipPayload(h);
     }
-    writeRepairedIndex(entries);
+    return counts.empty() ? 0 : counts[0];
 }
 
-bool QFileReaderV500::writeRepairedIndex(const std::vector<std::vector<IndexEntry>>& entries)
+void QFileReaderV500::fixFile()
 {
-    const int n = m_fileHeaderV500.channelCount;
-    // One channel block at a time: slots without a key frame stay all ones.
-    std::vector<uint8_t> block(static_cast<size_t>(kIndexBlockSize));
-    bool ok = true;
-    for (int c = 0; c < n && ok; ++c) {
-        std::fill(block.begin(), block.end(), uint8_t(0xFF));
-        ByteWriter out(block.data(), block.size());
-        if (c < int(entries.size())) {
-            for (const IndexEntry& e : entries[size_t(c)]) {
-                out.u32(e.time);
-                out.u32(e.offset);
-            }
-        }
-        ok = writeAt(indexAreaStart() + int64_t(c) * kIndexBlockSize, block.data(), kIndexBlockSize);
+    m_refusal.clear();
+    if (!reopenForWriting())
+        return;
+    try {
+        std::vector<uint8_t> area;
+        const uint32_t channelOneCount = buildRepairedIndex(area);
+        writeRebuiltIndex(indexAreaStart(), area, channelOneCount);
+    } catch (const std::bad_alloc&) {
+        refuse(QStringLiteral("out of memory"), RefusalStage::Repair);
     }
-    uint8_t countBytes[4];
-    ByteWriter count(countBytes, sizeof countBytes);
-    count.u32(entries.empty() ? 0 : uint32_t(entries[0].size()));
-    ok = ok && writeAt(28, countBytes, sizeof countBytes);
-    return flushFile() && ok;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Accessors
 
 void QFileReaderV500::getFileInfo(FileInfoRecord* info) const
 {
     if (!info)
         return;
-    std::memset(info, 0, sizeof *info);
-    std::memcpy(info->text, m_fileHeaderV500.text, sizeof info->text);
-    info->duration = m_fileHeaderV500.duration;
-    info->headerValue = m_fileHeaderV500.headerValue;
+    m_fileHeaderV500.fillFileInfo(*info);
     info->frameRate = m_selectedEntry.frameRate;
     info->width = m_selectedEntry.width;
     info->height = m_selectedEntry.height;
@@ -392,6 +364,11 @@ int QFileReaderV500::channelAt(int index) const
     return index >= 0 && index < kMaxPresentChannels ? m_presentChannels[index] : 0;
 }
 
+uint16_t QFileReaderV500::deviceType() const
+{
+    return m_deviceWord;
+}
+
 int QFileReaderV500::audioType() const
 {
     return m_fileHeaderV500.audioCode;
@@ -405,11 +382,6 @@ int QFileReaderV500::duration() const
 bool QFileReaderV500::hasAudio() const
 {
     return m_audioFound;
-}
-
-int QFileReaderV500::frameInterval() const
-{
-    return m_selectedEntry.frameRate ? 1000 / m_selectedEntry.frameRate : 40;
 }
 
 int QFileReaderV500::frameRate() const

@@ -8,17 +8,6 @@ class QFileReaderV501 : public QFileReaderV500 {
 public:
     explicit QFileReaderV501(int channel);
 
-    uint16_t deviceType() const override;
-
 protected:
-    uint32_t fileVersion() const override;
-    bool parseFileHeader(const uint8_t* bytes, size_t size) override;
-    void selectChannel(const std::vector<ChannelEntry>& table) override;
-    bool isStartFrame(const FrameHeader& header) const override;
-    bool isAuxFrame(const FrameHeader& header) const override;
-    bool setsNameFromHeader() const override;
-    const char* seekLogFormat() const override;
-
-    uint16_t m_deviceWord = 0;
-    uint8_t m_rawHeader[V500FileHeader::kSize] = {};  // the header as read
+    QFileReaderV501(int channel, const FormatTraits& traits);
 };

@@ -1,31 +1,10 @@
-// QFileReaderV502: the multi-channel format with an alarm table.
+// QFileReaderV502: the multi-channel format with an alarm table, read as 0x500 with its own traits.
 #include "reader/QFileReaderV502.h"
 
-QFileReaderV502::QFileReaderV502(int channel) : QFileReaderV501(channel)
+QFileReaderV502::QFileReaderV502(int channel) : QFileReaderV502(channel, formats::kV502)
 {
 }
 
-uint32_t QFileReaderV502::fileVersion() const
+QFileReaderV502::QFileReaderV502(int channel, const FormatTraits& traits) : QFileReaderV501(channel, traits)
 {
-    return 0x502;
-}
-
-bool QFileReaderV502::hasAlarmArea() const
-{
-    return true;
-}
-
-bool QFileReaderV502::readsAlarmTable() const
-{
-    return true;
-}
-
-bool QFileReaderV502::logsFrameTypes() const
-{
-    return true;
-}
-
-bool QFileReaderV502::setsNameFromHeader() const
-{
-    return true;
 }

@@ -9,9 +9,5 @@ public:
     explicit QFileReaderV502(int channel);
 
 protected:
-    uint32_t fileVersion() const override;
-    bool hasAlarmArea() const override;
-    bool readsAlarmTable() const override;
-    bool logsFrameTypes() const override;
-    bool setsNameFromHeader() const override;
+    QFileReaderV502(int channel, const FormatTraits& traits);
 };

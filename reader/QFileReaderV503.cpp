@@ -1,11 +1,6 @@
-// QFileReaderV503: the 0x503 version word on the 0x502 layout.
+// QFileReaderV503: the 0x503 multi-channel format, read as 0x500 with its own traits.
 #include "reader/QFileReaderV503.h"
 
-QFileReaderV503::QFileReaderV503(int channel) : QFileReaderV502(channel)
+QFileReaderV503::QFileReaderV503(int channel) : QFileReaderV502(channel, formats::kV503)
 {
-}
-
-uint32_t QFileReaderV503::fileVersion() const
-{
-    return 0x503;
 }

@@ -6,7 +6,4 @@
 class QFileReaderV503 : public QFileReaderV502 {
 public:
     explicit QFileReaderV503(int channel);
-
-protected:
-    uint32_t fileVersion() const override;
 };

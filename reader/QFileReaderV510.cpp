@@ -1,31 +1,6 @@
-// QFileReaderV510: the multi-channel format without alarm area and with 18-byte frame headers.
+// QFileReaderV510: the 0x510 multi-channel format, read as 0x500 with its own traits.
 #include "reader/QFileReaderV510.h"
 
-QFileReaderV510::QFileReaderV510(int channel) : QFileReaderV502(channel)
+QFileReaderV510::QFileReaderV510(int channel) : QFileReaderV502(channel, formats::kV510)
 {
-}
-
-uint32_t QFileReaderV510::fileVersion() const
-{
-    return 0x510;
-}
-
-FrameLayout QFileReaderV510::frameLayout() const
-{
-    return FrameLayout::Header18TimeFirst;
-}
-
-bool QFileReaderV510::hasAlarmArea() const
-{
-    return false;
-}
-
-bool QFileReaderV510::readsAlarmTable() const
-{
-    return false;
-}
-
-bool QFileReaderV510::logsFrameTypes() const
-{
-    return false;
 }

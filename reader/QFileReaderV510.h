@@ -7,11 +7,4 @@
 class QFileReaderV510 : public QFileReaderV502 {
 public:
     explicit QFileReaderV510(int channel);
-
-protected:
-    uint32_t fileVersion() const override;
-    FrameLayout frameLayout() const override;
-    bool hasAlarmArea() const override;
-    bool readsAlarmTable() const override;
-    bool logsFrameTypes() const override;
 };

@@ -1,16 +1,6 @@
-// QFileReaderV600: the 0x502 layout with its alarm area left unread.
+// QFileReaderV600: the 0x600 multi-channel format, read as 0x500 with its own traits.
 #include "reader/QFileReaderV600.h"
 
-QFileReaderV600::QFileReaderV600(int channel) : QFileReaderV502(channel)
+QFileReaderV600::QFileReaderV600(int channel) : QFileReaderV502(channel, formats::kV600)
 {
-}
-
-uint32_t QFileReaderV600::fileVersion() const
-{
-    return 0x600;
-}
-
-bool QFileReaderV600::readsAlarmTable() const
-{
-    return false;
 }

@@ -7,8 +7,4 @@
 class QFileReaderV600 : public QFileReaderV502 {
 public:
     explicit QFileReaderV600(int channel);
-
-protected:
-    uint32_t fileVersion() const override;
-    bool readsAlarmTable() const override;
 };

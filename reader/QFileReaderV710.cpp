@@ -1,16 +1,10 @@
-// QFileReaderV710: the 0x710 per-channel format (voice-frame header repair on audio frames).
+// QFileReaderV710: the 0x710 per-channel format, read as 0x700 with its own traits.
 #include "reader/QFileReaderV710.h"
 
-QFileReaderV710::QFileReaderV710(int channel) : QFileReaderV700(channel)
+QFileReaderV710::QFileReaderV710(int channel) : QFileReaderV710(channel, formats::kV710)
 {
 }
 
-uint32_t QFileReaderV710::fileVersion() const
+QFileReaderV710::QFileReaderV710(int channel, const FormatTraits& traits) : QFileReaderV700(channel, traits)
 {
-    return 0x710;
-}
-
-bool QFileReaderV710::repairsVoiceFrames() const
-{
-    return true;
 }

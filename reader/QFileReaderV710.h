@@ -9,6 +9,5 @@ public:
     explicit QFileReaderV710(int channel);
 
 protected:
-    uint32_t fileVersion() const override;
-    bool repairsVoiceFrames() const override;
+    QFileReaderV710(int channel, const FormatTraits& traits);
 };

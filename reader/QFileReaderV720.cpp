@@ -1,11 +1,6 @@
-// QFileReaderV720: the 0x720 per-channel format (H.265 video, otherwise as 0x710).
+// QFileReaderV720: the 0x720 per-channel format, read as 0x700 with its own traits.
 #include "reader/QFileReaderV720.h"
 
-QFileReaderV720::QFileReaderV720(int channel) : QFileReaderV710(channel)
+QFileReaderV720::QFileReaderV720(int channel) : QFileReaderV710(channel, formats::kV720)
 {
-}
-
-uint32_t QFileReaderV720::fileVersion() const
-{
-    return 0x720;
 }

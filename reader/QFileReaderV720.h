@@ -7,7 +7,4 @@
 class QFileReaderV720 : public QFileReaderV710 {
 public:
     explicit QFileReaderV720(int channel);
-
-protected:
-    uint32_t fileVersion() const override;
 };

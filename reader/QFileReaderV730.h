@@ -7,9 +7,4 @@
 class QFileReaderV730 : public QFileReaderV710 {
 public:
     explicit QFileReaderV730(int channel);
-
-protected:
-    uint32_t fileVersion() const override;
-    bool convertsTextGps() const override;
-    bool repairsVoiceFrames() const override;
 };

@@ -1,17 +1,6 @@
-// QFileReaderV740: the 0x740 per-channel format (packed GPS records passed through, voice-frame
-// header repair on audio frames).
+// QFileReaderV740: the 0x740 per-channel format, read as 0x700 with its own traits.
 #include "reader/QFileReaderV740.h"
 
-QFileReaderV740::QFileReaderV740(int channel) : QFileReaderV710(channel)
+QFileReaderV740::QFileReaderV740(int channel) : QFileReaderV710(channel, formats::kV740)
 {
-}
-
-uint32_t QFileReaderV740::fileVersion() const
-{
-    return 0x740;
-}
-
-bool QFileReaderV740::convertsTextGps() const
-{
-    return false;
 }

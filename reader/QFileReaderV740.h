@@ -7,8 +7,4 @@
 class QFileReaderV740 : public QFileReaderV710 {
 public:
     explicit QFileReaderV740(int channel);
-
-protected:
-    uint32_t fileVersion() const override;
-    bool convertsTextGps() const override;
 };

@@ -1,21 +1,6 @@
-// QFileReaderV800: the 0x800 per-channel format (49-byte header, duration from the header only).
+// QFileReaderV800: the 0x800 per-channel format, read as 0x700 with its own traits.
 #include "reader/QFileReaderV800.h"
 
-QFileReaderV800::QFileReaderV800(int channel) : QFileReaderV700(channel)
+QFileReaderV800::QFileReaderV800(int channel) : QFileReaderV700(channel, formats::kV800)
 {
-}
-
-uint32_t QFileReaderV800::fileVersion() const
-{
-    return 0x800;
-}
-
-size_t QFileReaderV800::headerSize() const
-{
-    return V700FileHeader::kSizeWithExtraCode;
-}
-
-bool QFileReaderV800::durationFromHeaderOnly() const
-{
-    return true;
 }

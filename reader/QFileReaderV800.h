@@ -8,9 +8,4 @@
 class QFileReaderV800 : public QFileReaderV700 {
 public:
     explicit QFileReaderV800(int channel);
-
-protected:
-    uint32_t fileVersion() const override;
-    size_t headerSize() const override;
-    bool durationFromHeaderOnly() const override;
 };

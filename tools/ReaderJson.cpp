@@ -12,14 +12,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <cxxabi.h>
-#include <typeinfo>
 
 namespace readerjson {
 
 namespace {
-
-const char* kClassPrefix = "QFileReader";
 
 // The version word stored at offset 4 of the file.
 uint32_t storedVersionWord(const QString& path)
@@ -77,14 +73,7 @@ QByteArray quoted(const QString& text)
 
 QString formatName(const QFileReader& reader)
 {
-    const char* mangled = typeid(reader).name();
-    int status = 0;
-    char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    QString name = QString::fromLatin1(status == 0 && plain ? plain : mangled);
-    std::free(plain);
-    if (name.startsWith(QLatin1String(kClassPrefix)))
-        name = name.mid(int(std::strlen(kClassPrefix)));
-    return name;
+    return QString::fromLatin1(reader.traits().name);
 }
 
 QByteArray describe(const QFileReader& reader)

@@ -5,6 +5,7 @@
 // 8000 Hz mono 16-bit WAV file. Frames that do not decode are left out and counted on stderr.
 #include "Command.h"
 #include "ReaderJson.h"
+#include "RecordingOpen.h"
 
 #include "platform/VoiceEngine.h"
 #include "playback/AudioProcModes.h"
@@ -153,12 +154,9 @@ int runAudio(int argc, char** argv)
         return ExitUsage;
     }
     readerjson::quietReaderLog();
-    std::unique_ptr<QFileReader> reader(
-        createFileReader(QString::fromLocal8Bit(o.path), o.channel, false));
-    if (!reader) {
-        std::fprintf(stderr, "not a recording: %s\n", o.path);
+    std::unique_ptr<QFileReader> reader = recordingopen::openRecording(o.path, o.channel);
+    if (!reader)
         return ExitBadFile;
-    }
     const int mode = voiceModeOfAudioType(reader->audioType(), o.g726Mode);
     QByteArray pcm;
     const DecodeCounts counts = decodeRecording(*reader, mode, pcm);

@@ -3,6 +3,7 @@
 // seconds and the second index entry the reader stands at.
 #include "Command.h"
 #include "ReaderJson.h"
+#include "RecordingOpen.h"
 
 #include "reader/FrameRecord.h"
 #include "reader/GpsRecord.h"
@@ -96,11 +97,9 @@ int runFrames(int argc, char** argv)
         return ExitUsage;
     }
     readerjson::quietReaderLog();
-    std::unique_ptr<QFileReader> reader(createFileReader(QString::fromLocal8Bit(o.path), o.channel, false));
-    if (!reader) {
-        std::fprintf(stderr, "not a recording: %s\n", o.path);
+    std::unique_ptr<QFileReader> reader = recordingopen::openRecording(o.path, o.channel);
+    if (!reader)
         return ExitBadFile;
-    }
     if (o.seek)
         reader->seekToSecond(o.seekSeconds);
     for (int printed = 0; o.limit < 0 || printed < o.limit; ++printed) {

@@ -2,6 +2,7 @@
 // reports about it as one JSON object.
 #include "Command.h"
 #include "ReaderJson.h"
+#include "RecordingOpen.h"
 
 #include "reader/QFileReader.h"
 
@@ -33,11 +34,9 @@ int runInfo(int argc, char** argv)
         return ExitUsage;
     }
     readerjson::quietReaderLog();
-    std::unique_ptr<QFileReader> reader(createFileReader(QString::fromLocal8Bit(path), channel, false));
-    if (!reader) {
-        std::fprintf(stderr, "not a recording: %s\n", path);
+    std::unique_ptr<QFileReader> reader = recordingopen::openRecording(path, channel);
+    if (!reader)
         return ExitBadFile;
-    }
     std::printf("%s\n", readerjson::describe(*reader).constData());
     return ExitOk;
 }
