@@ -8,6 +8,8 @@
 #include "tests/catalogue/TestCard.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -184,6 +186,27 @@ TEST_F(WorkersFixture, RepairRebuildsTheIndexAndReadsTheLengthAgain)
     EXPECT_FALSE(isFixFile(damaged));
     EXPECT_EQ(damaged->durationSeconds, durationByReader(damaged->filePath));
     EXPECT_EQ(damaged->end, damaged->start.addSecs(damaged->durationSeconds));
+}
+
+// A recording moved away after the import: the repair says so and leaves no new file behind.
+TEST_F(WorkersFixture, ARepairThatFailsSaysWhyAndCreatesNoFile)
+{
+    QDiskVideo* damaged = addSingle(0, 8, 2, {}, true);
+    ASSERT_TRUE(readFileInfo(damaged));
+    const QString movedTo = dir.path() + "/elsewhere.264";
+    ASSERT_TRUE(QFile::rename(damaged->filePath, movedTo));
+    QSignalSpy failed(&workers, &FileInfoWorkers::eventRepairFailed);
+    QSignalSpy fixed(&workers, &FileInfoWorkers::eventFixedFile);
+    workers.queueRepair(damaged);
+    workers.startWorkers();
+    ASSERT_TRUE(waitForSignals(fixed, 1));
+    workers.stopWorkers();
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.at(0).at(0).value<QDiskVideo*>(), damaged);
+    EXPECT_EQ(failed.at(0).at(1).toString().toStdString(),
+              (QDir::toNativeSeparators(damaged->filePath) + ": cannot open for writing: No such file or directory").toStdString());
+    EXPECT_FALSE(QFile::exists(damaged->filePath)) << "the repair created the missing file";
+    EXPECT_TRUE(isFixFile(damaged));
 }
 
 TEST_F(WorkersFixture, StopDropsResultsStillOnTheirWay)

@@ -311,6 +311,46 @@ TEST_F(MainWindowCatalogueTest, RepairRebuildsTheDamagedRecordingOnlyAfterConfir
     EXPECT_FALSE(triggerRowMenu(allFiles(), damagedRow, &offered));
 }
 
+// A recording moved away after the import: "Repair index" says in a message box that it could not
+// be rebuilt and why, and leaves no empty file in its place.
+TEST_F(MainWindowCatalogueTest, AFailedRepairSaysWhyInAMessageBox)
+{
+    SampleCard& card = sampleCard();
+    const samplegen::RecordingPlan* damaged = card.damagedPlan();
+    ASSERT_TRUE(damaged);
+    QTemporaryDir copy;
+    ASSERT_TRUE(copy.isValid());
+    ASSERT_TRUE(copyFolder(card.path() + "/" + damaged->folder, copy.path() + "/" + damaged->folder));
+    importThroughDialog(copy.path());
+    const QDate day = damaged->start.date();
+    waitForInformation(day);
+    const auto plans = card.plansOf(day);
+    const int damagedRow = int(std::find(plans.begin(), plans.end(), damaged) - plans.begin());
+    QDiskVideo* video = allFiles()->videoAt(damagedRow);
+    ASSERT_TRUE(frame->isFlaggedFixFile(video));
+    const QString moved = video->files().first();
+    ASSERT_TRUE(QFile::rename(moved, copy.path() + "/moved-away.bin"));
+
+    answerNextDialog([](QWidget* shown) {
+        auto* box = qobject_cast<QMessageBox*>(shown);
+        if (!box)
+            return false;
+        box->button(QMessageBox::Yes)->click();
+        return true;
+    });
+    QString offered;
+    ASSERT_TRUE(triggerRowMenu(allFiles(), damagedRow, &offered));
+    QMessageBox* failed = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (failed = frame->findChild<QMessageBox*>("repairFailed")) != nullptr; }))
+        << "no message about the failed repair";
+    EXPECT_TRUE(failed->text().startsWith("The index could not be rebuilt.")) << failed->text().toStdString();
+    EXPECT_TRUE(failed->text().contains(QDir::toNativeSeparators(moved) + ": cannot open for writing: No such file or directory"))
+        << failed->text().toStdString();
+    failed->button(QMessageBox::Ok)->click();
+    EXPECT_FALSE(QFile::exists(moved)) << "the repair left a file where the recording was";
+    EXPECT_TRUE(frame->isFlaggedFixFile(video)) << "still offered for repair, once the file is back";
+}
+
 TEST(CommandLine, NamesTheFolderToOpenOverAllTime)
 {
     SearchCondition condition;

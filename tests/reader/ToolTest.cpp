@@ -8,8 +8,15 @@
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <sys/stat.h>
 
 using namespace readertest;
 using recwriter::Version;
@@ -36,13 +43,19 @@ struct ToolRun {
     }
 };
 
+// A run that has not ended after this long counts as hung (exit code -1).
+constexpr int kToolTimeoutMs = 120000;
+
 ToolRun runVexa(const QStringList& arguments)
 {
     QProcess process;
     process.start(QStringLiteral(VEXA_TOOL_PATH), arguments);
     ToolRun run;
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
+    if (!process.waitForFinished(kToolTimeoutMs) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
         return run;
+    }
     run.exitCode = process.exitCode();
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
@@ -272,4 +285,192 @@ TEST(VexaRepair, RebuildsAZeroedIndex)
     EXPECT_EQ(o["format"].toString(), "V600");
     EXPECT_EQ(o["duration"].toInt(), spec.seconds - 1);
     EXPECT_EQ(o["indexEntries"].toInt(), spec.seconds);
+}
+
+// What `vexa info` says of files that are no recording, or no longer one: the reason after
+// "not a recording: FILE", with the numbers of the check that failed.
+TEST(VexaInfo, ARefusalSaysWhy)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WrittenRecording multi(toolSpec(Version::V502));
+    WrittenRecording perChannel(toolSpec(Version::V700));
+    const QByteArray v502 = fileBytes(multi.path());
+    const QByteArray v700 = fileBytes(perChannel.path());
+    ASSERT_GT(v700.size(), 40000);
+    QByteArray wrongVersion = v502;
+    wrongVersion[4] = char(0x20);
+    wrongVersion[5] = char(0x05);
+    QByteArray randomBytes(5000, Qt::Uninitialized);
+    QRandomGenerator random(15);
+    for (char& c : randomBytes)
+        c = char(random.bounded(256));
+    const QString randomBegin = QString::fromLatin1(randomBytes.left(4).toHex(' ').toUpper());
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString refusal;
+    } cases[] = {
+        {"cut-header.264", v502.left(30), "V502 file header ends at 48, past the end of the file at 30"},
+        {"index-past-end.264", v700.left(20012), "index area ends at 28,856, past the end of the file at 20,012"},
+        {"wrong-version.264", wrongVersion, "unknown format version 0x520"},
+        {"random.264", randomBytes, "no recording signature: the file begins " + randomBegin + ", not DA CA FA 5A"},
+        {"tiny.264", QByteArray("\xDA\xCA\xFA", 3), "the file is 3 bytes long, too short for a recording"},
+        {"cut-table.264", v502.left(60), "channel table of 3 entries ends at 72, past the end of the file at 60"},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.path() + "/" + c.name;
+        ASSERT_TRUE(writeBytes(path, c.bytes));
+        const ToolRun run = runVexa({"info", path});
+        EXPECT_EQ(run.exitCode, 1) << c.name;
+        EXPECT_EQ(QString::fromLocal8Bit(run.err).trimmed(), "not a recording: " + path + ": " + c.refusal);
+        EXPECT_TRUE(run.out.isEmpty()) << c.name;
+    }
+}
+
+// Only regular files are opened: a named pipe would block the open until a writer came, and a
+// device or folder is no recording. Every tool and the player open files through the readers.
+TEST(VexaInfo, OpensOnlyRegularFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.path() + "/pipe.264";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        QString path;
+        QString refusal;
+    } cases[] = {
+        {fifo, "not a regular file but a named pipe"},
+        {dir.path(), "not a regular file but a folder"},
+        {"/dev/zero", "not a regular file but a device"},
+        {dir.path() + "/missing.264", "cannot open: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        for (const char* command : {"info", "frames", "repair"}) {
+            QElapsedTimer clock;
+            clock.start();
+            const ToolRun run = runVexa({command, c.path});
+            EXPECT_LT(clock.elapsed(), 20000) << command << " " << c.path.toStdString();
+            EXPECT_EQ(run.exitCode, 1) << command << " " << c.path.toStdString();
+            EXPECT_EQ(QString::fromLocal8Bit(run.err).trimmed(), "not a recording: " + c.path + ": " + c.refusal);
+        }
+    }
+}
+
+// A repair opens only a file that exists: never a new file, never the target of a dangling link.
+TEST(VexaRepair, CreatesNoFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString missing = dir.path() + "/moved-away.264";
+    const QString target = dir.path() + "/target.264";
+    const QString link = dir.path() + "/link.264";
+    ASSERT_TRUE(QFile::link(target, link));
+    for (const QString& path : {missing, link}) {
+        const ToolRun run = runVexa({"repair", path});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains("cannot open: No such file or directory")) << run.err.constData();
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_FALSE(QFileInfo::exists(target)) << "the link's target was created";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot), QStringList{"link.264"});
+}
+
+namespace {
+
+// Runs a shell script in a mount namespace of its own, so that it can mount a small or read-only
+// file system that no one else sees and that goes away with it. False when this machine does not
+// allow it (not root, or no mount namespaces).
+bool runInMountNamespace(const QString& script, const QStringList& arguments, QByteArray* output)
+{
+    QProcess probe;
+    probe.start("unshare", {"--mount", "true"});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        return false;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start("unshare", QStringList{"--mount", "sh", "-c", script, "sh"} + arguments);
+    const bool ended = process.waitForFinished(kToolTimeoutMs);
+    *output = process.readAll();
+    return ended;
+}
+
+} // namespace
+
+// A card that cannot take the repair: the tool says why, exits 1 and leaves the file as it was.
+TEST(VexaRepair, AFailedRepairSaysWhyAndLeavesTheFileAsItWas)
+{
+    recwriter::RecordingSpec spec = toolSpec(Version::V502, 8);
+    spec.channels.push_back(spec.channels.back());
+    spec.channels.back().number = 4;
+    spec.damage.zeroIndex = true;
+    WrittenRecording rec(spec);
+    const QByteArray damaged = fileBytes(rec.path());
+    QTemporaryDir card;
+    ASSERT_TRUE(card.isValid());
+    const QString result = rec.dir() + "/result";
+    // A full card: the damaged index is stored sparse (as a card's copy of zeroed blocks may be),
+    // so writing it needs room that the card no longer has.
+    const QString fullCard = QStringLiteral(
+        "mount -t tmpfs -o size=1m tmpfs \"$1\" || exit 97\n"
+        "cp --sparse=always \"$2\" \"$1/rec.264\" || exit 98\n"
+        "dd if=/dev/zero of=\"$1/fill\" bs=4k 2>/dev/null\n"
+        "\"$3\" repair \"$1/rec.264\" >\"$4.out\" 2>\"$4.err\"; echo $? >\"$4.code\"\n"
+        "cp \"$1/rec.264\" \"$4.bytes\"\n");
+    // A card write-protected after the import.
+    const QString readOnlyCard = QStringLiteral(
+        "cp \"$2\" \"$1/rec.264\" && mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" || exit 97\n"
+        "\"$3\" repair \"$1/rec.264\" >\"$4.out\" 2>\"$4.err\"; echo $? >\"$4.code\"\n"
+        "cp \"$1/rec.264\" \"$4.bytes\"\n");
+    const struct {
+        const char* name;
+        QString script;
+        QString reason;
+    } cards[] = {
+        {"full", fullCard, "no room to write the index: No space left on device"},
+        {"read-only", readOnlyCard, "cannot open for writing: Read-only file system"},
+    };
+    for (const auto& c : cards) {
+        SCOPED_TRACE(c.name);
+        QByteArray output;
+        if (!runInMountNamespace(c.script, {card.path(), rec.path(), VEXA_TOOL_PATH, result}, &output))
+            GTEST_SKIP() << "this machine allows no mount namespace (root is needed)";
+        ASSERT_EQ(fileBytes(result + ".code").trimmed(), "1") << output.constData();
+        EXPECT_EQ(QString::fromLocal8Bit(fileBytes(result + ".err")).trimmed(),
+                  "cannot repair: " + card.path() + "/rec.264: " + c.reason);
+        EXPECT_TRUE(fileBytes(result + ".out").isEmpty());
+        EXPECT_TRUE(fileBytes(result + ".bytes") == damaged) << "the file was changed";
+    }
+}
+
+// A repair killed at any moment leaves a file that opens and that a repair then finishes.
+TEST(VexaRepair, AKilledRepairLeavesAFileThatOpensAndRepairsAgain)
+{
+    recwriter::RecordingSpec spec = toolSpec(Version::V700, 1200);
+    spec.keyFrameBytes = 8000;
+    spec.frameBytes = 1500;
+    spec.logPayloads = false;
+    spec.damage.zeroIndex = true;
+    spec.durationField = 0;
+    WrittenRecording rec(spec);
+    const QString reference = rec.dir() + "/reference.264";
+    ASSERT_TRUE(QFile::copy(rec.path(), reference));
+    ASSERT_EQ(runVexa({"repair", reference}).exitCode, 0);
+    const QByteArray repaired = fileBytes(reference);
+    const QByteArray damaged = fileBytes(rec.path());
+    for (int delayMs : {0, 2, 5, 10, 20, 40}) {
+        SCOPED_TRACE(delayMs);
+        ASSERT_TRUE(writeBytes(rec.path(), damaged));
+        QProcess process;
+        process.start(QStringLiteral(VEXA_TOOL_PATH), {"repair", rec.path()});
+        ASSERT_TRUE(process.waitForStarted());
+        QThread::msleep(unsigned(delayMs));
+        process.kill();
+        process.waitForFinished();
+        const ToolRun info = runVexa({"info", rec.path()});
+        EXPECT_EQ(info.exitCode, 0) << info.err.constData();
+        ASSERT_EQ(runVexa({"repair", rec.path()}).exitCode, 0);
+        EXPECT_TRUE(fileBytes(rec.path()) == repaired);
+    }
 }
