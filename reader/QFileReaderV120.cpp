@@ -275,14 +275,10 @@ void QFileReaderV120::seekToSecond(int seconds)
 {
     if (!isOpen() || m_header.duration == 0 || seconds < 0)
         return;
-    uint64_t offset = lookupSecond(seconds);
-    if (offset == 0 || int64_t(offset) > m_fileSize) {
-        if (indexEntryCount() > 0) {
-            seekTo(m_fileSize);
-            return;
-        }
-        offset = estimatedOffset(int64_t(V120FileHeader::kSize), m_header.duration, seconds);
-    }
+    const uint64_t estimate = estimatedOffset(int64_t(V120FileHeader::kSize), m_header.duration, seconds);
+    uint64_t offset = 0;
+    if (!seekTarget(seconds, &estimate, offset))
+        return;
     seekToOffset(offset);
     const int64_t at = filePos();
     StoredFrame frame;
@@ -313,19 +309,4 @@ bool QFileReaderV120::findSyncWords(int64_t from, int64_t& found)
         }
     }
     return false;
-}
-
-void QFileReaderV120::scanToVideoFrame(StoredFrame frame)
-{
-    // Each pass consumes at least one header, so the scan ends at the end of the file.
-    for (;;) {
-        if (frame.type == FrameVideo) {
-            unreadFrameHeader();
-            m_currentTime = frame.header.timestamp;
-            return;
-        }
-        skipPayload(frame.header);
-        if (!readStoredFrame(frame) || atEnd() || !frame.header.hasSyncWords())
-            return;
-    }
 }

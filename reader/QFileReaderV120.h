@@ -62,7 +62,6 @@ private:
     void readSecondIndex();
     // From `from`, finds the next position where both sync words stand, within kMaxResyncBytes.
     bool findSyncWords(int64_t from, int64_t& found);
-    void scanToVideoFrame(StoredFrame frame);
 
     V120FileHeader m_header;
 };
