@@ -327,6 +327,17 @@ TEST(VexaInfo, ARefusalSaysWhy)
         EXPECT_EQ(QString::fromLocal8Bit(run.err).trimmed(), "not a recording: " + path + ": " + c.refusal);
         EXPECT_TRUE(run.out.isEmpty()) << c.name;
     }
+    // The readers log the refusal under a category of its own, off unless asked for (above, the
+    // one line on stderr is the tool's).
+    QProcess logged;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_LOGGING_RULES", "vexa.reader.refusal.debug=true");
+    logged.setProcessEnvironment(environment);
+    const QString path = dir.path() + "/random.264";
+    logged.start(QStringLiteral(VEXA_TOOL_PATH), {"info", path});
+    ASSERT_TRUE(logged.waitForFinished(kToolTimeoutMs));
+    EXPECT_TRUE(logged.readAllStandardError().contains(
+        ("vexa.reader.refusal: " + path + ": no recording signature").toLocal8Bit()));
 }
 
 // Only regular files are opened: a named pipe would block the open until a writer came, and a
