@@ -513,13 +513,9 @@ void QMainFrame::onEvent_FixedFile(QDiskVideo* video)
 
 void QMainFrame::onEvent_RepairFailed(QDiskVideo*, const QString& reason)
 {
-    auto* box = new QMessageBox(QMessageBox::Warning, mainText("MENU_REPAIR", "Repair index"),
-                                mainText("MESSAGE_REPAIR_FAILED", "The index could not be rebuilt.") +
-                                    QStringLiteral("\n\n") + reason,
-                                QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("repairFailed"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    showMessage(this, QMessageBox::Warning, mainText("MENU_REPAIR", "Repair index"),
+                mainText("MESSAGE_REPAIR_FAILED", "The index could not be rebuilt.") + QStringLiteral("\n\n") + reason,
+                "repairFailed");
 }
 
 void QMainFrame::onMenu_FileContext(const QPoint& pos)

@@ -331,22 +331,29 @@ TEST_F(MainWindowCatalogueTest, AFailedRepairSaysWhyInAMessageBox)
     const QString moved = video->files().first();
     ASSERT_TRUE(QFile::rename(moved, copy.path() + "/moved-away.bin"));
 
-    answerNextDialog([](QWidget* shown) {
+    // The question is answered Yes; then the message about the failure is read and closed.
+    QString message;
+    answerNextDialog([&message](QWidget* shown) {
         auto* box = qobject_cast<QMessageBox*>(shown);
-        if (!box)
+        if (!box || box->objectName() != "repairQuestion")
             return false;
         box->button(QMessageBox::Yes)->click();
+        answerNextDialog([&message](QWidget* next) {
+            auto* failed = qobject_cast<QMessageBox*>(next);
+            if (!failed || failed->objectName() != "repairFailed")
+                return false;
+            message = failed->text();
+            failed->button(QMessageBox::Ok)->click();
+            return true;
+        });
         return true;
     });
     QString offered;
     ASSERT_TRUE(triggerRowMenu(allFiles(), damagedRow, &offered));
-    QMessageBox* failed = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (failed = frame->findChild<QMessageBox*>("repairFailed")) != nullptr; }))
-        << "no message about the failed repair";
-    EXPECT_TRUE(failed->text().startsWith("The index could not be rebuilt.")) << failed->text().toStdString();
-    EXPECT_TRUE(failed->text().contains(QDir::toNativeSeparators(moved) + ": cannot open for writing: No such file or directory"))
-        << failed->text().toStdString();
-    failed->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(waitFor([&] { return !message.isEmpty(); })) << "no message about the failed repair";
+    EXPECT_TRUE(message.startsWith("The index could not be rebuilt.")) << message.toStdString();
+    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(moved) + ": cannot open for writing: No such file or directory"))
+        << message.toStdString();
     EXPECT_FALSE(QFile::exists(moved)) << "the repair left a file where the recording was";
     EXPECT_TRUE(frame->isFlaggedFixFile(video)) << "still offered for repair, once the file is back";
 }
