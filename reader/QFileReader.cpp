@@ -539,6 +539,21 @@ constexpr int64_t kDurationFieldAt = 28;
 
 }  // namespace
 
+void QFileReader::rebuildIndexInPlace(int64_t at, const std::function<uint32_t(std::vector<uint8_t>& area)>& build)
+{
+    m_refusal.clear();
+    m_refusalStage = RefusalStage::None;
+    if (!reopenForWriting())
+        return;
+    try {
+        std::vector<uint8_t> area;
+        const uint32_t duration = build(area);
+        writeRebuiltIndex(at, area, duration);
+    } catch (const std::bad_alloc&) {
+        refuse(QStringLiteral("out of memory"), RefusalStage::Repair);
+    }
+}
+
 bool QFileReader::writeRebuiltIndex(int64_t at, const std::vector<uint8_t>& area, uint32_t duration)
 {
     const int64_t size = int64_t(area.size());

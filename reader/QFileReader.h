@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -117,6 +118,10 @@ protected:
     bool flushFile();   // flushes and syncs the file to its storage
 
     // --- repair ---
+    // The repair of the rebuilding formats: reopens the file for writing, lets `build` make the
+    // whole new index area (it returns the duration to store) and writes it at `at`. The refusal
+    // says why when it fails.
+    void rebuildIndexInPlace(int64_t at, const std::function<uint32_t(std::vector<uint8_t>& area)>& build);
     // Writes a rebuilt index area at `at` and the duration field: room for it is made sure of
     // first, the bytes it replaces are kept, and a failed write puts them back, so that the file
     // ends either fully repaired or as it was. False (refusal set) on failure.

@@ -250,14 +250,8 @@ void QFileReaderV120::rewind()
 
 bool QFileReaderV120::readNextFrame(QMemUnit** out)
 {
-    if (out)
-        *out = nullptr;
-    StoredFrame frame;
-    if (!readStoredFrame(frame) || !frame.header.hasSyncWords())
-        return false;
-    if (frame.type == FrameVideo)
-        m_currentTime = frame.header.timestamp;
-    return deliverFrame(frame.header, out, frame.type);
+    // These frames carry no channel.
+    return readEveryFrame(out, 0);
 }
 
 bool QFileReaderV120::readNextAuxFrame(QMemUnit** out)

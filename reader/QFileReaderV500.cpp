@@ -320,16 +320,7 @@ uint32_t QFileReaderV500::buildRepairedIndex(std::vector<uint8_t>& area)
 
 void QFileReaderV500::fixFile()
 {
-    m_refusal.clear();
-    if (!reopenForWriting())
-        return;
-    try {
-        std::vector<uint8_t> area;
-        const uint32_t channelOneCount = buildRepairedIndex(area);
-        writeRebuiltIndex(indexAreaStart(), area, channelOneCount);
-    } catch (const std::bad_alloc&) {
-        refuse(QStringLiteral("out of memory"), RefusalStage::Repair);
-    }
+    rebuildIndexInPlace(indexAreaStart(), [this](std::vector<uint8_t>& area) { return buildRepairedIndex(area); });
 }
 
 // ---------------------------------------------------------------------------------------------

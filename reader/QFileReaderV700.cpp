@@ -239,14 +239,5 @@ uint32_t QFileReaderV700::buildRepairedIndex(std::vector<uint8_t>& area)
 
 void QFileReaderV700::fixFile()
 {
-    m_refusal.clear();
-    if (!reopenForWriting())
-        return;
-    try {
-        std::vector<uint8_t> area;
-        const uint32_t count = buildRepairedIndex(area);
-        writeRebuiltIndex(indexAreaStart(), area, count);
-    } catch (const std::bad_alloc&) {
-        refuse(QStringLiteral("out of memory"), RefusalStage::Repair);
-    }
+    rebuildIndexInPlace(indexAreaStart(), [this](std::vector<uint8_t>& area) { return buildRepairedIndex(area); });
 }

@@ -99,6 +99,21 @@ protected:
         return rows;
     }
 
+    // Imports a copy of the sample card's folder that holds its damaged recording into `copy`,
+    // waits for the information pass and gives the recording's row in the all-files list.
+    void importDamagedCopy(const QTemporaryDir& copy, int* row)
+    {
+        SampleCard& card = sampleCard();
+        const samplegen::RecordingPlan* damaged = card.damagedPlan();
+        ASSERT_TRUE(damaged);
+        ASSERT_TRUE(copy.isValid());
+        ASSERT_TRUE(copyFolder(card.path() + "/" + damaged->folder, copy.path() + "/" + damaged->folder));
+        importThroughDialog(copy.path());
+        waitForInformation(damaged->start.date());
+        const auto plans = card.plansOf(damaged->start.date());
+        *row = int(std::find(plans.begin(), plans.end(), damaged) - plans.begin());
+    }
+
     // Opens the context menu of the row and, when it offers an action, triggers it; false when
     // no menu was shown.
     bool triggerRowMenu(QVideoListWidget* table, int row, QString* actionText)
@@ -250,18 +265,10 @@ TEST_F(MainWindowCatalogueTest, MapPaneFollowsTheShowMapSetting)
 
 TEST_F(MainWindowCatalogueTest, RepairRebuildsTheDamagedRecordingOnlyAfterConfirmation)
 {
-    SampleCard& card = sampleCard();
-    const samplegen::RecordingPlan* damaged = card.damagedPlan();
-    ASSERT_TRUE(damaged);
     QTemporaryDir copy;
-    ASSERT_TRUE(copy.isValid());
-    ASSERT_TRUE(copyFolder(card.path() + "/" + damaged->folder, copy.path() + "/" + damaged->folder));
-    importThroughDialog(copy.path());
-    const QDate day = damaged->start.date();
-    waitForInformation(day);
-
-    const auto plans = card.plansOf(day);
-    const int damagedRow = int(std::find(plans.begin(), plans.end(), damaged) - plans.begin());
+    int damagedRow = -1;
+    ASSERT_NO_FATAL_FAILURE(importDamagedCopy(copy, &damagedRow));
+    const samplegen::RecordingPlan* damaged = sampleCard().damagedPlan();
     const int healthyRow = damagedRow == 0 ? 1 : 0;
     QDiskVideo* video = allFiles()->videoAt(damagedRow);
     ASSERT_TRUE(frame->isFlaggedFixFile(video));
@@ -315,17 +322,9 @@ TEST_F(MainWindowCatalogueTest, RepairRebuildsTheDamagedRecordingOnlyAfterConfir
 // be rebuilt and why, and leaves no empty file in its place.
 TEST_F(MainWindowCatalogueTest, AFailedRepairSaysWhyInAMessageBox)
 {
-    SampleCard& card = sampleCard();
-    const samplegen::RecordingPlan* damaged = card.damagedPlan();
-    ASSERT_TRUE(damaged);
     QTemporaryDir copy;
-    ASSERT_TRUE(copy.isValid());
-    ASSERT_TRUE(copyFolder(card.path() + "/" + damaged->folder, copy.path() + "/" + damaged->folder));
-    importThroughDialog(copy.path());
-    const QDate day = damaged->start.date();
-    waitForInformation(day);
-    const auto plans = card.plansOf(day);
-    const int damagedRow = int(std::find(plans.begin(), plans.end(), damaged) - plans.begin());
+    int damagedRow = -1;
+    ASSERT_NO_FATAL_FAILURE(importDamagedCopy(copy, &damagedRow));
     QDiskVideo* video = allFiles()->videoAt(damagedRow);
     ASSERT_TRUE(frame->isFlaggedFixFile(video));
     const QString moved = video->files().first();
