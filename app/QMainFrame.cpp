@@ -18,6 +18,7 @@
 #include "catalogue/ui/QDlgWait.h"
 #include "catalogue/ui/QSliderEx.h"
 #include "catalogue/ui/QVideoListWidget.h"
+#include "export/ui/QDlgConvert.h"
 #include "playback/QVideoPanel.h"
 #include "widgets/MessageBoxes.h"
 
@@ -437,9 +438,22 @@ void QMainFrame::onClick_Menus()
     mainMenu->popup(QCursor::pos());
 }
 
-// The conversion dialog is not part of the player yet; its entry stays in the menu and does
-// nothing until the dialog exists.
-void QMainFrame::onMenu_Convert() {}
+// The export reads the shown day through the same readers as playback, and the information and
+// repair workers write the recordings it reads: both stop while the conversion dialog is open.
+// Showing the day again afterwards lists what the export read and restarts the workers.
+void QMainFrame::onMenu_Convert()
+{
+    if (!selectedDay)
+        return;
+    stoppedByUser = true;
+    stopAll();
+    stopWorkers();
+    {
+        QDlgConvert dialog(selectedDay, this);
+        dialog.exec();
+    }
+    showDay(selectedDay);
+}
 
 void QMainFrame::onMenu_Option()
 {

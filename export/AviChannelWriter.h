@@ -1,0 +1,42 @@
+// One channel into AVI files: the AVI writer with key-frame flags taken from the frame records,
+// and, where a file would pass the size limit, the file closed properly and the channel continued
+// in a next file named with "_2", "_3", ... before the suffix. The next file is started at a key
+// frame once the file comes near the limit, so that every part plays on its own.
+#pragma once
+
+#include "export/AviOutput.h"
+#include "export/ChannelWriter.h"
+
+#include <vector>
+
+class AviChannelWriter : public ChannelWriter {
+public:
+    ~AviChannelWriter() override;
+
+    bool open(const QString& path, const ChannelDescription& description) override;
+    bool writeVideo(const uint8_t* data, uint32_t size, bool keyFrame, uint64_t timestampMs) override;
+    bool writeAudio(const int16_t* samples, uint32_t count, uint64_t timestampMs) override;
+    bool close() override;
+    QString currentPath() const override { return partPath; }
+
+    // The size limit of every file; tests lower it to see files continued without writing 2 GB.
+    static void setSizeLimitForTesting(int64_t limit);
+    static int64_t sizeLimit();
+    // From this far below the limit, a key frame starts the next file.
+    static int64_t keyFrameMargin(int64_t limit);
+    // "name.AVI" for part 1, "name_2.AVI" for part 2, and so on.
+    static QString partPathOf(const QString& firstPath, int part);
+
+private:
+    bool openPart();
+    bool continueInNextPart();
+    bool append(const char* chunkId, uint32_t flags, const void* data, uint32_t size, bool keyFrame);
+
+    QString firstPath;
+    QString partPath;
+    int part = 1;
+    ChannelDescription stream;
+    std::unique_ptr<AviOutput> output;
+    std::vector<uint8_t> pcm;  // little-endian samples of one voice frame
+    bool closedCleanly = true;
+};
