@@ -90,15 +90,20 @@ HiVoiceState& ExportJob::voiceStateFor(int audioType)
     return voiceStates_[kVoiceStateCount - 1];
 }
 
-void ExportJob::prepare()
+void completeDayInformation(QDayVideo* day, const std::atomic<bool>* stop)
 {
-    day_->sortByStart();
-    for (QDiskVideo* video : qAsConst(day_->videos)) {
-        if (stopped())
+    day->sortByStart();
+    for (QDiskVideo* video : qAsConst(day->videos)) {
+        if (stop && stop->load())
             return;
         if (needsFileInfo(video))
             readFileInfo(video);
     }
+}
+
+void ExportJob::prepare()
+{
+    completeDayInformation(day_, &stop_);
     for (QDiskVideo* video : qAsConst(day_->videos)) {
         if (stopped())
             return;

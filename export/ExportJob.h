@@ -48,6 +48,10 @@ QString exportFileName(const QDate& day, int secondOfDay, int channel, ExportFor
 QString exportFilePath(const QString& folder, const QString& name);
 // Seconds since midnight of "hh:mm:ss"-like times.
 int secondOfDay(int hour, int minute, int second);
+// Sorts the day's recordings by start and reads the length and channel count of those whose
+// information is not known yet (the day's channel count and end depend on them). Stops early
+// when stop is given and set.
+void completeDayInformation(QDayVideo* day, const std::atomic<bool>* stop = nullptr);
 
 class ExportJob {
 public:

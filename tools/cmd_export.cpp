@@ -222,6 +222,7 @@ int runExport(int argc, char** argv)
         deleteDays(days);
         return ExitBadFile;
     }
+    completeDayInformation(day);
     const int channels = day->maxChannelCount();
     for (int row : qAsConst(o.rows)) {
         if (row >= channels) {

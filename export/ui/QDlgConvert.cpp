@@ -3,7 +3,6 @@
 
 #include "app/core/AppSettings.h"
 #include "app/core/QUiLanguage.h"
-#include "catalogue/FileInfoPass.h"
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
 #include "catalogue/ui/QFileListWidget.h"
@@ -100,11 +99,8 @@ QDlgConvert::QDlgConvert(QDayVideo* shownDay, QWidget* parent) : QDialogEx(paren
     int first = 0;
     int last = 0;
     if (day && !day->videos.isEmpty()) {
-        day->sortByStart();
-        QDiskVideo* lastVideo = day->videos.last();
-        // The day's end needs the last recording's length, which may not have been read yet.
-        if (needsFileInfo(lastVideo))
-            readFileInfo(lastVideo);
+        // The rows and the day's end need every recording's channels and length.
+        completeDayInformation(day);
         first = day->videos.first()->startSecond();
         last = day->lastEndSecond();
     }
@@ -261,7 +257,7 @@ void QDlgConvert::connectSignals()
     // The rows' names follow the chosen format.
     connect(cbFormat, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
         if (!isExporting())
-            nameRows(secondOf(teStart->time()));
+            nameRows(namedStart);
     });
 }
 
@@ -310,6 +306,7 @@ void QDlgConvert::onClick_Start()
     const int stop = secondOf(teStop->time());
     if (stop < start)
         return;
+    namedStart = start;
     nameRows(start);
     showSpan(start, stop);
     for (int row = 0; row < tvFiles->rowCount(); ++row) {

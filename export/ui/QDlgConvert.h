@@ -110,4 +110,5 @@ private:
     std::atomic<bool> stopFlag{true};        // true while no export runs; read by the worker
     std::unique_ptr<ExportJob> job;          // the running export; used by the worker only
     QString failedText;                      // the progress text of a row that cannot be written
+    int namedStart = 0;                      // the time of day in the rows' names (0 before Start)
 };

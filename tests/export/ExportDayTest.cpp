@@ -1,0 +1,236 @@
+// `vexa export` on sample days: a range inside one recording and one across two, H.264 and H.265,
+// 4 and 8 channels, with voice, to AVI and to MP4. Every output file is checked with FFmpeg's own
+// tools: codec, frame count and voice stream (ffprobe), a clean decode (ffmpeg -f null), and a
+// seek into the middle that shows the picture stamped with the right second. Also the refusals
+// and a day with broken recordings, which are left out with a message.
+#include "MediaCheck.h"
+
+#include "export/ChannelWriter.h"
+#include "export/ExportJob.h"
+#include "tools/samplegen/SampleCard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+namespace {
+
+using samplegen::RecordingPlan;
+using recwriter::Version;
+
+constexpr int kWidth = 176;
+constexpr int kHeight = 144;
+constexpr int kFps = 10;
+
+RecordingPlan plan(Version version, const QDate& day, const QTime& start, int seconds, int channels)
+{
+    RecordingPlan p;
+    p.version = version;
+    p.start = QDateTime(day, start, Qt::UTC);
+    p.seconds = seconds;
+    p.frameRates.assign(size_t(channels), kFps);
+    p.width = kWidth;
+    p.height = kHeight;
+    p.codec = recwriter::isH265(version) ? samplegen::VideoCodec::H265 : samplegen::VideoCodec::H264;
+    p.alarmField = recwriter::isOneChannelPerFile(version) ? "00" : "01";
+    p.folder = day.toString("yyyyMMdd");
+    return p;
+}
+
+const QDate kH264Day(2026, 12, 12);
+const QDate kH265Day(2026, 12, 13);
+const QDate kEightDay(2026, 12, 14);
+const QDate kBrokenDay(2026, 12, 15);
+
+// The card of this binary: written once.
+struct Card {
+    QTemporaryDir dir;
+    QString error;
+
+    Card()
+    {
+        const std::vector<RecordingPlan> plans = {
+            plan(Version::V710, kH264Day, QTime(10, 0, 0), 6, 4),
+            plan(Version::V710, kH264Day, QTime(10, 0, 6), 6, 4),
+            plan(Version::V720, kH265Day, QTime(10, 0, 0), 6, 4),
+            plan(Version::V600, kEightDay, QTime(10, 0, 0), 5, 8),
+            plan(Version::V710, kBrokenDay, QTime(10, 0, 0), 6, 4),
+            plan(Version::V710, kBrokenDay, QTime(10, 0, 12), 6, 4),
+            plan(Version::V710, kBrokenDay, QTime(10, 0, 18), 6, 4),
+        };
+        for (const RecordingPlan& p : plans) {
+            if (!samplegen::writePlannedRecording(p, dir.path(), 2, &error))
+                return;
+        }
+        breakDay();
+    }
+
+    // 10:00:06 holds noise under recording names; 10:00:12 is cut off after 60 % of its bytes.
+    void breakDay()
+    {
+        const QDir folder(dir.filePath(kBrokenDay.toString("yyyyMMdd")));
+        std::mt19937 random(11);
+        for (int c = 1; c <= 4; ++c) {
+            QFile noise(folder.filePath(QStringLiteral("H264_20261215_100006_N%1_00.264").arg(c)));
+            QByteArray bytes(20000, '\0');
+            for (char& b : bytes)
+                b = char(random());
+            if (!noise.open(QIODevice::WriteOnly) || noise.write(bytes) != bytes.size())
+                error = "cannot write noise";
+            QFile cut(folder.filePath(QStringLiteral("H264_20261215_100012_N%1_00.264").arg(c)));
+            if (!cut.resize(cut.size() * 6 / 10))
+                error = "cannot cut";
+        }
+    }
+};
+
+Card& card()
+{
+    static Card c;
+    return c;
+}
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun vexaExport(const QStringList& arguments)
+{
+    QProcess vexa;
+    vexa.start(QStringLiteral(VEXA_TOOL_PATH), QStringList{"export"} + arguments);
+    ToolRun r;
+    if (!vexa.waitForFinished(300000) || vexa.exitStatus() != QProcess::NormalExit)
+        return r;
+    r.exitCode = vexa.exitCode();
+    r.out = QString::fromLocal8Bit(vexa.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(vexa.readAllStandardError());
+    return r;
+}
+
+struct ExportCase {
+    const char* name;
+    QDate day;
+    QTime from, to;
+    int channels;
+    const char* codec;
+    int frames;           // per channel
+    double seekTo;        // seconds into the file
+    int stampSecond;      // the second of its recording that the picture there shows
+};
+
+const ExportCase kCases[] = {
+    // 10:00:01 to 10:00:04: three seconds and the first picture of the fourth.
+    {"InsideOneRecording", kH264Day, QTime(10, 0, 1), QTime(10, 0, 4), 4, "h264", 31, 1.55, 2},
+    // Seconds 3 to 5 of the first recording, then 0 to 2 and one picture of the second's.
+    {"AcrossTwoRecordings", kH264Day, QTime(10, 0, 3), QTime(10, 0, 9), 4, "h264", 61, 4.55, 1},
+    {"H265", kH265Day, QTime(10, 0, 1), QTime(10, 0, 5), 4, "hevc", 41, 2.55, 3},
+    {"EightChannels", kEightDay, QTime(10, 0, 0), QTime(10, 0, 4), 8, "h264", 41, 2.55, 2},
+};
+
+class ExportDayTest : public ::testing::TestWithParam<std::tuple<ExportCase, ExportFormat>> {};
+
+TEST_P(ExportDayTest, EveryFilePlaysDecodesAndSeeks)
+{
+    ASSERT_TRUE(card().error.isEmpty()) << card().error.toStdString();
+    const ExportCase& c = std::get<0>(GetParam());
+    const ExportFormat format = std::get<1>(GetParam());
+    QTemporaryDir out;
+    const ToolRun r = vexaExport({"--day", c.day.toString("yyyy-MM-dd"), "--from", c.from.toString("hh:mm:ss"),
+                              "--to", c.to.toString("hh:mm:ss"), "--format",
+                              format == ExportFormat::Mp4 ? "mp4" : "avi", card().dir.path(), out.path()});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const int start = secondOfDay(c.from.hour(), c.from.minute(), c.from.second());
+    for (int channel = 1; channel <= c.channels; ++channel) {
+        const QString path = QDir(out.path()).filePath(exportFileName(c.day, start, channel, format));
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_TRUE(r.out.contains(path));
+        const exporttest::Probe p = exporttest::probe(path);
+        ASSERT_TRUE(p.ok) << p.error.toStdString();
+        EXPECT_EQ(p.videoCodec, QLatin1String(c.codec));
+        EXPECT_EQ(p.videoFrames, c.frames);
+        EXPECT_EQ(p.width, kWidth);
+        EXPECT_EQ(p.height, kHeight);
+        EXPECT_EQ(p.audioCodec, QLatin1String(format == ExportFormat::Mp4 ? "aac" : "pcm_s16le"));
+        EXPECT_EQ(p.sampleRate, 8000);
+        EXPECT_EQ(exporttest::decodeErrors(path), QString());
+        samplegen::PatternStamp stamp;
+        QString error;
+        ASSERT_TRUE(exporttest::stampAt(path, c.seekTo, kWidth, kHeight, &stamp, &error)) << error.toStdString();
+        EXPECT_EQ(stamp.second, c.stampSecond);
+        EXPECT_NEAR(stamp.frame, 6, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleDays, ExportDayTest,
+                         ::testing::Combine(::testing::ValuesIn(kCases),
+                                            ::testing::Values(ExportFormat::Avi, ExportFormat::Mp4)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == ExportFormat::Mp4 ? "Mp4" : "Avi");
+                         });
+
+TEST(ExportRefusalTest, RefusesWithAReason)
+{
+    ASSERT_TRUE(card().error.isEmpty()) << card().error.toStdString();
+    QTemporaryDir out;
+    QFile file(out.filePath("not-a-folder"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString cardPath = card().dir.path();
+    const struct {
+        QStringList arguments;
+        const char* reason;
+    } cases[] = {
+        {{"--day", "2026-11-30", "--from", "10:00:00", "--to", "10:00:05", cardPath, out.path()}, "no recordings"},
+        {{"--day", "2026-12-12", "--from", "10:00:05", "--to", "10:00:01", cardPath, out.path()}, "before it starts"},
+        {{"--day", "2026-12-12", "--from", "10:00:00", "--to", "10:00:05", cardPath, out.filePath("not-a-folder")},
+         "cannot be written"},
+        {{"--day", "2026-12-12", "--from", "10:00:00", "--to", "10:00:05", cardPath, out.filePath("missing")},
+         "cannot be written"},
+        {{"--day", "2026-12-12", "--from", "10:00:00", "--to", "10:00:05", "--channels", "5", cardPath, out.path()},
+         "does not exist"},
+        {{"--day", "2026-12-12", "--from", "10:00:00", "--to", "10:00:05", "--format", "mkv", cardPath, out.path()},
+         "usage"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun r = vexaExport(c.arguments);
+        EXPECT_NE(r.exitCode, 0) << c.reason;
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.reason))) << r.err.toStdString();
+    }
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{"not-a-folder"});
+}
+
+// Noise under recording names and a recording cut short: the noise is left out with a message,
+// the cut recording gives what it holds, and every file still decodes cleanly.
+TEST(ExportRobustnessTest, BrokenRecordingsAreLeftOutWithAMessage)
+{
+    ASSERT_TRUE(card().error.isEmpty()) << card().error.toStdString();
+    for (ExportFormat format : {ExportFormat::Avi, ExportFormat::Mp4}) {
+        QTemporaryDir out;
+        const ToolRun r = vexaExport({"--day", "2026-12-15", "--from", "10:00:00", "--to", "10:00:30", "--channels",
+                                  "1,3", "--format", format == ExportFormat::Mp4 ? "mp4" : "avi",
+                                  card().dir.path(), out.path()});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("H264_20261215_100006_N1_00.264: not a readable recording")) << r.err.toStdString();
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), 2);
+        for (int channel : {1, 3}) {
+            const QString path = QDir(out.path()).filePath(exportFileName(kBrokenDay, 36000, channel, format));
+            const exporttest::Probe p = exporttest::probe(path);
+            ASSERT_TRUE(p.ok) << p.error.toStdString();
+            // Both whole recordings (60 pictures each) and a part of the cut one.
+            EXPECT_GT(p.videoFrames, 120);
+            EXPECT_LT(p.videoFrames, 180);
+            EXPECT_EQ(exporttest::decodeErrors(path), QString()) << path.toStdString();
+        }
+    }
+}
+
+} // namespace
