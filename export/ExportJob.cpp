@@ -148,7 +148,7 @@ QDiskVideo* ExportJob::positionAt(int second, int* index)
 }
 
 // Moves the pass to the next recording that has a reader for the row's channel, from its
-// beginning. False when there is none.
+// beginning, with the voice decoder of that reader's audio type. False when there is none.
 bool ExportJob::nextRecording(RowPass& pass)
 {
     while (++pass.index < day_->videos.size()) {
@@ -162,9 +162,11 @@ bool ExportJob::nextRecording(RowPass& pass)
         pass.video = video;
         pass.reader = reader;
         pass.framesOfRecording = 0;
-        pass.writer->startSegment();
+        pass.voice = &voiceStateFor(reader->audioType());
         return true;
     }
+    pass.video = nullptr;
+    pass.reader = nullptr;
     return false;
 }
 
@@ -174,6 +176,13 @@ void ExportJob::exportRow(int row)
     pass.row = row;
     pass.video = positionAt(settings_.startSecond, &pass.index);
     pass.reader = pass.video ? pass.video->reader(row) : nullptr;
+    // A recording without this channel is passed over for the next one that has it.
+    if (pass.video && !pass.reader)
+        nextRecording(pass);
+    // Each file's voice is decoded from freshly reset states, the state chosen by the audio
+    // type of the recording read.
+    resetVoiceStates();
+    pass.voice = &voiceStateFor(pass.reader ? pass.reader->audioType() : 0);
     pass.path = exportFilePath(settings_.folder,
                                exportFileName(day_->date, settings_.startSecond, row + 1, settings_.format));
     listener_->fileNamed(row, pass.path);
@@ -188,13 +197,7 @@ void ExportJob::exportRow(int row)
         listener_->fileFailed(row, QStringLiteral("cannot create %1").arg(pass.path));
         return;
     }
-    // Each file's voice is decoded from freshly reset states, chosen by the channel's audio type
-    // in the day's last recording.
-    resetVoiceStates();
-    QFileReader* last = day_->videos.isEmpty() ? nullptr : day_->videos.last()->reader(row);
-    pass.voice = &voiceStateFor(last ? last->audioType() : 0);
-
-    while (!stopped() && pass.writable && pass.video && pass.reader) {
+    while (!stopped() && pass.writable && pass.reader) {
         const int64_t elapsedOfDay = int64_t(pass.video->startSecond()) + pass.reader->elapsedSeconds();
         if (elapsedOfDay >= settings_.stopSecond)
             break;
@@ -207,6 +210,7 @@ void ExportJob::exportRow(int row)
                                            .arg(recordingName(pass.video)).arg(row + 1));
             if (!nextRecording(pass))
                 break;
+            pass.writer->startSegment();
             continue;
         }
         ++pass.framesOfRecording;

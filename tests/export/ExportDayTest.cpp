@@ -47,6 +47,7 @@ const QDate kH264Day(2026, 12, 12);
 const QDate kH265Day(2026, 12, 13);
 const QDate kEightDay(2026, 12, 14);
 const QDate kBrokenDay(2026, 12, 15);
+const QDate kMixedDay(2026, 12, 16);
 
 // The card of this binary: written once.
 struct Card {
@@ -63,6 +64,8 @@ struct Card {
             plan(Version::V710, kBrokenDay, QTime(10, 0, 0), 6, 4),
             plan(Version::V710, kBrokenDay, QTime(10, 0, 12), 6, 4),
             plan(Version::V710, kBrokenDay, QTime(10, 0, 18), 6, 4),
+            plan(Version::V710, kMixedDay, QTime(10, 0, 0), 4, 4),
+            plan(Version::V800, kMixedDay, QTime(10, 0, 4), 4, 8),
         };
         for (const RecordingPlan& p : plans) {
             if (!samplegen::writePlannedRecording(p, dir.path(), 2, &error))
@@ -230,6 +233,27 @@ TEST(ExportRobustnessTest, BrokenRecordingsAreLeftOutWithAMessage)
             EXPECT_LT(p.videoFrames, 180);
             EXPECT_EQ(exporttest::decodeErrors(path), QString()) << path.toStdString();
         }
+    }
+}
+
+// A 4-channel recording followed by an 8-channel one: channel 6 comes from the second alone,
+// channel 2 from both.
+TEST(ExportRobustnessTest, AChannelMissingFromARecordingStartsWithTheNextThatHasIt)
+{
+    ASSERT_TRUE(card().error.isEmpty()) << card().error.toStdString();
+    QTemporaryDir out;
+    const ToolRun r = vexaExport({"--day", "2026-12-16", "--from", "10:00:00", "--to", "10:00:30", "--channels",
+                                  "2,6", card().dir.path(), out.path()});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const struct { int channel, frames; } expected[] = {{2, 8 * kFps}, {6, 4 * kFps}};
+    for (const auto& e : expected) {
+        const QString path = QDir(out.path()).filePath(exportFileName(kMixedDay, 36000, e.channel, ExportFormat::Avi));
+        const exporttest::Probe p = exporttest::probe(path);
+        ASSERT_TRUE(p.ok) << p.error.toStdString();
+        EXPECT_EQ(p.videoFrames, e.frames) << e.channel;
+        EXPECT_EQ(p.width, kWidth);
+        EXPECT_EQ(p.audioCodec, QStringLiteral("pcm_s16le"));
+        EXPECT_EQ(exporttest::decodeErrors(path), QString()) << path.toStdString();
     }
 }
 
