@@ -170,8 +170,7 @@ int writeAviChunk(AviOutput* out, const char* chunkId, const void* data, uint32_
     w.u32(length);
     const uint8_t pad = 0;
     const bool odd = (length & 1) != 0;
-    if (std::fseek(out->file, out->position, SEEK_SET) != 0)
-        return -1;
+    // The file stands at the position: every write either advances both or is undone.
     if (!writeAll(out->file, header, sizeof header) || !writeAll(out->file, data, length) ||
         (odd && !writeAll(out->file, &pad, 1))) {
         std::clearerr(out->file);

@@ -201,7 +201,15 @@ bool Mp4ChannelWriter::writeAudio(const int16_t* samples, uint32_t count, uint64
         return true;
     const int64_t target = clock.audioTime(timestampMs) * kSamplesPerMs;
     if (target > queuedSamples + kSilenceAfterSamples) {
-        pending.insert(pending.end(), size_t(target - queuedSamples), 0.0f);
+        // Silence up to the voice's place, an encoder frame at a time so that a long pause
+        // never piles up in memory.
+        for (int64_t gap = target - queuedSamples; gap > 0;) {
+            const int64_t step = std::min<int64_t>(gap, aac->frame_size);
+            pending.insert(pending.end(), size_t(step), 0.0f);
+            gap -= step;
+            if (!encodePending(false))
+                return false;
+        }
         queuedSamples = target;
     }
     for (uint32_t i = 0; i < count; ++i)
