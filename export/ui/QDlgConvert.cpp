@@ -194,6 +194,7 @@ void QDlgConvert::setupOutputGroup()
     leFolder->setObjectName(QStringLiteral("leFolder"));
     btnBrowse = new QPushButton(QStringLiteral("..."), gbOutput);
     btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
+    btnBrowse->setAutoDefault(false);
     btnBrowse->setFixedWidth(kBrowseWidth);
     lblFormat = newLabel("lblFormat", QStringLiteral("Format"), gbOutput);
     lblFormat->setFixedWidth(kFormatLabelWidth);
@@ -240,6 +241,7 @@ void QDlgConvert::applyLanguage()
     btnStop->setText(lookup("BUTTON_STOP", "Stop"));
     btnClose->setText(lookup("BUTTON_CLOSE", "Close"));
     failedText = lookup("TEXT_FAILED", "Failed");
+    btnBrowse->setToolTip(QUiLanguage::instance()->text("TIP_BROWSE", QStringLiteral("Choose the folder"), "FORM_TIPS"));
 }
 
 void QDlgConvert::connectSignals()
