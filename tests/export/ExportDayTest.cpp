@@ -5,17 +5,24 @@
 // and a day with broken recordings, which are left out with a message.
 #include "MediaCheck.h"
 
+#include "catalogue/QDayVideo.h"
+#include "catalogue/QDiskVideo.h"
 #include "export/ChannelWriter.h"
 #include "export/ExportJob.h"
 #include "tools/samplegen/SampleCard.h"
+#include "tools/samplegen/TestPattern.h"
+#include "tools/samplegen/VideoEncoder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <random>
 
@@ -255,6 +262,87 @@ TEST(ExportRobustnessTest, AChannelMissingFromARecordingStartsWithTheNextThatHas
         EXPECT_EQ(p.audioCodec, QStringLiteral("pcm_s16le"));
         EXPECT_EQ(exporttest::decodeErrors(path), QString()) << path.toStdString();
     }
+}
+
+// ---- the MP4 time line of a recording with a gap ----
+
+struct QuietListener : ExportListener {
+    void fileNamed(int, const QString& path) override { written = path; }
+    void stepDone(int, int) override {}
+    void fileDone(int) override { ++done; }
+    void fileFailed(int, const QString&) override {}
+    void notice(int, const QString&) override {}
+    void allDone() override {}
+    QString written;
+    int done = 0;
+};
+
+// Four seconds at 10 pictures a second with pictures 15 to 24 missing: the MP4 keeps the second
+// without pictures, so the pictures after it come at their own time.
+TEST(ExportTimeLineTest, AGapInTheRecordingKeepsItsLengthInTheMp4)
+{
+    QTemporaryDir dir;
+    recwriter::RecordingSpec spec;
+    spec.version = Version::V402;
+    spec.startTime = QDateTime(QDate(2026, 12, 17), QTime(10, 0, 0), Qt::UTC);
+    spec.seconds = 4;
+    spec.channels[0].frameRate = kFps;
+    spec.channels[0].width = kWidth;
+    spec.channels[0].height = kHeight;
+    spec.logFrames = false;
+    spec.logPayloads = false;
+    const QStringList paths = recwriter::recordingPaths(spec, dir.path(), "H264_20261217_100000_N1_00");
+    samplegen::VideoEncoder encoder;
+    ASSERT_TRUE(encoder.open(samplegen::VideoCodec::H264, kWidth, kHeight, kFps));
+    samplegen::TestPattern pattern(kWidth, kHeight, 1);
+    const uint64_t first = recwriter::firstTimestamp(spec);
+    int picture = 0;
+    const recwriter::FrameSource source = [&](recwriter::Frame& frame) {
+        if (picture == 15)
+            picture = 25;
+        if (picture == 4 * kFps)
+            return false;
+        samplegen::EncodedPicture encoded;
+        if (!encoder.encode(pattern.draw(QTime(10, 0, picture / kFps), {picture / kFps, picture % kFps}), &encoded))
+            return false;
+        frame.type = recwriter::FrameVideo;
+        frame.channel = 1;
+        frame.kind = encoded.key ? recwriter::kKeyFrameKind : 0;
+        frame.timestampMs = first + uint64_t(picture) * 1000 / kFps;
+        frame.payload = encoded.data;
+        ++picture;
+        return true;
+    };
+    ASSERT_TRUE(recwriter::writeRecording(spec, paths, source));
+
+    QDayVideo day(spec.startTime.date());
+    auto* recording = new QDiskVideo(&day, true, true, QFileInfo(paths[0]).fileName());
+    recording->filePaths = paths;
+    day.videos.append(recording);
+    ExportSettings settings;
+    settings.startSecond = 36000;
+    settings.stopSecond = 36010;
+    settings.folder = dir.path();
+    settings.format = ExportFormat::Mp4;
+    std::atomic<bool> stop{false};
+    QuietListener listener;
+    ExportJob(&day, 1, settings, stop, &listener).run();
+    ASSERT_EQ(listener.done, 1);
+
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries", "packet=pts_time", "-of",
+                            "csv=p=0", listener.written});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    QStringList times = QString::fromLatin1(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(times.size(), 30);
+    std::vector<double> pts;
+    for (const QString& t : times)
+        pts.push_back(t.toDouble());
+    std::sort(pts.begin(), pts.end());
+    EXPECT_NEAR(pts[14], 1.4, 0.002);
+    EXPECT_NEAR(pts[15], 2.5, 0.002);
+    EXPECT_NEAR(pts[29], 3.9, 0.002);
+    EXPECT_EQ(exporttest::decodeErrors(listener.written), QString());
 }
 
 } // namespace
