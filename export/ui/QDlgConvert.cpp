@@ -308,6 +308,11 @@ void QDlgConvert::onClick_Start()
     const int stop = secondOf(teStop->time());
     if (stop < start)
         return;
+    // Without a folder the files would land in the root folder: the user is asked for one.
+    if (leFolder->text().trimmed().isEmpty()) {
+        leFolder->setFocus();
+        return;
+    }
     namedStart = start;
     nameRows(start);
     showSpan(start, stop);

@@ -198,6 +198,18 @@ TEST_F(ConvertDialogTest, CloseDuringAnExportStopsItAndClosesTheDialog)
     EXPECT_EQ(exporttest::decodeErrors(pathOf(0)), QString());
 }
 
+TEST_F(ConvertDialogTest, AnEmptyFolderOrARangeEndingBeforeItStartsExportsNothing)
+{
+    folder()->clear();
+    click("btnStart");
+    EXPECT_FALSE(dialog->isExporting());
+    folder()->setText(QDir::toNativeSeparators(out.path()));
+    child<QTimeEdit>("teStop")->setTime(QTime(8, 29, 59));
+    click("btnStart");
+    EXPECT_FALSE(dialog->isExporting());
+    EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty());
+}
+
 TEST_F(ConvertDialogTest, AFolderThatCannotBeWrittenShowsEveryRowFailed)
 {
     const QString notAFolder = out.filePath(QStringLiteral("file"));
