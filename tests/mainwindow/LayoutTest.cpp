@@ -17,6 +17,7 @@
 #include "catalogue/ui/QDlgImport.h"
 #include "catalogue/ui/QSliderEx.h"
 #include "catalogue/ui/QVideoListWidget.h"
+#include "export/ui/QDlgConvert.h"
 #include "playback/QVideoPanel.h"
 #include "widgets/MessageBoxes.h"
 
@@ -191,6 +192,32 @@ TEST_P(LayoutTest, OptionAndAboutDialogsShowEveryTextWhole)
         EXPECT_TRUE(opened) << entry;
         EXPECT_TRUE(clipped.isEmpty()) << entry << ": " << clipped.join("\n").toStdString();
     }
+}
+
+// The conversion dialog, opened from the menu on a day of eight channels, reads whole.
+TEST_P(LayoutTest, ConversionDialogShowsEveryTextWhole)
+{
+    SearchCondition condition;
+    condition.path = sampleCard().path();
+    condition.allTime = true;
+    frame->importFolder(condition);
+    ASSERT_TRUE(frame->shownDay());
+    QStringList clipped;
+    bool opened = false;
+    answerNextDialog([&](QWidget* shown) {
+        auto* dialog = qobject_cast<QDlgConvert*>(shown);
+        if (!dialog)
+            return false;
+        QTest::qWait(300);  // drawn before the screenshot
+        saveScreenshot("convert_" + language());
+        clipped = clippedTexts(dialog);
+        opened = true;
+        dialog->reject();
+        return true;
+    });
+    frame->findChild<QAction*>("actConvert")->trigger();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join("\n").toStdString();
 }
 
 // With the day time line shown (a remembered choice) the window still fits and reads whole.
