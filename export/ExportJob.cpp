@@ -26,6 +26,16 @@ QString recordingName(const QDiskVideo* video)
     return files.isEmpty() ? video->startText() : QFileInfo(files.first()).fileName();
 }
 
+// Why no reader accepts the recording's first file, as the readers say it.
+QString refusalOf(const QDiskVideo* video)
+{
+    QString why;
+    std::unique_ptr<QFileReader> probe(createFileReader(video->firstFile(), 0, false, &why));
+    if (probe)
+        return QStringLiteral("no channel could be opened");
+    return why.isEmpty() ? QStringLiteral("no reader accepts it") : why;
+}
+
 } // namespace
 
 // What one row's pass keeps while it reads.
@@ -108,8 +118,8 @@ void ExportJob::prepare()
         if (stopped())
             return;
         if (!video->openReaders())
-            listener_->notice(-1, QStringLiteral("%1: not a readable recording, left out")
-                                      .arg(recordingName(video)));
+            listener_->notice(-1, QStringLiteral("%1: not a readable recording, left out (%2)")
+                                      .arg(recordingName(video), refusalOf(video)));
     }
     day_->current = day_->videos.isEmpty() ? nullptr : day_->videos.first();
     day_->currentIndex = 0;
