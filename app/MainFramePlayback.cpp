@@ -155,6 +155,7 @@ void QMainFrame::stopAll()
     for (QLabel* label : {ui.valBeginTime, ui.valCurrentTime, ui.valEndTime})
         label->setText(QLatin1String(kZeroClock));
     updateSpeedText();
+    clearMap();
 }
 
 void QMainFrame::showPlayingControls()

@@ -19,6 +19,7 @@
 #include "catalogue/ui/QSliderEx.h"
 #include "catalogue/ui/QVideoListWidget.h"
 #include "export/ui/QDlgConvert.h"
+#include "map/QWebView.h"
 #include "playback/QVideoPanel.h"
 #include "widgets/MessageBoxes.h"
 
@@ -101,6 +102,7 @@ QMainFrame::QMainFrame(QWidget* parent) : QMainWindow(parent), importMemoryFile(
 {
     setupWindow();
     progressTimer = new QTimer(this);
+    setupMap();
     workers = new FileInfoWorkers(this);
     connectSignals();
     ui.widTimeLineBK->hide();
@@ -125,6 +127,7 @@ QMainFrame::~QMainFrame()
     stoppedByUser = true;
     stopAll();
     clearCatalogue();
+    delete webView;
 }
 
 void QMainFrame::setupWindow()

@@ -7,6 +7,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/SearchCondition.h"
 #include "widgets/TimeLineTime.h"
+#include "map/core/GpsMapScripts.h"
 
 #include <QMainWindow>
 #include <QSet>
@@ -15,6 +16,9 @@
 class FileInfoWorkers;
 class QAction;
 class QDayVideo;
+class QLabel;
+class QMapBaiDu;
+class QWebView;
 class QDiskVideo;
 class QMenu;
 class QTimer;
@@ -56,7 +60,12 @@ public:
     // (a test) names another.
     QString importMemoryFile;
     bool stoppedByUser = false;  // set before every stop the user or the program asks for
-    int mapType = 0;             // from the settings at start-up: 0 = BaiDu, else Google
+    int mapType = 0;             // from the settings at start-up: 0 = BaiDu, 2 = OpenStreetMap, else Google
+
+    // The map pane: the browser view, and the line that tells when the map cannot be shown.
+    QWebView* mapView() const { return webView; }
+    QLabel* mapNotice() const { return lblMapNotice; }
+    QMapBaiDu* mapPage() const { return mapBaiDu; }
 
 signals:
     void eventFixedFile(QDiskVideo* video);
@@ -64,6 +73,8 @@ signals:
     void eventUpdateFileInfo(QDiskVideo* video);
 
 public slots:
+    void onTimer_LoadMaps();
+    void onEvent_UpdateGpsData();
     void onClick_ImportVideo();
     void onClick_VideoDate();
     void onClick_Menus();
@@ -103,6 +114,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void setupWindow();
@@ -143,6 +155,13 @@ private:
     QDiskVideo* nextRecordingAfter(int secondOfDay) const;
     void playDayRecording(QDiskVideo* video, int seconds);
 
+    // The map pane (MainFrameMap.cpp).
+    void setupMap();
+    void runMapScript(const QString& js);
+    void clearMap();
+    void checkMapApi();
+    void showMapNotice(const char* key, const char* defaultText);
+
     MainFrameUi ui;
     DayList dayList;                       // owned
     QDayVideo* selectedDay = nullptr;      // the day shown, owned by dayList
@@ -156,4 +175,14 @@ private:
     SearchCondition searchCondition;       // the condition of the last import
     QSet<QDiskVideo*> flaggedFixFiles;     // recordings the information pass reported as damaged
     QAction* timeLineEntry = nullptr;      // the "Time line" check entry of mainMenu
+
+    // The map pane.
+    QMapBaiDu* mapBaiDu = nullptr;         // owned (child)
+    QWebView* webView = nullptr;           // owned; its widget belongs to widMaps
+    QLabel* lblMapNotice = nullptr;
+    QTimer* mapApiTimer = nullptr;         // how long the page may take to reach its map provider
+    bool mapsLoaded = false;               // the first show has loaded the page
+    bool mapApiReady = false;              // the page has its map library
+    QStringList shownFixScripts;           // the scripts of the fix shown last
+    GpsTrack gpsTrack;                     // the track of the recording playing (GpsOrbit)
 };

@@ -7,6 +7,7 @@
 #include "app/StyleSheet.h"
 #include "app/core/AppSettings.h"
 #include "app/core/QUiLanguage.h"
+#include "map/BrowserEngine.h"
 #include "resources/PlayerResources.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
 {
     pinTimeZone();
     chooseQtPlatform();
+    prepareBrowserEngine();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     auto* app = new QApplication(argc, argv);

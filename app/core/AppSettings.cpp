@@ -2,6 +2,7 @@
 // general section; values take the forms Qt's INI writer gives booleans, integers and texts.
 #include "app/core/AppSettings.h"
 
+#include "map/core/MapProvider.h"
 #include "platform/UiLanguageId.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,11 @@ const char* const kShowMap = "ShowMap";
 const char* const kAudio = "Audio";
 const char* const kHardDraw = "HardDraw";
 const char* const kTimeLine = "TimeLine";
+const char* const kMapScriptServer = "MapScriptServer";
+const char* const kMapDeveloperSite = "MapDeveloperSite";
+const char* const kMapAccessKey = "MapAccessKey";
+const char* const kMapTileServer = "MapTileServer";
+const char* const kMapLocalFolder = "MapLocalFolder";
 
 // A boolean read back from the file. Qt's INI writer stores "true" and "false"; a number counts
 // as true when it is not zero. Any other text is not a boolean and reads as false.
@@ -46,6 +52,21 @@ int readInt(const QSettings& file, const char* key, int fallback)
     bool isNumber = false;
     const int number = value.toString().trimmed().toInt(&isNumber);
     return isNumber ? number : 0;
+}
+
+QString readText(const QSettings& file, const char* key, const char* fallback)
+{
+    const QVariant value = file.value(QLatin1String(key));
+    return value.isNull() ? QString::fromUtf8(fallback) : value.toString();
+}
+
+void loadMapProviders(AppSettings& record, const QSettings& file)
+{
+    record.MapScriptServer = readText(file, kMapScriptServer, mapprovider::kScriptServer);
+    record.MapDeveloperSite = readText(file, kMapDeveloperSite, mapprovider::kDeveloperSite);
+    record.MapAccessKey = readText(file, kMapAccessKey, mapprovider::kAccessKey);
+    record.MapTileServer = readText(file, kMapTileServer, mapprovider::kTileServer);
+    record.MapLocalFolder = readText(file, kMapLocalFolder, "");
 }
 
 } // namespace
@@ -98,6 +119,7 @@ bool loadSettings(AppSettings& record, const QString& filePath)
     record.G726Mode = readBool(file, kG726Mode, false);
     record.HardDraw = readBool(file, kHardDraw, true);
     record.TimeLine = readBool(file, kTimeLine, false);
+    loadMapProviders(record, file);
     return true;
 }
 

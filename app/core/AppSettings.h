@@ -14,7 +14,7 @@ struct AppSettings {
     QString LangFile;                  // GUI thread only
     std::atomic<bool> GpsCalib{true};
     std::atomic<bool> GpsOrbit{false};
-    std::atomic<int> MapName{0};       // 0 = BaiDu, 1 = Google
+    std::atomic<int> MapName{0};       // 0 = BaiDu, 1 = Google, 2 = OpenStreetMap
     std::atomic<bool> G726Mode{false};
     std::atomic<bool> ShowMap{true};
     std::atomic<bool> Audio{true};
@@ -22,6 +22,14 @@ struct AppSettings {
     // Whether the main window shows the day time line (key "TimeLine", off when absent). Written
     // on its own when the user switches it, so that nothing else of the record is saved then.
     std::atomic<bool> TimeLine{false};
+
+    // The map providers (GUI thread only). Read from the file when present, never written back:
+    // they are the installation's configuration, not the user's choices.
+    QString MapScriptServer;           // Baidu Maps script server
+    QString MapDeveloperSite;          // Baidu Maps developer site
+    QString MapAccessKey;              // Baidu Maps access key
+    QString MapTileServer;             // OpenStreetMap tile address template
+    QString MapLocalFolder;            // when set: the Baidu scripts are read from this folder
 };
 
 // The process-wide record.
@@ -38,13 +46,15 @@ QString languageFileNameFor(QLocale::Language language);
 QString defaultLanguageFilePath();
 
 // Fills the process-wide record from settingsFilePath(). A missing file or key gives the
-// default of that field; always returns true.
+// default of that field (the map providers' defaults are those of map/core/MapProvider.h);
+// always returns true.
 bool loadSettings();
 // The same for a given record and file.
 bool loadSettings(AppSettings& record, const QString& filePath);
 
-// Writes all eight keys of the process-wide record to settingsFilePath(). Returns false when
-// the file could not be written.
+// Writes the eight user settings of the process-wide record to settingsFilePath(); the map
+// provider keys in the file are left as they are. Returns false when the file could not be
+// written.
 bool saveSettings();
 bool saveSettings(const AppSettings& record, const QString& filePath);
 

@@ -268,6 +268,35 @@ QImage iconImage(int size)
     return image;
 }
 
+// The map's car: a red car seen from above, nose up, with a white outline so that it stands out
+// on light and dark map tiles, a dark windscreen and rear window, and four wheels.
+QImage carImage()
+{
+    constexpr int kSize = 50;
+    QImage image = transparentImage(kSize, kSize);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x20, 0x20, 0x20));
+    for (const QPointF& wheel : {QPointF(13, 12), QPointF(33, 12), QPointF(13, 32), QPointF(33, 32)})
+        p.drawRoundedRect(QRectF(wheel, QSizeF(4, 8)), 1.5, 1.5);
+    QLinearGradient body(15, 0, 35, 0);
+    body.setColorAt(0, QColor(0xC6, 0x28, 0x28));
+    body.setColorAt(0.5, QColor(0xEF, 0x45, 0x3A));
+    body.setColorAt(1, QColor(0xC6, 0x28, 0x28));
+    p.setPen(QPen(Qt::white, 2));
+    p.setBrush(body);
+    p.drawRoundedRect(QRectF(15, 5, 20, 40), 7, 7);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x2B, 0x3A, 0x4A));
+    p.drawPath(polygonPath({{18, 17}, {32, 17}, {30, 23}, {20, 23}}));
+    p.drawPath(polygonPath({{20, 35}, {30, 35}, {31, 39}, {19, 39}}));
+    p.setBrush(QColor(0xFF, 0xF1, 0xA8));
+    p.drawEllipse(QPointF(19.5, 8.5), 1.6, 1.6);
+    p.drawEllipse(QPointF(30.5, 8.5), 1.6, 1.6);
+    return image;
+}
+
 QByteArray pngBytes(const QImage& image)
 {
     QByteArray bytes;
@@ -327,6 +356,11 @@ std::vector<GeneratedPicture> generatePictures()
     pictures.push_back({qss + "calendar_nextmonth.png", chevron(16, 0, kText, 2)});
     pictures.push_back({qss + "calendar_prevmonth.png", chevron(16, 180, kText, 2)});
     return pictures;
+}
+
+std::vector<GeneratedPicture> generateFilePictures()
+{
+    return {{QStringLiteral("map/car.png"), carImage()}};
 }
 
 QByteArray generateIconFile()

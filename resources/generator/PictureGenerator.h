@@ -1,5 +1,5 @@
 // Draws every picture of the player's resources: the sprite strips of the playback buttons, the
-// small pictures of the stylesheet and the window icon.
+// small pictures of the stylesheet, the window icon and the map's car marker.
 #pragma once
 
 #include <QByteArray>
@@ -18,6 +18,10 @@ std::vector<QString> spriteNames();
 
 // Every PNG picture, in a fixed order.
 std::vector<GeneratedPicture> generatePictures();
+
+// The pictures installed beside the executable rather than compiled in: the car marker of the
+// map ("map/car.png", 50 x 50, seen from above, heading up).
+std::vector<GeneratedPicture> generateFilePictures();
 
 // The window icon as an .ico file holding PNG images from 16 to 256 pixels.
 QByteArray generateIconFile();

@@ -1,5 +1,6 @@
 // vexa_make_pictures OUTPUT_DIR: writes the pictures of the player's resources into OUTPUT_DIR
-// (the resources/ folder) - the button strips, the stylesheet pictures and the window icon.
+// (the resources/ folder) - the button strips, the stylesheet pictures, the window icon and the
+// map's car.
 #include "resources/generator/PictureGenerator.h"
 
 #include <QDir>
@@ -20,7 +21,10 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QDir out(QString::fromLocal8Bit(argv[1]));
-    for (const GeneratedPicture& picture : generatePictures()) {
+    std::vector<GeneratedPicture> pictures = generatePictures();
+    for (GeneratedPicture& picture : generateFilePictures())
+        pictures.push_back(picture);
+    for (const GeneratedPicture& picture : pictures) {
         const QString path = out.filePath(picture.path);
         QDir().mkpath(QFileInfo(path).path());
         if (!picture.image.save(path, "PNG")) {

@@ -1,0 +1,25 @@
+// The page of the OpenStreetMap map type: a Leaflet map, with Leaflet loaded from its installed
+// files, tiles from a tile server, and the same page functions as the Baidu page (addMarker,
+// moveMarker, deleteMarker, deleteOverlay, centerPoint, addPolyline, getZoom, getBounds), so that
+// the GPS display drives both maps alike. Positions are WGS-84 "longitude,latitude" texts.
+#pragma once
+
+#include <QString>
+
+struct LeafletPageOptions {
+    QString title = QStringLiteral("OpenStreetMap");
+    QString leafletFolder;    // the folder holding leaflet.js and leaflet.css
+    QString tileServer;       // Leaflet tile address template ({z}, {x}, {y}, optional {s})
+    QString centerPoint;      // "longitude,latitude"
+    int zoom = 16;
+    int minZoom = 4;
+    int maxZoom = 19;
+    bool reportClicks = true; // clicks on the map are sent as type "point"
+};
+
+// The defaults of the player: Debian's Leaflet, the OpenStreetMap tile server, centred on
+// Shanghai (where the Baidu page centres too) until the first fix pans the map.
+LeafletPageOptions defaultLeafletPageOptions();
+
+// The page text, lines joined with "\r\n", no line end after the last.
+QString leafletMapPage(const LeafletPageOptions& options);

@@ -1,0 +1,107 @@
+// miniblink on Qt WebEngine: a view with its own in-memory profile, the message relay injected
+// into every page through the profile's scripts, and the web channel that carries the messages.
+#include "map/miniblink.h"
+
+#include "map/BrowserEngine.h"
+#include "map/PageMessages.h"
+
+#include <QDebug>
+#include <QTime>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace {
+
+QString timeText()
+{
+    return QTime::currentTime().toString(QStringLiteral("hh:mm:ss zzz"));
+}
+
+QWebEngineScript relayScript()
+{
+    QWebEngineScript script;
+    script.setName(QStringLiteral("vexa-page-messages"));
+    script.setSourceCode(PageMessages::relayScript());
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    // The page's own scripts call objName_receiveData, so it lives in the page's world.
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    return script;
+}
+
+} // namespace
+
+miniblink::miniblink(QWidget* parent) : QWidget(parent)
+{
+    setContextMenuPolicy(Qt::NoContextMenu);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (browserEngineStart())
+        createView();
+}
+
+miniblink::~miniblink()
+{
+    // The page must go before the profile it was made with.
+    delete view;
+    view = nullptr;
+}
+
+void miniblink::createView()
+{
+    profile = new QWebEngineProfile(this);
+    profile->scripts()->insert(relayScript());
+    messages = new PageMessages(this);
+    channel = new QWebChannel(this);
+    channel->registerObject(QString::fromLatin1(PageMessages::channelName()), messages);
+    view = new QWebEngineView(this);
+    view->setPage(new QWebEnginePage(profile, view));
+    view->setContextMenuPolicy(Qt::NoContextMenu);
+    view->page()->setWebChannel(channel);
+    view->page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    layout()->addWidget(view);
+    connect(messages, &PageMessages::messageReceived, this, &miniblink::receiveDataFromJs);
+    connect(view, &QWebEngineView::loadFinished, this, &miniblink::loadFinished);
+    connect(view->page(), &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
+                qWarning().noquote() << timeText() << "map web process ended, status" << int(status) << "code" << code;
+                emit engineFailed();
+            });
+}
+
+void miniblink::load(const QString& url, bool file)
+{
+    if (view)
+        view->load(file ? QUrl::fromLocalFile(url) : QUrl(url));
+}
+
+void miniblink::load(const QString& url)
+{
+    load(url, false);
+}
+
+void miniblink::setHtml(const QString& html, const QString& baseUrl)
+{
+    if (view)
+        view->setHtml(html, QUrl(baseUrl));
+}
+
+void miniblink::runJs(const QString& js)
+{
+    if (view)
+        view->page()->runJavaScript(js);
+}
+
+void miniblink::evaluateJs(const QString& js, const std::function<void(const QVariant&)>& done)
+{
+    if (view)
+        view->page()->runJavaScript(js, [done](const QVariant& result) { done(result); });
+}

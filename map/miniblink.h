@@ -1,0 +1,50 @@
+// miniblink: the widget that shows the map page. It hosts one browser view of the engine (none
+// when the engine cannot run here), loads addresses, files and HTML text into it, runs scripts in
+// the page, and turns the page's calls of objName_receiveData(type, data) into a signal.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+
+class PageMessages;
+class QWebChannel;
+class QWebEngineProfile;
+class QWebEngineView;
+
+class miniblink : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit miniblink(QWidget* parent = nullptr);
+    ~miniblink() override;
+
+    // Whether a browser view exists (the engine could start).
+    bool hasEngine() const { return view != nullptr; }
+    // The browser view, or null.
+    QWebEngineView* webView() const { return view; }
+    // Runs a script and hands its result to done on this thread (not at all without an engine).
+    void evaluateJs(const QString& js, const std::function<void(const QVariant&)>& done);
+
+signals:
+    void loadFinished(bool ok);
+    void receiveDataFromJs(const QString& type, const QVariant& data);
+    // The engine's web process ended while showing the page (crashed, killed, out of memory).
+    void engineFailed();
+
+public slots:
+    void load(const QString& url, bool file);
+    void load(const QString& url);
+    void setHtml(const QString& html, const QString& baseUrl);
+    void runJs(const QString& js);
+
+private:
+    void createView();
+
+    QWebEngineProfile* profile = nullptr;   // private to this view: nothing kept on disk
+    QWebEngineView* view = nullptr;
+    QWebChannel* channel = nullptr;
+    PageMessages* messages = nullptr;
+};
