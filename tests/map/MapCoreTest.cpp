@@ -1,0 +1,395 @@
+// The map's parts that need no window: coordinate systems against worked values, the Baidu page
+// against golden pages written by hand, the Leaflet page, string escaping, the conversion of page
+// messages, and the scripts of the GPS display and the track.
+#include "map/core/GpsCoordinates.h"
+#include "map/core/GpsMapScripts.h"
+#include "map/core/JsData.h"
+#include "map/core/JsText.h"
+#include "map/core/LeafletPage.h"
+#include "map/core/QMapBaiDu.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace {
+
+// ---- coordinates ----
+
+struct CoordinateCase {
+    const char* place;
+    LatLon wgs;
+    LatLon gcj;   // expected GCJ-02 (the WGS-84 point itself outside the box)
+    LatLon bd;    // expected BD-09
+    const char* baiduText;
+    const char* googleText;
+};
+
+TEST(Coordinates, WorkedValuesComeOut)
+{
+    const CoordinateCase cases[] = {
+        {"Shanghai", {31.2304, 121.4737}, {31.2284577, 121.4782231}, {31.2343106, 121.4847815}, "121.485,31.2343",
+         "121.478,31.2285"},
+        {"Beijing", {39.9087, 116.3975}, {0, 0}, {39.9164427, 116.4101166}, "116.41,39.9164", nullptr},
+        {"Paris", {48.8584, 2.2945}, {48.8584, 2.2945}, {48.8644214, 2.3008944}, "2.30089,48.8644", "2.2945,48.8584"},
+    };
+    for (const CoordinateCase& c : cases) {
+        SCOPED_TRACE(c.place);
+        if (c.gcj.latitude != 0) {
+            const LatLon gcj = wgs84ToGcj02(c.wgs);
+            EXPECT_NEAR(gcj.latitude, c.gcj.latitude, 1e-7);
+            EXPECT_NEAR(gcj.longitude, c.gcj.longitude, 1e-7);
+        }
+        const LatLon bd = mapPosition(c.wgs, 0);
+        EXPECT_NEAR(bd.latitude, c.bd.latitude, 1e-7);
+        EXPECT_NEAR(bd.longitude, c.bd.longitude, 1e-7);
+        EXPECT_EQ(pointText(bd).toStdString(), c.baiduText);
+        if (c.googleText) {
+            EXPECT_EQ(pointText(mapPosition(c.wgs, 1)).toStdString(), c.googleText);
+        }
+        // OpenStreetMap takes WGS-84 as it is.
+        const LatLon osm = mapPosition(c.wgs, 2);
+        EXPECT_EQ(osm.latitude, c.wgs.latitude);
+        EXPECT_EQ(osm.longitude, c.wgs.longitude);
+    }
+}
+
+TEST(Coordinates, TheBoxBoundsAreInsideAndJustBeyondIsNotShifted)
+{
+    const LatLon onBound{30.0, 72.004};
+    const LatLon beyond{30.0, 72.0039};
+    EXPECT_GT(std::fabs(wgs84ToGcj02(onBound).longitude - onBound.longitude), 1e-5);
+    EXPECT_EQ(wgs84ToGcj02(beyond).longitude, beyond.longitude);
+    EXPECT_EQ(wgs84ToGcj02(beyond).latitude, beyond.latitude);
+    const LatLon north{55.8271, 100.0};
+    EXPECT_GT(std::fabs(wgs84ToGcj02(north).latitude - north.latitude), 1e-6);
+    EXPECT_EQ(wgs84ToGcj02({55.8272, 100.0}).latitude, 55.8272);
+}
+
+TEST(Coordinates, SpeedTextIsWrittenLikePercentG)
+{
+    EXPECT_EQ(speedText(12.5f), QStringLiteral("12.5KM/h"));
+    EXPECT_EQ(speedText(0.0f), QStringLiteral("0KM/h"));
+    EXPECT_EQ(speedText(123.4f), QStringLiteral("123.4KM/h"));
+    EXPECT_EQ(speedText(1234567.0f), QStringLiteral("1.23457e+06KM/h"));
+}
+
+// ---- the Baidu page ----
+
+QString readGolden(const QString& name)
+{
+    QFile file(QStringLiteral(VEXA_MAP_GOLDEN_DIR "/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QString text = QString::fromUtf8(file.readAll());
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text;
+}
+
+// The golden page with its library filled in, lines ended by "\r\n" as the generator joins them.
+QString expectedPage(const QString& goldenName, const QString& flag, const QString& server, const QString& site)
+{
+    QString library = readGolden(QStringLiteral("baidu_library.js"));
+    library.replace(QLatin1String("{F}"), flag);
+    library.replace(QLatin1String("{SPRITE}"), server + QStringLiteral("/img/markers.png"));
+    library.replace(QLatin1String("{FOX}"), site + QStringLiteral("/jsdemo/img/fox.gif"));
+    QString page = readGolden(goldenName);
+    page.replace(QLatin1String("@LIBRARY@"), library);
+    return page.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+}
+
+struct PageCase {
+    const char* golden;
+    const char* flag;
+    const char* server;
+    const char* site;
+    std::function<void(QMapBaiDu&)> setUp;
+};
+
+const char* const kServer = "https://api.map.baidu.com";
+const char* const kSite = "https://lbsyun.baidu.com";
+
+using Overlay = QMapBaiDu::OverlayType;
+
+TEST(BaiduPage, OptionSetsGiveTheirGoldenPages)
+{
+    const PageCase cases[] = {
+        {"default.html", "BMap", kServer, kSite, [](QMapBaiDu&) {}},
+        {"mainwindow.html", "BMap", kServer, kSite,
+         [](QMapBaiDu& m) {
+             m.setEnableClickPoint(true);
+             m.setShowTrafficControl(false);
+             m.setShowMapTypeControl(true);
+             m.setShowNavigationControl(true);
+             m.setShowOverlayTool(false);
+             m.setMapZoom(16);
+             m.setStrokeWeight(10);
+             m.setMapLocal(false);
+             m.setMapType(0);
+         }},
+        {"route.html", "BMap", kServer, kSite,
+         [](QMapBaiDu& m) {
+             m.setMapCenterPoint("116.404,39.915");
+             m.setMapZoom(14);
+             m.setRotueInfo(1, 2, "116.404,39.915", "116.42,39.93");
+         }},
+        {"bmapgl.html", "BMapGL", "http://maps.test", "http://dev.test",
+         [](QMapBaiDu& m) {
+             m.scriptServer = "http://maps.test";
+             m.developerSite = "http://dev.test";
+             m.setTitle("Fleet");
+             m.setMapFlag("BMapGL");
+             m.setMapVersionKey("1.0&ak=KEY1");
+             m.setMapCenterPoint("121.5,31.2");
+             m.setMapZoom(12);
+             m.setMapMinZoom(3);
+             m.setMapMaxZoom(18);
+             m.setEnableMapClick(true);
+             m.setEnableDragging(false);
+             m.setEnableScrollWheelZoom(false);
+             m.setEnableDoubleClickZoom(false);
+             m.setEnableKeyboard(true);
+             m.setShowOverviewMapControl(true);
+             m.setShowScaleControl(true);
+             m.setShowPanoramaCoverageLayer(true);
+             m.setShowTrafficControl(true);
+         }},
+        {"local.html", "BMap", kServer, kSite,
+         [](QMapBaiDu& m) {
+             m.setMapLocal(true);
+             m.setCityJsName(QString::fromUtf8("北京市"));
+             m.setMapCenterCity(QString::fromUtf8("北京"));
+             m.setMapZoom(12);
+             m.setShowOverlayTool(true);
+             m.setShowTrafficControl(true);
+             m.setStrokeColor("#00FF00");
+             m.setStrokeWeight(5);
+             m.setStrokeOpacity(0.25f);
+             m.setMarkerInfo({"A", "B"}, {"x", "y"}, {"121.47,31.23"});
+             m.setOverlayInfo({Overlay::Boundary}, {{QString::fromUtf8("北京市")}});
+         }},
+        {"overlays.html", "BMap", kServer, kSite,
+         [](QMapBaiDu& m) {
+             m.setMarkerInfo({"A", "B"}, {"Gate 1", "Gate 2"}, {"121.47,31.23", "121.48,31.24"});
+             m.setOverlayInfo({Overlay::Marker, Overlay::Polyline, Overlay::Polygon, Overlay::Rectangle,
+                               Overlay::Rectangle, Overlay::Circle, Overlay::CurveLine, Overlay::Boundary,
+                               Overlay::MarkerClusterer},
+                              {{"121.47,31.23"},
+                               {"121.47,31.23", "121.48,31.24"},
+                               {"121.47,31.23", "121.48,31.24", "121.49,31.23"},
+                               {"121.4,31.2"},
+                               {"121.4,31.2", "121.5,31.3"},
+                               {"121.47,31.23", "500"},
+                               {"121.47,31.23", "121.5,31.25"},
+                               {QString::fromUtf8("上海市")},
+                               {"121.47,31.23", "121.48,31.24"}});
+         }},
+    };
+    for (const PageCase& c : cases) {
+        SCOPED_TRACE(c.golden);
+        QMapBaiDu generator;
+        generator.setSaveFile(false);
+        c.setUp(generator);
+        const QString expected = expectedPage(c.golden, c.flag, c.server, c.site);
+        ASSERT_FALSE(expected.isEmpty());
+        const QString page = generator.newMap();
+        EXPECT_EQ(page.toStdString(), expected.toStdString());
+    }
+}
+
+TEST(BaiduPage, LinesEndWithCrLfExceptTheLastAndResetRestoresTheDefaults)
+{
+    QMapBaiDu generator;
+    generator.setSaveFile(false);
+    const QString defaults = generator.newMap();
+    EXPECT_TRUE(defaults.endsWith(QLatin1String("</script>\r\n</html>")));
+    EXPECT_FALSE(defaults.contains(QRegularExpression("[^\r]\n")));
+    generator.setMapFlag("bmapgl");  // not the exact flag: the normal script
+    EXPECT_TRUE(generator.newMap().contains("src=\"https://api.map.baidu.com/api?v=3.0&ak="));
+    generator.setRotueInfo(9, 0, "A", "B");  // ends by name, no route object of that kind
+    const QStringList routeLines = generator.newMap().split("\r\n");
+    EXPECT_TRUE(routeLines.contains("  var p1 = \"A\";"));
+    EXPECT_FALSE(routeLines.join("\n").contains("route.search"));
+    generator.reset();
+    generator.setSaveFile(false);
+    EXPECT_EQ(generator.newMap(), defaults);
+}
+
+TEST(BaiduPage, MapTypesAboveNormalPickTheirScriptsAndObjects)
+{
+    struct Case {
+        uchar type;
+        const char* script;  // expected API path, or null for none
+        const char* mapLine;
+    } const cases[] = {
+        {1, "/api?type=webgl&v=3.0", "  map.setMapType(BMAP_EARTH_MAP);"},
+        {2, "/api?type=webgl&v=3.0", "  map.setTilt(73);"},
+        {3, "/api?type=subway&v=3.0", "  var map = new BMapSub.Subway('map', subwaycity.citycode);"},
+        {4, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.type));
+        QMapBaiDu generator;
+        generator.setSaveFile(false);
+        generator.setMapType(c.type);
+        const QString page = generator.newMap();
+        EXPECT_EQ(page.contains("/api?"), c.script != nullptr);
+        if (c.script) {
+            EXPECT_TRUE(page.contains(QLatin1String(c.script)));
+        }
+        if (c.mapLine)
+            EXPECT_TRUE(page.split("\r\n").contains(QLatin1String(c.mapLine)));
+        else
+            EXPECT_FALSE(page.contains("var map ="));
+        // Local mode has no map object for these types.
+        generator.setMapLocal(true);
+        EXPECT_FALSE(generator.newMap().contains("var map ="));
+    }
+}
+
+TEST(BaiduPage, SavesOnlyWhenAskedToAFileOnlyItsOwnerReads)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    QMapBaiDu generator;
+    const QString page = generator.newMap();  // default: "map_baidu.html" in the working directory
+    QFile saved(dir.filePath("map_baidu.html"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()), page);
+    EXPECT_EQ(saved.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+    saved.close();
+    ASSERT_TRUE(QFile::remove(dir.filePath("map_baidu.html")));
+    generator.setSaveFile(false);
+    generator.newMap();
+    generator.setSaveFile(true);
+    generator.setFileName(QString());
+    generator.newMap();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    generator.setFileName(dir.filePath("no/such/folder/page.html"));
+    EXPECT_EQ(generator.newMap(), page) << "a page that cannot be saved is still returned";
+    QDir::setCurrent(previous);
+}
+
+// ---- the Leaflet page ----
+
+TEST(LeafletPage, LoadsLeafletFromTheInstalledFilesAndOffersThePageFunctions)
+{
+    LeafletPageOptions options = defaultLeafletPageOptions();
+    options.tileServer = "http://tiles.test/{z}/{x}/{y}.png?key='x'";
+    const QString page = leafletMapPage(options);
+    EXPECT_TRUE(page.contains("src=\"file:///usr/share/javascript/leaflet/leaflet.js\""));
+    EXPECT_TRUE(page.contains("href=\"file:///usr/share/javascript/leaflet/leaflet.css\""));
+    EXPECT_TRUE(page.contains("L.tileLayer('http://tiles.test/{z}/{x}/{y}.png?key=\\'x\\''"));
+    EXPECT_FALSE(page.contains("https://")) << "nothing but the tiles comes from the network";
+    for (const char* function : {"addMarker(name, addr", "deleteMarker(name)", "moveMarker(name, point)",
+                                 "centerPoint(point)", "addPolyline(points, color", "deleteOverlay(type)"})
+        EXPECT_TRUE(page.contains(QLatin1String("function ") + QLatin1String(function))) << function;
+    EXPECT_TRUE(page.endsWith("</script>\r\n</html>"));
+    EXPECT_EQ(defaultLeafletPageOptions().tileServer, QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png"));
+}
+
+// ---- escaping ----
+
+TEST(JsText, NoTextCanEndTheStringOrTheScript)
+{
+    const struct {
+        QString in;
+        QString out;
+    } cases[] = {
+        {"BJ-A12345", "BJ-A12345"},
+        {"O'Hara \"Bus\"", "O\\'Hara \\\"Bus\\\""},
+        {"a\\b", "a\\\\b"},
+        {"line\r\nend", "line\\r\\nend"},
+        {QString::fromUtf8("x\u2028y\u2029z"), "x\\u2028y\\u2029z"},
+        {"</script><script>alert(1)</script>", "\\u003c/script>\\u003cscript>alert(1)\\u003c/script>"},
+        {QString(QChar(0)) + "\x1b", "\\u0000\\u001b"},
+        {QString::fromUtf8("京A·12345"), QString::fromUtf8("京A·12345")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(jsStringText(c.in), c.out) << c.in.toStdString();
+    EXPECT_EQ(jsString("it's"), QStringLiteral("'it\\'s'"));
+    EXPECT_EQ(markerLabelText("<b>&\"x\""), QStringLiteral("&lt;b&gt;&amp;&quot;x&quot;"));
+}
+
+// ---- page messages ----
+
+TEST(JsData, MessagesAreConvertedByTheKindOfTheirData)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* type;
+        JsValue data;
+        QVariant expected;
+    } cases[] = {
+        {"zoom", {JsValue::Number, 12.0}, 12},
+        {"zoom", {JsValue::Number, 12.7}, 12},
+        {"zoom", {JsValue::Number, -12.7}, -12},
+        {"zoom", {JsValue::Number, 4294967301.0}, 5},
+        {"zoom", {JsValue::Number, 2147483648.0}, -2147483647 - 1},
+        {"zoom", {JsValue::Number, nan}, 0},
+        {"flag", {JsValue::Boolean, true}, true},
+        {"point", {JsValue::String, "116.4,39.9"}, "116.4,39.9"},
+        {"boundary", {JsValue::Array, "1,2;3,4"}, QStringList{"1,2;3,4"}},
+        {"routepoints", {JsValue::Array, "1,2,3,4,5,6"}, QVariantList{QStringList{"1,2", "3,4", "5,6"}}},
+        {"routepoints", {JsValue::Array, "1,2,3"}, QVariantList{QStringList{"1,2"}}},
+        {"routepoints", {JsValue::Array, ""}, QVariantList{QStringList{}}},
+        {"other", {JsValue::Array, "1,2"}, QVariant()},
+        {"marker", {JsValue::Other, QVariant()}, QVariant()},
+    };
+    for (const auto& c : cases) {
+        const QVariant value = convertJsData(c.type, c.data);
+        EXPECT_EQ(value, c.expected) << c.type << " " << c.data.value.toString().toStdString();
+        EXPECT_EQ(value.type(), c.expected.type()) << c.type;
+    }
+    EXPECT_EQ(jsKindNamed("array"), JsValue::Array);
+    EXPECT_EQ(jsKindNamed("object"), JsValue::Other);
+}
+
+// ---- GPS scripts and track ----
+
+TEST(GpsScripts, TheThreeScriptsOfAFix)
+{
+    const QStringList scripts =
+        gpsFixScripts("BJ-A12345", 12.5f, mapPosition({31.2304, 121.4737}, 0), carIconAddress("/opt/vexa"));
+    ASSERT_EQ(scripts.size(), 3);
+    EXPECT_EQ(scripts[0], QStringLiteral("deleteMarker(\"BJ-A12345\")"));
+    EXPECT_EQ(scripts[1], QStringLiteral("addMarker('BJ-A12345', '12.5KM/h', '', '', 60, '121.485,31.2343', 1, 0, "
+                                         "'file:///opt/vexa/car.png', 11)"));
+    EXPECT_EQ(scripts[2], QStringLiteral("centerPoint('121.485,31.2343')"));
+    EXPECT_EQ(deleteAllMarkersScript(), QStringLiteral("deleteMarker('')"));
+    EXPECT_EQ(carIconAddress("/opt/my player#2"), QStringLiteral("file:///opt/my%20player%232/car.png"));
+    const QStringList quoted = gpsFixScripts("a'b\"c</script>", 0, {}, "file:///x/car.png");
+    EXPECT_EQ(quoted[0], QStringLiteral("deleteMarker(\"a\\'b&quot;c&lt;/script&gt;\")"));
+}
+
+TEST(GpsScripts, TheTrackIsOneLineOfTheDistinctPointsThinnedWhenLong)
+{
+    GpsTrack track;
+    EXPECT_TRUE(track.add({31.0, 121.0}));
+    EXPECT_FALSE(track.add({31.0, 121.0}));
+    EXPECT_EQ(track.scripts(), QStringList{GpsTrack::clearScript()}) << "one point draws no line";
+    EXPECT_TRUE(track.add({31.5, 121.5}));
+    EXPECT_EQ(track.scripts(),
+              (QStringList{"deleteOverlay('Polyline')", "addPolyline('121,31|121.5,31.5', '#1E6FD9', 4, 0.8)"}));
+    for (int i = 0; i < 3 * GpsTrack::kMaxPoints; ++i)
+        track.add({30.0 + i * 1e-3, 120.0});
+    EXPECT_LE(track.size(), GpsTrack::kMaxPoints);
+    EXPECT_GE(track.size(), GpsTrack::kMaxPoints / 2);
+    EXPECT_TRUE(track.scripts().last().contains(pointText({30.0 + (3 * GpsTrack::kMaxPoints - 1) * 1e-3, 120.0})))
+        << "the newest point is always kept";
+    EXPECT_TRUE(track.scripts().last().startsWith("addPolyline('121,31|")) << "and the first";
+    track.clear();
+    EXPECT_EQ(track.size(), 0);
+}
+
+} // namespace
