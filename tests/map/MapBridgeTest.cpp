@@ -1,0 +1,176 @@
+// The browser bridge in a real WebEngine view on the X display, with local pages: scripts run,
+// page messages arrive converted, and a vehicle name of any characters shows unchanged on both
+// map pages and runs no code. The Baidu page runs on the stand-in of the provider's API in
+// local mode, because there is no network here.
+#include "MapTestSupport.h"
+
+#include "map/QWebJsData.h"
+#include "map/QWebView.h"
+#include "map/core/GpsMapScripts.h"
+#include "map/core/JsText.h"
+#include "map/core/LeafletPage.h"
+#include "map/core/QMapBaiDu.h"
+#include "map/miniblink.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace maptest {
+namespace {
+
+const char* const kMessagePage = R"(<html><head><meta charset="utf-8"></head><body>
+<script type="text/javascript">
+  function receiveData(type, data) { objName_receiveData(type, data); }
+  // Sent while the page loads, before the channel to the player is up.
+  receiveData('zoom', 12);
+  receiveData('zoom', 12.7);
+  receiveData('point', '116.404,39.915');
+  receiveData(5, 'a number as type');
+  objName_receiveData();
+  receiveData('routepoints', [['1,2', '3,4'], ['5,6']]);
+  receiveData('boundary', ['1,2;3,4', '5,6;7,8']);
+  receiveData('marker', {name:'x'});
+  receiveData('flag', true);
+  receiveData('list', [1, 2]);
+  receiveData('nothing', null);
+  var runs = 0;
+  function bump() { runs++; receiveData('runs', runs); }
+  receiveData('end', 'loaded');
+</script></body></html>)";
+
+class BridgeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host.resize(400, 300);
+        host.show();
+        view = std::make_unique<QWebView>(&host);
+        ASSERT_TRUE(view->widget()->hasEngine());
+        view->widget()->resize(400, 300);
+        view->widget()->show();
+        log = std::make_unique<MessageLog>(view.get());
+    }
+
+    QWidget host;
+    std::unique_ptr<QWebView> view;
+    std::unique_ptr<MessageLog> log;
+};
+
+QVariant dataOf(const MessageLog& log, const QString& type, int index = 0)
+{
+    int seen = 0;
+    for (const PageMessage& m : log.messages) {
+        if (m.type == type && seen++ == index)
+            return m.data;
+    }
+    return QVariant(QStringLiteral("<no message>"));
+}
+
+TEST_F(BridgeTest, PageMessagesArriveConvertedAndInOrder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(showPage(*view, QString::fromLatin1(kMessagePage), dir.path()));
+    ASSERT_TRUE(waitFor([&] { return log->has("end", "loaded"); }));
+    QStringList types;
+    for (const PageMessage& m : log->messages)
+        types << m.type;
+    EXPECT_EQ(types, (QStringList{"zoom", "zoom", "point", "routepoints", "boundary", "marker", "flag", "list",
+                                  "nothing", "end"}))
+        << "a type that is not a string, or no arguments at all, sends nothing";
+    EXPECT_EQ(dataOf(*log, "zoom", 0), QVariant(12));
+    EXPECT_EQ(dataOf(*log, "zoom", 1), QVariant(12));
+    EXPECT_EQ(dataOf(*log, "zoom", 1).type(), QVariant::Int);
+    EXPECT_EQ(dataOf(*log, "point"), QVariant("116.404,39.915"));
+    EXPECT_EQ(dataOf(*log, "routepoints"), QVariant(QVariantList{QStringList{"1,2", "3,4", "5,6"}}));
+    EXPECT_EQ(dataOf(*log, "boundary"), QVariant(QStringList{"1,2;3,4,5,6;7,8"}));
+    EXPECT_FALSE(dataOf(*log, "marker").isValid());
+    EXPECT_EQ(dataOf(*log, "flag"), QVariant(true));
+    EXPECT_FALSE(dataOf(*log, "list").isValid());
+    EXPECT_FALSE(dataOf(*log, "nothing").isValid());
+
+    // Scripts run in the page; an empty one is not run and changes nothing.
+    view->runJs(QString());
+    view->runJs(QStringLiteral("bump()"));
+    view->runJs(QStringLiteral("bump()"));
+    ASSERT_TRUE(waitFor([&] { return log->has("runs", "2"); }));
+    EXPECT_EQ(log->texts("runs"), (QStringList{"1", "2"}));
+
+    // The relay re-emits what it is given.
+    view->relay()->receiveData("relayed", 7);
+    EXPECT_EQ(dataOf(*log, "relayed"), QVariant(7));
+}
+
+TEST_F(BridgeTest, LoadWithAnAddressLoadsItAndWithoutOneShowsTheHtml)
+{
+    QTemporaryDir dir;
+    QFile page(dir.filePath("page.html"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><body><script>objName_receiveData('from', 'file');</script></body></html>");
+    page.close();
+    bool ok = false;
+    QObject::connect(view.get(), QOverload<bool>::of(&QWebView::loadFinished), [&](bool result) { ok = result; });
+    view->load(QUrl::fromLocalFile(page.fileName()).toString(), "<html><body>not this</body></html>");
+    ASSERT_TRUE(waitFor([&] { return log->has("from", "file"); }));
+    EXPECT_TRUE(waitFor([&] { return ok; }));
+    view->widget()->load(dir.filePath("missing.html"), true);
+    EXPECT_TRUE(waitFor([&] { return !ok; })) << "a load that fails reports false";
+}
+
+const QString kHostileName = QString::fromUtf8("O'Brien \"\\Bus\\\"\n</script><img src=x onerror=\"window.pwned=1\">");
+
+TEST_F(BridgeTest, AnyVehicleNameShowsUnchangedOnTheLeafletMapAndRunsNoCode)
+{
+    LeafletPageOptions options = defaultLeafletPageOptions();
+    options.tileServer = "http://127.0.0.1:9/{z}/{x}/{y}.png";  // nothing listens there
+    QTemporaryDir dir;
+    ASSERT_TRUE(showPage(*view, leafletMapPage(options), dir.path()));
+    ASSERT_EQ(evaluate(view->widget(), "typeof L").toString(), QStringLiteral("object"));
+    const QString icon = QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/car.png").toString();
+    for (const QString& script : gpsFixScripts(kHostileName, 33.5f, {39.9087, 116.3975}, icon))
+        view->runJs(script);
+    ASSERT_TRUE(waitFor([&] { return evaluate(view->widget(), "markers.length").toInt() == 1; }));
+    EXPECT_EQ(evaluate(view->widget(), "document.querySelector('.vexa-label').textContent").toString(), kHostileName);
+    EXPECT_EQ(evaluate(view->widget(), "markers[0].getLatLng().lat + ',' + markers[0].getLatLng().lng").toString(),
+              QStringLiteral("39.9087,116.397"));
+    EXPECT_EQ(evaluate(view->widget(), "markers[0].getIcon().options.iconUrl").toString(), icon);
+    // The same name again replaces the car; then deleteMarker('') removes every marker.
+    for (const QString& script : gpsFixScripts(kHostileName, 34.0f, {39.91, 116.40}, icon))
+        view->runJs(script);
+    ASSERT_TRUE(waitFor([&] {
+        return evaluate(view->widget(), "markers.length + ' ' + markers[0].getLatLng().lat").toString() == "1 39.91";
+    }));
+    view->runJs(deleteAllMarkersScript());
+    EXPECT_TRUE(waitFor([&] { return evaluate(view->widget(), "markers.length").toInt() == 0; }));
+    EXPECT_EQ(evaluate(view->widget(), "typeof window.pwned").toString(), QStringLiteral("undefined"));
+}
+
+TEST_F(BridgeTest, AnyVehicleNameShowsUnchangedOnTheBaiduPageAndRunsNoCode)
+{
+    QMapBaiDu generator;
+    generator.setSaveFile(false);
+    generator.setMapLocal(true);
+    ASSERT_TRUE(showPage(*view, generator.newMap(), stubFolder()));
+    ASSERT_TRUE(waitFor([&] { return log->has("stub", "Map map"); }));
+    for (const QString& script : gpsFixScripts(kHostileName, 0, {31.2343106, 121.4847815}, "file:///car.png"))
+        view->runJs(script);
+    ASSERT_TRUE(waitFor([&] { return log->texts("stub").filter("setLabel").size() == 1; }));
+    // The label is HTML in the provider's map: shown as text, it is the name itself.
+    const QVariant shown = evaluate(view->widget(),
+                                    "var d = document.createElement('div');"
+                                    "d.innerHTML = map.getOverlays()[0].getLabel().getContent(); d.textContent");
+    EXPECT_EQ(shown.toString(), kHostileName);
+    EXPECT_TRUE(log->has("stub", "addOverlay Marker 121.485,31.2343 file:///car.png"));
+    EXPECT_TRUE(log->has("stub", "panTo 121.485,31.2343"));
+    view->runJs(QStringLiteral("deleteMarker(\"%1\")").arg(jsStringText(markerLabelText(kHostileName))));
+    EXPECT_TRUE(waitFor([&] { return log->has("stub", "removeOverlay [object Marker]"); }))
+        << "the escaped name finds its marker again";
+    EXPECT_EQ(evaluate(view->widget(), "typeof window.pwned").toString(), QStringLiteral("undefined"));
+}
+
+} // namespace
+} // namespace maptest

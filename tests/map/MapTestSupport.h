@@ -1,0 +1,67 @@
+// What the map tests on the X display share: waiting, the page messages a view sends, running a
+// script and waiting for its result, sample recordings with GPS, and the fixes a recording holds.
+#pragma once
+
+#include "reader/GpsRecord.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <ostream>
+#include <vector>
+
+class QWebView;
+class miniblink;
+
+// Texts in test failures as text.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace maptest {
+
+// Processes events until the condition holds; false after the limit (generous: the machine may be
+// busy; nothing here measures speed).
+bool waitFor(const std::function<bool()>& condition, int limitMs = 60000);
+
+struct PageMessage {
+    QString type;
+    QVariant data;
+};
+
+// The messages a view reports through receiveDataFromJs, in order.
+class MessageLog : public QObject {
+    Q_OBJECT
+
+public:
+    explicit MessageLog(QWebView* view);
+    std::vector<PageMessage> messages;
+    // The data texts of the messages of a type.
+    QStringList texts(const QString& type) const;
+    bool has(const QString& type, const QString& text) const { return texts(type).contains(text); }
+};
+
+// Runs a script in the view's page and waits for its result.
+QVariant evaluate(miniblink* web, const QString& js);
+
+// Shows html in the view (relative addresses from baseFolder) and waits until it has loaded.
+bool showPage(QWebView& view, const QString& html, const QString& baseFolder);
+
+// The folder of the stand-in of the provider's API (local mode).
+QString stubFolder();
+
+// Writes a sample recording of the player's sample card (the vehicle "BJ-A12345" driving in
+// Beijing, one fix a second) with that many channels into dir; false on failure.
+bool writeSampleRecording(const QString& dir, int channels, int seconds, int width, int height);
+
+// The GPS fixes of a recording's file, in file order, as its first reader hands them out.
+std::vector<GpsFix> recordedFixes(const QString& path);
+
+// The point texts a map of the type shows those fixes at, consecutive repeats dropped.
+QStringList expectedPoints(const std::vector<GpsFix>& fixes, int mapType);
+
+} // namespace maptest

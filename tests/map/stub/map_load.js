@@ -1,0 +1,108 @@
+// A stand-in for the Baidu Maps JavaScript API, loaded by the map page in local mode. The tests
+// use it because there is no network to reach the provider's script server. It keeps the map's
+// overlays as the API does and reports every call that changes the map or its view as a message
+// of type 'stub' through the page's message function, so that a test sees what the page asked of
+// the API, in order.
+(function() {
+  function record(text) {
+    window.stubCalls.push(text);
+    if (typeof objName_receiveData === 'function') {
+      objName_receiveData('stub', text);
+    }
+  }
+  window.stubCalls = [];
+  function pointText(p) {
+    return p.lng + ',' + p.lat;
+  }
+  function Point(lng, lat) { this.lng = Number(lng); this.lat = Number(lat); }
+  function Size(width, height) { this.width = width; this.height = height; }
+  function Icon(url, size, options) { this.url = url; this.size = size; this.options = options; }
+  function Label(content, options) { this.content = content; this.offset = options ? options.offset : null; }
+  Label.prototype.getContent = function() { return this.content; };
+  Label.prototype.setOffset = function(offset) { this.offset = offset; };
+  function Overlay(kind) { this.kind = kind; }
+  Overlay.prototype.toString = function() { return '[object ' + this.kind + ']'; };
+  Overlay.prototype.addEventListener = function() {};
+  Overlay.prototype.enableEditing = function() {};
+  Overlay.prototype.setAnimation = function() {};
+  function Marker(point, options) {
+    this.kind = 'Marker';
+    this.point = point;
+    this.icon = options && options.icon ? options.icon : null;
+    this.label = null;
+  }
+  Marker.prototype = Object.create(Overlay.prototype);
+  Marker.prototype.getLabel = function() { return this.label; };
+  Marker.prototype.setLabel = function(label) { this.label = label; record('setLabel ' + label.content); };
+  Marker.prototype.getPosition = function() { return this.point; };
+  Marker.prototype.setPosition = function(point) { this.point = point; record('setPosition ' + pointText(point)); };
+  function Path(kind) {
+    return function(points) { this.kind = kind; this.points = points; };
+  }
+  var Polyline = Path('Polyline');
+  var Polygon = Path('Polygon');
+  Polyline.prototype = Object.create(Overlay.prototype);
+  Polygon.prototype = Object.create(Overlay.prototype);
+  Polyline.prototype.getPath = Polygon.prototype.getPath = function() { return this.points; };
+  function Circle(center) { this.kind = 'Circle'; this.center = center; }
+  Circle.prototype = Object.create(Overlay.prototype);
+  function InfoWindow(content, options) { this.content = content; this.options = options; }
+  function Control(options) { this.options = options; }
+  Control.prototype.setOffset = function() {};
+  Control.prototype.setAnchor = function() {};
+  function Geocoder() {}
+  Geocoder.prototype.getPoint = function() {};
+  Geocoder.prototype.getLocation = function() {};
+  function Map(id, options) {
+    this.overlays = [];
+    this.zoom = 0;
+    this.center = new Point(0, 0);
+    record('Map ' + id);
+  }
+  Map.prototype.centerAndZoom = function(center, zoom) {
+    this.zoom = zoom;
+    record('centerAndZoom ' + (typeof center === 'string' ? center : pointText(center)) + ' ' + zoom);
+  };
+  ['enableDragging', 'enableScrollWheelZoom', 'enableDoubleClickZoom', 'enableKeyboard',
+   'enableInertialDragging', 'enableContinuousZoom', 'enablePinchToZoom', 'enableAutoResize',
+   'addControl', 'addTileLayer', 'addEventListener', 'openInfoWindow', 'setViewport'].forEach(function(name) {
+    Map.prototype[name] = function() {};
+  });
+  Map.prototype.addOverlay = function(overlay) {
+    this.overlays.push(overlay);
+    if (overlay.kind === 'Marker') {
+      record('addOverlay Marker ' + pointText(overlay.point) + ' ' + (overlay.icon ? overlay.icon.url : ''));
+    } else if (overlay.kind === 'Polyline') {
+      record('addOverlay Polyline ' + overlay.points.map(pointText).join('|'));
+    } else {
+      record('addOverlay ' + overlay.kind);
+    }
+  };
+  Map.prototype.removeOverlay = function(overlay) {
+    var index = this.overlays.indexOf(overlay);
+    if (index >= 0) {
+      this.overlays.splice(index, 1);
+      record('removeOverlay ' + overlay.toString());
+    }
+  };
+  Map.prototype.clearOverlays = function() { this.overlays = []; record('clearOverlays'); };
+  Map.prototype.getOverlays = function() { return this.overlays.slice(); };
+  Map.prototype.panTo = function(point) { this.center = point; record('panTo ' + pointText(point)); };
+  Map.prototype.getZoom = function() { return this.zoom; };
+  Map.prototype.getCenter = function() { return this.center; };
+  window.BMap = {
+    Map: Map, Point: Point, Size: Size, Icon: Icon, Label: Label, Marker: Marker,
+    Polyline: Polyline, Polygon: Polygon, Circle: Circle, InfoWindow: InfoWindow, Geocoder: Geocoder,
+    NavigationControl: Control, OverviewMapControl: Control, ScaleControl: Control,
+    MapTypeControl: Control, PanoramaControl: Control
+  };
+  window.BMAP_NORMAL_MAP = 'normal';
+  window.BMAP_SATELLITE_MAP = 'satellite';
+  window.BMAP_ANCHOR_TOP_LEFT = 0;
+  window.BMAP_ANCHOR_TOP_RIGHT = 1;
+  window.BMAP_ANCHOR_BOTTOM_LEFT = 2;
+  window.BMAP_ANCHOR_BOTTOM_RIGHT = 3;
+  window.BMAP_NAVIGATION_CONTROL_LARGE = 0;
+  window.BMAP_ANIMATION_BOUNCE = 2;
+  window.BMAP_ANIMATION_DROP = 1;
+})();

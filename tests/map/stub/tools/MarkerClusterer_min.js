@@ -1,0 +1,2 @@
+// Test stand-in for the provider library script of the same name (no network in the tests).
+window.BMapLib = window.BMapLib || {};
