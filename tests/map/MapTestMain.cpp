@@ -4,6 +4,7 @@
 #include "resources/PlayerResources.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 
 #include <SDL.h>
 
@@ -19,8 +20,15 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("SDL_AUDIODRIVER", "dummy");
     av_log_set_level(AV_LOG_ERROR);
+#ifdef VEXA_MAP_NO_ENGINE
+    // As on a machine without the engine's web process.
+    qputenv("QTWEBENGINEPROCESS_PATH", "/nonexistent/QtWebEngineProcess");
+#endif
     prepareBrowserEngine();
     QApplication app(argc, argv);
+    // The readers write a line per frame; as in the player, only when asked for.
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     initPlayerResources();
     SDL_InitSubSystem(SDL_INIT_VIDEO);
     ::testing::InitGoogleTest(&argc, argv);

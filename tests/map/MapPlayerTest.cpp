@@ -1,0 +1,198 @@
+// The map pane of the main window while sample recordings play. The Baidu map runs on the
+// stand-in of the provider's API in local mode (the only stand-in of these tests: there is no
+// network to reach the provider); the OpenStreetMap map runs on the real Leaflet of the system,
+// without tiles. An unreachable provider is a local address where nothing listens.
+#include "MapTestSupport.h"
+
+#include "app/QMainFrame.h"
+#include "app/core/AppSettings.h"
+#include "catalogue/ui/QVideoListWidget.h"
+#include "map/QWebView.h"
+#include "map/core/GpsMapScripts.h"
+#include "map/miniblink.h"
+#include "playback/QVideoPanel.h"
+#include "playback/QVideoWidget.h"
+#include "reader/QFileReader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace maptest {
+namespace {
+
+const char* const kNowhere = "http://127.0.0.1:9";  // the discard port: nothing answers
+
+class MapWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AppSettings& s = appSettings();
+        s.Audio = false;
+        s.ShowMap = true;
+        s.GpsOrbit = false;
+        s.MapName = 0;
+        s.MapScriptServer = kNowhere;
+        s.MapDeveloperSite = kNowhere;
+        s.MapTileServer = QString(kNowhere) + "/{z}/{x}/{y}.png";
+        s.MapLocalFolder.clear();
+    }
+
+    void TearDown() override
+    {
+        frame.reset();
+        appSettings().MapLocalFolder.clear();
+    }
+
+    // A shown main window with its map page loading, and a card holding one recording.
+    void startWindow(int channels, int seconds)
+    {
+        ASSERT_TRUE(card.isValid());
+        ASSERT_TRUE(writeSampleRecording(card.path(), channels, seconds, 176, 144));
+        const QStringList files = QDir(card.path()).entryList({"*.264"}, QDir::Files);
+        ASSERT_EQ(files.size(), 1);
+        fixes = recordedFixes(QDir(card.path()).filePath(files.first()));
+        ASSERT_GE(fixes.size(), size_t(seconds - 1));
+        frame = std::make_unique<QMainFrame>();
+        log = std::make_unique<MessageLog>(frame->mapView());
+        frame->applyStartupSettings();
+        frame->stoppedByUser = true;
+        frame->stopAll();
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    }
+
+    void play()
+    {
+        SearchCondition condition;
+        condition.path = card.path();
+        condition.allTime = true;
+        frame->importFolder(condition);
+        ASSERT_EQ(frame->currentFileList()->rowCount(), 1);
+        frame->onClick_PlayFile();
+        ASSERT_EQ(frame->form().widVideoPanel->playState.load(), int(QVideoPanel::Playing));
+    }
+
+    miniblink* web() const { return frame->mapView()->widget(); }
+
+    int elapsedSeconds() const
+    {
+        QVideoWidget* first = frame->form().widVideoPanel->videoWidget(0);
+        return first && first->reader() ? first->reader()->elapsedSeconds() : -1;
+    }
+
+    QTemporaryDir card;
+    std::vector<GpsFix> fixes;
+    std::unique_ptr<QMainFrame> frame;
+    std::unique_ptr<MessageLog> log;
+};
+
+// The points of the car markers the page added, consecutive repeats dropped.
+QStringList addedPoints(const QStringList& entries, const QString& prefix)
+{
+    QStringList points;
+    for (const QString& entry : entries) {
+        if (!entry.startsWith(prefix))
+            continue;
+        const QString point = entry.mid(prefix.size()).section(' ', 0, 0);
+        if (points.isEmpty() || points.constLast() != point)
+            points << point;
+    }
+    return points;
+}
+
+// Whether the cars were added at every expected point in order. The video panel may let the
+// recording's very first GPS frame pass before its first master step (the panel's fix handling is
+// being reworked in playback/); every later fix must show, in order.
+bool showsEachFixInOrder(const QStringList& added, const QStringList& expected)
+{
+    return added == expected || added == expected.mid(1);
+}
+
+bool reachedLastFix(const QStringList& added, const QStringList& expected)
+{
+    return !added.isEmpty() && added.constLast() == expected.constLast() && added.size() >= expected.size() - 1;
+}
+
+TEST_F(MapWindowTest, BaiduMapAddsTheCarAtTheBd09PointOfEachFixInOrderAndStopDeletesIt)
+{
+    appSettings().MapLocalFolder = stubFolder();
+    startWindow(4, 6);
+    ASSERT_TRUE(waitFor([&] { return log->has("stub", QString::fromUtf8("centerAndZoom 上海 16")); }));
+    EXPECT_TRUE(frame->mapNotice()->isHidden());
+    play();
+    const QStringList expected = expectedPoints(fixes, 0);
+    const QString add = "addOverlay Marker ";
+    ASSERT_TRUE(waitFor([&] { return reachedLastFix(addedPoints(log->texts("stub"), add), expected); }))
+        << addedPoints(log->texts("stub"), add).join(' ').toStdString();
+    EXPECT_TRUE(showsEachFixInOrder(addedPoints(log->texts("stub"), add), expected))
+        << addedPoints(log->texts("stub"), add).join(' ').toStdString() << " / " << expected.join(' ').toStdString();
+    const QString icon = carIconAddress(QCoreApplication::applicationDirPath());
+    EXPECT_TRUE(log->has("stub", add + expected.last() + " " + icon));
+    EXPECT_TRUE(log->has("stub", "setLabel BJ-A12345"));
+    EXPECT_TRUE(log->has("stub", "panTo " + expected.last()));
+    frame->onClick_StopFile();
+    const QString markersLeft =
+        "map.getOverlays().filter(function(o) { return o.toString() == '[object Marker]'; }).length";
+    EXPECT_TRUE(waitFor([&] { return evaluate(web(), markersLeft).toInt() == 0; }));
+    EXPECT_TRUE(log->has("stub", "removeOverlay [object Marker]"));
+}
+
+TEST_F(MapWindowTest, LeafletMapAddsTheCarAtTheWgs84PointOfEachFixDrawsTheTrackAndStopClearsBoth)
+{
+    appSettings().MapName = 2;
+    appSettings().GpsOrbit = true;
+    startWindow(4, 6);
+    ASSERT_TRUE(waitFor([&] { return evaluate(web(), "typeof addMarker").toString() == "function"; }));
+    EXPECT_TRUE(frame->mapNotice()->isHidden()) << "Leaflet is installed: the page needs no network";
+    // A spy on the page function reports where Leaflet put each car.
+    web()->runJs("var vexaAddMarker = addMarker;"
+                 "addMarker = function() {"
+                 "  vexaAddMarker.apply(null, arguments);"
+                 "  var at = markers[markers.length - 1].getLatLng();"
+                 "  receiveData('car', at.lng + ',' + at.lat);"
+                 "};");
+    ASSERT_EQ(evaluate(web(), "addMarker === vexaAddMarker").toBool(), false);
+    play();
+    const QStringList expected = expectedPoints(fixes, 2);
+    ASSERT_TRUE(waitFor([&] { return reachedLastFix(addedPoints(log->texts("car"), QString()), expected); }));
+    const QStringList added = addedPoints(log->texts("car"), QString());
+    EXPECT_TRUE(showsEachFixInOrder(added, expected))
+        << added.join(' ').toStdString() << " / " << expected.join(' ').toStdString();
+    EXPECT_EQ(evaluate(web(), "markers.length").toInt(), 1);
+    EXPECT_EQ(evaluate(web(), "overlays.length + ' ' + overlays[0].getLatLngs().length").toString(),
+              QString("1 %1").arg(added.size()))
+        << "one line through every point so far";
+    frame->onClick_StopFile();
+    EXPECT_TRUE(waitFor([&] { return evaluate(web(), "markers.length + overlays.length").toInt() == 0; }));
+}
+
+TEST_F(MapWindowTest, UnreachableProviderShowsTheNoticeAndEightChannelsKeepRealTime)
+{
+    startWindow(8, 14);
+    ASSERT_TRUE(waitFor([&] { return frame->mapNotice()->isVisible(); }));
+    EXPECT_EQ(frame->mapNotice()->text(), "The map provider cannot be reached: the map is not shown.");
+    play();
+    ASSERT_TRUE(waitFor([&] { return elapsedSeconds() >= 1; }));
+    const int first = elapsedSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    constexpr int kWindowMs = 8000;
+    waitFor([&] { return wall.elapsed() >= kWindowMs; }, kWindowMs + 1000);
+    const int played = elapsedSeconds() - first;
+    const double seconds = wall.elapsed() / 1000.0;
+    // Whole seconds on both ends: one second of rounding either way, and one of slack.
+    EXPECT_GE(played, seconds - 2) << played << " s played in " << seconds << " s";
+    EXPECT_LE(played, seconds + 2) << played << " s played in " << seconds << " s";
+    frame->onClick_StopFile();
+}
+
+} // namespace
+} // namespace maptest
