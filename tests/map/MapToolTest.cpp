@@ -1,0 +1,263 @@
+// `vexa gps` and `vexa mappage` as a user runs them: GPX checked against the GPX 1.1 schema with
+// xmllint, CSV values against the coordinate functions, GeoJSON and KML read back, recordings
+// without GPS, with packed GPS records (no time), with southern and western fixes, and files
+// that are no recording.
+#include "map/core/GpsCoordinates.h"
+#include "tools/recwriter/RecordingWriter.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+ToolRun vexaAt(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_LOGGING_RULES", "default.debug=false");
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    process.waitForFinished(120000);
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+ToolRun vexa(const QStringList& arguments)
+{
+    return vexaAt(QStringLiteral(VEXA_TOOL_PATH), arguments);
+}
+
+// Whether xmllint accepts the document against the schema (or, without one, as well-formed XML).
+bool xmllintAccepts(const QByteArray& document, const QString& schema, QString* messages)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("doc.xml"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size())
+        return false;
+    file.close();
+    QStringList arguments{"--noout"};
+    if (!schema.isEmpty())
+        arguments << "--schema" << schema;
+    QProcess lint;
+    lint.start("xmllint", arguments << file.fileName());
+    lint.waitForFinished(60000);
+    *messages = QString::fromUtf8(lint.readAllStandardError());
+    return lint.exitStatus() == QProcess::NormalExit && lint.exitCode() == 0;
+}
+
+const QString kSchema = QStringLiteral(VEXA_GPX_SCHEMA);
+
+recwriter::GpsFix fixAt(double lat, double lon, double kmh, int second)
+{
+    recwriter::GpsFix fix;
+    fix.latitude = lat;
+    fix.longitude = lon;
+    fix.speedKmh = kmh;
+    fix.time = QDateTime(QDate(2026, 12, 14), QTime(0, 30, second), Qt::UTC);
+    return fix;
+}
+
+class GpsToolTest : public ::testing::Test {
+protected:
+    QString write(recwriter::Version version, bool gps, const std::vector<recwriter::GpsFix>& fixes = {})
+    {
+        recwriter::RecordingSpec spec;
+        spec.version = version;
+        spec.seconds = 4;
+        spec.gps = gps;
+        spec.gpsFixes = fixes;
+        const QStringList paths = recwriter::recordingPaths(spec, dir.path(), QString("rec%1").arg(++count));
+        EXPECT_TRUE(recwriter::writeRecording(spec, paths));
+        return paths.first();
+    }
+
+    QTemporaryDir dir;
+    int count = 0;
+};
+
+const std::vector<recwriter::GpsFix> kFixes = {
+    fixAt(31.2304, 121.4737, 12.5, 0), fixAt(-33.8568, 151.2153, 0, 1), fixAt(51.5007, -0.1246, 48, 2),
+    fixAt(39.9087, 116.3975, 60.5, 3)};
+
+TEST_F(GpsToolTest, GpxValidatesAgainstTheSchemaWithEveryFixInOrder)
+{
+    const QString file = write(recwriter::Version::V502, true, kFixes);
+    const ToolRun run = vexa({"gps", file});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QString messages;
+    EXPECT_TRUE(xmllintAccepts(run.out, kSchema, &messages)) << messages.toStdString();
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(run.out, true));
+    const QDomNodeList points = document.elementsByTagNameNS("http://www.topografix.com/GPX/1/1", "trkpt");
+    ASSERT_EQ(points.size(), int(kFixes.size()));
+    for (int i = 0; i < points.size(); ++i) {
+        const QDomElement point = points.at(i).toElement();
+        EXPECT_NEAR(point.attribute("lat").toDouble(), kFixes[i].latitude, 1e-6) << i;
+        EXPECT_NEAR(point.attribute("lon").toDouble(), kFixes[i].longitude, 1e-6) << i;
+        EXPECT_EQ(point.firstChildElement("time").text(), kFixes[i].time.toString(Qt::ISODate)) << i;
+        EXPECT_NEAR(point.firstChildElement("extensions").firstChildElement("speed").text().toDouble(),
+                    kFixes[i].speedKmh, 0.05);
+    }
+}
+
+TEST_F(GpsToolTest, CsvCarriesTheShiftedPositionsOfTheCoordinateFunctions)
+{
+    const QString file = write(recwriter::Version::V710, true, kFixes);
+    const ToolRun run = vexa({"gps", "--format", "csv", file});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), int(kFixes.size()) + 1);
+    EXPECT_EQ(lines[0], "time,latitude,longitude,speed_kmh,gcj02_latitude,gcj02_longitude,bd09_latitude,bd09_longitude");
+    for (size_t i = 0; i < kFixes.size(); ++i) {
+        const QList<QByteArray> f = lines[int(i) + 1].split(',');
+        ASSERT_EQ(f.size(), 8);
+        const LatLon wgs{f[1].toDouble(), f[2].toDouble()};
+        EXPECT_NEAR(wgs.latitude, kFixes[i].latitude, 1e-6);
+        EXPECT_NEAR(wgs.longitude, kFixes[i].longitude, 1e-6);
+        const LatLon gcj = wgs84ToGcj02(wgs);
+        const LatLon bd = gcj02ToBd09(gcj);
+        EXPECT_NEAR(f[4].toDouble(), gcj.latitude, 1e-8);
+        EXPECT_NEAR(f[5].toDouble(), gcj.longitude, 1e-8);
+        EXPECT_NEAR(f[6].toDouble(), bd.latitude, 1e-8);
+        EXPECT_NEAR(f[7].toDouble(), bd.longitude, 1e-8);
+    }
+    EXPECT_TRUE(lines[2].startsWith("2026-12-14T00:30:01Z,-33.8568")) << "south is negative";
+    EXPECT_TRUE(lines[3].split(',')[2].startsWith("-0.1246")) << "west is negative";
+}
+
+TEST_F(GpsToolTest, GeoJsonAndKmlHoldTheTrackAndEachFix)
+{
+    const QString file = write(recwriter::Version::V502, true, kFixes);
+    const ToolRun json = vexa({"gps", "--format", "geojson", file});
+    ASSERT_EQ(json.exitCode, 0);
+    const QJsonObject collection = QJsonDocument::fromJson(json.out).object();
+    EXPECT_EQ(collection["type"].toString(), "FeatureCollection");
+    const QJsonArray features = collection["features"].toArray();
+    ASSERT_EQ(features.size(), int(kFixes.size()) + 1);
+    const QJsonArray line = features[0].toObject()["geometry"].toObject()["coordinates"].toArray();
+    ASSERT_EQ(line.size(), int(kFixes.size()));
+    EXPECT_NEAR(line[2].toArray()[0].toDouble(), -0.1246, 1e-6) << "longitude first";
+    EXPECT_EQ(features[1].toObject()["properties"].toObject()["time"].toString(), "2026-12-14T00:30:00Z");
+    EXPECT_DOUBLE_EQ(features[1].toObject()["properties"].toObject()["speed_kmh"].toDouble(), 12.5);
+
+    const ToolRun kml = vexa({"gps", "--format", "kml", file});
+    ASSERT_EQ(kml.exitCode, 0);
+    QString messages;
+    EXPECT_TRUE(xmllintAccepts(kml.out, QString(), &messages)) << messages.toStdString();
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(kml.out, true));
+    EXPECT_EQ(document.elementsByTagNameNS("http://www.opengis.net/kml/2.2", "Placemark").size(),
+              int(kFixes.size()) + 1);
+    EXPECT_TRUE(document.elementsByTagName("LineString").at(0).toElement().text().contains("-0.12460000,51.50070000,0"));
+}
+
+TEST_F(GpsToolTest, PackedRecordsWithoutTimeAndRecordingsWithoutGps)
+{
+    // V730 stores the packed record, which has no time.
+    const ToolRun packed = vexa({"gps", write(recwriter::Version::V730, true, kFixes)});
+    ASSERT_EQ(packed.exitCode, 0) << packed.err.toStdString();
+    QString messages;
+    EXPECT_TRUE(xmllintAccepts(packed.out, kSchema, &messages)) << messages.toStdString();
+    EXPECT_EQ(packed.out.count("<trkpt "), int(kFixes.size()));
+    EXPECT_EQ(packed.out.count("<time>"), 0);
+
+    const QString silent = write(recwriter::Version::V502, false);
+    for (const char* format : {"gpx", "csv", "geojson", "kml"}) {
+        const ToolRun run = vexa({"gps", "--format", format, silent});
+        EXPECT_EQ(run.exitCode, 0) << format;
+        EXPECT_TRUE(run.err.contains("no GPS fixes in " + silent.toUtf8())) << format;
+        if (QByteArray(format) == "gpx") {
+            EXPECT_TRUE(xmllintAccepts(run.out, kSchema, &messages)) << messages.toStdString();
+        } else if (QByteArray(format) == "kml") {
+            EXPECT_TRUE(xmllintAccepts(run.out, QString(), &messages)) << messages.toStdString();
+        } else if (QByteArray(format) == "geojson") {
+            EXPECT_EQ(QJsonDocument::fromJson(run.out).object()["features"].toArray().size(), 0);
+        } else {
+            EXPECT_EQ(run.out.count('\n'), 1) << "the header line alone";
+        }
+    }
+}
+
+TEST_F(GpsToolTest, RefusalsAndUsage)
+{
+    QFile text(dir.filePath("notes.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a recording at all");
+    text.close();
+    const ToolRun refused = vexa({"gps", text.fileName()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.startsWith("not a recording: " + text.fileName().toUtf8()));
+    EXPECT_TRUE(refused.out.isEmpty());
+    EXPECT_EQ(vexa({"gps", "--format", "shp", text.fileName()}).exitCode, 2);
+    EXPECT_EQ(vexa({"gps"}).exitCode, 2);
+    EXPECT_EQ(vexa({"gps", "--channel", "-1", text.fileName()}).exitCode, 2);
+}
+
+// The tool reads vexa.ini beside itself: a copy in a folder of the test's own has the settings
+// file the test writes there, or none.
+class MapPageToolTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tool = dir.filePath("vexa");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VEXA_TOOL_PATH), tool));
+    }
+
+    ToolRun run(const QStringList& arguments) const { return vexaAt(tool, QStringList{"mappage"} + arguments); }
+
+    QTemporaryDir dir;
+    QString tool;
+};
+
+TEST_F(MapPageToolTest, PrintsTheMainWindowsPageWithTheOptionsGiven)
+{
+    const ToolRun page = run({});
+    ASSERT_EQ(page.exitCode, 0) << page.err.toStdString();
+    EXPECT_TRUE(page.out.contains("<script type=\"text/javascript\" src=\"https://api.map.baidu.com/api?v=3.0&ak="
+                                  "Qm7TnaRe2LbWcx9PzUd4KsHy\"></script>"));
+    EXPECT_TRUE(page.out.contains("  map.addControl(new BMap.NavigationControl("));
+    EXPECT_TRUE(page.out.contains("    receiveData('point', e.point.lng + ',' + e.point.lat);"));
+    EXPECT_TRUE(page.out.endsWith("</script>\r\n</html>"));
+    const ToolRun changed = run({"--flag", "BMapGL", "--local", "--center", "116.4,39.9"});
+    ASSERT_EQ(changed.exitCode, 0);
+    EXPECT_TRUE(changed.out.contains("<script type=\"text/javascript\" src=\"map_load.js\"></script>"));
+    EXPECT_TRUE(changed.out.contains("  var point = new BMapGL.Point(116.4,39.9);"));
+    EXPECT_TRUE(changed.out.contains("  map.centerAndZoom(point, 16);"));
+    const ToolRun subway = run({"--type", "3", "--city", QString::fromUtf8("北京")});
+    EXPECT_TRUE(subway.out.contains("api?type=subway&v=3.0"));
+    EXPECT_TRUE(QString::fromUtf8(subway.out).contains(QString::fromUtf8("  var subwayCityName = '北京';")));
+    const ToolRun osm = run({"--map", "osm"});
+    EXPECT_TRUE(osm.out.contains("L.tileLayer('https://tile.openstreetmap.org/{z}/{x}/{y}.png'"));
+    EXPECT_EQ(run({"--map", "google"}).exitCode, 2);
+    EXPECT_EQ(run({"--type", "x"}).exitCode, 2);
+    EXPECT_FALSE(QFile::exists(dir.filePath("vexa.ini"))) << "nothing is written";
+}
+
+TEST_F(MapPageToolTest, TheProvidersAndTheKeyComeFromTheSettingsFile)
+{
+    QFile settings(dir.filePath("vexa.ini"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[General]\nMapScriptServer=http://maps.example.test\nMapDeveloperSite=http://dev.example.test\n"
+                   "MapAccessKey=OwnKey0123456789abcdefgh\nMapTileServer=http://tiles.example.test/{z}/{x}/{y}.png\n");
+    settings.close();
+    const ToolRun page = run({});
+    EXPECT_TRUE(page.out.contains("src=\"http://maps.example.test/api?v=3.0&ak=OwnKey0123456789abcdefgh\""));
+    EXPECT_TRUE(page.out.contains("src=\"http://maps.example.test/library/CurveLine/1.5/src/CurveLine.min.js\""));
+    EXPECT_TRUE(page.out.contains("iconfile == 'http://dev.example.test/jsdemo/img/fox.gif'"));
+    EXPECT_FALSE(page.out.contains("baidu.com"));
+    EXPECT_TRUE(run({"--map", "osm"}).out.contains("L.tileLayer('http://tiles.example.test/{z}/{x}/{y}.png'"));
+}
+
+} // namespace

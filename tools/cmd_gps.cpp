@@ -1,0 +1,124 @@
+// `vexa gps [--format gpx|csv|geojson|kml] [--channel N] FILE`: writes the GPS track of one
+// channel of a recording (the first without --channel) to standard output: each fix's UTC time
+// (where the recording stores one), WGS-84 latitude and longitude in signed decimal degrees and
+// speed in km/h; CSV adds the GCJ-02 and BD-09 positions. GPX is 1.1, with the speed in a track
+// point extension. A recording without fixes gives a valid empty document and a note on stderr.
+#include "Command.h"
+#include "ReaderJson.h"
+
+#include "map/core/GpsTrackFormats.h"
+#include "reader/FrameRecord.h"
+#include "reader/GpsRecord.h"
+#include "reader/QFileReader.h"
+#include "reader/QMemUnit.h"
+
+#include <QDate>
+#include <QTime>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const char* kUsage = "usage: vexa gps [--format gpx|csv|geojson|kml] [--channel N] FILE\n";
+
+struct GpsOptions {
+    TrackFormat format = TrackFormat::Gpx;
+    int channel = 0;
+    const char* path = nullptr;
+};
+
+bool parseOptions(int argc, char** argv, GpsOptions& o)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* word = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(word, "--format") == 0 && hasValue) {
+            if (!trackFormatNamed(QString::fromLatin1(argv[++i]), &o.format))
+                return false;
+        } else if (std::strcmp(word, "--channel") == 0 && hasValue) {
+            if (!readerjson::parseInt(argv[++i], o.channel) || o.channel < 0)
+                return false;
+        } else if (word[0] == '-' || o.path) {
+            return false;
+        } else {
+            o.path = word;
+        }
+    }
+    return o.path != nullptr;
+}
+
+TrackPoint trackPoint(const GpsFix& fix)
+{
+    TrackPoint point;
+    point.latitude = fix.latitude;
+    point.longitude = fix.longitude;
+    point.speedKmh = fix.speedKmh;
+    const QDate day(fix.year, fix.month, fix.day);
+    const QTime time(fix.hour, fix.minute, fix.second);
+    if (fix.hasTime && day.isValid() && time.isValid())
+        point.time = QDateTime(day, time, Qt::UTC);
+    return point;
+}
+
+struct Track {
+    std::vector<TrackPoint> points;
+    int outOfRange = 0;
+};
+
+// The channel's GPS fixes in file order.
+Track readTrack(QFileReader& reader)
+{
+    Track track;
+    for (;;) {
+        QMemUnit* raw = nullptr;
+        const bool got = reader.readFrame(0, &raw, false);
+        std::unique_ptr<QMemUnit> unit(raw);
+        if (!got || !unit || !unit->data)
+            break;
+        FrameHeader header;
+        GpsFix fix;
+        if (!decodeRecordHeader(*unit, header) || header.type() != FrameGps || unit->length < kRecordHeaderSize ||
+            !gpsFixFromPayload(unit->data + kRecordHeaderSize, unit->length - kRecordHeaderSize, fix))
+            continue;
+        const TrackPoint point = trackPoint(fix);
+        if (isPlottable(point))
+            track.points.push_back(point);
+        else
+            ++track.outOfRange;
+    }
+    return track;
+}
+
+int runGps(int argc, char** argv)
+{
+    GpsOptions o;
+    if (!parseOptions(argc, argv, o)) {
+        std::fputs(kUsage, stderr);
+        return ExitUsage;
+    }
+    readerjson::quietReaderLog();
+    std::unique_ptr<QFileReader> reader(createFileReader(QString::fromLocal8Bit(o.path), o.channel, false));
+    if (!reader) {
+        std::fprintf(stderr, "not a recording: %s\n", o.path);
+        return ExitBadFile;
+    }
+    const Track track = readTrack(*reader);
+    const QByteArray document = trackDocument(o.format, track.points, reader->name());
+    std::fwrite(document.constData(), 1, size_t(document.size()), stdout);
+    if (track.outOfRange > 0)
+        std::fprintf(stderr, "%d GPS fixes with a position off the globe were left out\n", track.outOfRange);
+    if (track.points.empty())
+        std::fprintf(stderr, "no GPS fixes in %s\n", o.path);
+    return std::fflush(stdout) == 0 ? ExitOk : ExitBadFile;
+}
+
+const VexaCommandRegistration registration({
+    "gps",
+    "[--format gpx|csv|geojson|kml] [--channel N] FILE",
+    "writes a recording's GPS track (UTC time, WGS-84 position, speed) to standard output",
+    runGps,
+});
+
+} // namespace
