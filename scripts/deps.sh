@@ -12,6 +12,7 @@ VEXA_PACKAGES=(
   espeak-ng sox
   fonts-inconsolata
   fonts-wqy-microhei openbox
+  qtwebengine5-dev libqt5webchannel5-dev libjs-leaflet libxml2-utils
 )
 
 vexa_missing_packages() {

@@ -146,7 +146,8 @@ QString leafletMapPage(const LeafletPageOptions& o)
                  .arg(QString::number(o.minZoom), QString::number(o.maxZoom))
           << QStringLiteral("  L.tileLayer(%1, {maxZoom:%2, attribution:'&copy; OpenStreetMap contributors'}).addTo(map);")
                  .arg(jsString(o.tileServer), QString::number(o.maxZoom))
-          << QStringLiteral("  L.control.scale({imperial:false}).addTo(map);")
+          << QStringLiteral("  map.attributionControl.setPrefix(false);")
+          << QStringLiteral("  L.control.scale({imperial:false, position:'topright'}).addTo(map);")
           << QStringLiteral("  map.setView(toLatLng(%1), %2);").arg(jsString(o.centerPoint), QString::number(o.zoom));
     if (o.reportClicks) {
         lines << QStringLiteral("  map.on('click', function(e) {")

@@ -10,6 +10,7 @@
 #include "catalogue/ui/QDlgImport.h"
 #include "catalogue/ui/QTimeWidgetItem.h"
 #include "catalogue/ui/QVideoListWidget.h"
+#include "map/BrowserEngine.h"
 #include "resources/PlayerResources.h"
 #include "tools/recwriter/RecordingWriter.h"
 
@@ -291,6 +292,9 @@ void MainWindowTest::SetUp()
 {
     appSettings().Audio = false;
     appSettings().ShowMap = true;
+    // The map page reaches for nothing outside this machine.
+    appSettings().MapScriptServer = QStringLiteral("http://127.0.0.1:9");
+    appSettings().MapTileServer = QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png");
     frame = std::make_unique<QMainFrame>();
     ASSERT_TRUE(memory.isValid());
     frame->importMemoryFile = memory.filePath("vexa.ini");
@@ -371,6 +375,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("SDL_AUDIODRIVER", "dummy");
     av_log_set_level(AV_LOG_ERROR);  // the encoders of the sample card report only errors
+    prepareBrowserEngine();
     QApplication app(argc, argv);
     initPlayerResources();
     // The player's own look, so that the windows are laid out as the user sees them.
