@@ -24,6 +24,20 @@ QString timeText()
     return QTime::currentTime().toString(QStringLiteral("hh:mm:ss zzz"));
 }
 
+// The page's console messages (scripts run before the page has its functions, errors of the
+// provider's scripts) are diagnostics: they go to the debug output with the others.
+class MapPage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                  const QString& source) override
+    {
+        qDebug().noquote() << timeText() << "map page" << int(level) << message << source << line;
+    }
+};
+
 QWebEngineScript relayScript()
 {
     QWebEngineScript script;
@@ -63,7 +77,7 @@ void miniblink::createView()
     channel = new QWebChannel(this);
     channel->registerObject(QString::fromLatin1(PageMessages::channelName()), messages);
     view = new QWebEngineView(this);
-    view->setPage(new QWebEnginePage(profile, view));
+    view->setPage(new MapPage(profile, view));
     view->setContextMenuPolicy(Qt::NoContextMenu);
     view->page()->setWebChannel(channel);
     view->page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);

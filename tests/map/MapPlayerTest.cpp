@@ -130,14 +130,17 @@ TEST_F(MapWindowTest, BaiduMapAddsTheCarAtTheBd09PointOfEachFixInOrderAndStopDel
     play();
     const QStringList expected = expectedPoints(fixes, 0);
     const QString add = "addOverlay Marker ";
-    ASSERT_TRUE(waitFor([&] { return reachedLastFix(addedPoints(log->texts("stub"), add), expected); }))
+    // The map pans to the car right after adding it: the last pan ends the last fix's scripts.
+    ASSERT_TRUE(waitFor([&] {
+        return reachedLastFix(addedPoints(log->texts("stub"), add), expected) &&
+               log->has("stub", "panTo " + expected.last());
+    }))
         << addedPoints(log->texts("stub"), add).join(' ').toStdString();
     EXPECT_TRUE(showsEachFixInOrder(addedPoints(log->texts("stub"), add), expected))
         << addedPoints(log->texts("stub"), add).join(' ').toStdString() << " / " << expected.join(' ').toStdString();
     const QString icon = carIconAddress(QCoreApplication::applicationDirPath());
     EXPECT_TRUE(log->has("stub", add + expected.last() + " " + icon));
     EXPECT_TRUE(log->has("stub", "setLabel BJ-A12345"));
-    EXPECT_TRUE(log->has("stub", "panTo " + expected.last()));
     frame->onClick_StopFile();
     const QString markersLeft =
         "map.getOverlays().filter(function(o) { return o.toString() == '[object Marker]'; }).length";

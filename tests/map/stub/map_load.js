@@ -34,6 +34,7 @@
   Marker.prototype = Object.create(Overlay.prototype);
   Marker.prototype.getLabel = function() { return this.label; };
   Marker.prototype.setLabel = function(label) { this.label = label; record('setLabel ' + label.content); };
+  // (the label is drawn at the next change of the view, as the car is panned to right after)
   Marker.prototype.getPosition = function() { return this.point; };
   Marker.prototype.setPosition = function(point) { this.point = point; record('setPosition ' + pointText(point)); };
   function Path(kind) {
@@ -53,7 +54,31 @@
   function Geocoder() {}
   Geocoder.prototype.getPoint = function() {};
   Geocoder.prototype.getLocation = function() {};
+  // What a person sees of the stand-in: a plain box with the view's centre and the markers,
+  // each drawn at the centre (the car is always panned to).
+  function draw(map) {
+    var box = document.getElementById(map.id);
+    if (!box) {
+      return;
+    }
+    var html = '<div style="padding:6px;font:12px sans-serif;color:#555">Baidu API stand-in (tests)<br>' +
+               'centre ' + pointText(map.center) + '</div>';
+    map.overlays.forEach(function(o) {
+      if (o.kind !== 'Marker') {
+        return;
+      }
+      html += '<div style="position:absolute;left:50%;top:50%;transform:translate(-25px,-25px)">' +
+              (o.icon ? '<img src="' + o.icon.url + '">' : '&#9679;') +
+              (o.label ? '<span style="position:absolute;left:50px;top:-10px;background:#fff;' +
+                         'border:1px solid #CE5521;font:12px sans-serif;padding:1px 4px;white-space:nowrap">' +
+                         o.label.content + '</span>' : '') + '</div>';
+    });
+    box.style.position = 'relative';
+    box.style.background = '#F3F1EC';
+    box.innerHTML = html;
+  }
   function Map(id, options) {
+    this.id = id;
     this.overlays = [];
     this.zoom = 0;
     this.center = new Point(0, 0);
@@ -77,6 +102,7 @@
     } else {
       record('addOverlay ' + overlay.kind);
     }
+    draw(this);
   };
   Map.prototype.removeOverlay = function(overlay) {
     var index = this.overlays.indexOf(overlay);
@@ -84,10 +110,11 @@
       this.overlays.splice(index, 1);
       record('removeOverlay ' + overlay.toString());
     }
+    draw(this);
   };
   Map.prototype.clearOverlays = function() { this.overlays = []; record('clearOverlays'); };
   Map.prototype.getOverlays = function() { return this.overlays.slice(); };
-  Map.prototype.panTo = function(point) { this.center = point; record('panTo ' + pointText(point)); };
+  Map.prototype.panTo = function(point) { this.center = point; record('panTo ' + pointText(point)); draw(this); };
   Map.prototype.getZoom = function() { return this.zoom; };
   Map.prototype.getCenter = function() { return this.center; };
   window.BMap = {
