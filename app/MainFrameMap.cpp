@@ -100,6 +100,8 @@ void QMainFrame::showMapNotice(const char* key, const char* defaultText)
 {
     lblMapNotice->setText(QUiLanguage::instance()->text(key, QString::fromUtf8(defaultText), kMapForm));
     lblMapNotice->show();
+    // The page has nothing to show: the notice takes the pane.
+    webView->setVisible(false);
 }
 
 void QMainFrame::onTimer_LoadMaps()
@@ -150,6 +152,7 @@ void QMainFrame::checkMapApi()
                                       if (mapApiReady) {
                                           mapApiTimer->stop();
                                           lblMapNotice->hide();
+                                          webView->setVisible(true);
                                           return;
                                       }
                                       qWarning("Map provider not reached: the map page has no map library");
