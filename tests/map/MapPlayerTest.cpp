@@ -52,12 +52,12 @@ protected:
     }
 
     // A shown main window with its map page loading, and a card holding one recording.
-    void startWindow(int channels, int seconds)
+    void startWindow(int channels, int seconds, recwriter::Version version = recwriter::Version::V502)
     {
         ASSERT_TRUE(card.isValid());
-        ASSERT_TRUE(writeSampleRecording(card.path(), channels, seconds, 176, 144));
-        const QStringList files = QDir(card.path()).entryList({"*.264"}, QDir::Files);
-        ASSERT_EQ(files.size(), 1);
+        ASSERT_TRUE(writeSampleRecording(card.path(), channels, seconds, 176, 144, version));
+        const QStringList files = QDir(card.path()).entryList({"*.264"}, QDir::Files, QDir::Name);
+        ASSERT_FALSE(files.isEmpty());
         fixes = recordedFixes(QDir(card.path()).filePath(files.first()));
         ASSERT_GE(fixes.size(), size_t(seconds - 1));
         frame = std::make_unique<QMainFrame>();
@@ -121,6 +121,7 @@ bool reachedLastFix(const QStringList& added, const QStringList& expected)
     return !added.isEmpty() && added.constLast() == expected.constLast() && added.size() >= expected.size() - 1;
 }
 
+// On a recording of the decoded GPS record (one file of every channel).
 TEST_F(MapWindowTest, BaiduMapAddsTheCarAtTheBd09PointOfEachFixInOrderAndStopDeletesIt)
 {
     appSettings().MapLocalFolder = stubFolder();
@@ -148,11 +149,12 @@ TEST_F(MapWindowTest, BaiduMapAddsTheCarAtTheBd09PointOfEachFixInOrderAndStopDel
     EXPECT_TRUE(log->has("stub", "removeOverlay [object Marker]"));
 }
 
+// On a recording of the packed GPS record (one file per channel): every format's fixes move the car.
 TEST_F(MapWindowTest, LeafletMapAddsTheCarAtTheWgs84PointOfEachFixDrawsTheTrackAndStopClearsBoth)
 {
     appSettings().MapName = 2;
     appSettings().GpsOrbit = true;
-    startWindow(4, 6);
+    startWindow(4, 6, recwriter::Version::V730);
     ASSERT_TRUE(waitFor([&] { return evaluate(web(), "typeof addMarker").toString() == "function"; }));
     EXPECT_TRUE(frame->mapNotice()->isHidden()) << "Leaflet is installed: the page needs no network";
     // A spy on the page function reports where Leaflet put each car.

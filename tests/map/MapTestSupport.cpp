@@ -83,10 +83,11 @@ QString stubFolder()
     return QStringLiteral(VEXA_MAP_STUB_DIR);
 }
 
-bool writeSampleRecording(const QString& dir, int channels, int seconds, int width, int height)
+bool writeSampleRecording(const QString& dir, int channels, int seconds, int width, int height,
+                          recwriter::Version version)
 {
     samplegen::RecordingPlan plan;
-    plan.version = recwriter::Version::V502;
+    plan.version = version;
     plan.start = QDateTime(QDate(2026, 12, 14), QTime(8, 30, 0));
     plan.seconds = seconds;
     plan.frameRates.assign(channels, 25);

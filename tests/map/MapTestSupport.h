@@ -3,6 +3,7 @@
 #pragma once
 
 #include "reader/GpsRecord.h"
+#include "tools/recwriter/RecordingWriter.h"
 
 #include <QObject>
 #include <QString>
@@ -55,8 +56,10 @@ bool showPage(QWebView& view, const QString& html, const QString& baseFolder);
 QString stubFolder();
 
 // Writes a sample recording of the player's sample card (the vehicle "BJ-A12345" driving in
-// Beijing, one fix a second) with that many channels into dir; false on failure.
-bool writeSampleRecording(const QString& dir, int channels, int seconds, int width, int height);
+// Beijing, one fix a second) with that many channels into dir, in the format version given (V502:
+// one file, decoded GPS records; V730: one file per channel, packed GPS records); false on failure.
+bool writeSampleRecording(const QString& dir, int channels, int seconds, int width, int height,
+                          recwriter::Version version = recwriter::Version::V502);
 
 // The GPS fixes of a recording's file, in file order, as its first reader hands them out.
 std::vector<GpsFix> recordedFixes(const QString& path);
