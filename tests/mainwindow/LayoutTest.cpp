@@ -70,6 +70,7 @@ protected:
         QLocale::setDefault(QUiLanguage::instance()->locale());
         appSettings().Audio = false;
         appSettings().ShowMap = true;
+        keepMapOnThisMachine();
         ASSERT_TRUE(memory.isValid());
         frame = std::make_unique<QMainFrame>();
         frame->importMemoryFile = memory.filePath("vexa.ini");

@@ -288,13 +288,17 @@ QString clippedText(const QWidget* widget)
         .arg(room.height());
 }
 
+void keepMapOnThisMachine()
+{
+    appSettings().MapScriptServer = QStringLiteral("http://127.0.0.1:9");
+    appSettings().MapTileServer = QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png");
+}
+
 void MainWindowTest::SetUp()
 {
     appSettings().Audio = false;
     appSettings().ShowMap = true;
-    // The map page reaches for nothing outside this machine.
-    appSettings().MapScriptServer = QStringLiteral("http://127.0.0.1:9");
-    appSettings().MapTileServer = QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png");
+    keepMapOnThisMachine();
     frame = std::make_unique<QMainFrame>();
     ASSERT_TRUE(memory.isValid());
     frame->importMemoryFile = memory.filePath("vexa.ini");

@@ -23,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace maptest {
 namespace {
@@ -185,17 +187,23 @@ TEST_F(MapWindowTest, UnreachableProviderShowsTheNoticeAndEightChannelsKeepRealT
     ASSERT_TRUE(waitFor([&] { return frame->mapNotice()->isVisible(); }));
     EXPECT_EQ(frame->mapNotice()->text(), "The map provider cannot be reached: the map is not shown.");
     play();
-    ASSERT_TRUE(waitFor([&] { return elapsedSeconds() >= 1; }));
-    const int first = elapsedSeconds();
+    // The playing second is read at the moment it changes, so both ends of the measure are exact
+    // to the polling: eight seconds of the recording against the wall clock.
     QElapsedTimer wall;
     wall.start();
-    constexpr int kWindowMs = 8000;
-    waitFor([&] { return wall.elapsed() >= kWindowMs; }, kWindowMs + 1000);
-    const int played = elapsedSeconds() - first;
-    const double seconds = wall.elapsed() / 1000.0;
-    // Whole seconds on both ends: one second of rounding either way, and one of slack.
-    EXPECT_GE(played, seconds - 2) << played << " s played in " << seconds << " s";
-    EXPECT_LE(played, seconds + 2) << played << " s played in " << seconds << " s";
+    auto nextSecond = [&](int after) {
+        waitFor([&] { return elapsedSeconds() > after; }, 20000);
+        return std::make_pair(elapsedSeconds(), wall.elapsed());
+    };
+    const auto start = nextSecond(elapsedSeconds());
+    const auto end = nextSecond(start.first + 7);
+    const int played = end.first - start.first;
+    const double seconds = (end.second - start.second) / 1000.0;
+    ASSERT_GE(played, 8);
+    // Real time, with a second of slack either way for a busy machine.
+    EXPECT_LE(seconds, played + 1.0) << played << " s played in " << seconds << " s";
+    EXPECT_GE(seconds, played - 1.0) << played << " s played in " << seconds << " s";
+    std::printf("8-channel playback with the provider unreachable: %d s played in %.3f s\n", played, seconds);
     frame->onClick_StopFile();
 }
 
