@@ -64,6 +64,7 @@ miniblink::miniblink(QWidget* parent) : QWidget(parent)
 
 miniblink::~miniblink()
 {
+    *alive = false;
     // The page must go before the profile it was made with.
     delete view;
     view = nullptr;
@@ -117,5 +118,8 @@ void miniblink::runJs(const QString& js)
 void miniblink::evaluateJs(const QString& js, const std::function<void(const QVariant&)>& done)
 {
     if (view)
-        view->page()->runJavaScript(js, [done](const QVariant& result) { done(result); });
+        view->page()->runJavaScript(js, [done, alive = alive](const QVariant& result) {
+            if (*alive)
+                done(result);
+        });
 }

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class PageMessages;
 class QWebChannel;
@@ -25,7 +26,8 @@ public:
     bool hasEngine() const { return view != nullptr; }
     // The browser view, or null.
     QWebEngineView* webView() const { return view; }
-    // Runs a script and hands its result to done on this thread (not at all without an engine).
+    // Runs a script and hands its result to done on this thread (not at all without an engine,
+    // nor once this widget is being destroyed).
     void evaluateJs(const QString& js, const std::function<void(const QVariant&)>& done);
 
 signals:
@@ -47,4 +49,7 @@ private:
     QWebEngineView* view = nullptr;
     QWebChannel* channel = nullptr;
     PageMessages* messages = nullptr;
+    // False from the start of the destruction on: the engine answers scripts still running with
+    // an empty result when their page goes, and by then their callers may be gone.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };

@@ -121,6 +121,20 @@ TEST_F(BridgeTest, LoadWithAnAddressLoadsItAndWithoutOneShowsTheHtml)
     EXPECT_TRUE(waitFor([&] { return !ok; })) << "a load that fails reports false";
 }
 
+TEST_F(BridgeTest, AScriptStillRunningWhenTheViewGoesAnswersNobody)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(showPage(*view, "<html><body></body></html>", dir.path()));
+    bool answered = false;
+    view->widget()->evaluateJs("var t = Date.now(); while (Date.now() - t < 300) {} 1",
+                               [&answered](const QVariant&) { answered = true; });
+    delete view->widget();
+    EXPECT_EQ(view->widget(), nullptr);
+    view->runJs("1");  // the view without its widget does nothing
+    waitFor([] { return false; }, 1000);
+    EXPECT_FALSE(answered);
+}
+
 const QString kHostileName = QString::fromUtf8("O'Brien \"\\Bus\\\"\n</script><img src=x onerror=\"window.pwned=1\">");
 
 TEST_F(BridgeTest, AnyVehicleNameShowsUnchangedOnTheLeafletMapAndRunsNoCode)
