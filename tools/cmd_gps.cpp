@@ -2,9 +2,11 @@
 // channel of a recording (the first without --channel) to standard output: each fix's UTC time
 // (where the recording stores one), WGS-84 latitude and longitude in signed decimal degrees and
 // speed in km/h; CSV adds the GCJ-02 and BD-09 positions. GPX is 1.1, with the speed in a track
-// point extension. A recording without fixes gives a valid empty document and a note on stderr.
+// point extension. A recording without fixes gives a valid empty document and a note on stderr;
+// a file that is no recording is refused as the other subcommands refuse it, with the reason.
 #include "Command.h"
 #include "ReaderJson.h"
+#include "RecordingOpen.h"
 
 #include "map/core/GpsTrackFormats.h"
 #include "reader/FrameRecord.h"
@@ -99,11 +101,9 @@ int runGps(int argc, char** argv)
         return ExitUsage;
     }
     readerjson::quietReaderLog();
-    std::unique_ptr<QFileReader> reader(createFileReader(QString::fromLocal8Bit(o.path), o.channel, false));
-    if (!reader) {
-        std::fprintf(stderr, "not a recording: %s\n", o.path);
+    std::unique_ptr<QFileReader> reader = recordingopen::openRecording(o.path, o.channel);
+    if (!reader)
         return ExitBadFile;
-    }
     const Track track = readTrack(*reader);
     const QByteArray document = trackDocument(o.format, track.points, reader->name());
     std::fwrite(document.constData(), 1, size_t(document.size()), stdout);

@@ -198,7 +198,8 @@ TEST_F(GpsToolTest, RefusalsAndUsage)
     text.close();
     const ToolRun refused = vexa({"gps", text.fileName()});
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_TRUE(refused.err.startsWith("not a recording: " + text.fileName().toUtf8()));
+    EXPECT_TRUE(refused.err.startsWith("not a recording: " + text.fileName().toUtf8() + ": "))
+        << "then the reason: " << refused.err.toStdString();
     EXPECT_TRUE(refused.out.isEmpty());
     EXPECT_EQ(vexa({"gps", "--format", "shp", text.fileName()}).exitCode, 2);
     EXPECT_EQ(vexa({"gps"}).exitCode, 2);
