@@ -1,0 +1,322 @@
+// Synchronisation benchmark. Writes an 8-channel 1280x720 25 fps recording of the sample
+// generator's stamped test pictures (with texture, so that decoding costs what camera video
+// costs), then plays it in a shown panel and reads, from grabs of the panel's window, which
+// picture every channel shows:
+//  1. with the player alone, and 2. with a CPU hog beside it (busy processes, one per core):
+//     the largest spread between the channels' shown moments, the largest lag of a channel behind
+//     the panel's playback clock, and how far the clock drifts from the wall clock;
+//  3. CPU per channel: the process's CPU time over a normal-speed run without grabs, per channel;
+//  4. memory: resident memory after each of 20 play/stop cycles, and the peak over all of them.
+// Usage: bench_sync [--channels N] [--width W] [--height H] [--fps F] [--seconds S] [--play S]
+//                   [--cycles N] [--cycle-play S] [--detail D] [--hogs N] [--dir DIR]
+#include "../../tests/playback/ShownFrames.h"
+
+#include "app/core/AppSettings.h"
+#include "catalogue/QDayVideo.h"
+#include "catalogue/QDiskVideo.h"
+#include "playback/QVideoPanel.h"
+#include "playback/QVideoWidget.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <SDL.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Options {
+    int channels = 8;
+    int width = 1280;
+    int height = 720;
+    int fps = 25;
+    int seconds = 60;    // length of the recording
+    int play = 20;       // seconds of playback measured per run
+    int cycles = 20;
+    int cyclePlay = 3;   // seconds each play/stop cycle plays
+    int detail = 40;
+    int hogs = 0;        // busy processes beside the player; 0: one per core
+    QString dir;         // where the recording is kept (reused when it is there)
+};
+
+Options parse(const QStringList& args)
+{
+    Options o;
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        const QString& key = args[i];
+        const int value = args[i + 1].toInt();
+        if (key == "--channels") o.channels = qBound(1, value, 8);
+        else if (key == "--width") o.width = value;
+        else if (key == "--height") o.height = value;
+        else if (key == "--fps") o.fps = value;
+        else if (key == "--seconds") o.seconds = value;
+        else if (key == "--play") o.play = value;
+        else if (key == "--cycles") o.cycles = value;
+        else if (key == "--cycle-play") o.cyclePlay = value;
+        else if (key == "--detail") o.detail = value;
+        else if (key == "--hogs") o.hogs = value;
+        else if (key == "--dir") o.dir = args[i + 1];
+    }
+    o.seconds = qMax(o.seconds, o.play * 2 + 5);
+    if (o.hogs <= 0)
+        o.hogs = int(std::max(1u, std::thread::hardware_concurrency()));
+    return o;
+}
+
+long statusKb(const char* field)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+void resetPeakRss()
+{
+    QFile clear("/proc/self/clear_refs");
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void runEvents(const std::function<bool()>& done)
+{
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+void runEventsFor(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    runEvents([&] { return timer.elapsed() >= ms; });
+}
+
+// The playback clock of the panel: the moment being played, in the recording's milliseconds.
+int64_t clockOf(const QVideoPanel& panel)
+{
+    return int64_t(panel.playClock.load());
+}
+
+// Busy processes, one per core, that take the processor from the player while they run.
+class CpuHog {
+public:
+    explicit CpuHog(int processes)
+    {
+        for (int i = 0; i < processes; ++i) {
+            runs.push_back(std::make_unique<QProcess>());
+            runs.back()->start("sh", {"-c", "while :; do :; done"});
+            runs.back()->waitForStarted();
+        }
+    }
+    ~CpuHog()
+    {
+        for (auto& run : runs) {
+            run->kill();
+            run->waitForFinished();
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> runs;
+};
+
+struct SyncFigures {
+    int samples = 0;
+    int unread = 0;          // samples where some channel's stamp could not be read
+    int64_t spread = 0;      // largest spread between channels, ms
+    int64_t lag = 0;         // largest lag of a channel behind the clock, ms
+    int64_t lead = 0;        // largest lead of a channel ahead of the clock, ms
+    int64_t drift = 0;       // largest difference between the clock's and the wall's progress
+};
+
+SyncFigures measureSync(QVideoPanel& panel, const std::vector<testrec::StampTiming>& timings,
+                        int seconds)
+{
+    SyncFigures f;
+    // Let the first pictures arrive, then measure from there.
+    runEventsFor(1500);
+    QElapsedTimer wall;
+    wall.start();
+    const int64_t clock0 = clockOf(panel);
+    while (wall.elapsed() < seconds * 1000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const int64_t before = clockOf(panel);
+        const testrec::ShownFrames shown = testrec::grabShownFrames(panel, timings);
+        const int64_t after = clockOf(panel);
+        const int64_t clock = (before + after) / 2;
+        ++f.samples;
+        if (!shown.allRead())
+            ++f.unread;
+        f.spread = std::max(f.spread, shown.spread());
+        for (int64_t t : shown.timestamps) {
+            if (t < 0)
+                continue;
+            f.lag = std::max(f.lag, clock - t);
+            f.lead = std::max(f.lead, t - clock);
+        }
+        f.drift = std::max<int64_t>(f.drift, std::abs((after - clock0) - int64_t(wall.elapsed())));
+        QThread::msleep(80);
+    }
+    return f;
+}
+
+void printSync(const char* title, const SyncFigures& f)
+{
+    std::printf("%s: %d samples (%d with an unreadable channel)\n", title, f.samples, f.unread);
+    std::printf("  largest spread between channels: %lld ms\n", static_cast<long long>(f.spread));
+    std::printf("  largest lag behind the clock: %lld ms, largest lead: %lld ms\n",
+                static_cast<long long>(f.lag), static_cast<long long>(f.lead));
+    std::printf("  largest drift of the clock from the wall clock: %lld ms\n",
+                static_cast<long long>(f.drift));
+    std::fflush(stdout);
+}
+
+bool play(QVideoPanel& panel, const testrec::PlayableRecording& recording)
+{
+    panel.setSpeed(0);
+    return panel.startPlayback(recording.day.get(), recording.recording);
+}
+
+void cpuPerChannel(QVideoPanel& panel, const testrec::PlayableRecording& recording, int channels,
+                   int seconds)
+{
+    if (!play(panel, recording))
+        return;
+    runEventsFor(1500);
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu0 = cpuSeconds();
+    runEventsFor(seconds * 1000);
+    const double share = (cpuSeconds() - cpu0) / (wall.elapsed() / 1000.0);
+    panel.stopPlayback();
+    std::printf("CPU at normal speed without grabs: %.0f %% of one core in all, %.1f %% per channel\n",
+                share * 100.0, share * 100.0 / channels);
+    std::fflush(stdout);
+}
+
+void memoryCycles(QVideoPanel& panel, const testrec::PlayableRecording& recording, int cycles,
+                  int seconds)
+{
+    resetPeakRss();
+    long first = 0;
+    long last = 0;
+    for (int i = 0; i < cycles; ++i) {
+        if (!play(panel, recording))
+            return;
+        runEventsFor(seconds * 1000);
+        panel.stopPlayback();
+        runEventsFor(200);
+        last = statusKb("VmRSS:");
+        if (i == 0)
+            first = last;
+        if (i == 0 || (i + 1) % 5 == 0)
+            std::printf("  after cycle %2d: resident %.1f MB\n", i + 1, last / 1024.0);
+        std::fflush(stdout);
+    }
+    std::printf("memory over %d play/stop cycles: resident %.1f MB after the first, %.1f MB after "
+                "the last (ratio %.2f, goal <= 1.10), peak %.1f MB\n",
+                cycles, first / 1024.0, last / 1024.0, double(last) / double(first),
+                statusKb("VmHWM:") / 1024.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    // Quiet as the player runs: no diagnostic line per frame, encoders report only errors.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    av_log_set_level(AV_LOG_ERROR);
+    SDL_Init(SDL_INIT_VIDEO);
+    const Options o = parse(app.arguments());
+    QTemporaryDir temporary;
+    const QString dir = o.dir.isEmpty() ? temporary.path() : o.dir;
+    QDir().mkpath(dir);
+
+    testrec::StampedPlan plan;
+    plan.frameRates.assign(size_t(o.channels), o.fps);
+    plan.seconds = o.seconds;
+    plan.width = o.width;
+    plan.height = o.height;
+    plan.detail = o.detail;
+    QString path;
+    const QStringList kept = QDir(dir).entryList({"*.264"}, QDir::Files);
+    QElapsedTimer writing;
+    writing.start();
+    if (!o.dir.isEmpty() && !kept.isEmpty()) {
+        path = QDir(dir).filePath(kept.first());
+    } else {
+        QString error;
+        if (!testrec::writeStampedRecording(plan, dir, &path, &error)) {
+            std::printf("could not write the recording: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
+    std::printf("recording: %d channels %dx%d %d fps, %d s, %.1f MB (%.1f s to get)\n", o.channels,
+                o.width, o.height, o.fps, o.seconds, QFile(path).size() / 1e6,
+                writing.elapsed() / 1000.0);
+    std::fflush(stdout);
+
+    appSettings().Audio = false;
+    QVideoPanel panel;
+    panel.resize(1280, 720);
+    panel.videoType = o.channels <= 1 ? "1_1" : o.channels <= 4 ? "1_4" : "1_9";
+    panel.showAllVideo();
+    panel.show();
+    runEvents([&] { return panel.isVisible(); });
+    testrec::PlayableRecording recording = testrec::openSingleFile(path);
+    if (recording.recording->readers.size() != o.channels) {
+        std::printf("the recording opened %d channels\n", int(recording.recording->readers.size()));
+        return 1;
+    }
+    const auto timings = testrec::stampTimings(recording, plan.frameRates);
+
+    if (play(panel, recording)) {
+        printSync("player alone", measureSync(panel, timings, o.play));
+        panel.stopPlayback();
+    }
+    {
+        CpuHog hog(o.hogs);
+        std::printf("%d busy processes beside the player\n", o.hogs);
+        if (play(panel, recording)) {
+            printSync("with the CPU hog", measureSync(panel, timings, o.play));
+            panel.stopPlayback();
+        }
+    }
+    cpuPerChannel(panel, recording, o.channels, o.play);
+    memoryCycles(panel, recording, o.cycles, o.cyclePlay);
+    return 0;
+}
