@@ -1,6 +1,6 @@
 // The main window's playback control flow: play, pause, resume and stop, previous and next, the
-// end of a recording, speed steps, the one-second progress, seeking with the slider, volume,
-// snapshots, the enlarged view and the keyboard shortcuts.
+// end of a recording, speed steps, frame steps, the one-second progress, seeking with the slider,
+// volume, snapshots, the enlarged view and the keyboard shortcuts.
 #include "app/QMainFrame.h"
 
 #include "app/core/QUiLanguage.h"
@@ -10,6 +10,7 @@
 #include "catalogue/ui/QVideoListWidget.h"
 #include "playback/QVideoPanel.h"
 #include "playback/QVideoWidget.h"
+#include "playback/SpeedSteps.h"
 #include "reader/QFileReader.h"
 
 #include <QAbstractSpinBox>
@@ -30,8 +31,6 @@
 #include <QStandardPaths>
 #include <QTextEdit>
 #include <QTimer>
-
-#include <mutex>
 
 namespace {
 
@@ -57,44 +56,6 @@ int channelsOf(const QDiskVideo& video)
         return video.filePaths.size();
     // Before the information pass has read the count, the open readers tell it.
     return video.channels > 0 ? video.channels : video.readers.size();
-}
-
-// Faster: forward steps double up to 32, backward steps halve towards normal; normal (or any
-// value that is not a step) goes to 2.
-int nextSpeedUp(int speed)
-{
-    switch (speed) {
-    case 2: return 4;
-    case 4: return 8;
-    case 8: return 16;
-    case 16: return 32;
-    case 32: return 32;
-    case -32: return -16;
-    case -16: return -8;
-    case -8: return -4;
-    case -4: return -2;
-    case -2: return 0;
-    default: return 2;
-    }
-}
-
-// Slower: forward steps halve towards normal, backward steps double down to -32; normal (or any
-// value that is not a step) goes to -2.
-int nextSpeedDown(int speed)
-{
-    switch (speed) {
-    case 32: return 16;
-    case 16: return 8;
-    case 8: return 4;
-    case 4: return 2;
-    case 2: return 0;
-    case -2: return -4;
-    case -4: return -8;
-    case -8: return -16;
-    case -16: return -32;
-    case -32: return -32;
-    default: return -2;
-    }
 }
 
 // The folder the snapshot save dialog opens in: the user's pictures, else the home folder.
@@ -126,8 +87,8 @@ void QMainFrame::playSelected()
         return;
     }
     ui.sldMain->setRange(0, video->durationSeconds > 0 ? video->durationSeconds : 1);
-    ui.sldMain->setValue(playingSeconds());
     ui.sldMain->setProperty(kUserProperty, QVariant::fromValue(video));
+    showPlaybackMoment();
     ui.valBeginTime->setText(video->startText());
     ui.valEndTime->setText(video->endText());
     updateSpeedText();
@@ -187,11 +148,7 @@ void QMainFrame::onClick_PlayFile()
     }
     if (state != QVideoPanel::Paused)
         return;
-    if (panel->isRecordingOpen()) {
-        if (panel->speed.load() == 0)
-            panel->startAudioOutput();
-        panel->playState = QVideoPanel::Playing;
-    }
+    panel->resume();
     showPlayingControls();
 }
 
@@ -200,11 +157,7 @@ void QMainFrame::onClick_PauseFile()
     QVideoPanel* panel = ui.widVideoPanel;
     if (panel->playState.load() != QVideoPanel::Playing)
         return;
-    if (panel->isRecordingOpen()) {
-        if (panel->speed.load() == 0)
-            panel->stopAudioOutput();
-        panel->playState = QVideoPanel::Paused;
-    }
+    panel->pause();
     showPausedControls();
 }
 
@@ -253,13 +206,19 @@ void QMainFrame::onDblClick_AllFiles(int, int)
 }
 
 // The recording ended by itself: the next row plays, the last row stays stopped. A report that
-// arrives after a stop the window asked for is ignored.
+// arrives after a stop the window asked for is ignored. Backward play that reached the start
+// stops there, and a recording that ended at once (nothing to play) does not move on, so that
+// rows that cannot play are not run through one after the other.
 void QMainFrame::onEvent_VideoPlayOver()
 {
     if (stoppedByUser)
         return;
+    QVideoPanel* panel = ui.widVideoPanel;
+    const bool moveOn = !panel->endedAtStart() && !panel->endedAtOnce();
     stoppedByUser = true;
     stopAll();
+    if (!moveOn)
+        return;
     const int row = currentList->currentVideoRow();
     if (row < 0 || row >= currentList->rowCount() - 1)
         return;
@@ -277,12 +236,12 @@ void QMainFrame::setSpeedStep(int step)
 
 void QMainFrame::onClick_SpeedUp()
 {
-    setSpeedStep(nextSpeedUp(ui.widVideoPanel->speed.load()));
+    setSpeedStep(speedsteps::faster(ui.widVideoPanel->speed.load()));
 }
 
 void QMainFrame::onClick_SpeedDown()
 {
-    setSpeedStep(nextSpeedDown(ui.widVideoPanel->speed.load()));
+    setSpeedStep(speedsteps::slower(ui.widVideoPanel->speed.load()));
 }
 
 void QMainFrame::onClick_SpeedNormal()
@@ -292,66 +251,68 @@ void QMainFrame::onClick_SpeedNormal()
 
 void QMainFrame::updateSpeedText()
 {
-    const int speed = ui.widVideoPanel->speed.load();
-    if (speed == 0)
-        ui.btnSpeedNormal->setText(QString::number(1));
-    else if (speed > 0)
-        ui.btnSpeedNormal->setText(QString::number(speed));
-    else
-        ui.btnSpeedNormal->setText(QStringLiteral("-%1").arg(-speed));
+    ui.btnSpeedNormal->setText(speedsteps::text(ui.widVideoPanel->speed.load()));
+}
+
+// ---- frame steps ----
+
+void QMainFrame::onClick_PrevFrame()
+{
+    ui.widVideoPanel->stepFrame(-1);
+    showPlaybackMoment();
+}
+
+void QMainFrame::onClick_NextFrame()
+{
+    ui.widVideoPanel->stepFrame(1);
+    showPlaybackMoment();
 }
 
 // ---- progress and seeking ----
 
 // The position of playback as the progress slider and the day time line's marker show it: the
-// first channel's second.
+// second of the recording the panel's clock is at.
 int QMainFrame::playingSeconds() const
 {
-    QVideoWidget* first = ui.widVideoPanel->videoWidget(0);
-    return first && first->reader() ? first->reader()->elapsedSeconds() : 0;
+    return ui.widVideoPanel->playbackMoment().seconds();
 }
 
 void QMainFrame::onEvent_UpdateProgress()
 {
-    const int seconds = playingSeconds();
-    ui.sldMain->setValue(seconds);
-    updateCurrentTime(seconds);
-    showPlayingMoment(seconds, false);
+    showPlaybackMoment();
 }
 
-void QMainFrame::updateCurrentTime(int seconds)
+// The slider and the current time follow the moment the panel plays. While the user holds the
+// slider, it stays where the mouse puts it.
+void QMainFrame::showPlaybackMoment()
 {
-    const auto* video = ui.sldMain->property(kUserProperty).value<QDiskVideo*>();
-    if (!video)
+    const QVideoPanel::Moment moment = ui.widVideoPanel->playbackMoment();
+    if (!moment.open)
         return;
-    ui.valCurrentTime->setText(video->start.addSecs(seconds).toString(QLatin1String(kClockFormat)));
+    if (!ui.sldMain->pressed)
+        ui.sldMain->setValue(moment.seconds());
+    updateCurrentTime(moment.dateTime);
+    showPlayingMoment(moment.seconds(), false);
 }
 
-// Every channel is moved to the second and shows its first frame there at once; the playback
-// threads go on from the new place.
+void QMainFrame::updateCurrentTime(const QDateTime& moment)
+{
+    if (!ui.sldMain->property(kUserProperty).value<QDiskVideo*>())
+        return;
+    ui.valCurrentTime->setText(moment.toString(QLatin1String(kClockFormat)));
+}
+
+// Every channel moves to the second and shows its picture there at once; playback goes on from
+// the new place.
 void QMainFrame::onEvent_SliderMainPos(int value)
 {
     QVideoPanel* panel = ui.widVideoPanel;
     if (!panel->isRecordingOpen())
         return;
-    progressTimer->stop();
-    panel->drainAudioQueue();
     qDebug("SetFilePOS: %d", value);
-    {
-        std::lock_guard<std::mutex> guard(panel->panelLock);
-        for (int i = 0; i < panel->videoWidgetCount(); ++i) {
-            QVideoWidget* channel = panel->videoWidget(i);
-            if (!channel->reader())
-                continue;
-            channel->clearVideoQueue();
-            channel->reader()->seekToSecond(value);
-            if (!channel->readStep(true))
-                break;
-        }
-    }
+    panel->seekToSecond(value);
     ui.sldMain->setValue(value);
-    progressTimer->start(kProgressIntervalMs);
-    updateCurrentTime(value);
+    showPlaybackMoment();
     showPlayingMoment(value, true);
 }
 
@@ -427,6 +388,12 @@ bool QMainFrame::handleKey(int key)
         return true;
     case Qt::Key_Down:
         onClick_NextFile();
+        return true;
+    case Qt::Key_Comma:
+        onClick_PrevFrame();
+        return true;
+    case Qt::Key_Period:
+        onClick_NextFrame();
         return true;
     default:
         return false;

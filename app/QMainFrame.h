@@ -15,6 +15,7 @@
 
 class FileInfoWorkers;
 class QAction;
+class QDateTime;
 class QDayVideo;
 class QLabel;
 class QMapBaiDu;
@@ -81,6 +82,8 @@ public slots:
     void onClick_SpeedUp();
     void onClick_SpeedDown();
     void onClick_SpeedNormal();
+    void onClick_PrevFrame();
+    void onClick_NextFrame();
     void onClick_PlayFile();
     void onClick_PauseFile();
     void onClick_StopFile();
@@ -134,7 +137,8 @@ private:
     // Playback control flow.
     void playSelected();
     void updateSpeedText();
-    void updateCurrentTime(int seconds);
+    void updateCurrentTime(const QDateTime& moment);
+    void showPlaybackMoment();
     void setSpeedStep(int step);
     void showPlayingControls();
     void showPausedControls();

@@ -4,6 +4,7 @@
 
 #include "app/core/AppSettings.h"
 #include "playback/AudioProcModes.h"
+#include "reader/FrameRecord.h"
 #include "reader/QMemUnit.h"
 
 #include <QDebug>
@@ -13,6 +14,10 @@
 #include <vector>
 
 namespace {
+// Frames written and not yet played that the output remembers at most.
+constexpr size_t kMaxWrittenFrames = 64;
+constexpr int64_t kMillisecondsPerSecond = 1000;
+
 // Where a frame record keeps its payload length (unsigned 32-bit) and where its payload starts.
 constexpr uint32_t kPayloadLengthOffset = 10;
 constexpr uint32_t kPayloadOffset = 22;
@@ -135,6 +140,7 @@ void SoundBufferOutput::startOutput()
     lastDeviceCursor_ = 0;
     bytesWritten_ = 0;
     bytesTaken_ = 0;
+    written_.clear();
     buffer_.play();
     playing_ = true;
 }
@@ -210,11 +216,33 @@ uint32_t SoundBufferOutput::playAudioUnit(const QMemUnit& unit, AudioDecoderStat
         pcm[2 * i] = static_cast<uint8_t>(sample & 0xFF);
         pcm[2 * i + 1] = static_cast<uint8_t>(sample >> 8);
     }
+    FrameHeader header;
+    const int64_t timestamp = decodeRecordHeader(unit, header) ? int64_t(header.timestamp) : 0;
     std::lock_guard<std::mutex> guard(writeLock_);
     catchUpWithDevice();
     if (!writeSamples(pcm.data(), bytes))
         return 1;
+    if (written_.size() == kMaxWrittenFrames)
+        written_.pop_front();
+    written_.push_back({bytesWritten_, bytes, timestamp});
     return (bytes + blockSize_ - 1) / blockSize_;
+}
+
+bool SoundBufferOutput::playedMoment(int64_t* moment)
+{
+    std::lock_guard<std::mutex> guard(writeLock_);
+    if (!playing_ || !buffer_.isCreated())
+        return false;
+    catchUpWithDevice();
+    while (!written_.empty() && written_.front().end <= bytesTaken_)
+        written_.pop_front();
+    if (written_.empty())
+        return false;
+    const WrittenFrame& frame = written_.front();
+    const uint64_t start = frame.end - frame.bytes;
+    const uint64_t into = bytesTaken_ > start ? bytesTaken_ - start : 0;
+    *moment = frame.timestamp + int64_t(into) * kMillisecondsPerSecond / int64_t(format_.bytesPerSecond);
+    return true;
 }
 
 std::unique_ptr<AudioOutput> createAudioOutput()

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -66,6 +67,9 @@ public:
     // dropped frame): how many notifications the audio thread waits for before the next frame.
     virtual uint32_t playAudioUnit(const QMemUnit& unit, AudioDecoderStates& states,
                                    int audioType) = 0;
+    // The moment the sound card is playing, in the timestamps of the frames written: false when
+    // it is not known (nothing written since the start, or everything written has been played).
+    virtual bool playedMoment(int64_t* moment) = 0;
     // Signalled at each quarter of the buffer the device has played, and set by the panel to wake
     // the audio thread.
     virtual AutoResetEvent& event() = 0;
@@ -90,6 +94,7 @@ public:
     void setVolume(int value) override;
     uint32_t playAudioUnit(const QMemUnit& unit, AudioDecoderStates& states,
                            int audioType) override;
+    bool playedMoment(int64_t* moment) override;
     AutoResetEvent& event() override { return audioEvent_; }
 
     uint32_t blockSize() const { return blockSize_; }
@@ -121,6 +126,14 @@ private:
     uint64_t bytesWritten_ = 0;
     uint64_t bytesTaken_ = 0;
     uint32_t lastDeviceCursor_ = 0;
+    // The frames written and not yet wholly played: where each ends in the running count of
+    // bytes written, how many bytes it has, and its timestamp. Guarded by writeLock_.
+    struct WrittenFrame {
+        uint64_t end = 0;
+        uint32_t bytes = 0;
+        int64_t timestamp = 0;
+    };
+    std::deque<WrittenFrame> written_;
 };
 
 // The output the panel uses.

@@ -1,12 +1,12 @@
-// QVideoPanel: layout, channel selection, start and stop of playback, speed, GPS, and the two
-// playback threads.
+// QVideoPanel: layout, channel selection, start and stop of playback, speed, pause, seek and frame
+// steps, and the moment being played. The playback threads are in PanelThreads.cpp.
 #include "playback/QVideoPanel.h"
 
 #include "app/core/AppSettings.h"
 #include "catalogue/QDiskVideo.h"
+#include "platform/MemoryRelease.h"
 #include "playback/AudioOutput.h"
 #include "playback/QVideoWidget.h"
-#include "playback/ReadPacing.h"
 #include "playback/RenderLock.h"
 #include "reader/QFileReader.h"
 #include "reader/QMemUnit.h"
@@ -15,10 +15,20 @@
 #include <QEvent>
 #include <QGridLayout>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
-// How long an idle playback thread sleeps before it looks again.
-constexpr uint32_t kIdlePollMs = 1;
 constexpr int kMaxChannels = 8;
+constexpr int64_t kSecondMs = 1000;
+// Playback that ends less than this far (in the recording) from where it started ended at once.
+constexpr int64_t kEndsAtOnceMs = 300;
+
+bool hasKeyFrameIndex(const QDiskVideo& recording)
+{
+    const QFileReader* first = recording.reader(0);
+    return first && first->indexEntryCount() > 0;
+}
 
 int channelCountOf(const QDiskVideo& recording)
 {
@@ -159,26 +169,6 @@ bool QVideoPanel::eventFilter(QObject* watched, QEvent* event)
 
 // ---- channel selection ----
 
-void QVideoPanel::chooseFrameTimes(QVideoWidget*& candidate)
-{
-    candidate = nullptr;
-    for (QVideoWidget* widget : qAsConst(videoList)) {
-        QFileReader* reader = widget->reader();
-        if (!reader)
-            continue;
-        const int interval = reader->frameInterval();
-        const int rate = reader->frameRate();
-        if (!candidate)
-            candidate = widget;
-        if (minFrameInterval == 0 || minFrameInterval > interval) {
-            minFrameInterval = interval;
-            candidate = widget;
-        }
-        if (maxFrameRate == 0 || maxFrameRate < rate)
-            maxFrameRate = rate;
-    }
-}
-
 void QVideoPanel::selectChannel(int i)
 {
     QVideoWidget* selected = videoWidget(i);
@@ -187,7 +177,6 @@ void QVideoPanel::selectChannel(int i)
     currentWidget = selected;
     for (QVideoWidget* widget : qAsConst(videoList)) {
         const bool wasSelected = widget->isSelected.exchange(false);
-        widget->isMaster = false;
         if (wasSelected && widget != selected)
             widget->update();
     }
@@ -195,30 +184,34 @@ void QVideoPanel::selectChannel(int i)
     selected->update();
 
     QFileReader* reader = selected->reader();
-    bool masterByAudio = false;
-    if (appSettings().Audio && reader && reader->hasAudio()) {
-        audioChannel = selected->index();
+    const int heard = appSettings().Audio && reader && reader->hasAudio() ? selected->index() : -1;
+    if (heard >= 0)
         audioType = reader->audioType();
-        selected->isMaster = true;
-        masterByAudio = true;
-        if (playState != Paused && speed == 0)
-            startAudioOutput();
-    } else {
-        audioChannel = -1;
+    if (audioChannel.exchange(heard) != heard)
+        drainAudioQueue();
+    if (audioDrivesPace() && playState == Playing)
+        restartAudioOutput();
+    else
         stopAudioOutput();
-    }
-    QVideoWidget* candidate = nullptr;
-    chooseFrameTimes(candidate);
-    if (!masterByAudio && candidate)
-        candidate->isMaster = true;
 }
 
 // ---- audio output ----
 
-void QVideoPanel::startAudioOutput()
+bool QVideoPanel::audioDrivesPace() const
 {
-    if (audioOutput_ && !audioOutput_->isPlaying())
-        audioOutput_->startOutput();
+    const QVideoWidget* selected = currentWidget.load();
+    const QFileReader* reader = selected ? selected->reader() : nullptr;
+    return appSettings().Audio && audioOutput_ && speed == 0 && reader && reader->hasAudio();
+}
+
+void QVideoPanel::restartAudioOutput()
+{
+    if (!audioOutput_)
+        return;
+    // Started afresh, the ring holds nothing from before: no old sound is played again.
+    audioOutput_->stopOutput();
+    audioOutput_->startOutput();
+    audioOutput_->event().set();
 }
 
 void QVideoPanel::stopAudioOutput()
@@ -238,6 +231,18 @@ void QVideoPanel::setVolume(int value)
 
 // ---- start and stop ----
 
+int64_t QVideoPanel::startMomentFor(QDiskVideo* recording) const
+{
+    std::lock_guard<std::mutex> guard(momentLock);
+    if (speedsteps::rate(speed) > 0)
+        return originTimestamp_;
+    // Backward from the last second: played from its start, it would end at once.
+    const QFileReader* first = recording->reader(0);
+    const int seconds = recording->durationSeconds > 0 ? recording->durationSeconds
+                                                        : first ? first->duration() : 0;
+    return originTimestamp_ + std::max(seconds - 1, 0) * kSecondMs;
+}
+
 bool QVideoPanel::startPlayback(QDayVideo* day, QDiskVideo* recording)
 {
     // A paused playback still has its threads: stop it as well as a running one.
@@ -248,15 +253,38 @@ bool QVideoPanel::startPlayback(QDayVideo* day, QDiskVideo* recording)
     ensureSdlVideo();
     recordingChannels = channelCountOf(*recording);
     int opened = 0;
+    int64_t origin = -1;
     for (int i = 0; i < kMaxChannels && i < videoList.size() && i < recordingChannels; ++i) {
-        if (videoList.at(i)->openChannel(recording->reader(i)))
-            ++opened;
+        QVideoWidget* widget = videoList.at(i);
+        if (!widget->openChannel(recording->reader(i)))
+            continue;
+        ++opened;
+        const int64_t first = widget->readAhead().firstTimestamp();
+        origin = origin < 0 ? first : std::min(origin, first);
     }
     currentDay = day;
     currentRecording = recording;
+    {
+        std::lock_guard<std::mutex> guard(momentLock);
+        originKnown_ = true;
+        originTimestamp_ = std::max<int64_t>(origin, 0);
+        originDateTime_ = recording->start;
+    }
     QVideoWidget* selected = currentWidget.load();
     selectChannel(selected ? selected->index() : 0);
-    setSpeed(speed);
+    // The speed chosen for this playback (normal, unless one was chosen while stopped).
+    const int step = speedsteps::playable(speed, hasKeyFrameIndex(*recording));
+    speed = step;
+    keyFramesOnly = speedsteps::isKeyFramesOnly(step);
+    readMode_ = int(speedsteps::readMode(step));
+    const int64_t start = startMomentFor(recording);
+    clock_.start(start, speedsteps::rate(step), false);
+    segmentStart_ = start;
+    endReason_ = int(EndReason::None);
+    {
+        std::lock_guard<std::mutex> guard(panelLock);
+        restartChannels(start);
+    }
 
     selected = currentWidget.load();
     audioOutput_ = createAudioOutput();
@@ -267,7 +295,7 @@ bool QVideoPanel::startPlayback(QDayVideo* day, QDiskVideo* recording)
         appSettings().Audio = false;
         audioOutput_.reset();
     }
-    // Without a single channel that opened there is nothing to pace or to end.
+    // Without a single channel that opened there is nothing to play or to end.
     if (opened == 0 || !startThreads()) {
         closeAllChannels();
         if (audioOutput_)
@@ -278,6 +306,8 @@ bool QVideoPanel::startPlayback(QDayVideo* day, QDiskVideo* recording)
         return false;
     }
     playState = Playing;
+    if (audioDrivesPace())
+        restartAudioOutput();
     return true;
 }
 
@@ -300,10 +330,6 @@ bool QVideoPanel::startThreads()
     }
     readThread.resume();
     audioThread.resume();
-    QVideoWidget* selected = currentWidget.load();
-    if (appSettings().Audio && speed == 0 && selected && selected->reader() &&
-        selected->reader()->hasAudio())
-        startAudioOutput();
     return true;
 }
 
@@ -320,12 +346,23 @@ void QVideoPanel::resetPlaybackState()
     audioThreadRunning = false;
     currentDay = nullptr;
     currentRecording = nullptr;
-    playClock = 1;
     audioChannel = -1;
     audioType = 0;
     playState = Stopped;
-    minFrameInterval = 0;
-    maxFrameRate = 0;
+    // The next playback starts at normal speed unless a speed is chosen before it.
+    speed = 0;
+    keyFramesOnly = false;
+    readMode_ = int(speedsteps::ReadMode::Frames);
+    endReason_ = int(EndReason::None);
+    clock_.start(0, 1, true);
+    {
+        std::lock_guard<std::mutex> guard(momentLock);
+        originKnown_ = false;
+        originTimestamp_ = 0;
+        originDateTime_ = QDateTime();
+    }
+    std::lock_guard<std::mutex> guard(gpsLock);
+    pendingFixes.clear();
 }
 
 void QVideoPanel::stopPlayback()
@@ -347,175 +384,169 @@ void QVideoPanel::stopPlayback()
         audioOutput_->closeOutput();
     audioOutput_.reset();
     resetPlaybackState();
+    // The frames and pictures of this playback were freed on several threads; their memory goes
+    // back to the system instead of staying with the allocator.
+    returnFreedMemory();
 }
 
-// ---- speed ----
+// ---- speed, pause, seek and frame steps ----
 
 void QVideoPanel::setSpeed(int step)
 {
-    if (!currentDay || !currentRecording || !pacing::isAcceptedSpeed(step))
+    if (!speedsteps::isStep(step))
         return;
-    QFileReader* first = currentRecording->reader(0);
-    const int v = pacing::playableSpeed(step, first && first->indexEntryCount() > 0);
-    speed = v;
-    keyFramesOnly = pacing::isKeyFramesOnly(v);
-    if (v != 0) {
-        stopAudioOutput();
-        drainAudioQueue();
-    } else if (audioChannel >= 0 && playState != Paused) {
-        startAudioOutput();
+    if (!currentDay) {
+        // Chosen while stopped: the next playback starts at this speed.
+        speed = step;
+        keyFramesOnly = speedsteps::isKeyFramesOnly(step);
+        return;
     }
+    const int v = speedsteps::playable(step, hasKeyFrameIndex(*currentRecording));
+    if (v == speed)
+        return;
+    speed = v;
+    keyFramesOnly = speedsteps::isKeyFramesOnly(v);
+    const int mode = int(speedsteps::readMode(v));
+    {
+        std::lock_guard<std::mutex> guard(panelLock);
+        clock_.setRate(speedsteps::rate(v));
+        if (readMode_.exchange(mode) != mode)
+            restartChannels(clock_.now());
+    }
+    drainAudioQueue();
+    if (audioDrivesPace() && playState == Playing)
+        restartAudioOutput();
+    else
+        stopAudioOutput();
+    wakeChannels();
 }
 
-// ---- GPS ----
-
-void QVideoPanel::handleGpsFrame(const QMemUnit& unit)
+void QVideoPanel::pause()
 {
-    bool filled = false;
+    if (!currentDay || playState != Playing)
+        return;
+    playState = Paused;
+    clock_.setPaused(true);
+    stopAudioOutput();
+    wakeChannels();
+}
+
+void QVideoPanel::resume()
+{
+    if (!currentDay || playState != Paused)
+        return;
+    playState = Playing;
+    clock_.setPaused(false);
+    if (audioDrivesPace())
+        restartAudioOutput();
+    wakeChannels();
+}
+
+void QVideoPanel::seekToSecond(int second)
+{
+    int64_t origin = 0;
+    {
+        std::lock_guard<std::mutex> guard(momentLock);
+        if (!originKnown_)
+            return;
+        origin = originTimestamp_;
+    }
+    seekToMoment(origin + int64_t(std::max(second, 0)) * kSecondMs);
+}
+
+void QVideoPanel::seekToMoment(int64_t moment)
+{
+    if (!currentDay)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(panelLock);
+        clock_.moveTo(moment);
+        segmentStart_ = moment;
+        endReason_ = int(EndReason::None);
+        restartChannels(moment);
+    }
     {
         std::lock_guard<std::mutex> guard(gpsLock);
-        filled = fillLatestFix(unit, gpsFix);
+        pendingFixes.clear();
     }
-    if (filled)
-        emit eventUpdateGpsData();
+    drainAudioQueue();
+    if (audioDrivesPace() && playState == Playing)
+        restartAudioOutput();
+    wakeChannels();
 }
 
-GpsLatestFix QVideoPanel::latestFix() const
+void QVideoPanel::stepFrame(int direction)
 {
-    std::lock_guard<std::mutex> guard(gpsLock);
-    return gpsFix;
+    if (!currentDay || playState != Paused || direction == 0)
+        return;
+    QVideoWidget* channel = currentWidget.load();
+    if (!channel || !channel->reader()) {
+        const auto open = std::find_if(videoList.begin(), videoList.end(),
+                                       [](const QVideoWidget* w) { return w->reader() != nullptr; });
+        channel = open == videoList.end() ? nullptr : *open;
+    }
+    if (!channel)
+        return;
+    int interval = 0;
+    {
+        std::lock_guard<std::mutex> guard(panelLock);
+        interval = channel->readAhead().frameInterval();
+    }
+    const int64_t shown = channel->lastTimestamp() >= 0 ? channel->lastTimestamp() : clock_.now();
+    // Half a frame past the neighbouring picture, so that uneven frame times still land on it.
+    int64_t target = direction > 0 ? shown + interval + interval / 2 : shown - interval / 2;
+    const Moment moment = playbackMoment();
+    target = std::max(target, moment.timestamp - moment.offsetMs);
+    if (direction > 0 && readMode() == speedsteps::ReadMode::Frames) {
+        // The next pictures are read ahead already: the clock moves on to them.
+        clock_.moveTo(target);
+        wakeChannels();
+    } else {
+        seekToMoment(target);
+    }
 }
 
-// ---- queues and steps ----
-
-void QVideoPanel::queueAudio(std::unique_ptr<QMemUnit> unit)
+void QVideoPanel::restartChannels(int64_t moment)
 {
-    std::lock_guard<std::mutex> guard(audioLock);
-    audioQueue.push_back(unit.release());
-}
-
-int QVideoPanel::queuedAudioFrames() const
-{
-    std::lock_guard<std::mutex> guard(audioLock);
-    return int(audioQueue.size());
-}
-
-void QVideoPanel::drainAudioQueue()
-{
-    std::lock_guard<std::mutex> guard(audioLock);
-    for (QMemUnit* unit : audioQueue)
-        delete unit;
-    audioQueue.clear();
-}
-
-bool QVideoPanel::stepAllChannels()
-{
-    if (!currentDay)
-        return true;
-    std::lock_guard<std::mutex> guard(panelLock);
-    int failed = 0;
+    const auto mode = readMode();
     for (QVideoWidget* widget : qAsConst(videoList)) {
-        if (widget->reader() && !widget->readStep(false))
-            ++failed;
-    }
-    return failed == 0;
-}
-
-bool QVideoPanel::fastStep(bool forward)
-{
-    if (!currentDay)
-        return true;
-    const bool keyFrames = keyFramesOnly;
-    std::lock_guard<std::mutex> guard(panelLock);
-    int failed = 0;
-    for (QVideoWidget* widget : qAsConst(videoList)) {
-        if (!widget->reader())
+        if (!widget->readAhead().isOpen())
             continue;
-        const bool ok = forward ? widget->readForward(keyFrames) : widget->readBackward();
-        if (!ok)
-            ++failed;
+        widget->restartDecoding();
+        widget->readAhead().restart(mode, moment);
     }
-    return failed == 0;
+    wakeEvent.set();
 }
 
-bool QVideoPanel::audioDrivesPace() const
+void QVideoPanel::wakeChannels()
 {
-    QVideoWidget* selected = currentWidget.load();
-    return appSettings().Audio && audioOutput_ && speed == 0 && selected && selected->reader() &&
-           selected->reader()->hasAudio();
+    for (QVideoWidget* widget : qAsConst(videoList))
+        widget->wake();
+    wakeEvent.set();
 }
 
-// ---- the playback threads ----
+// ---- the moment being played ----
 
-uint32_t QVideoPanel::ReadDataProc()
+QVideoPanel::Moment QVideoPanel::playbackMoment() const
 {
-    pacing::StepDeadline deadline;
-    deadline.restart(pacing::StepDeadline::Clock::now());
-    while (!stopRequested) {
-        if (audioDrivesPace() || playState == Paused) {
-            wakeEvent.wait(kIdlePollMs);
-            deadline.restart(pacing::StepDeadline::Clock::now());
-            continue;
-        }
-        const int stepSpeed = speed;
-        bool stepped = true;
-        if (stepSpeed > 0)
-            stepped = fastStep(true);
-        else if (stepSpeed < 0)
-            stepped = fastStep(false);
-        else
-            stepped = stepAllChannels();
-        const int wait =
-            pacing::waitAfterStep(stepSpeed, keyFramesOnly, minFrameInterval, maxFrameRate);
-        drainAudioQueue();
-        if (!stepped)
-            break;
-        wakeEvent.wait(deadline.advance(wait, pacing::StepDeadline::Clock::now()));
+    Moment moment;
+    int64_t origin = 0;
+    QDateTime start;
+    {
+        std::lock_guard<std::mutex> guard(momentLock);
+        if (!originKnown_)
+            return moment;
+        origin = originTimestamp_;
+        start = originDateTime_;
     }
-    // Ended by itself (a channel's file ended): the main window moves on.
-    if (!stopRequested && !audioDrivesPace())
-        emit eventVideoPlayOver();
-    readThreadRunning = false;
-    return 0;
+    moment.open = true;
+    moment.timestamp = clock_.now();
+    moment.offsetMs = moment.timestamp - origin;
+    moment.dateTime = start.addMSecs(moment.offsetMs);
+    return moment;
 }
 
-uint32_t QVideoPanel::AudioProc()
+bool QVideoPanel::endedAtOnce() const
 {
-    while (!stopRequested) {
-        QVideoWidget* selected = currentWidget.load();
-        const bool audioPlays = speed == 0 && appSettings().Audio && audioOutput_ && selected &&
-                                selected->reader() && selected->reader()->hasAudio() &&
-                                playState != Paused;
-        if (!audioPlays) {
-            sleepMilliseconds(kIdlePollMs);
-            continue;
-        }
-        std::unique_ptr<QMemUnit> unit;
-        {
-            std::lock_guard<std::mutex> guard(audioLock);
-            if (!audioQueue.empty()) {
-                unit.reset(audioQueue.front());
-                audioQueue.pop_front();
-            }
-        }
-        if (unit) {
-            uint32_t blocks = audioOutput_->playAudioUnit(*unit, *decoderStates, audioType);
-            unit.reset();
-            // One notification per block the frame filled (at least one), so that frames longer
-            // than a block do not run ahead of the sound card; a stop or pause ends the wait.
-            do {
-                audioOutput_->event().wait(AutoResetEvent::kInfinite);
-            } while (--blocks > 0 && audioOutput_->isPlaying() && !stopRequested);
-        } else if (!stepAllChannels()) {
-            break;
-        }
-    }
-    if (audioOutput_) {
-        audioOutput_->stopOutput();
-        audioOutput_->event().set();
-    }
-    if (!stopRequested && audioDrivesPace())
-        emit eventVideoPlayOver();
-    audioThreadRunning = false;
-    return 0;
+    return std::llabs(clock_.now() - segmentStart_) < kEndsAtOnceMs;
 }

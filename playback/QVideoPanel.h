@@ -1,13 +1,65 @@
 // QVideoPanel: the multi-channel video panel. It lays out eight channel widgets in a 1x1, 2x2 or
 // 3x3 grid, selects one channel (whose audio is heard) and maximises one on double-click, starts
-// and stops playback of a recording on all channels at once, owns the reading thread and the audio
-// thread that pace playback, applies the speed steps and keeps the latest GPS fix.
+// and stops playback of a recording on all channels at once, owns the playback clock, the reading
+// thread and the audio thread, applies the speed steps, seeks and steps frame by frame, and keeps
+// the latest GPS fix.
+//
+// The playback clock
+// ------------------
+// One clock per panel (clock_) gives the moment being played, in the recording's own timestamp
+// milliseconds. It runs with the wall clock times the speed (backward for negative steps), stands
+// still while paused, and jumps on a seek or a frame step. While the selected channel's audio is
+// heard (audioDrivesPace: audio on, a sound output, normal speed, a selected channel with audio),
+// the audio thread keeps it on the sound card's played position. Nothing else drives it: no
+// channel is a master, whichever channel is selected and whatever the frame rates.
+//  - Every channel's decode thread shows, at every moment, the channel's picture whose timestamp
+//    is the latest one not after the clock. A channel that falls behind skips frames to catch up
+//    (disposable frames first, then up to the latest due key frame); the clock never waits.
+//  - The reading thread reads each channel ahead of the clock by time (ReadAhead): half a second
+//    of playback and at least one second of the recording, in the direction of play, so the
+//    queues hold a bounded time, not a count of frames per step. It files GPS fixes by their time
+//    and hands each to the latest fix when the clock reaches it, and it ends the playback when the
+//    clock reaches the end of the shortest channel (forward) or the start (backward).
+//  - playbackMoment() is the thread-safe way to read the moment being played (with its
+//    date-time) from anywhere: the progress slider, the time labels, the map and the time line.
+//
+// Shared state: who writes, who reads, what guards it
+// ---------------------------------------------------
+// The GUI thread calls every public operation; the playback threads are the reading thread
+// (ReadDataProc), the audio thread (AudioProc) and one decode thread per open channel.
+//  playState          written by the panel on the GUI thread (start, pause, resume, stop); read
+//                     by every thread.
+//  speed              the speed step; written by setSpeed and stopPlayback (GUI); read by all.
+//  keyFramesOnly      written with speed (GUI); read by anyone who asks.
+//  audioChannel       the channel whose audio is queued, or -1; written by selectChannel (GUI);
+//                     read by the reading thread.
+//  audioType          the selected channel's audio type; written by selectChannel (GUI); read by
+//                     the audio thread.
+//  recordingChannels  written by startPlayback (GUI); read by anyone.
+//  stopRequested      set by stopPlayback, cleared by startPlayback (GUI); read by the playback
+//                     threads, which end their loops when it is set.
+//  readThreadRunning  set by startPlayback; cleared by stopPlayback and by the reading thread as
+//                     it ends. audioThreadRunning likewise for the audio thread.
+//  currentWidget      the selected channel; written by selectChannel (GUI); read by all.
+//  readMode_, endReason_, segmentStart_: written by the GUI thread (start, seek, speed) and, for
+//                     endReason_, by the reading thread when playback ends; read by all.
+// Locks, taken in this order, none held while waiting:
+//  panelLock          held by the reading thread while it reads the channels, and by the GUI
+//                     thread while it moves the readers (seek, change of reading mode): it guards
+//                     the channels' readers and their ReadAhead state.
+//  a channel's queueLock (inside its FrameQueue), audioLock (audioQueue), gpsLock (gpsFix and the
+//                     fixes waiting for their time): taken under panelLock or alone.
+//  momentLock (the recording's first timestamp and start date-time), the clock's own lock,
+//                     renderLock and a channel's snapshotLock are leaf locks.
 #pragma once
 
 #include "platform/AutoResetEvent.h"
 #include "platform/Thread.h"
 #include "playback/GpsLatestFix.h"
+#include "playback/PlaybackClock.h"
+#include "playback/SpeedSteps.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -15,6 +67,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -31,6 +84,17 @@ class QVideoPanel : public QWidget {
 
 public:
     enum PlayState { Stopped = 0, Playing = 1, Paused = 2 };
+    // Why playback ended by itself.
+    enum class EndReason { None, End, Start };
+
+    // The moment being played.
+    struct Moment {
+        bool open = false;      // a recording is open (playing or paused)
+        int64_t timestamp = 0;  // the clock, in the recording's timestamp milliseconds
+        int64_t offsetMs = 0;   // milliseconds since the recording's first picture
+        QDateTime dateTime;     // the date-time of that moment: the recording's start + offset
+        int seconds() const { return int(offsetMs / 1000); }
+    };
 
     explicit QVideoPanel(QWidget* parent = nullptr);
     ~QVideoPanel() override;
@@ -38,33 +102,51 @@ public:
     QSize sizeHint() const override { return QSize(800, 600); }
     QSize minimumSizeHint() const override { return QSize(80, 60); }
 
-    // Makes channel i the selected one and chooses the master channel.
+    // Makes channel i the selected one: its audio is heard.
     void selectChannel(int i);
-    // Starts playing the recording (its readers must be open); true on success.
+    // Starts playing the recording (its readers must be open); true on success. Playback starts
+    // at the first picture, or at the last second when a backward speed was chosen.
     bool startPlayback(QDayVideo* day, QDiskVideo* recording);
-    // Stops playing and releases everything playback made. The readers stay open.
+    // Stops playing and releases everything playback made; the next playback starts at normal
+    // speed unless a speed is chosen before it. The readers stay open.
     void stopPlayback();
-    // Applies a speed step (0 normal; 2..32 forward; -2..-32 backward).
+    // Applies a speed step (one of speedsteps::kSteps; others are ignored). While stopped, the
+    // step is kept for the next playback.
     void setSpeed(int step);
-    // Fills the latest fix from a GPS frame and announces it (playback threads).
-    void handleGpsFrame(const QMemUnit& unit);
+    void pause();
+    void resume();
+    // Moves every channel to a second of the recording (or a moment of its timestamps); each
+    // shows its picture for that moment at once, paused or playing.
+    void seekToSecond(int second);
+    void seekToMoment(int64_t moment);
+    // While paused: shows the next (+1) or previous (-1) picture of the selected channel, and
+    // every other channel its picture for that moment.
+    void stepFrame(int direction);
+
+    // The moment being played; callable from any thread.
+    Moment playbackMoment() const;
+    // The clock for the channels' decode threads.
+    int64_t clockNow() const { return clock_.now(); }
+    int64_t millisecondsUntil(int64_t moment) const { return clock_.millisecondsUntil(moment); }
+    speedsteps::ReadMode readMode() const { return speedsteps::ReadMode(readMode_.load()); }
+    // After eventVideoPlayOver: whether playback ended at the start (backward), and whether it
+    // ended at once (less than a moment played since the start or the last seek).
+    bool endedAtStart() const { return EndReason(endReason_.load()) == EndReason::Start; }
+    bool endedAtOnce() const;
+
     // A copy of the latest fix, taken under gpsLock.
     GpsLatestFix latestFix() const;
     // The audio output's volume from the slider, 0 to 100.
     void setVolume(int value);
 
-    // One normal-speed step on every channel; false when a channel's reader ended.
-    bool stepAllChannels();
     // Deletes every queued audio frame.
     void drainAudioQueue();
-    // Appends an audio frame for the audio thread (reading steps).
+    // Appends an audio frame for the audio thread (reading thread).
     void queueAudio(std::unique_ptr<QMemUnit> unit);
     int queuedAudioFrames() const;
-
-    // Starts or stops the audio output as pause, resume and speed changes need; harmless
-    // without an output.
-    void startAudioOutput();
-    void stopAudioOutput();
+    // The selected channel's audio is heard and the sound card paces the clock: audio on, a
+    // sound output, normal speed, and a selected channel whose reader has audio.
+    bool audioDrivesPace() const;
 
     bool isRecordingOpen() const { return currentDay != nullptr; }
     QDayVideo* playingDay() const { return currentDay; }
@@ -78,25 +160,18 @@ public:
     QString videoType = "1_4";
     const int videoCount = 8;
 
-    // Playback state shared with the playback threads and the main window.
+    // Playback state shared with the playback threads and the main window (see the top).
     std::atomic<int> playState{Stopped};
     std::atomic<int> speed{0};
     std::atomic<bool> keyFramesOnly{false};
-    // Timestamp of the master channel's last decoded frame: the playback clock.
-    std::atomic<uint64_t> playClock{1};
     std::atomic<int> audioChannel{-1};
     std::atomic<int> audioType{0};
-    std::atomic<int> minFrameInterval{0};
-    std::atomic<int> maxFrameRate{0};
     std::atomic<int> recordingChannels{0};
     std::atomic<bool> stopRequested{true};
     std::atomic<bool> readThreadRunning{false};
     std::atomic<bool> audioThreadRunning{false};
-    // The selected channel widget (set by the GUI thread, read by the playback threads).
     std::atomic<QVideoWidget*> currentWidget{nullptr};
 
-    // Held while a reading step walks the channels; the seek takes it too. Taken before a
-    // channel's queueLock and before audioLock.
     std::mutex panelLock;
 
 signals:
@@ -119,13 +194,25 @@ protected:
 private:
     uint32_t ReadDataProc();
     uint32_t AudioProc();
-    bool fastStep(bool forward);
-    // Audio of the selected channel at normal speed paces playback.
-    bool audioDrivesPace() const;
+    // Reading thread, with panelLock held: reads every channel ahead of the clock; true when
+    // playback has reached its end or its start.
+    void readChannels(int64_t clock);
+    bool reachedTheEnd(int64_t clock);
+    // Puts every channel to reading and decoding afresh from the moment (panelLock held).
+    void restartChannels(int64_t moment);
+    void wakeChannels();
+    // The sound output starts afresh (nothing of the old ring is played) or stops.
+    void restartAudioOutput();
+    void stopAudioOutput();
+    void followAudio();
+    std::unique_ptr<QMemUnit> takeDueAudio(int64_t clock);
+    // GPS fixes wait for the clock to reach their time.
+    void fileGpsFrame(const QMemUnit& unit);
+    void applyDueFixes(int64_t clock, int direction);
+    int64_t startMomentFor(QDiskVideo* recording) const;
     bool startThreads();
     void resetPlaybackState();
     void closeAllChannels();
-    void chooseFrameTimes(QVideoWidget*& candidate);
     void maximise(QVideoWidget* widget);
 
     QGridLayout* gridLayout = nullptr;
@@ -139,6 +226,16 @@ private:
     Thread audioThread;
     AutoResetEvent wakeEvent;
 
+    PlaybackClock clock_;
+    std::atomic<int> readMode_{int(speedsteps::ReadMode::Frames)};
+    std::atomic<int> endReason_{int(EndReason::None)};
+    std::atomic<int64_t> segmentStart_{0};  // the moment of the last start or seek
+
+    mutable std::mutex momentLock;
+    bool originKnown_ = false;      // guarded by momentLock, as are the two below
+    int64_t originTimestamp_ = 0;   // the recording's first picture
+    QDateTime originDateTime_;      // the recording's start
+
     std::unique_ptr<AudioOutput> audioOutput_;  // exists from startPlayback to stopPlayback
     // The voice decoder states, made once with the panel; used only by the audio thread.
     std::unique_ptr<AudioDecoderStates> decoderStates;
@@ -147,5 +244,6 @@ private:
     std::deque<QMemUnit*> audioQueue;  // guarded by audioLock; owns the units
 
     mutable std::mutex gpsLock;
-    GpsLatestFix gpsFix;               // guarded by gpsLock
+    GpsLatestFix gpsFix;                            // guarded by gpsLock
+    std::map<int64_t, GpsLatestFix> pendingFixes;  // guarded by gpsLock; by timestamp
 };

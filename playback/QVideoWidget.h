@@ -1,12 +1,18 @@
-// QVideoWidget: one channel of the multi-channel panel. It holds the channel's reader and its queue
-// of undecoded video frames, reads ahead in the three ways playback needs (normal, forward and
-// backward), and runs a decode thread that decodes each frame and draws it with SDL into the
-// native window of its video surface. The decode thread owns the SDL window, renderer and texture:
-// it makes them when it starts, remakes them after a resize and reads a snapshot back on request.
+// QVideoWidget: one channel of the multi-channel panel. It holds the channel's reader with its
+// read-ahead state and its queue of undecoded video frames, and runs a decode thread that shows,
+// at every moment of the panel's playback clock, the channel's picture whose timestamp is the
+// latest one not after the clock: it decodes each frame when its time comes and draws it with SDL
+// into the native window of its video surface, skips what it can no longer show in time, and for
+// backward play decodes each group of pictures forward and shows it backward. The decode thread
+// owns the SDL window, renderer and texture: it makes them when it starts, remakes them after a
+// resize and reads a snapshot back on request.
 #pragma once
 
 #include "platform/AutoResetEvent.h"
 #include "platform/Thread.h"
+#include "playback/FrameQueue.h"
+#include "playback/ReadAhead.h"
+#include "playback/ReversePictures.h"
 #include "playback/SdlChannelView.h"
 #include "playback/VideoDecoder.h"
 
@@ -16,9 +22,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class QFileReader;
 class QMemUnit;
@@ -42,8 +48,8 @@ public:
     QFileReader* reader() const { return reader_; }
     QWidget* videoSurface() const { return videoSurface_; }
 
-    // Prepares the channel to play the reader and starts its decode thread. On failure the
-    // channel keeps no reader and stays dark.
+    // Prepares the channel to play the reader and starts its decode thread; the panel's reading
+    // thread brings the frames. On failure the channel keeps no reader and stays dark.
     bool openChannel(QFileReader* reader);
     // Stops the decode thread and releases what openChannel made.
     void closeChannel();
@@ -52,16 +58,17 @@ public:
     // path. The decode thread reads the picture back; false when the channel shows nothing.
     bool saveSnapshot(QString& path);
 
-    // Reading steps, called with the panel's panelLock held. False only when the reader cannot
-    // deliver a frame (end of file or read error).
-    bool readStep(bool force);
-    bool readForward(bool keyFramesOnly);
-    bool readBackward();
+    // How the channel reads ahead of the clock; used with the panel's panelLock held.
+    ReadAhead& readAhead() { return readAhead_; }
+    // Queues frames for the decode thread (reading thread).
+    void appendFrames(std::vector<QueuedFrame>&& frames);
+    // Empties the queue and makes the decode thread start afresh (seek, change of direction).
+    void restartDecoding();
+    // Wakes the decode thread to look at the clock again (pause, resume, a frame step).
+    void wake();
     void clearVideoQueue();
     int queuedFrames() const;
-
-    // Decodes one video frame and presents its pictures (decode thread; also used by tests).
-    bool decodeUnit(const QMemUnit& unit);
+    int queuedKeyFrames() const;
 
     // The libavcodec codec id of the open decoder, 0 when closed.
     int codecId() const { return decoder_.codecId(); }
@@ -69,14 +76,18 @@ public:
     bool isSdlReady() const { return sdlReady_; }
     // True when the SDL renderer is an accelerated one (false: the software fallback or none).
     bool isRendererAccelerated() const { return rendererAccelerated_; }
-    // Pictures drawn since the channel opened (decode thread counts, anyone reads).
+    // Pictures shown since the channel opened (decode thread counts, anyone reads).
     uint64_t picturesShown() const { return picturesShown_; }
-    uint64_t lastTimestamp() const { return lastTimestamp_; }
+    // Pictures decoded since the channel opened, shown or not.
+    uint64_t picturesDecoded() const { return picturesDecoded_; }
+    // Frames skipped to keep up with the clock since the channel opened.
+    uint64_t framesSkipped() const { return framesSkipped_; }
+    // The timestamp of the picture on screen; -1 before the first.
+    int64_t lastTimestamp() const { return lastTimestamp_; }
 
     QColor focusColor() const { return focusColor_; }
     QColor bgColor() const { return bgColor_; }
 
-    std::atomic<bool> isMaster{false};
     std::atomic<bool> isSelected{false};
     std::atomic<bool> isOpen{false};
     std::atomic<bool> doubleAudioBlock{false};
@@ -97,20 +108,24 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    enum class Read { Stop, Video, Other };
-    // Reads one frame with the given reader step and sorts it as readForward / readBackward do.
-    Read readFastFrame(int step);
-    bool readFast(int firstStep);
-    // At most this many undecoded video frames are queued: the reader's frame rate (one second).
-    int queueLimit() const;
-    bool queueIsFull() const;
-    void appendVideo(QMemUnit* unit);
+    // Decoded pictures kept for backward play at most: two groups of pictures of up to 60 frames.
+    static constexpr size_t kReversePictures = 122;
+    // What becomes of the pictures a frame decodes to.
+    enum class Use { Show, Hide, Keep };
     void resetChannel();
 
     uint32_t decodeLoop();
+    // One pass of the decode thread; gives the milliseconds to wait before the next one.
+    uint32_t serveInPlayOrder(int64_t clock, int direction);
+    uint32_t serveBackwardGroups(int64_t clock);
+    // The queue's generation has moved on: a restart came since this pass began.
+    bool isStale() const { return videoQueue.generation() != seenGeneration_; }
+    uint32_t waitFor(int64_t moment) const;
+    void decodeQueued(const QueuedFrame& frame, Use use);
+    bool decodeAs(const QMemUnit& unit, Use use);
+    void present(const Yuv420Picture& picture, int64_t timestamp);
     void makeSdl();
     void serveSnapshot();
-    std::unique_ptr<QMemUnit> takeFirstUnit();
 
     QVideoPanel* panel_;
     const int index_;
@@ -122,14 +137,16 @@ private:
     QWidget* videoSurface_ = nullptr;
     uintptr_t surfaceHandle_ = 0;  // native window of videoSurface_, taken at open
 
-    mutable std::mutex queueLock;
-    std::deque<QMemUnit*> videoQueue;  // guarded by queueLock; owns the units
-    AutoResetEvent frameEvent;
-    std::atomic<uint64_t> lastTimestamp_{0};
+    ReadAhead readAhead_;          // guarded by the panel's panelLock
+    FrameQueue videoQueue;         // its own queueLock inside
+    AutoResetEvent frameEvent;     // set for every append, restart, wake and request
+    std::atomic<int64_t> lastTimestamp_{-1};
 
-    std::mutex decodeLock;                    // held while a unit is taken and decoded
-    VideoDecoder decoder_;                    // used by the decode thread while it runs
-    std::unique_ptr<QMemUnit> currentUnit_;   // decode thread only: the unit decoded last
+    // Decode thread only while it runs.
+    VideoDecoder decoder_;
+    ReversePictures reverse_{kReversePictures};
+    int64_t shownForPlan_ = -1;    // the picture on screen, as the current playing order knows it
+    uint32_t seenGeneration_ = 0;  // the queue's generation this pass works on
     Thread decodeThread;
     std::atomic<bool> decodeStop{false};
 
@@ -139,6 +156,8 @@ private:
     std::atomic<bool> resizePending_{false};  // set by the GUI's resize, served by the thread
     std::atomic<bool> drawable_{false};       // the widget is visible: pictures are drawn
     std::atomic<uint64_t> picturesShown_{0};
+    std::atomic<uint64_t> picturesDecoded_{0};
+    std::atomic<uint64_t> framesSkipped_{0};
 
     // A snapshot request from the GUI thread to the decode thread.
     std::mutex snapshotLock;

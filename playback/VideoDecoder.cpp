@@ -57,6 +57,12 @@ void VideoDecoder::close()
     std::vector<uint8_t>().swap(converted_);
 }
 
+void VideoDecoder::flush()
+{
+    if (context_)
+        avcodec_flush_buffers(context_);
+}
+
 int VideoDecoder::codecId() const
 {
     return context_ ? int(context_->codec_id) : 0;

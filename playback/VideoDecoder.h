@@ -43,6 +43,8 @@ public:
     // buffer. False when no decoder is found or it cannot be opened.
     bool open(bool h265);
     void close();
+    // Forgets the pictures in progress (after a seek, the next frame starts a new group).
+    void flush();
     bool isOpen() const { return context_ != nullptr; }
     // The libavcodec codec id of the open decoder (0 when closed).
     int codecId() const;

@@ -1,11 +1,12 @@
 // Playback benchmark. Writes an 8-channel 1280x720 25 fps H.264 recording (busy moving pictures at
 // about 4 Mbit/s per channel), then:
-//  1. throughput: plays it at speed 4, the fastest speed that still reads every frame, drawing
-//     into visible channel widgets, and counts the pictures decoded and drawn per second over all
-//     channels; the reference is `ffmpeg -threads 1 -i <channel's elementary stream> -f null -`
-//     run on every channel at once in the same process run (the decoder's own limit here);
-//  2. real time: plays it at normal speed and measures how far the playback clock falls behind the
-//     wall clock, and the peak resident memory of the process.
+//  1. throughput: plays it at speed 4, the fastest speed that reads every frame, drawing into
+//     visible channel widgets, and counts the pictures decoded per second over all channels (at
+//     speed 4 the channels cannot keep up, so they decode all the time and skip what comes too
+//     late); the reference is `ffmpeg -threads 1 -i <channel's elementary stream> -f null -` run
+//     on every channel at once in the same process run (the decoder's own limit here);
+//  2. real time: plays it at normal speed and measures how far the channels' pictures fall behind
+//     the playback clock, and the peak resident memory of the process.
 // Usage: bench_playback [--channels N] [--width W] [--height H] [--seconds S] [--realtime S]
 //                       [--bitrate BPS]
 #include "../../tests/playback/TestRecordings.h"
@@ -25,6 +26,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -106,19 +108,29 @@ double referenceFramesPerSecond(const QStringList& streams, qint64 framesPerStre
     return double(framesPerStream * streams.size()) / seconds;
 }
 
-uint64_t picturesShown(const QVideoPanel& panel, int channels)
+uint64_t picturesDecoded(const QVideoPanel& panel, int channels)
 {
     uint64_t total = 0;
     for (int c = 0; c < channels; ++c)
-        total += panel.videoWidget(c)->picturesShown();
+        total += panel.videoWidget(c)->picturesDecoded();
     return total;
+}
+
+// How far behind the clock the channel furthest behind shows its picture.
+int64_t largestLagBehind(const QVideoPanel& panel, int channels)
+{
+    const int64_t clock = panel.playbackMoment().timestamp;
+    int64_t lag = 0;
+    for (int c = 0; c < channels; ++c)
+        lag = std::max(lag, clock - panel.videoWidget(c)->lastTimestamp());
+    return lag;
 }
 
 double throughput(QVideoPanel& panel, const testrec::PlayableRecording& recording, int channels)
 {
+    panel.setSpeed(4);
     if (!panel.startPlayback(recording.day.get(), recording.recording))
         return 0;
-    panel.setSpeed(4);
     QElapsedTimer timer;
     timer.start();
     runEvents([&] { return !panel.readThreadRunning; });
@@ -130,46 +142,47 @@ double throughput(QVideoPanel& panel, const testrec::PlayableRecording& recordin
         return true;
     });
     const double seconds = timer.elapsed() / 1000.0;
-    const uint64_t shown = picturesShown(panel, channels);
+    const uint64_t decoded = picturesDecoded(panel, channels);
     panel.stopPlayback();
-    std::printf("player: %llu pictures decoded and drawn in %.2f s\n",
-                static_cast<unsigned long long>(shown), seconds);
-    return double(shown) / seconds;
+    std::printf("player: %llu pictures decoded in %.2f s\n",
+                static_cast<unsigned long long>(decoded), seconds);
+    return double(decoded) / seconds;
 }
 
 void realTime(QVideoPanel& panel, const testrec::PlayableRecording& recording, int seconds)
 {
-    panel.speed = 0;
     if (!panel.startPlayback(recording.day.get(), recording.recording))
         return;
-    runEvents([&] { return panel.playClock > 1; });
+    runEvents([&] { return panel.videoWidget(0)->picturesShown() > 0; });
     int accelerated = 0;
     for (int c = 0; c < panel.videoWidgetCount(); ++c)
         accelerated += panel.videoWidget(c)->isRendererAccelerated() ? 1 : 0;
     std::printf("channels drawing with an accelerated renderer: %d\n", accelerated);
+    const int channels = panel.recordingChannels;
     QElapsedTimer wall;
     wall.start();
-    const uint64_t clock0 = panel.playClock;
-    qint64 largestLag = 0;
+    int64_t largestLag = 0;
+    int64_t reportLag = 0;
     qint64 nextReport = 10000;
     while (wall.elapsed() < seconds * 1000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(20);
-        const qint64 media = qint64(panel.playClock - clock0);
-        const qint64 lag = wall.elapsed() - media;
-        largestLag = qMax(largestLag, lag);
+        const int64_t lag = largestLagBehind(panel, channels);
+        largestLag = std::max(largestLag, lag);
+        reportLag = std::max(reportLag, lag);
         if (wall.elapsed() >= nextReport) {
-            std::printf("  %3lld s: playback clock %.2f s, behind by %lld ms\n", wall.elapsed() / 1000,
-                        media / 1000.0, static_cast<long long>(lag));
+            std::printf("  %3lld s: moment %.2f s, largest lag of a channel in the last 10 s %lld ms\n",
+                        wall.elapsed() / 1000, panel.playbackMoment().offsetMs / 1000.0,
+                        static_cast<long long>(reportLag));
             std::fflush(stdout);
+            reportLag = 0;
             nextReport += 10000;
         }
     }
-    const qint64 finalLag = wall.elapsed() - qint64(panel.playClock - clock0);
     panel.stopPlayback();
-    std::printf("real time over %d s: largest lag %lld ms, final lag %lld ms (goal <= 1000 ms): %s\n",
-                seconds, static_cast<long long>(largestLag), static_cast<long long>(finalLag),
-                largestLag <= 1000 ? "held" : "NOT held");
+    std::printf("real time over %d s: largest lag of a channel behind the clock %lld ms "
+                "(goal <= 1000 ms): %s\n",
+                seconds, static_cast<long long>(largestLag), largestLag <= 1000 ? "held" : "NOT held");
 }
 
 }  // namespace

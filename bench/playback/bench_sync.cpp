@@ -125,7 +125,7 @@ void runEventsFor(int ms)
 // The playback clock of the panel: the moment being played, in the recording's milliseconds.
 int64_t clockOf(const QVideoPanel& panel)
 {
-    return int64_t(panel.playClock.load());
+    return panel.playbackMoment().timestamp;
 }
 
 // Busy processes, one per core, that take the processor from the player while they run.
@@ -164,8 +164,20 @@ SyncFigures measureSync(QVideoPanel& panel, const std::vector<testrec::StampTimi
                         int seconds)
 {
     SyncFigures f;
-    // Let the first pictures arrive, then measure from there.
-    runEventsFor(1500);
+    // Measured from the moment every channel shows a picture of this playback near the clock
+    // (what a channel showed before the start does not count).
+    QElapsedTimer warmUp;
+    warmUp.start();
+    runEvents([&] {
+        const int64_t clock = clockOf(panel);
+        const testrec::ShownFrames shown = testrec::grabShownFrames(panel, timings);
+        bool near = shown.allRead();
+        for (int64_t t : shown.timestamps)
+            near = near && std::abs(clock - t) < 1000;
+        return near || warmUp.elapsed() > 10000;
+    });
+    std::printf("  every channel showed this playback after %lld ms\n",
+                static_cast<long long>(warmUp.elapsed()));
     QElapsedTimer wall;
     wall.start();
     const int64_t clock0 = clockOf(panel);
@@ -175,6 +187,13 @@ SyncFigures measureSync(QVideoPanel& panel, const std::vector<testrec::StampTimi
         const testrec::ShownFrames shown = testrec::grabShownFrames(panel, timings);
         const int64_t after = clockOf(panel);
         const int64_t clock = (before + after) / 2;
+        if (qEnvironmentVariableIsSet("BENCH_TRACE")) {
+            std::printf("clock %lld grab %lld:", static_cast<long long>(clock), static_cast<long long>(after - before));
+            for (size_t c = 0; c < shown.timestamps.size(); ++c)
+                std::printf(" %lld/%lld", static_cast<long long>(clock - shown.timestamps[c]),
+                            static_cast<long long>(clock - panel.videoWidget(int(c))->lastTimestamp()));
+            std::printf("\n");
+        }
         ++f.samples;
         if (!shown.allRead())
             ++f.unread;

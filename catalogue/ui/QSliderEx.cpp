@@ -26,20 +26,24 @@ void QSliderEx::mousePressEvent(QMouseEvent* event)
     setValue(position);
 }
 
+// A drag follows the mouse; the pointer passing over the slider with no button held changes
+// nothing.
 void QSliderEx::mouseMoveEvent(QMouseEvent* event)
 {
     QSlider::mouseMoveEvent(event);
-    const int value = valueAt(event->pos().x());
-    if (pressed)
-        position = value;
-    setValue(value);
-    emit eventSliderPos(position);
+    if (!pressed)
+        return;
+    position = valueAt(event->pos().x());
+    setValue(position);
     qDebug("POS33: %d", position);
 }
 
+// The owner learns the chosen place once, when the button that pressed on the slider is let go.
 void QSliderEx::mouseReleaseEvent(QMouseEvent* event)
 {
     QSlider::mouseReleaseEvent(event);
+    if (!pressed)
+        return;
     pressed = false;
     emit eventSliderPos(position);
 }

@@ -1,5 +1,6 @@
 // The playback slider: a press anywhere on the groove jumps there, a drag follows the mouse, and
-// the owner learns the chosen place through eventSliderPos (on every move and on release).
+// the owner learns the chosen place through eventSliderPos once, when the button is released.
+// Moving the pointer over the slider with no button held does nothing.
 #pragma once
 
 #include <QSlider>

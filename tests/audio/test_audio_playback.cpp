@@ -1,7 +1,7 @@
 // Audio-paced playback in the video panel with SDL's disk audio driver, which plays at real time
 // and writes what it plays to a file: the samples played follow the recording's voice frames in
 // order, a recording played to its end gives one play-over, selecting a channel without audio
-// hands the pacing back to the reading thread, and speed changes stop and restart the output.
+// leaves the clock to the wall clock, and speed changes stop and restart the output.
 // The channels have no X window here (offscreen platform): they decode without drawing.
 #include "AudioRecording.h"
 
@@ -156,14 +156,15 @@ protected:
     void startPlaying()
     {
         panel = std::make_unique<QVideoPanel>();
-        panel->speed = 0;
         ASSERT_TRUE(panel->startPlayback(recording.day.get(), recording.recording));
         ASSERT_NE(panel->audioOutput(), nullptr);
         ASSERT_TRUE(panel->audioOutput()->isPlaying());
         ASSERT_EQ(static_cast<SoundBufferOutput*>(panel->audioOutput())->blockSize(),
                   AudioOutput::kSingleBlock);
-        start = panel->videoWidget(0)->reader()->startTime();
+        start = int64_t(panel->videoWidget(0)->reader()->startTime());
     }
+
+    int64_t clock() const { return panel->playbackMoment().timestamp; }
 
     // The frame numbers of the samples the device played, one per sample; -1 for silence, -2 for
     // a value no frame gives.
@@ -189,7 +190,7 @@ protected:
     QString soundFile;
     testrec::PlayableRecording recording;
     std::unique_ptr<QVideoPanel> panel;
-    uint64_t start = 0;
+    int64_t start = 0;
 };
 
 }  // namespace
@@ -214,7 +215,7 @@ void AudioPlaybackTest::playsInOrder(int frameSamples)
     openRecording({true}, 8, recwriter::Version::V402, frameSamples, frameDir.path());
     startPlaying();
     // A few seconds of sound at the device's pace.
-    ASSERT_TRUE(waitFor([&] { return panel->playClock > start + 3000; }));
+    ASSERT_TRUE(waitFor([&] { return clock() > start + 3000; }));
     panel->stopPlayback();
     panel.reset();
 
@@ -256,13 +257,11 @@ TEST_F(AudioPlaybackTest, RecordingPlayedToItsEndGivesOnePlayOver)
     openRecording({true}, 2);
     startPlaying();
     QSignalSpy over(panel.get(), &QVideoPanel::eventVideoPlayOver);
-    ASSERT_TRUE(waitFor([&] { return !panel->audioThreadRunning; }));
-    // The reading thread idles while audio drives the pace: it neither ends nor reports.
-    EXPECT_TRUE(panel->readThreadRunning);
-    ASSERT_TRUE(waitFor([&] { return over.count() >= 1; }, 5000));
+    // The reading thread ends playback when the clock, kept by the sound card, reaches the end.
+    ASSERT_TRUE(waitFor([&] { return over.count() >= 1; }, 10000));
+    EXPECT_FALSE(panel->readThreadRunning);
     QCoreApplication::processEvents();
     EXPECT_EQ(over.count(), 1);
-    EXPECT_FALSE(panel->audioOutput()->isPlaying());
     // All of the recording's sound was played before the end was reported.
     std::set<int> heard;
     panel->stopPlayback();
@@ -280,24 +279,26 @@ TEST_F(AudioPlaybackTest, ChannelWithoutAudioHandsPacingToTheReadingThread)
     openRecording({true, false}, 30, recwriter::Version::V502);
     startPlaying();
     AudioOutput* output = panel->audioOutput();
-    ASSERT_TRUE(waitFor([&] { return panel->playClock > start + 300; }));
+    ASSERT_TRUE(waitFor([&] { return clock() > start + 300; }));
+    EXPECT_TRUE(panel->audioDrivesPace());
 
     panel->selectChannel(1);
     EXPECT_EQ(panel->audioChannel, -1);
+    EXPECT_FALSE(panel->audioDrivesPace());
     EXPECT_FALSE(output->isPlaying());
-    // Playback goes on without the sound card: the reading thread steps and drops the audio.
-    const uint64_t clock = panel->playClock;
-    ASSERT_TRUE(waitFor([&] { return panel->playClock > clock + 1000; }));
+    // Playback goes on with the wall clock; the audio is not read for the sound card.
+    const int64_t before = clock();
+    ASSERT_TRUE(waitFor([&] { return clock() > before + 1000; }));
     EXPECT_FALSE(output->isPlaying());
     EXPECT_EQ(panel->queuedAudioFrames(), 0);
 
     // Back on the channel with audio, the sound card paces again.
     panel->selectChannel(0);
     EXPECT_EQ(panel->audioChannel, 0);
+    EXPECT_TRUE(panel->audioDrivesPace());
     EXPECT_TRUE(output->isPlaying());
-    EXPECT_TRUE(panel->videoWidget(0)->isMaster);
-    const uint64_t later = panel->playClock;
-    ASSERT_TRUE(waitFor([&] { return panel->playClock > later + 500; }));
+    const int64_t later = clock();
+    ASSERT_TRUE(waitFor([&] { return clock() > later + 500; }));
 }
 
 TEST_F(AudioPlaybackTest, SpeedUpStopsTheOutputAndNormalSpeedStartsIt)
@@ -305,23 +306,20 @@ TEST_F(AudioPlaybackTest, SpeedUpStopsTheOutputAndNormalSpeedStartsIt)
     openRecording({true}, 30);
     startPlaying();
     AudioOutput* output = panel->audioOutput();
-    ASSERT_TRUE(waitFor([&] { return panel->playClock > start + 300; }));
-    {
-        // Hold the reading steps so that nothing is queued while the queue is looked at.
-        std::lock_guard<std::mutex> steps(panel->panelLock);
-        panel->queueAudio(std::make_unique<QMemUnit>());
-        panel->setSpeed(2);
-        EXPECT_EQ(panel->speed, 2);
-        EXPECT_FALSE(output->isPlaying());
-        EXPECT_EQ(panel->queuedAudioFrames(), 0);
-    }
-    const uint64_t fast = panel->playClock;
-    ASSERT_TRUE(waitFor([&] { return panel->playClock > fast + 500; }));
+    ASSERT_TRUE(waitFor([&] { return clock() > start + 300; }));
+    panel->queueAudio(std::make_unique<QMemUnit>());
+    panel->setSpeed(2);
+    EXPECT_EQ(panel->speed, 2);
+    EXPECT_FALSE(output->isPlaying());
+    EXPECT_EQ(panel->queuedAudioFrames(), 0);
+    // At twice the speed no sound is read for the sound card.
+    const int64_t fast = clock();
+    ASSERT_TRUE(waitFor([&] { return clock() > fast + 1000; }));
     EXPECT_EQ(panel->queuedAudioFrames(), 0);
 
     panel->setSpeed(0);
     EXPECT_TRUE(output->isPlaying());
-    const uint64_t normal = panel->playClock;
-    ASSERT_TRUE(waitFor([&] { return panel->playClock > normal + 500; }));
+    const int64_t normal = clock();
+    ASSERT_TRUE(waitFor([&] { return clock() > normal + 500; }));
     EXPECT_TRUE(output->isPlaying());
 }

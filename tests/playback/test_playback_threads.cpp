@@ -1,7 +1,7 @@
 // The playback threads on their own: the reading thread, the audio thread and the decode threads
 // running through recordings while the GUI thread seeks, changes speed, pauses and stops. The
-// channels have no X window here (offscreen platform), so they decode without drawing, which is
-// what keeps the playback clock going. Built a second time under ThreadSanitizer (VEXA_TSAN).
+// channels have no X window here (offscreen platform), so they decode without drawing. Built a
+// second time under ThreadSanitizer (VEXA_TSAN).
 #include "TestRecordings.h"
 
 #include "app/core/AppSettings.h"
@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 
@@ -79,38 +80,33 @@ TEST(PlaybackThreads, SeekSpeedPauseAndStopWhileEveryThreadRuns)
     QObject::connect(&panel, &QVideoPanel::eventUpdateGpsData, [&gps] { ++gps; });
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        panel.speed = 0;
         ASSERT_TRUE(panel.startPlayback(recording.day.get(), recording.recording));
-        const uint64_t start = panel.videoWidget(0)->reader()->startTime();
-        ASSERT_TRUE(waitFor([&] { return panel.playClock > start + 500; }));
+        const int64_t start = int64_t(panel.videoWidget(0)->reader()->startTime());
+        auto clock = [&panel] { return panel.playbackMoment().timestamp; };
+        ASSERT_TRUE(waitFor([&] { return clock() > start + 500; }));
         // Seek as the main window does, while the reading thread runs.
-        {
-            std::lock_guard<std::mutex> guard(panel.panelLock);
+        panel.seekToSecond(20);
+        // On at normal speed into second 22: the clock passes the GPS fix of second 21.
+        ASSERT_TRUE(waitFor([&] { return clock() >= start + 22000; }));
+        EXPECT_GT(gps.load(), 0);
+        for (int speed : {8, -4, -16, 2, 0}) {
+            panel.setSpeed(speed);
+            const int64_t before = clock();
+            ASSERT_TRUE(waitFor([&] { return clock() != before; })) << speed;
+            // Every channel's decode thread follows into the new direction.
             for (int c = 0; c < 3; ++c) {
                 QVideoWidget* w = panel.videoWidget(c);
-                w->clearVideoQueue();
-                w->reader()->seekToSecond(20);
-                EXPECT_TRUE(w->readStep(true));
+                ASSERT_TRUE(waitFor([&] { return std::abs(w->lastTimestamp() - clock()) < 1500; }))
+                    << "speed " << speed << " channel " << c;
             }
         }
-        panel.drainAudioQueue();
-        // On at normal speed into second 22: the master passes the GPS fix of second 21.
-        ASSERT_TRUE(waitFor([&] { return panel.playClock >= start + 22000; }));
-        EXPECT_GT(gps.load(), 0);
-        for (int speed : {8, -4, 2, 0}) {
-            panel.setSpeed(speed);
-            const uint64_t clock = panel.playClock;
-            ASSERT_TRUE(waitFor([&] { return panel.playClock != clock; })) << speed;
-        }
-        panel.playState = QVideoPanel::Paused;
+        panel.pause();
         QThread::msleep(50);
-        panel.playState = QVideoPanel::Playing;
-        // No sound device, so audio is off: the master stays the first channel with the
-        // smallest frame interval, whichever channel is selected.
+        panel.stepFrame(1);
+        panel.stepFrame(-1);
+        panel.resume();
         panel.selectChannel(1);
         EXPECT_TRUE(panel.videoWidget(1)->isSelected);
-        EXPECT_TRUE(panel.videoWidget(0)->isMaster);
-        EXPECT_FALSE(panel.videoWidget(1)->isMaster);
         panel.stopPlayback();
         EXPECT_FALSE(panel.readThreadRunning);
         EXPECT_FALSE(panel.audioThreadRunning);
@@ -119,8 +115,9 @@ TEST(PlaybackThreads, SeekSpeedPauseAndStopWhileEveryThreadRuns)
     EXPECT_EQ(over.load(), 0);
 
     // To the end at speed 32: one play-over, from the thread that ended.
-    panel.speed = 32;
+    panel.setSpeed(32);
     ASSERT_TRUE(panel.startPlayback(recording.day.get(), recording.recording));
+    EXPECT_EQ(panel.speed, 32);
     ASSERT_TRUE(waitFor([&] { return over == 1; }));
     ASSERT_TRUE(waitFor([&] { return !panel.readThreadRunning; }));
     panel.stopPlayback();

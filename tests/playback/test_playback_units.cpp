@@ -1,90 +1,342 @@
-// The playback pieces that need no window: the reading thread's wait table and speed rules, the
-// latest GPS fix from both GPS records, and the decoder on real H.264 / H.265 streams.
+// The playback pieces that need no window: the speed step table, the playback clock, the decode
+// thread's choice of its next step, the pictures kept for backward play, picture kinds, reading
+// ahead by time on a real recording, the latest GPS fix from both GPS records, and the decoder on
+// real H.264 / H.265 streams.
 #include "TestRecordings.h"
 
+#include "catalogue/QDayVideo.h"
+#include "catalogue/QDiskVideo.h"
+#include "playback/FrameQueue.h"
 #include "playback/GpsLatestFix.h"
-#include "playback/ReadPacing.h"
+#include "playback/NalUnits.h"
+#include "playback/PlaybackClock.h"
+#include "playback/ReadAhead.h"
+#include "playback/ReversePictures.h"
+#include "playback/SpeedSteps.h"
 #include "playback/VideoDecoder.h"
 #include "reader/FrameRecord.h"
 #include "reader/GpsRecord.h"
 #include "reader/QMemUnit.h"
 #include "tools/recwriter/RecordingWriter.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <vector>
 
 namespace {
 
-// ---- wait table and speeds ----
+// ---- speed steps ----
 
-struct WaitCase {
-    int speed;
-    int minFrameInterval;
-    int maxFrameRate;
-    int expectedWait;
-};
-
-TEST(ReadPacing, WaitAfterStepFollowsTheTable)
+TEST(SpeedSteps, OneTableForUpDownClampAndText)
 {
-    const WaitCase cases[] = {
-        {0, 40, 25, 40},  {0, 83, 12, 83},   {2, 40, 25, 20},   {4, 40, 25, 10},
-        {4, 40, 12, 20},  {8, 40, 25, 125},  {-8, 40, 25, 125}, {16, 40, 25, 80},
-        {-16, 40, 25, 80}, {32, 40, 25, 40}, {-32, 40, 25, 40}, {64, 40, 25, 20},
-        {-4, 40, 25, 250}, {-2, 40, 25, 500},
-        // No channel reports a frame rate: no division by zero, 25 frames per second taken.
-        {2, 0, 0, 20},
-    };
-    for (const WaitCase& c : cases) {
-        SCOPED_TRACE(c.speed);
-        EXPECT_EQ(pacing::waitAfterStep(c.speed, pacing::isKeyFramesOnly(c.speed), c.minFrameInterval,
-                                        c.maxFrameRate),
-                  c.expectedWait);
-    }
-}
-
-TEST(ReadPacing, KeyFramesOnlyAndClamping)
-{
-    struct SpeedCase {
-        int speed;
-        bool keyFramesOnly;
+    struct StepCase {
+        int step;
+        int faster;
+        int slower;
         int withoutIndex;
-        bool accepted;
+        const char* text;
+        speedsteps::ReadMode mode;
     };
-    const SpeedCase cases[] = {
-        {0, false, 0, true},   {2, false, 2, true},  {4, false, 4, true},    {8, true, 4, true},
-        {16, true, 4, true},   {32, true, 4, true},  {64, true, 4, true},    {-2, true, 0, true},
-        {-32, true, 0, true},  {65, true, 4, false}, {-33, true, 0, false},
+    using M = speedsteps::ReadMode;
+    const StepCase cases[] = {
+        {0, 2, -2, 0, "1", M::Frames},           {2, 4, 0, 2, "2", M::Frames},
+        {4, 8, 2, 4, "4", M::Frames},            {8, 16, 4, 4, "8", M::KeyFrames},
+        {16, 32, 8, 4, "16", M::KeyFrames},      {32, 32, 16, 4, "32", M::KeyFrames},
+        {-2, 0, -4, 0, "-2", M::ReverseGroups},  {-4, -2, -8, 0, "-4", M::ReverseGroups},
+        {-8, -4, -16, 0, "-8", M::ReverseKeys},  {-16, -8, -32, 0, "-16", M::ReverseKeys},
+        {-32, -16, -32, 0, "-32", M::ReverseKeys},
     };
-    for (const SpeedCase& c : cases) {
-        SCOPED_TRACE(c.speed);
-        EXPECT_EQ(pacing::isKeyFramesOnly(c.speed), c.keyFramesOnly);
-        EXPECT_EQ(pacing::playableSpeed(c.speed, false), c.withoutIndex);
-        EXPECT_EQ(pacing::playableSpeed(c.speed, true), c.speed);
-        EXPECT_EQ(pacing::isAcceptedSpeed(c.speed), c.accepted);
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(c.step);
+        EXPECT_TRUE(speedsteps::isStep(c.step));
+        EXPECT_EQ(speedsteps::faster(c.step), c.faster);
+        EXPECT_EQ(speedsteps::slower(c.step), c.slower);
+        EXPECT_EQ(speedsteps::playable(c.step, false), c.withoutIndex);
+        EXPECT_EQ(speedsteps::playable(c.step, true), c.step);
+        EXPECT_EQ(speedsteps::text(c.step), c.text);
+        EXPECT_EQ(speedsteps::readMode(c.step), c.mode);
+        EXPECT_EQ(speedsteps::rate(c.step), c.step == 0 ? 1 : c.step);
+    }
+    // Values that are no step: refused, and the keys move from them to the first step.
+    for (int other : {1, 3, 64, -1, 100}) {
+        EXPECT_FALSE(speedsteps::isStep(other)) << other;
+        EXPECT_EQ(speedsteps::faster(other), 2);
+        EXPECT_EQ(speedsteps::slower(other), -2);
     }
 }
 
-TEST(ReadPacing, StepsStartOneWaitAfterThePreviousStart)
+// ---- the playback clock ----
+
+TEST(PlaybackClock, RunsAtItsRatePausesMovesAndFollowsTheSound)
 {
     using namespace std::chrono;
-    const pacing::StepDeadline::Clock::time_point t0{seconds(100)};
-    pacing::StepDeadline deadline;
-    deadline.restart(t0);
-    // A step that took 5 ms leaves 35 ms of a 40 ms wait.
-    EXPECT_EQ(deadline.advance(40, t0 + milliseconds(5)), 35u);
-    // The wait overran by 10 ms: the next one is shorter, so the pace holds.
-    EXPECT_EQ(deadline.advance(40, t0 + milliseconds(50)), 30u);
-    // A step longer than the wait: due at once.
-    EXPECT_EQ(deadline.advance(40, t0 + milliseconds(130)), 0u);
-    EXPECT_EQ(deadline.advance(40, t0 + milliseconds(131)), 29u);
-    // Far behind (a long stall): start again from now instead of racing to catch up.
-    EXPECT_EQ(deadline.advance(40, t0 + seconds(5)), 0u);
-    EXPECT_EQ(deadline.advance(40, t0 + seconds(5) + milliseconds(1)), 39u);
-    // restart makes the next step due one wait after the given time.
-    deadline.restart(t0 + seconds(10));
-    EXPECT_EQ(deadline.advance(125, t0 + seconds(10)), 125u);
+    const PlaybackClock::Wall::time_point t0{seconds(1000)};
+    PlaybackClock clock;
+    clock.startAt(50000, 1, false, t0);
+    EXPECT_EQ(clock.nowAt(t0 + milliseconds(250)), 50250);
+    clock.setRateAt(4, t0 + milliseconds(500));
+    EXPECT_EQ(clock.nowAt(t0 + milliseconds(1500)), 54500);
+    clock.setPausedAt(true, t0 + milliseconds(1500));
+    EXPECT_EQ(clock.nowAt(t0 + seconds(60)), 54500);
+    clock.setPausedAt(false, t0 + seconds(60));
+    clock.setRateAt(-2, t0 + seconds(60));
+    EXPECT_EQ(clock.nowAt(t0 + seconds(61)), 52500);
+
+    // The sound card's position takes over only beyond the slack.
+    clock.start(10000, 1, false);
+    clock.followAudio(clock.now() + PlaybackClock::kAudioSlackMs / 2);
+    EXPECT_NEAR(double(clock.now()), 10000, 20);
+    clock.followAudio(9000);
+    EXPECT_NEAR(double(clock.now()), 9000, 20);
+
+    // Wall time until a moment: forward and backward, reached, and never while paused.
+    clock.start(10000, 2, false);
+    EXPECT_NEAR(double(clock.millisecondsUntil(11000)), 500, 20);
+    EXPECT_EQ(clock.millisecondsUntil(9000), 0);
+    clock.start(10000, -4, false);
+    EXPECT_NEAR(double(clock.millisecondsUntil(8000)), 500, 20);
+    EXPECT_EQ(clock.millisecondsUntil(10500), 0);
+    clock.start(10000, 1, true);
+    EXPECT_EQ(clock.millisecondsUntil(11000), -1);
+}
+
+// ---- the decode thread's next step ----
+
+QueuedFrame frameAt(int64_t timestamp, bool key = false, bool disposable = false)
+{
+    QueuedFrame frame;
+    frame.timestamp = timestamp;
+    frame.key = key;
+    frame.disposable = disposable;
+    return frame;
+}
+
+TEST(PlanNext, ShowsWhatIsDueAndCatchesUpWhenBehind)
+{
+    struct PlanCase {
+        const char* what;
+        std::deque<QueuedFrame> frames;
+        int64_t clock;
+        int direction;
+        int64_t shown;
+        NextStep::Kind kind;
+        size_t count;
+        int64_t due;
+    };
+    const PlanCase cases[] = {
+        {"nothing queued", {}, 1000, 1, -1, NextStep::Wait, 0, -1},
+        {"front not due yet", {frameAt(1040), frameAt(1080)}, 1000, 1, -1, NextStep::Wait, 0, 1040},
+        {"front due, next not", {frameAt(1000), frameAt(1040)}, 1020, 1, -1, NextStep::Show, 0, -1},
+        {"behind: on to the latest due key frame",
+         {frameAt(1000), frameAt(1040), frameAt(1080, true), frameAt(1120), frameAt(1160)},
+         1130, 1, -1, NextStep::Drop, 2, -1},
+        {"behind, no key frame due: decode without showing",
+         {frameAt(1000), frameAt(1040), frameAt(1080, true)}, 1050, 1, -1,
+         NextStep::DecodeHidden, 0, -1},
+        {"behind on a disposable frame: dropped undecoded",
+         {frameAt(1000, false, true), frameAt(1040)}, 1050, 1, -1, NextStep::Drop, 1, -1},
+        {"backward: the picture on screen still holds",
+         {frameAt(4000, true), frameAt(3000, true)}, 5500, -1, 5000, NextStep::Wait, 0, 4999},
+        {"backward: below the picture on screen, the next one shows",
+         {frameAt(4000, true), frameAt(3000, true)}, 4900, -1, 5000, NextStep::Show, 0, -1},
+        {"backward: frames the clock has gone below are dropped",
+         {frameAt(4000, true), frameAt(3000, true), frameAt(2000, true)}, 2500, -1, 5000,
+         NextStep::Drop, 2, -1},
+    };
+    for (const PlanCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const NextStep step = planNext(c.frames, c.clock, c.direction, c.shown);
+        EXPECT_EQ(step.kind, c.kind);
+        EXPECT_EQ(step.count, c.count);
+        EXPECT_EQ(step.due, c.due);
+    }
+}
+
+// ---- pictures kept for backward play ----
+
+TEST(ReversePictures, ShowsEachGroupBackwardThenTheOneBefore)
+{
+    std::vector<uint8_t> plane(16 * 16, 0);
+    Yuv420Picture picture;
+    picture.width = 16;
+    picture.height = 16;
+    picture.planes[0] = picture.planes[1] = picture.planes[2] = plane.data();
+    picture.pitches[0] = 16;
+    picture.pitches[1] = picture.pitches[2] = 8;
+    ReversePictures store(8);
+    auto decodeGroup = [&](int64_t first) {
+        ASSERT_TRUE(store.canDecode());
+        store.beginGroup();
+        for (int i = 0; i < 4; ++i)
+            store.addPicture(picture, first + i * 250);
+        store.finishGroup();
+    };
+    decodeGroup(5000);  // 5000, 5250, 5500, 5750
+    EXPECT_EQ(store.pictureAt(5800)->timestamp, 5750);
+    EXPECT_EQ(store.nextChange(), 5749);
+    decodeGroup(4000);  // the group before, decoded while the first is shown
+    EXPECT_FALSE(store.canDecode());
+    EXPECT_EQ(store.pictureAt(5600)->timestamp, 5500);
+    EXPECT_EQ(store.pictureAt(5100)->timestamp, 5000);
+    // Below the first picture of the group: the group before takes over.
+    EXPECT_EQ(store.pictureAt(4990)->timestamp, 4750);
+    EXPECT_TRUE(store.canDecode());
+    EXPECT_EQ(store.pictureAt(4000)->timestamp, 4000);
+    // Past the last group with none waiting: its first picture stays.
+    EXPECT_EQ(store.pictureAt(3000)->timestamp, 4000);
+    // Never more buffers than allowed: a fifth picture of a full store is dropped.
+    store.clear();
+    store.beginGroup();
+    for (int i = 0; i < 10; ++i)
+        store.addPicture(picture, i);
+    EXPECT_EQ(store.buffersInUse(), 8u);
+}
+
+// ---- picture kinds from the NAL units ----
+
+TEST(NalUnits, KeyAndDisposablePictures)
+{
+    for (const auto codec : {testrec::Codec::H264, testrec::Codec::H265}) {
+        const bool h265 = codec == testrec::Codec::H265;
+        SCOPED_TRACE(h265);
+        const auto units = testrec::encodePictures(codec, 64, 48, 6, 3, Qt::green);
+        ASSERT_EQ(units.size(), 6u);
+        for (size_t i = 0; i < units.size(); ++i) {
+            const PictureKind kind = pictureKindOf(
+                reinterpret_cast<const uint8_t*>(units[i].data.constData()), size_t(units[i].data.size()), h265);
+            EXPECT_EQ(kind.key, i % 3 == 0) << i;
+            EXPECT_FALSE(kind.disposable) << i;  // every picture of these streams is a reference
+        }
+    }
+    // Non-reference slices: nal_ref_idc 0 in H.264, TRAIL_N in H.265.
+    const uint8_t h264NonRef[] = {0, 0, 0, 1, 0x01, 0x88};
+    EXPECT_TRUE(pictureKindOf(h264NonRef, sizeof h264NonRef, false).disposable);
+    const uint8_t h265TrailN[] = {0, 0, 1, 0x00, 0x01, 0xAF};
+    EXPECT_TRUE(pictureKindOf(h265TrailN, sizeof h265TrailN, true).disposable);
+    const uint8_t noSlice[] = {0, 0, 1, 0x67, 0x42};
+    EXPECT_FALSE(pictureKindOf(noSlice, sizeof noSlice, false).key);
+}
+
+// ---- reading ahead by time ----
+
+class ReadAheadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testrec::RecordingPlan plan;
+        plan.channels = {{testrec::channelColour(0), 25, 64, 48}};
+        plan.seconds = 12;
+        plan.gps = true;
+        QStringList paths;
+        ASSERT_TRUE(testrec::writeRecording(plan, dir.path(), &paths));
+        recording = testrec::openRecording(paths);
+        ASSERT_EQ(recording.recording->readers.size(), 1);
+        readAhead.open(recording.recording->reader(0));
+        first = readAhead.firstTimestamp();
+        sinks.video = [this](std::vector<QueuedFrame>&& frames) {
+            groups.push_back(frames);
+            for (const QueuedFrame& f : frames)
+                delete f.unit;
+        };
+        sinks.gps = [this](const QMemUnit&) { ++gpsFrames; };
+    }
+
+    std::vector<int64_t> timestamps() const
+    {
+        std::vector<int64_t> all;
+        for (const auto& group : groups)
+            for (const QueuedFrame& f : group)
+                all.push_back(f.timestamp - first);
+        return all;
+    }
+
+    QTemporaryDir dir;
+    testrec::PlayableRecording recording;
+    ReadAhead readAhead;
+    ReadAhead::Sinks sinks;
+    std::vector<std::vector<QueuedFrame>> groups;
+    int gpsFrames = 0;
+    int64_t first = 0;
+};
+
+TEST_F(ReadAheadTest, EveryFrameForwardUpToTheSpanAheadOfTheClock)
+{
+    readAhead.restart(speedsteps::ReadMode::Frames, first);
+    readAhead.fill(first, 1000, {}, sinks);
+    std::vector<int64_t> read = timestamps();
+    ASSERT_FALSE(read.empty());
+    EXPECT_EQ(read.front(), 0);
+    EXPECT_EQ(read.back(), 1000);  // stops at the first frame the span ahead
+    EXPECT_EQ(read.size(), 26u);
+    EXPECT_GE(gpsFrames, 1);       // the fix of second 0, read from the very first frame
+    // Again with the clock on: only what is new.
+    groups.clear();
+    readAhead.fill(first + 500, 1000, {26, 2}, sinks);
+    read = timestamps();
+    ASSERT_FALSE(read.empty());
+    EXPECT_EQ(read.front(), 1040);
+    EXPECT_EQ(read.back(), 1520);
+    // Far behind the clock: the channel jumps to the clock's second.
+    groups.clear();
+    readAhead.fill(first + 7300, 1000, {}, sinks);
+    EXPECT_EQ(timestamps().front(), 7000);
+    EXPECT_TRUE(groups.front().front().key);
+}
+
+TEST_F(ReadAheadTest, KeyFramesForwardAndTheEnd)
+{
+    readAhead.restart(speedsteps::ReadMode::KeyFrames, first + 2500);
+    readAhead.fill(first + 2500, 4000, {}, sinks);
+    EXPECT_EQ(timestamps(), (std::vector<int64_t>{2000, 3000, 4000, 5000, 6000}));
+    for (const auto& group : groups)
+        EXPECT_TRUE(group.front().key);
+    groups.clear();
+    readAhead.fill(first + 11000, 4000, {}, sinks);
+    EXPECT_TRUE(readAhead.ended());
+    EXPECT_EQ(readAhead.endMoment(), first + 12000);
+}
+
+TEST_F(ReadAheadTest, KeyFramesBackwardToTheStart)
+{
+    readAhead.restart(speedsteps::ReadMode::ReverseKeys, first + 5500);
+    readAhead.fill(first + 5500, 2000, {}, sinks);
+    EXPECT_EQ(timestamps(), (std::vector<int64_t>{5000, 4000, 3000}));
+    groups.clear();
+    readAhead.fill(first + 3900, 2000, {1, 1}, sinks);
+    EXPECT_EQ(timestamps(), (std::vector<int64_t>{2000, 1000}));
+    EXPECT_FALSE(readAhead.atStart());
+    groups.clear();
+    readAhead.fill(first + 1200, 2000, {1, 1}, sinks);
+    EXPECT_EQ(timestamps(), (std::vector<int64_t>{0}));
+    EXPECT_TRUE(readAhead.atStart());
+}
+
+TEST_F(ReadAheadTest, GroupsBackwardToTheStart)
+{
+    readAhead.restart(speedsteps::ReadMode::ReverseGroups, first + 2500);
+    readAhead.fill(first + 2500, 1000, {}, sinks);
+    ASSERT_EQ(groups.size(), 2u);  // the clock's group and the one before
+    for (size_t g = 0; g < groups.size(); ++g) {
+        SCOPED_TRACE(g);
+        ASSERT_EQ(groups[g].size(), 25u);
+        EXPECT_EQ(groups[g].front().timestamp - first, int64_t(2 - g) * 1000);
+        EXPECT_TRUE(groups[g].front().key);
+        EXPECT_TRUE(groups[g].back().groupEnd);
+        EXPECT_FALSE(groups[g][1].key);
+        for (size_t i = 1; i < groups[g].size(); ++i)
+            EXPECT_GT(groups[g][i].timestamp, groups[g][i - 1].timestamp);
+    }
+    EXPECT_FALSE(readAhead.atStart());
+    groups.clear();
+    readAhead.fill(first + 900, 1000, {}, sinks);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].front().timestamp, first);
+    EXPECT_TRUE(readAhead.atStart());
+    EXPECT_EQ(readAhead.startMoment(), first);
 }
 
 // ---- GPS ----

@@ -1,6 +1,6 @@
 // The video panel playing real recordings (H.264 from libavcodec, file sets from the recording
 // writer) in real windows on the X display: per-channel pictures, speeds, seeking, the end of a
-// recording, channel counts, failures, resizing, pacing, layout, audio without a device and GPS.
+// recording, channel counts, failures, resizing, layout, audio without a device and GPS.
 #include "TestRecordings.h"
 
 #include "app/core/AppSettings.h"
@@ -174,24 +174,8 @@ protected:
         }
     }
 
-    // What the main window's seek does: under panelLock, every channel's queue is cleared, its
-    // reader moved and one forced step read.
-    void seekTo(int second)
-    {
-        std::lock_guard<std::mutex> guard(panel->panelLock);
-        for (int c = 0; c < panel->videoWidgetCount(); ++c) {
-            QVideoWidget* w = panel->videoWidget(c);
-            if (!w->reader())
-                continue;
-            w->clearVideoQueue();
-            w->reader()->seekToSecond(second);
-            if (!w->readStep(true))
-                break;
-        }
-    }
-
-    int elapsed() const { return panel->videoWidget(0)->reader()->elapsedSeconds(); }
-    uint64_t startTime() const { return panel->videoWidget(0)->reader()->startTime(); }
+    int elapsed() const { return panel->playbackMoment().seconds(); }
+    int64_t startTime() const { return int64_t(panel->videoWidget(0)->reader()->startTime()); }
 
     static QTemporaryDir* folder;
     static QStringList fourChannels;
@@ -222,21 +206,23 @@ TEST_F(VideoPanelTest, SpeedsMoveForwardAndBackwardThroughTheFile)
     const int speeds[] = {2, 4, 8, 16, 32, -2, -4, -8, -16, -32};
     for (int speed : speeds) {
         SCOPED_TRACE(speed);
-        panel->playState = QVideoPanel::Paused;
-        seekTo(60);
+        panel->pause();
+        panel->seekToSecond(60);
         panel->setSpeed(speed);
         EXPECT_EQ(panel->speed, speed);
-        EXPECT_EQ(panel->keyFramesOnly, speed >= 8 || speed <= -2);
-        panel->playState = QVideoPanel::Playing;
+        EXPECT_EQ(panel->keyFramesOnly, speed >= 8 || speed <= -8);
+        panel->resume();
         if (speed > 0)
             EXPECT_TRUE(waitFor([&] { return elapsed() >= 63; })) << elapsed();
         else
             EXPECT_TRUE(waitFor([&] { return elapsed() <= 57; })) << elapsed();
-    }
-    // Every channel follows the master through the jumps.
-    for (int c = 1; c < 4; ++c) {
-        const int e = panel->videoWidget(c)->reader()->elapsedSeconds();
-        EXPECT_NEAR(e, elapsed(), 3) << c;
+        // Every channel shows its picture for the moment played: its latest (key) frame not after
+        // the clock, give or take what a decode takes at this speed.
+        const int64_t clock = panel->playbackMoment().timestamp;
+        const double interval = panel->keyFramesOnly ? 1000 : 40;
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(double(panel->videoWidget(c)->lastTimestamp()), double(clock),
+                        interval + 100.0 * std::abs(speed)) << c;
     }
 }
 
@@ -267,22 +253,19 @@ TEST_F(VideoPanelTest, SeekingShowsSecond120OnEveryChannelAtOnce)
 {
     ASSERT_TRUE(play(fourChannels));
     ASSERT_TRUE(everyChannelShows(4));
-    // Paused, the reading thread idles: only the forced step of the seek brings frames.
-    panel->playState = QVideoPanel::Paused;
-    seekTo(120);
-    const uint64_t second120 = startTime() + 120000;
+    // Paused, the clock stands at the second sought and every channel shows its picture there.
+    panel->pause();
+    panel->seekToSecond(120);
+    const int64_t second120 = startTime() + 120000;
+    EXPECT_EQ(panel->playbackMoment().timestamp, second120);
+    EXPECT_EQ(elapsed(), 120);
     ASSERT_TRUE(waitFor([&] {
         for (int c = 0; c < 4; ++c) {
-            const uint64_t t = panel->videoWidget(c)->lastTimestamp();
-            if (t < second120)
+            if (panel->videoWidget(c)->lastTimestamp() != second120)
                 return false;
         }
         return true;
     }));
-    for (int c = 0; c < 4; ++c) {
-        EXPECT_LT(panel->videoWidget(c)->lastTimestamp(), second120 + 1000) << c;
-        EXPECT_EQ(panel->videoWidget(c)->reader()->elapsedSeconds(), 120) << c;
-    }
     expectSnapshotsShowOwnColours(4);
 }
 
@@ -400,43 +383,6 @@ TEST_F(VideoPanelTest, ResizingDuringPlaybackKeepsThePictureGoing)
     expectSnapshotsShowOwnColours(4);
 }
 
-TEST_F(VideoPanelTest, PacingAtNormalSpeedFollowsTheSmallestFrameInterval)
-{
-    testrec::RecordingPlan plan;
-    plan.channels = {{testrec::channelColour(0), 25}, {testrec::channelColour(1), 12}};
-    plan.seconds = 30;
-    QStringList paths;
-    ASSERT_TRUE(testrec::writeRecording(plan, dirFor("pacing"), &paths));
-    ASSERT_TRUE(play(paths));
-    EXPECT_EQ(panel->minFrameInterval, 40);
-    EXPECT_EQ(panel->maxFrameRate, 25);
-    // Without audio the 25 fps channel (the smallest interval) is the master.
-    EXPECT_TRUE(panel->videoWidget(0)->isMaster);
-    EXPECT_FALSE(panel->videoWidget(1)->isMaster);
-    ASSERT_TRUE(everyChannelShows(2));
-    QElapsedTimer wall;
-    wall.start();
-    const uint64_t clockAtStart = panel->playClock;
-    // The 12 fps channel reads only when its last picture is not ahead of the master's: it stays
-    // with the master instead of running through its file at the reading thread's 25 steps a
-    // second. (It may lead by what it has queued before decoding, never by more than a second.)
-    int64_t largestLead = 0;
-    while (wall.elapsed() < 2500) {
-        const uint64_t slow = panel->videoWidget(1)->lastTimestamp();
-        const uint64_t clock = panel->playClock;
-        largestLead = std::max(largestLead, int64_t(slow) - int64_t(clock));
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    const double media = double(panel->playClock - clockAtStart);
-    const double elapsedWall = double(wall.elapsed());
-    EXPECT_LT(largestLead, 1000);
-    std::printf("largest lead of the 12 fps channel: %lld ms\n", static_cast<long long>(largestLead));
-    // Loose bounds: played about in real time, never many times faster (an unpaced loop would
-    // decode the whole file in this time) nor stalled.
-    EXPECT_LT(media, elapsedWall * 1.5 + 500);
-    EXPECT_GT(media, elapsedWall * 0.3);
-}
-
 TEST_F(VideoPanelTest, LayoutDoubleClickMaximisesAndRestores)
 {
     testrec::RecordingPlan plan;
@@ -488,8 +434,8 @@ TEST_F(VideoPanelTest, AudioWithoutSoundDevicePlaysSilently)
     // No output could be made: audio is off for the rest of the run, video is paced alone.
     EXPECT_FALSE(appSettings().Audio);
     EXPECT_EQ(panel->audioOutput(), nullptr);
-    const uint64_t clock = panel->playClock;
-    EXPECT_TRUE(waitFor([&] { return panel->playClock > clock + 1000; }));
+    const int64_t clock = panel->playbackMoment().timestamp;
+    EXPECT_TRUE(waitFor([&] { return panel->playbackMoment().timestamp > clock + 1000; }));
     EXPECT_EQ(panel->queuedAudioFrames(), 0);
 }
 
@@ -540,55 +486,6 @@ TEST_F(VideoPanelTest, H265RecordingPlaysThroughTheHevcDecoder)
         EXPECT_EQ(panel->videoWidget(c)->codecId(), 173) << c;
     ASSERT_TRUE(everyChannelShows(2, 3));
     expectSnapshotsShowOwnColours(2);
-}
-
-TEST_F(VideoPanelTest, StepMeetingTwentyFiveAudioFramesReturnsAfterTheLast)
-{
-    testrec::RecordingPlan plan;
-    plan.channels = {{testrec::channelColour(0)}};
-    plan.seconds = 3;
-    plan.leadingAudioFrames = 30;
-    QStringList paths;
-    std::vector<uint64_t> firstFrames;
-    ASSERT_TRUE(testrec::writeRecording(plan, dirFor("leading"), &paths, &firstFrames));
-    recording = testrec::openRecording(paths);
-    QFileReader* reader = recording.recording->reader(0);
-    ASSERT_NE(reader, nullptr);
-    QVideoWidget* widget = panel->videoWidget(0);
-    // Opening reads one step: 25 voice frames and no picture yet.
-    ASSERT_TRUE(widget->openChannel(reader));
-    EXPECT_EQ(uint64_t(reader->filePos()), firstFrames[0] + 25 * uint64_t(testrec::leadingAudioFrameBytes()));
-    EXPECT_EQ(widget->picturesShown(), 0u);
-    // The next step reads the last five voice frames and the first picture.
-    ASSERT_TRUE(widget->readStep(false));
-    EXPECT_TRUE(waitFor([&] { return widget->picturesShown() >= 1; }));
-    widget->closeChannel();
-    EXPECT_EQ(widget->reader(), nullptr);
-}
-
-TEST_F(VideoPanelTest, MasterWaitingForAudioReadsNoMoreThanOneSecondOfVideo)
-{
-    testrec::RecordingPlan plan;
-    plan.channels = {{testrec::channelColour(0)}};
-    plan.seconds = 10;
-    plan.audioFlag = true;  // audio announced, none stored
-    QStringList paths;
-    ASSERT_TRUE(testrec::writeRecording(plan, dirFor("silent"), &paths));
-    recording = testrec::openRecording(paths);
-    QFileReader* reader = recording.recording->reader(0);
-    ASSERT_NE(reader, nullptr);
-    ASSERT_TRUE(reader->hasAudio());
-    QVideoWidget* widget = panel->videoWidget(0);
-    ASSERT_TRUE(widget->openChannel(reader));
-    widget->isMaster = true;
-    appSettings().Audio = true;
-    // The step looks for audio to feed the sound card, and gives up after one second of video
-    // (the decode thread empties the queue meanwhile, so the queue alone would not stop it).
-    ASSERT_TRUE(widget->readStep(false));
-    EXPECT_LE(reader->elapsedSeconds(), 2);
-    ASSERT_TRUE(widget->readStep(false));
-    EXPECT_LE(reader->elapsedSeconds(), 3);
-    widget->closeChannel();
 }
 
 }  // namespace

@@ -1,0 +1,15 @@
+// Freed memory back to the system, with the GNU C library's trim of every allocation arena.
+#include "platform/MemoryRelease.h"
+
+#include <cstdlib>  // defines __GLIBC__ with the GNU C library
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+void returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
