@@ -27,6 +27,7 @@ uint32_t QVideoWidget::decodeLoop()
     seenGeneration_ = videoQueue.generation();
     shownForPlan_ = -1;
     reverse_.clear();
+    started_ = true;
     while (!decodeStop) {
         if (resizePending_.exchange(false))
             makeSdl();

@@ -27,6 +27,8 @@ constexpr int64_t kAudioLeadMs = 300;
 constexpr uint32_t kAudioIdleMs = 10;
 // GPS fixes waiting for their time, at most.
 constexpr size_t kMaxPendingFixes = 1000;
+// How long the clock waits at most for the channels to be able to draw at a start.
+constexpr auto kLongestStartHold = std::chrono::seconds(3);
 
 int64_t timestampOf(const QMemUnit& unit, int64_t otherwise)
 {
@@ -44,7 +46,10 @@ bool isBackward(speedsteps::ReadMode mode)
 
 uint32_t QVideoPanel::ReadDataProc()
 {
+    const auto begun = PlaybackClock::Wall::now();
     while (!stopRequested) {
+        if (startHold_)
+            releaseStartHold(begun);
         const int64_t clock = clock_.now();
         bool ended = false;
         {
@@ -62,6 +67,21 @@ uint32_t QVideoPanel::ReadDataProc()
         emit eventVideoPlayOver();
     readThreadRunning = false;
     return 0;
+}
+
+void QVideoPanel::releaseStartHold(const PlaybackClock::Wall::time_point& begun)
+{
+    const bool ready = std::all_of(videoList.begin(), videoList.end(), [](const QVideoWidget* w) {
+        return !w->isOpen || w->isStarted();
+    });
+    if (!ready && PlaybackClock::Wall::now() - begun < kLongestStartHold)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(panelLock);
+        startHold_ = false;
+        applyClockPause();
+    }
+    wakeChannels();
 }
 
 void QVideoPanel::readChannels(int64_t clock)

@@ -236,11 +236,11 @@ int64_t QVideoPanel::startMomentFor(QDiskVideo* recording) const
     std::lock_guard<std::mutex> guard(momentLock);
     if (speedsteps::rate(speed) > 0)
         return originTimestamp_;
-    // Backward from the last second: played from its start, it would end at once.
+    // Backward from the end: played from its start, it would end at once.
     const QFileReader* first = recording->reader(0);
     const int seconds = recording->durationSeconds > 0 ? recording->durationSeconds
                                                         : first ? first->duration() : 0;
-    return originTimestamp_ + std::max(seconds - 1, 0) * kSecondMs;
+    return originTimestamp_ + std::max(seconds, 0) * kSecondMs + kSecondMs - 1;
 }
 
 bool QVideoPanel::startPlayback(QDayVideo* day, QDiskVideo* recording)
@@ -278,7 +278,9 @@ bool QVideoPanel::startPlayback(QDayVideo* day, QDiskVideo* recording)
     keyFramesOnly = speedsteps::isKeyFramesOnly(step);
     readMode_ = int(speedsteps::readMode(step));
     const int64_t start = startMomentFor(recording);
-    clock_.start(start, speedsteps::rate(step), false);
+    // The clock waits for the channels to be able to draw (see releaseStartHold).
+    startHold_ = true;
+    clock_.start(start, speedsteps::rate(step), true);
     segmentStart_ = start;
     endReason_ = int(EndReason::None);
     {
@@ -296,6 +298,7 @@ bool QVideoPanel::startPlayback(QDayVideo* day, QDiskVideo* recording)
         audioOutput_.reset();
     }
     // Without a single channel that opened there is nothing to play or to end.
+    playState = Playing;
     if (opened == 0 || !startThreads()) {
         closeAllChannels();
         if (audioOutput_)
@@ -305,7 +308,6 @@ bool QVideoPanel::startPlayback(QDayVideo* day, QDiskVideo* recording)
         qDebug("StartWorkThread failed!!!");
         return false;
     }
-    playState = Playing;
     if (audioDrivesPace())
         restartAudioOutput();
     return true;
@@ -354,6 +356,7 @@ void QVideoPanel::resetPlaybackState()
     keyFramesOnly = false;
     readMode_ = int(speedsteps::ReadMode::Frames);
     endReason_ = int(EndReason::None);
+    startHold_ = false;
     clock_.start(0, 1, true);
     {
         std::lock_guard<std::mutex> guard(momentLock);
@@ -425,8 +428,11 @@ void QVideoPanel::pause()
 {
     if (!currentDay || playState != Playing)
         return;
-    playState = Paused;
-    clock_.setPaused(true);
+    {
+        std::lock_guard<std::mutex> guard(panelLock);
+        playState = Paused;
+        applyClockPause();
+    }
     stopAudioOutput();
     wakeChannels();
 }
@@ -435,11 +441,19 @@ void QVideoPanel::resume()
 {
     if (!currentDay || playState != Paused)
         return;
-    playState = Playing;
-    clock_.setPaused(false);
+    {
+        std::lock_guard<std::mutex> guard(panelLock);
+        playState = Playing;
+        applyClockPause();
+    }
     if (audioDrivesPace())
         restartAudioOutput();
     wakeChannels();
+}
+
+void QVideoPanel::applyClockPause()
+{
+    clock_.setPaused(playState != Playing || startHold_);
 }
 
 void QVideoPanel::seekToSecond(int second)

@@ -8,7 +8,8 @@
 // ------------------
 // One clock per panel (clock_) gives the moment being played, in the recording's own timestamp
 // milliseconds. It runs with the wall clock times the speed (backward for negative steps), stands
-// still while paused, and jumps on a seek or a frame step. While the selected channel's audio is
+// still while paused, and jumps on a seek or a frame step. At a start it waits (a few seconds at
+// most) until every channel's decode thread can draw, so that the first pictures are not missed. While the selected channel's audio is
 // heard (audioDrivesPace: audio on, a sound output, normal speed, a selected channel with audio),
 // the audio thread keeps it on the sound card's played position. Nothing else drives it: no
 // channel is a master, whichever channel is selected and whatever the frame rates.
@@ -27,8 +28,8 @@
 // ---------------------------------------------------
 // The GUI thread calls every public operation; the playback threads are the reading thread
 // (ReadDataProc), the audio thread (AudioProc) and one decode thread per open channel.
-//  playState          written by the panel on the GUI thread (start, pause, resume, stop); read
-//                     by every thread.
+//  playState          written by the panel on the GUI thread (start, pause, resume, stop; pause
+//                     and resume under panelLock); read by every thread.
 //  speed              the speed step; written by setSpeed and stopPlayback (GUI); read by all.
 //  keyFramesOnly      written with speed (GUI); read by anyone who asks.
 //  audioChannel       the channel whose audio is queued, or -1; written by selectChannel (GUI);
@@ -43,10 +44,13 @@
 //  currentWidget      the selected channel; written by selectChannel (GUI); read by all.
 //  readMode_, endReason_, segmentStart_: written by the GUI thread (start, seek, speed) and, for
 //                     endReason_, by the reading thread when playback ends; read by all.
+//  startHold_         set by startPlayback, cleared by the reading thread (under panelLock) when
+//                     the channels can draw; while it is set the clock stays paused.
 // Locks, taken in this order, none held while waiting:
 //  panelLock          held by the reading thread while it reads the channels, and by the GUI
 //                     thread while it moves the readers (seek, change of reading mode): it guards
-//                     the channels' readers and their ReadAhead state.
+//                     the channels' readers and their ReadAhead state, and makes the clock's
+//                     pause follow playState and startHold_ together.
 //  a channel's queueLock (inside its FrameQueue), audioLock (audioQueue), gpsLock (gpsFix and the
 //                     fixes waiting for their time): taken under panelLock or alone.
 //  momentLock (the recording's first timestamp and start date-time), the clock's own lock,
@@ -198,6 +202,10 @@ private:
     // playback has reached its end or its start.
     void readChannels(int64_t clock);
     bool reachedTheEnd(int64_t clock);
+    // Lets the clock run once every open channel can draw, or after a while without.
+    void releaseStartHold(const PlaybackClock::Wall::time_point& begun);
+    // The clock stands while paused or held for the start (panelLock held).
+    void applyClockPause();
     // Puts every channel to reading and decoding afresh from the moment (panelLock held).
     void restartChannels(int64_t moment);
     void wakeChannels();
@@ -230,6 +238,7 @@ private:
     std::atomic<int> readMode_{int(speedsteps::ReadMode::Frames)};
     std::atomic<int> endReason_{int(EndReason::None)};
     std::atomic<int64_t> segmentStart_{0};  // the moment of the last start or seek
+    std::atomic<bool> startHold_{false};
 
     mutable std::mutex momentLock;
     bool originKnown_ = false;      // guarded by momentLock, as are the two below

@@ -54,6 +54,7 @@ void QVideoWidget::setBgColor(const QColor& color)
 void QVideoWidget::resetChannel()
 {
     sdlReady_ = false;
+    started_ = false;
     lastTimestamp_ = -1;
     reader_ = nullptr;
     readAhead_.close();

@@ -74,6 +74,8 @@ public:
     int codecId() const { return decoder_.codecId(); }
     // True while the decode thread has its SDL window, renderer and texture.
     bool isSdlReady() const { return sdlReady_; }
+    // True once the decode thread has set up its drawing (or found it cannot): it can show.
+    bool isStarted() const { return started_; }
     // True when the SDL renderer is an accelerated one (false: the software fallback or none).
     bool isRendererAccelerated() const { return rendererAccelerated_; }
     // Pictures shown since the channel opened (decode thread counts, anyone reads).
@@ -152,6 +154,7 @@ private:
 
     SdlChannelView view_;                     // decode thread only, under renderLock
     std::atomic<bool> sdlReady_{false};
+    std::atomic<bool> started_{false};
     std::atomic<bool> rendererAccelerated_{false};
     std::atomic<bool> resizePending_{false};  // set by the GUI's resize, served by the thread
     std::atomic<bool> drawable_{false};       // the widget is visible: pictures are drawn

@@ -83,6 +83,13 @@ uint64_t StampTiming::timestampOf(int second, int frame) const
     return first + uint64_t(second) * 1000 + uint64_t(frame) * 1000 / uint64_t(std::max(fps, 1));
 }
 
+uint64_t StampTiming::nextAfter(int second, int frame, bool keyFramesOnly) const
+{
+    if (keyFramesOnly || frame + 1 >= fps)
+        return timestampOf(second + 1, 0);
+    return timestampOf(second, frame + 1);
+}
+
 std::vector<StampTiming> stampTimings(const PlayableRecording& recording,
                                       const std::vector<int>& frameRates)
 {
@@ -123,6 +130,7 @@ ShownFrames grabShownFrames(QVideoPanel& panel, const std::vector<StampTiming>& 
                                 : QImage();
     for (size_t c = 0; c < timings.size(); ++c) {
         int64_t timestamp = -1;
+        ShownFrames::Stamp read;
         QVideoWidget* widget = panel.videoWidget(int(c));
         if (widget && widget->isVisible() && !image.isNull()) {
             const QWidget* surface = widget->videoSurface();
@@ -132,10 +140,13 @@ ShownFrames grabShownFrames(QVideoPanel& panel, const std::vector<StampTiming>& 
             const std::vector<uint8_t> luma = lumaOf(image, region);
             if (!region.isEmpty() &&
                 samplegen::TestPattern::readStamp(luma.data(), region.width(), region.width(),
-                                                  region.height(), &stamp))
+                                                  region.height(), &stamp)) {
                 timestamp = int64_t(timings[c].timestampOf(stamp.second, stamp.frame));
+                read = {stamp.second, stamp.frame};
+            }
         }
         shown.timestamps.push_back(timestamp);
+        shown.stamps.push_back(read);
     }
     return shown;
 }

@@ -41,6 +41,9 @@ struct StampTiming {
     int fps = 25;
 
     uint64_t timestampOf(int second, int frame) const;
+    // The picture after the stamped one: the next frame, or with keyFramesOnly the next second's
+    // first (key) frame.
+    uint64_t nextAfter(int second, int frame, bool keyFramesOnly) const;
 };
 // The timing of each open channel of the recording, from its reader.
 std::vector<StampTiming> stampTimings(const PlayableRecording& recording,
@@ -49,7 +52,12 @@ std::vector<StampTiming> stampTimings(const PlayableRecording& recording,
 // What each channel showed at one instant; a timestamp of -1 is a picture without a readable
 // stamp (no picture yet, or a channel that is hidden or dark).
 struct ShownFrames {
+    struct Stamp {
+        int second = -1;
+        int frame = -1;
+    };
     std::vector<int64_t> timestamps;
+    std::vector<Stamp> stamps;
     bool allRead() const;
     // Largest minus smallest of the readable timestamps.
     int64_t spread() const;
