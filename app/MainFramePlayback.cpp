@@ -110,6 +110,7 @@ void QMainFrame::stopAll()
     ui.btnPlay->show();
     ui.btnPause->hide();
     ui.btnStop->setEnabled(false);
+    enableFrameSteps(false);
     ui.sldMain->setValue(0);
     ui.sldMain->setEnabled(false);
     ui.sldMain->setProperty(kUserProperty, QVariant());
@@ -126,6 +127,7 @@ void QMainFrame::showPlayingControls()
     ui.sldMain->setEnabled(true);
     progressTimer->start(kProgressIntervalMs);
     ui.btnStop->setEnabled(true);
+    enableFrameSteps(false);
 }
 
 void QMainFrame::showPausedControls()
@@ -134,6 +136,14 @@ void QMainFrame::showPausedControls()
     ui.btnPause->hide();
     ui.sldMain->setEnabled(false);
     progressTimer->stop();
+    enableFrameSteps(true);
+}
+
+// Frame steps work while paused.
+void QMainFrame::enableFrameSteps(bool enabled)
+{
+    ui.btnPrevFrame->setEnabled(enabled);
+    ui.btnNextFrame->setEnabled(enabled);
 }
 
 // ---- the buttons ----

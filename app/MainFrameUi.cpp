@@ -218,7 +218,10 @@ void MainFrameUi::setupControls()
     btnPause = newControlButton("btnPause", widControl);
     btnStop = newControlButton("btnStop", widControl);
     btnNext = newControlButton("btnNext", widControl);
-    for (QPushButton* button : {btnPrev, btnPlay, btnPause, btnStop, btnNext})
+    // Frame steps while paused, beside the playback buttons.
+    btnPrevFrame = newControlButton("btnPrevFrame", widControl);
+    btnNextFrame = newControlButton("btnNextFrame", widControl);
+    for (QPushButton* button : {btnPrev, btnPlay, btnPause, btnStop, btnNext, btnPrevFrame, btnNextFrame})
         horizontalLayout_3->addWidget(button);
     setupTimeAndSlider();
     btnCapture = newControlButton("btnCapture", widControl);

@@ -64,6 +64,8 @@ struct MainFrameUi {
     QPushButton* btnPause = nullptr;
     QPushButton* btnStop = nullptr;
     QPushButton* btnNext = nullptr;
+    QPushButton* btnPrevFrame = nullptr;
+    QPushButton* btnNextFrame = nullptr;
     QWidget* widget_6 = nullptr;
     QVBoxLayout* verticalLayout_5 = nullptr;
     QWidget* widget_7 = nullptr;

@@ -73,6 +73,7 @@ const SpriteSpec kSprites[] = {
     {&MainFrameUi::btnPause, ":/image/btn_pause.png"},     {&MainFrameUi::btnStop, ":/image/btn_stop.png"},
     {&MainFrameUi::btnNext, ":/image/btn_next.png"},       {&MainFrameUi::btnCapture, ":/image/btn_capture.png"},
     {&MainFrameUi::btnFullScr, ":/image/btn_fullscr.png"}, {&MainFrameUi::btnMenus, ":/image/btn_option.png"},
+    {&MainFrameUi::btnPrevFrame, ":/image/btn_frameprev.png"}, {&MainFrameUi::btnNextFrame, ":/image/btn_framenext.png"},
 };
 
 // The tool tips of the buttons that show a picture or a sign instead of a word (form "FORM_TIPS").
@@ -158,6 +159,8 @@ void QMainFrame::connectSignals()
     connect(ui.btnStop, &QPushButton::clicked, this, &QMainFrame::onClick_StopFile);
     connect(ui.btnPrev, &QPushButton::clicked, this, &QMainFrame::onClick_PrevFile);
     connect(ui.btnNext, &QPushButton::clicked, this, &QMainFrame::onClick_NextFile);
+    connect(ui.btnPrevFrame, &QPushButton::clicked, this, &QMainFrame::onClick_PrevFrame);
+    connect(ui.btnNextFrame, &QPushButton::clicked, this, &QMainFrame::onClick_NextFrame);
     for (QVideoListWidget* table : {ui.tblAllFiles, ui.tblAlarmFiles}) {
         connect(table, &QTableWidget::cellDoubleClicked, this, &QMainFrame::onDblClick_AllFiles);
         table->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -211,6 +214,8 @@ void QMainFrame::applyLanguage()
     ui.tblAlarmFiles->setHorizontalHeaderLabels(headers);
     ui.lblVolume->setText(mainText("STATIC_SOUND", "Volumn"));
     ui.lblSpeed->setText(mainText("STATIC_SPEED", "Speed"));
+    ui.btnPrevFrame->setToolTip(QUiLanguage::instance()->text("TIP_PREVFRAME", QStringLiteral("Previous frame (,)"), "FORM_FRAMESTEP"));
+    ui.btnNextFrame->setToolTip(QUiLanguage::instance()->text("TIP_NEXTFRAME", QStringLiteral("Next frame (.)"), "FORM_FRAMESTEP"));
     const QList<QAction*> entries = mainMenu->actions();
     entries.at(0)->setText(mainText("MENU_CONVERT", "Convert AVI"));
     entries.at(1)->setText(mainText("MENU_OPTION", "Option"));

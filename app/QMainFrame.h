@@ -142,6 +142,7 @@ private:
     void setSpeedStep(int step);
     void showPlayingControls();
     void showPausedControls();
+    void enableFrameSteps(bool enabled);
     void selectRow(int row);
     bool handleKey(int key);
     bool isPlaybackKeyFor(QObject* watched) const;

@@ -84,6 +84,18 @@ QPainterPath nextGlyph()
     return roundedRect(18, 8, 2.5, 12, 1).united(polygonPath({{7.5, 8}, {7.5, 20}, {17, 14}}));
 }
 
+// A frame back: a triangle pointing left against a thin bar on its right.
+QPainterPath framePrevGlyph()
+{
+    return polygonPath({{16.5, 8}, {16.5, 20}, {8, 14}}).united(roundedRect(18.5, 8, 2.5, 12, 1));
+}
+
+// A frame on: a thin bar, then a triangle pointing right.
+QPainterPath frameNextGlyph()
+{
+    return roundedRect(7, 8, 2.5, 12, 1).united(polygonPath({{11.5, 8}, {11.5, 20}, {20, 14}}));
+}
+
 QPainterPath captureGlyph()
 {
     const QPainterPath body = roundedRect(5, 9.5, 18, 12, 2).united(roundedRect(10, 7, 8, 4, 1));
@@ -117,6 +129,7 @@ const std::vector<Sprite>& sprites()
         {"prev", prevGlyph},       {"play", playGlyph},       {"pause", pauseGlyph},
         {"stop", stopGlyph},       {"next", nextGlyph},       {"capture", captureGlyph},
         {"fullscr", fullScreenGlyph}, {"option", optionGlyph},
+        {"frameprev", framePrevGlyph}, {"framenext", frameNextGlyph},
     };
     return all;
 }

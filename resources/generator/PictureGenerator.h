@@ -13,7 +13,7 @@ struct GeneratedPicture {
     QImage image;
 };
 
-// The names of the eight sprite strips, e.g. "prev" for "image/btn_prev.png".
+// The names of the sprite strips, e.g. "prev" for "image/btn_prev.png".
 std::vector<QString> spriteNames();
 
 // Every PNG picture, in a fixed order.

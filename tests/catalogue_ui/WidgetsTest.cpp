@@ -200,9 +200,9 @@ protected:
         slider.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&slider));
     }
-    void move(int x)
+    void move(int x, Qt::MouseButtons held = Qt::LeftButton)
     {
-        QMouseEvent event(QEvent::MouseMove, QPointF(x, 10), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent event(QEvent::MouseMove, QPointF(x, 10), Qt::NoButton, held, Qt::NoModifier);
         QApplication::sendEvent(&slider, &event);
     }
     QSliderEx slider{Qt::Horizontal};
@@ -231,12 +231,28 @@ TEST_F(SliderFixture, DragFollowsTheMouseWithinTheRange)
     EXPECT_EQ(slider.value(), 100) << "limited to the maximum";
     move(-30);
     EXPECT_EQ(slider.value(), 0);
+    EXPECT_EQ(spy.count(), 0) << "a drag reports the place once, on release";
     QTest::mouseRelease(&slider, Qt::LeftButton, Qt::NoModifier, QPoint(-30, 10));
-    ASSERT_EQ(spy.count(), 4);
-    EXPECT_EQ(spy.at(0).at(0).toInt(), 76);
-    EXPECT_EQ(spy.at(1).at(0).toInt(), 100);
-    EXPECT_EQ(spy.at(3).at(0).toInt(), 0);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 0);
     EXPECT_EQ(slider.position, 0);
+}
+
+TEST_F(SliderFixture, HoverWithoutAButtonChangesNothingAndAClickReportsOnce)
+{
+    slider.setValue(40);
+    QSignalSpy spy(&slider, &QSliderEx::eventSliderPos);
+    for (int x : {10, 90, 180})
+        move(x, Qt::NoButton);
+    QTest::mouseMove(&slider, QPoint(150, 10));
+    EXPECT_EQ(slider.value(), 40);
+    EXPECT_EQ(spy.count(), 0);
+    QTest::mouseClick(&slider, Qt::LeftButton, Qt::NoModifier, QPoint(150, 10));
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 75);
+    // A release that follows no press on the slider reports nothing.
+    QTest::mouseRelease(&slider, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    EXPECT_EQ(spy.count(), 1);
 }
 
 } // namespace

@@ -359,6 +359,112 @@ TEST_F(PlaybackControlTest, StopByTheUserIgnoresALateEndReport)
     EXPECT_EQ(allFiles()->currentVideoRow(), row);
 }
 
+TEST_F(PlaybackControlTest, BackwardPlayStopsAtTheStartAndTheNextPlayIsForward)
+{
+    const int row = longestRow();
+    playRow(row);
+    // Stopped during backward play: the next play is forward at normal speed.
+    QTest::keyClick(allFiles(), Qt::Key_Left);
+    ASSERT_EQ(panel()->speed.load(), -2);
+    QTest::mouseClick(ui().btnStop, Qt::LeftButton);
+    EXPECT_EQ(ui().btnSpeedNormal->text(), "1");
+    QTest::mouseClick(ui().btnPlay, Qt::LeftButton);
+    ASSERT_EQ(state(), QVideoPanel::Playing);
+    EXPECT_EQ(panel()->speed.load(), 0);
+
+    // Backward from second 1: the start stops playback there, on the same row.
+    emit ui().sldMain->eventSliderPos(1);
+    QTest::keyClick(allFiles(), Qt::Key_Left);
+    ASSERT_EQ(panel()->speed.load(), -2);
+    ASSERT_TRUE(waitFor([&] { return state() == QVideoPanel::Stopped; }))
+        << "backward play did not stop at the start";
+    expectStoppedControls();
+    EXPECT_EQ(allFiles()->currentVideoRow(), row);
+    EXPECT_EQ(ui().btnSpeedNormal->text(), "1");
+    QTest::mouseClick(ui().btnPlay, Qt::LeftButton);
+    ASSERT_EQ(state(), QVideoPanel::Playing);
+    EXPECT_EQ(panel()->speed.load(), 0);
+    const int64_t at = panel()->playbackMoment().offsetMs;
+    EXPECT_LT(at, 1000);
+    EXPECT_TRUE(waitFor([&] { return panel()->playbackMoment().offsetMs > at + 500; }))
+        << "the next play does not go forward";
+}
+
+TEST_F(PlaybackControlTest, SpeedChosenWhileStoppedIsTheNextPlaysSpeed)
+{
+    const int row = longestRow();
+    QTest::keyClick(allFiles(), Qt::Key_Right);
+    QTest::keyClick(allFiles(), Qt::Key_Right);
+    EXPECT_EQ(ui().btnSpeedNormal->text(), "4");
+    playRow(row);
+    EXPECT_EQ(panel()->speed.load(), 4);
+    EXPECT_EQ(ui().btnSpeedNormal->text(), "4");
+    QTest::mouseClick(ui().btnStop, Qt::LeftButton);
+    EXPECT_EQ(ui().btnSpeedNormal->text(), "1");
+    // Backward chosen while stopped: the recording plays backward from its end.
+    QTest::keyClick(allFiles(), Qt::Key_Left);
+    EXPECT_EQ(ui().btnSpeedNormal->text(), "-2");
+    playRow(row);
+    EXPECT_EQ(panel()->speed.load(), -2);
+    const int64_t at = panel()->playbackMoment().offsetMs;
+    EXPECT_GE(at, int64_t(expectedLength(*plans[row])) * 1000);
+    EXPECT_TRUE(waitFor([&] { return panel()->playbackMoment().offsetMs < at - 500; }));
+}
+
+TEST_F(PlaybackControlTest, RecordingThatEndsAtOnceDoesNotMoveOn)
+{
+    playRow(0);
+    // As a recording with nothing to play reports its end before anything was played.
+    emit panel()->eventVideoPlayOver();
+    QCoreApplication::processEvents();
+    expectStoppedControls();
+    EXPECT_EQ(allFiles()->currentVideoRow(), 0);
+}
+
+TEST_F(PlaybackControlTest, FrameStepKeysMoveThePausedPictureAndTheTime)
+{
+    const int row = longestRow();
+    playRow(row);
+    emit ui().sldMain->eventSliderPos(10);
+    QTest::keyClick(frame.get(), Qt::Key_Space);
+    ASSERT_EQ(state(), QVideoPanel::Paused);
+    QVideoWidget* current = panel()->currentWidget.load();
+    ASSERT_TRUE(waitFor([&] { return current->lastTimestamp() >= 0; }));
+    const int64_t shown = current->lastTimestamp();
+    const int64_t moment = panel()->playbackMoment().timestamp;
+    QTest::keyClick(allFiles(), Qt::Key_Period);
+    EXPECT_GT(panel()->playbackMoment().timestamp, moment);
+    ASSERT_TRUE(waitFor([&] { return current->lastTimestamp() > shown; }));
+    const int64_t next = current->lastTimestamp();
+    EXPECT_LT(next - shown, 100) << "one frame on";
+    QTest::keyClick(allFiles(), Qt::Key_Comma);
+    ASSERT_TRUE(waitFor([&] { return current->lastTimestamp() == shown; }));
+    EXPECT_EQ(state(), QVideoPanel::Paused);
+    EXPECT_EQ(ui().valCurrentTime->text(), plans[row]->start.time().addSecs(10).toString(kClock));
+    // The buttons do the same, and say so in their tooltips.
+    EXPECT_FALSE(ui().btnNextFrame->toolTip().isEmpty());
+    EXPECT_FALSE(ui().btnPrevFrame->toolTip().isEmpty());
+    QTest::mouseClick(ui().btnNextFrame, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return current->lastTimestamp() == next; }));
+    QTest::mouseClick(ui().btnPrevFrame, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return current->lastTimestamp() == shown; }));
+}
+
+TEST_F(PlaybackControlTest, HoveringOverTheSliderDoesNotSeek)
+{
+    playRow(longestRow());
+    emit ui().sldMain->eventSliderPos(60);
+    const int64_t before = panel()->playbackMoment().offsetMs;
+    QSliderEx* slider = ui().sldMain;
+    for (int x = 0; x < slider->width(); x += slider->width() / 8)
+        QTest::mouseMove(slider, QPoint(x, slider->height() / 2));
+    QTest::qWait(300);
+    const int64_t after = panel()->playbackMoment().offsetMs;
+    EXPECT_GE(after, before);
+    EXPECT_LT(after, before + 2000) << "the hover moved the playback";
+    EXPECT_GE(ui().sldMain->value(), 60);
+}
+
 TEST_F(PlaybackControlTest, PreviousAndNextAtTheEndsOfTheList)
 {
     // Up on the first row does nothing, not even a stop; the table does not move either.
