@@ -223,7 +223,10 @@ void QVideoPanel::followAudio()
 uint32_t QVideoPanel::AudioProc()
 {
     while (!stopRequested) {
-        if (!audioDrivesPace() || playState != Playing || !audioOutput_->isPlaying()) {
+        // Idle unless the sound is heard and the clock runs (it stands paused, and at a start
+        // until the channels can draw).
+        if (!audioDrivesPace() || playState != Playing || clock_.isPaused() ||
+            !audioOutput_->isPlaying()) {
             if (audioOutput_)
                 audioOutput_->event().wait(kAudioIdleMs);
             else

@@ -6,9 +6,12 @@
 //     the largest spread between the channels' shown moments, the largest lag of a channel behind
 //     the panel's playback clock, and how far the clock drifts from the wall clock;
 //  3. CPU per channel: the process's CPU time over a normal-speed run without grabs, per channel;
-//  4. memory: resident memory after each of 20 play/stop cycles, and the peak over all of them.
+//  4. memory: resident memory after each of 20 play/stop cycles, and the peak over all of them;
+//  5. backward play of every frame: at -2 and -4 with the first 1, 2, 4 and all channels, the
+//     share of the pictures each channel shows of those the clock passes.
 // Usage: bench_sync [--channels N] [--width W] [--height H] [--fps F] [--seconds S] [--play S]
 //                   [--cycles N] [--cycle-play S] [--detail D] [--hogs N] [--dir DIR]
+//                   [--reverse-play S]
 #include "../../tests/playback/ShownFrames.h"
 
 #include "app/core/AppSettings.h"
@@ -16,6 +19,7 @@
 #include "catalogue/QDiskVideo.h"
 #include "playback/QVideoPanel.h"
 #include "playback/QVideoWidget.h"
+#include "reader/QFileReader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,6 +40,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -54,6 +59,7 @@ struct Options {
     int cyclePlay = 3;   // seconds each play/stop cycle plays
     int detail = 40;
     int hogs = 0;        // busy processes beside the player; 0: one per core
+    int reversePlay = 6; // seconds of each backward run
     QString dir;         // where the recording is kept (reused when it is there)
 };
 
@@ -73,6 +79,7 @@ Options parse(const QStringList& args)
         else if (key == "--cycle-play") o.cyclePlay = value;
         else if (key == "--detail") o.detail = value;
         else if (key == "--hogs") o.hogs = value;
+        else if (key == "--reverse-play") o.reversePlay = value;
         else if (key == "--dir") o.dir = args[i + 1];
     }
     o.seconds = qMax(o.seconds, o.play * 2 + 5);
@@ -154,11 +161,21 @@ private:
 struct SyncFigures {
     int samples = 0;
     int unread = 0;          // samples where some channel's stamp could not be read
-    int64_t spread = 0;      // largest spread between channels, ms
-    int64_t lag = 0;         // largest lag of a channel behind the clock, ms
+    std::vector<int64_t> spreads;  // per sample: the spread between the channels, ms
+    std::vector<int64_t> lags;     // per sample: the lag of the channel furthest behind, ms
     int64_t lead = 0;        // largest lead of a channel ahead of the clock, ms
     int64_t drift = 0;       // largest difference between the clock's and the wall's progress
 };
+
+// The value below which the given share of the figures lie (1.0: the largest).
+int64_t percentile(std::vector<int64_t> values, double share)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t at = std::min(values.size() - 1, size_t(share * double(values.size() - 1) + 0.5));
+    return values[at];
+}
 
 SyncFigures measureSync(QVideoPanel& panel, const std::vector<testrec::StampTiming>& timings,
                         int seconds)
@@ -197,13 +214,15 @@ SyncFigures measureSync(QVideoPanel& panel, const std::vector<testrec::StampTimi
         ++f.samples;
         if (!shown.allRead())
             ++f.unread;
-        f.spread = std::max(f.spread, shown.spread());
+        f.spreads.push_back(shown.spread());
+        int64_t lag = 0;
         for (int64_t t : shown.timestamps) {
             if (t < 0)
                 continue;
-            f.lag = std::max(f.lag, clock - t);
+            lag = std::max(lag, clock - t);
             f.lead = std::max(f.lead, t - clock);
         }
+        f.lags.push_back(lag);
         f.drift = std::max<int64_t>(f.drift, std::abs((after - clock0) - int64_t(wall.elapsed())));
         QThread::msleep(80);
     }
@@ -213,9 +232,16 @@ SyncFigures measureSync(QVideoPanel& panel, const std::vector<testrec::StampTimi
 void printSync(const char* title, const SyncFigures& f)
 {
     std::printf("%s: %d samples (%d with an unreadable channel)\n", title, f.samples, f.unread);
-    std::printf("  largest spread between channels: %lld ms\n", static_cast<long long>(f.spread));
-    std::printf("  largest lag behind the clock: %lld ms, largest lead: %lld ms\n",
-                static_cast<long long>(f.lag), static_cast<long long>(f.lead));
+    auto line = [](const char* what, const std::vector<int64_t>& values) {
+        std::printf("  %s: largest %lld ms, 99th percentile %lld ms, 95th %lld ms, median %lld ms\n",
+                    what, static_cast<long long>(percentile(values, 1.0)),
+                    static_cast<long long>(percentile(values, 0.99)),
+                    static_cast<long long>(percentile(values, 0.95)),
+                    static_cast<long long>(percentile(values, 0.5)));
+    };
+    line("spread between channels", f.spreads);
+    line("lag behind the clock", f.lags);
+    std::printf("  largest lead of a channel ahead of the clock: %lld ms\n", static_cast<long long>(f.lead));
     std::printf("  largest drift of the clock from the wall clock: %lld ms\n",
                 static_cast<long long>(f.drift));
     std::fflush(stdout);
@@ -269,6 +295,36 @@ void memoryCycles(QVideoPanel& panel, const testrec::PlayableRecording& recordin
                 statusKb("VmHWM:") / 1024.0);
 }
 
+// Plays backward with only the first `channels` channels of the recording and gives the share of
+// the pictures shown of those the clock passed (1.0: every frame).
+double backwardShare(QVideoPanel& panel, const QString& path, int channels, int speed, int fps,
+                     int seconds)
+{
+    testrec::PlayableRecording recording = testrec::openSingleFile(path);
+    QList<QFileReader*>& readers = recording.recording->readers;
+    while (readers.size() > channels)
+        delete readers.takeLast();
+    panel.videoType = channels <= 1 ? "1_1" : channels <= 4 ? "1_4" : "1_9";
+    panel.showAllVideo();
+    panel.setSpeed(speed);
+    if (!panel.startPlayback(recording.day.get(), recording.recording))
+        return 0;
+    runEventsFor(1500);
+    std::vector<uint64_t> shown0;
+    for (int c = 0; c < channels; ++c)
+        shown0.push_back(panel.videoWidget(c)->picturesShown());
+    const int64_t clock0 = clockOf(panel);
+    runEventsFor(seconds * 1000);
+    const int64_t passed = std::abs(clockOf(panel) - clock0);
+    double share = 1.0;
+    for (int c = 0; c < channels; ++c) {
+        const double shown = double(panel.videoWidget(c)->picturesShown() - shown0[size_t(c)]);
+        share = std::min(share, shown / (double(passed) * fps / 1000.0));
+    }
+    panel.stopPlayback();
+    return share;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -304,6 +360,10 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) == 3)
+        std::printf("machine load average: %.1f %.1f %.1f on %u cores\n", load[0], load[1], load[2],
+                    std::thread::hardware_concurrency());
     std::printf("recording: %d channels %dx%d %d fps, %d s, %.1f MB (%.1f s to get)\n", o.channels,
                 o.width, o.height, o.fps, o.seconds, QFile(path).size() / 1e6,
                 writing.elapsed() / 1000.0);
@@ -337,5 +397,16 @@ int main(int argc, char** argv)
     }
     cpuPerChannel(panel, recording, o.channels, o.play);
     memoryCycles(panel, recording, o.cycles, o.cyclePlay);
+
+    std::printf("backward play of every frame, share of the pictures shown (channel showing fewest):\n");
+    for (int channels : {1, 2, 4, o.channels}) {
+        if (channels > o.channels)
+            continue;
+        for (int speed : {-2, -4}) {
+            const double share = backwardShare(panel, path, channels, speed, o.fps, o.reversePlay);
+            std::printf("  %d channel(s) at %d: %.0f %%\n", channels, speed, share * 100.0);
+            std::fflush(stdout);
+        }
+    }
     return 0;
 }
