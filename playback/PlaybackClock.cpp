@@ -103,12 +103,19 @@ bool PlaybackClock::isPaused() const
 
 int64_t PlaybackClock::millisecondsUntil(int64_t moment) const
 {
+    return millisecondsUntilAt(moment, Wall::now());
+}
+
+int64_t PlaybackClock::millisecondsUntilAt(int64_t moment, Wall::time_point wall) const
+{
     std::lock_guard<std::mutex> guard(lock_);
-    const int64_t distance = moment - momentAt(Wall::now());
+    const int64_t distance = moment - momentAt(wall);
     // Reached: forward when the moment is not ahead, backward when it is not behind.
     if (rate_ > 0 ? distance <= 0 : distance >= 0)
         return 0;
     if (paused_)
         return -1;
-    return distance / rate_;
+    // Rounded up: a moment not reached yet is at least a millisecond away.
+    const int64_t speed = std::llabs(int64_t(rate_));
+    return (std::llabs(distance) + speed - 1) / speed;
 }

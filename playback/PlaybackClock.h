@@ -38,6 +38,7 @@ public:
 
     // The same against a given wall time (tests drive time themselves).
     int64_t nowAt(Wall::time_point wall) const;
+    int64_t millisecondsUntilAt(int64_t moment, Wall::time_point wall) const;
     void startAt(int64_t moment, int rate, bool paused, Wall::time_point wall);
     void setPausedAt(bool paused, Wall::time_point wall);
     void setRateAt(int rate, Wall::time_point wall);

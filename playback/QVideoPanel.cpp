@@ -243,14 +243,8 @@ int64_t QVideoPanel::startMomentFor(QDiskVideo* recording) const
     return originTimestamp_ + std::max(seconds, 0) * kSecondMs + kSecondMs - 1;
 }
 
-bool QVideoPanel::startPlayback(QDayVideo* day, QDiskVideo* recording)
+int QVideoPanel::openChannels(QDiskVideo* recording)
 {
-    // A paused playback still has its threads: stop it as well as a running one.
-    if (playState != Stopped)
-        stopPlayback();
-    if (!day || !recording)
-        return false;
-    ensureSdlVideo();
     recordingChannels = channelCountOf(*recording);
     int opened = 0;
     int64_t origin = -1;
@@ -262,16 +256,15 @@ bool QVideoPanel::startPlayback(QDayVideo* day, QDiskVideo* recording)
         const int64_t first = widget->readAhead().firstTimestamp();
         origin = origin < 0 ? first : std::min(origin, first);
     }
-    currentDay = day;
-    currentRecording = recording;
-    {
-        std::lock_guard<std::mutex> guard(momentLock);
-        originKnown_ = true;
-        originTimestamp_ = std::max<int64_t>(origin, 0);
-        originDateTime_ = recording->start;
-    }
-    QVideoWidget* selected = currentWidget.load();
-    selectChannel(selected ? selected->index() : 0);
+    std::lock_guard<std::mutex> guard(momentLock);
+    originKnown_ = true;
+    originTimestamp_ = std::max<int64_t>(origin, 0);
+    originDateTime_ = recording->start;
+    return opened;
+}
+
+void QVideoPanel::startClock(QDiskVideo* recording)
+{
     // The speed chosen for this playback (normal, unless one was chosen while stopped).
     const int step = speedsteps::playable(speed, hasKeyFrameIndex(*recording));
     speed = step;
@@ -283,12 +276,13 @@ bool QVideoPanel::startPlayback(QDayVideo* day, QDiskVideo* recording)
     clock_.start(start, speedsteps::rate(step), true);
     segmentStart_ = start;
     endReason_ = int(EndReason::None);
-    {
-        std::lock_guard<std::mutex> guard(panelLock);
-        restartChannels(start);
-    }
+    std::lock_guard<std::mutex> guard(panelLock);
+    restartChannels(start);
+}
 
-    selected = currentWidget.load();
+void QVideoPanel::createAudio()
+{
+    const QVideoWidget* selected = currentWidget.load();
     audioOutput_ = createAudioOutput();
     const uint32_t block = selected && selected->doubleAudioBlock ? AudioOutput::kDoubleBlock
                                                                   : AudioOutput::kSingleBlock;
@@ -297,8 +291,25 @@ bool QVideoPanel::startPlayback(QDayVideo* day, QDiskVideo* recording)
         appSettings().Audio = false;
         audioOutput_.reset();
     }
-    // Without a single channel that opened there is nothing to play or to end.
+}
+
+bool QVideoPanel::startPlayback(QDayVideo* day, QDiskVideo* recording)
+{
+    // A paused playback still has its threads: stop it as well as a running one.
+    if (playState != Stopped)
+        stopPlayback();
+    if (!day || !recording)
+        return false;
+    ensureSdlVideo();
+    const int opened = openChannels(recording);
+    currentDay = day;
+    currentRecording = recording;
+    QVideoWidget* selected = currentWidget.load();
+    selectChannel(selected ? selected->index() : 0);
+    startClock(recording);
+    createAudio();
     playState = Playing;
+    // Without a single channel that opened there is nothing to play or to end.
     if (opened == 0 || !startThreads()) {
         closeAllChannels();
         if (audioOutput_)

@@ -218,6 +218,10 @@ private:
     void fileGpsFrame(const QMemUnit& unit);
     void applyDueFixes(int64_t clock, int direction);
     int64_t startMomentFor(QDiskVideo* recording) const;
+    // Steps of startPlayback: the channels (gives how many opened), the clock, the sound output.
+    int openChannels(QDiskVideo* recording);
+    void startClock(QDiskVideo* recording);
+    void createAudio();
     bool startThreads();
     void resetPlaybackState();
     void closeAllChannels();

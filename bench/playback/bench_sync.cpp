@@ -11,7 +11,7 @@
 //     share of the pictures each channel shows of those the clock passes.
 // Usage: bench_sync [--channels N] [--width W] [--height H] [--fps F] [--seconds S] [--play S]
 //                   [--cycles N] [--cycle-play S] [--detail D] [--hogs N] [--dir DIR]
-//                   [--reverse-play S]
+//                   [--reverse-play S] [--only sync|cpu|memory|backward]
 #include "../../tests/playback/ShownFrames.h"
 
 #include "app/core/AppSettings.h"
@@ -61,6 +61,7 @@ struct Options {
     int hogs = 0;        // busy processes beside the player; 0: one per core
     int reversePlay = 6; // seconds of each backward run
     QString dir;         // where the recording is kept (reused when it is there)
+    QString only;        // one part of the benchmark alone
 };
 
 Options parse(const QStringList& args)
@@ -81,6 +82,7 @@ Options parse(const QStringList& args)
         else if (key == "--hogs") o.hogs = value;
         else if (key == "--reverse-play") o.reversePlay = value;
         else if (key == "--dir") o.dir = args[i + 1];
+        else if (key == "--only") o.only = args[i + 1];
     }
     o.seconds = qMax(o.seconds, o.play * 2 + 5);
     if (o.hogs <= 0)
@@ -383,11 +385,12 @@ int main(int argc, char** argv)
     }
     const auto timings = testrec::stampTimings(recording, plan.frameRates);
 
-    if (play(panel, recording)) {
-        printSync("player alone", measureSync(panel, timings, o.play));
-        panel.stopPlayback();
-    }
-    {
+    auto wanted = [&o](const char* part) { return o.only.isEmpty() || o.only == part; };
+    if (wanted("sync")) {
+        if (play(panel, recording)) {
+            printSync("player alone", measureSync(panel, timings, o.play));
+            panel.stopPlayback();
+        }
         CpuHog hog(o.hogs);
         std::printf("%d busy processes beside the player\n", o.hogs);
         if (play(panel, recording)) {
@@ -395,9 +398,12 @@ int main(int argc, char** argv)
             panel.stopPlayback();
         }
     }
-    cpuPerChannel(panel, recording, o.channels, o.play);
-    memoryCycles(panel, recording, o.cycles, o.cyclePlay);
-
+    if (wanted("cpu"))
+        cpuPerChannel(panel, recording, o.channels, o.play);
+    if (wanted("memory"))
+        memoryCycles(panel, recording, o.cycles, o.cyclePlay);
+    if (!wanted("backward"))
+        return 0;
     std::printf("backward play of every frame, share of the pictures shown (channel showing fewest):\n");
     for (int channels : {1, 2, 4, o.channels}) {
         if (channels > o.channels)

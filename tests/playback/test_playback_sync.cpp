@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +57,9 @@ constexpr qint64 kRecoveryMs = 1000;
 // processor from the player for a moment: a few samples off are allowed, each run of them short.
 // Figures on a quiet machine come from bench/playback.
 constexpr double kMostSamplesOff = 0.05;
+// Of the pictures backward play shows, the share the grabs must catch (key frames alone would be
+// one in 25 or 12).
+constexpr double kLeastShareSeen = 0.8;
 constexpr int kSampleEveryMs = 100;
 // 8000 samples a second of 16 bits.
 constexpr double kSoundBytesPerSecond = 16000;
@@ -304,6 +308,27 @@ protected:
         return d > 0 ? (n * sxy - sx * sy) / d : 0;
     }
 
+    // The share of a channel's pictures (of those the clock passed) seen on screen over ms of
+    // wall time, grabbing as fast as the grabs go.
+    double shareOfPicturesSeen(size_t channel, int speed, int ms)
+    {
+        std::set<int64_t> seen;
+        QElapsedTimer wall;
+        wall.start();
+        const int64_t clock0 = panel->playbackMoment().timestamp;
+        while (wall.elapsed() < ms) {
+            const testrec::ShownFrames shown = testrec::grabShownFrames(*panel, timings);
+            if (shown.timestamps[channel] >= 0)
+                seen.insert(shown.timestamps[channel]);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        const int64_t passed = std::llabs(panel->playbackMoment().timestamp - clock0);
+        const double expected = double(passed) * kFrameRates[channel] / 1000.0;
+        std::printf("  speed %d: %zu of about %.0f pictures of channel %zu seen\n", speed, seen.size(),
+                    expected, channel + 1);
+        return expected > 0 ? double(seen.size()) / expected : 0;
+    }
+
     static void report(const char* what, int speed, const Verdict& v, double rate)
     {
         std::printf("%-44s speed %3d: %d samples (%d judged), worst lag %.0f ms, worst spread "
@@ -403,6 +428,12 @@ TEST_F(PlaybackSyncTest, EveryChannelShowsItsPictureForTheClock)
         if (c.during != During::PauseAndResume) {
             EXPECT_NEAR(rate / speedsteps::rate(c.speed), soundPaces ? soundRate : 1.0, 0.05);
         }
+        // Backward at -2 every picture is shown, not only the key frames (a grab now and then
+        // misses one on a busy machine).
+        if (c.speed == -2) {
+            for (size_t channel : {size_t(0), size_t(1)})
+                EXPECT_GT(shareOfPicturesSeen(channel, c.speed, 2000), kLeastShareSeen) << channel;
+        }
         panel->stopPlayback();
     }
 }
@@ -443,6 +474,9 @@ TEST_F(PlaybackSyncTest, EverySpeedPlaysAtItsRate)
         const double rate = measuredRate(samples, 0);
         report("rate", speed, judge(samples, speed), rate);
         EXPECT_NEAR(rate / speed, 1.0, 0.05);
+        if (speed == -4) {
+            EXPECT_GT(shareOfPicturesSeen(1, speed, 2000), kLeastShareSeen);
+        }
         panel->stopPlayback();
     }
 }

@@ -102,6 +102,12 @@ TEST(PlaybackClock, RunsAtItsRatePausesMovesAndFollowsTheSound)
     EXPECT_EQ(clock.millisecondsUntil(10500), 0);
     clock.start(10000, 1, true);
     EXPECT_EQ(clock.millisecondsUntil(11000), -1);
+    // A moment not reached yet is never "now", however close: rounded up to a millisecond.
+    clock.startAt(10000, 8, false, t0);
+    EXPECT_EQ(clock.millisecondsUntilAt(10001, t0), 1);
+    EXPECT_EQ(clock.millisecondsUntilAt(10017, t0), 3);
+    clock.startAt(10000, -4, false, t0);
+    EXPECT_EQ(clock.millisecondsUntilAt(9999, t0), 1);
 }
 
 // ---- the decode thread's next step ----
