@@ -9,6 +9,7 @@
 //     the playback clock, and the peak resident memory of the process.
 // Usage: bench_playback [--channels N] [--width W] [--height H] [--seconds S] [--realtime S]
 //                       [--bitrate BPS]
+#include "BenchProcess.h"
 #include "../../tests/playback/TestRecordings.h"
 
 #include "app/core/AppSettings.h"
@@ -59,33 +60,6 @@ Options parse(const QStringList& args)
     }
     o.seconds = qMax(o.seconds, o.realtime + 5);
     return o;
-}
-
-long peakRssKb()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-// Starts the peak resident memory count afresh (so that writing the recording is not counted).
-void resetPeakRss()
-{
-    QFile clear("/proc/self/clear_refs");
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
-void runEvents(const std::function<bool()>& done)
-{
-    while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
 }
 
 // Every channel's elementary stream through ffmpeg at once, one decoding thread each.
@@ -232,11 +206,11 @@ int main(int argc, char** argv)
     runEvents([&] { return panel.isVisible(); });
     testrec::PlayableRecording recording = testrec::openRecording(paths);
 
-    std::printf("peak RSS while writing the recording: %.1f MB\n", peakRssKb() / 1024.0);
+    std::printf("peak RSS while writing the recording: %.1f MB\n", processStatusKb("VmHWM:") / 1024.0);
     // Normal speed first, so that the peak memory printed after it is that of real-time play.
     resetPeakRss();
     realTime(panel, recording, o.realtime);
-    std::printf("peak RSS after normal-speed play: %.1f MB (goal < 400 MB)\n", peakRssKb() / 1024.0);
+    std::printf("peak RSS after normal-speed play: %.1f MB (goal < 400 MB)\n", processStatusKb("VmHWM:") / 1024.0);
     std::fflush(stdout);
 
     const double reference = referenceFramesPerSecond(streams, qint64(o.seconds) * o.fps);
@@ -246,6 +220,6 @@ int main(int argc, char** argv)
     const double player = throughput(panel, recording, o.channels);
     std::printf("player at speed 4: %.1f frames/s over all channels\n", player);
     std::printf("throughput ratio player / ffmpeg: %.2f (goal >= 0.80)\n", player / reference);
-    std::printf("peak RSS over both runs: %.1f MB\n", peakRssKb() / 1024.0);
+    std::printf("peak RSS over both runs: %.1f MB\n", processStatusKb("VmHWM:") / 1024.0);
     return 0;
 }

@@ -12,6 +12,9 @@
 // Usage: bench_sync [--channels N] [--width W] [--height H] [--fps F] [--seconds S] [--play S]
 //                   [--cycles N] [--cycle-play S] [--detail D] [--hogs N] [--dir DIR]
 //                   [--reverse-play S] [--only sync|cpu|memory|backward]
+#include "BenchProcess.h"
+#include "../../tests/playback/CpuHog.h"
+#include "../../tests/playback/PanelApplication.h"
 #include "../../tests/playback/ShownFrames.h"
 
 #include "app/core/AppSettings.h"
@@ -25,12 +28,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLoggingCategory>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <SDL.h>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -85,50 +85,7 @@ Options parse(const QStringList& args)
         else if (key == "--only") o.only = args[i + 1];
     }
     o.seconds = qMax(o.seconds, o.play * 2 + 5);
-    if (o.hogs <= 0)
-        o.hogs = int(std::max(1u, std::thread::hardware_concurrency()));
     return o;
-}
-
-long statusKb(const char* field)
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-void resetPeakRss()
-{
-    QFile clear("/proc/self/clear_refs");
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-void runEvents(const std::function<bool()>& done)
-{
-    while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-}
-
-void runEventsFor(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    runEvents([&] { return timer.elapsed() >= ms; });
 }
 
 // The playback clock of the panel: the moment being played, in the recording's milliseconds.
@@ -136,29 +93,6 @@ int64_t clockOf(const QVideoPanel& panel)
 {
     return panel.playbackMoment().timestamp;
 }
-
-// Busy processes, one per core, that take the processor from the player while they run.
-class CpuHog {
-public:
-    explicit CpuHog(int processes)
-    {
-        for (int i = 0; i < processes; ++i) {
-            runs.push_back(std::make_unique<QProcess>());
-            runs.back()->start("sh", {"-c", "while :; do :; done"});
-            runs.back()->waitForStarted();
-        }
-    }
-    ~CpuHog()
-    {
-        for (auto& run : runs) {
-            run->kill();
-            run->waitForFinished();
-        }
-    }
-
-private:
-    std::vector<std::unique_ptr<QProcess>> runs;
-};
 
 struct SyncFigures {
     int samples = 0;
@@ -263,9 +197,9 @@ void cpuPerChannel(QVideoPanel& panel, const testrec::PlayableRecording& recordi
     runEventsFor(1500);
     QElapsedTimer wall;
     wall.start();
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = processCpuSeconds();
     runEventsFor(seconds * 1000);
-    const double share = (cpuSeconds() - cpu0) / (wall.elapsed() / 1000.0);
+    const double share = (processCpuSeconds() - cpu0) / (wall.elapsed() / 1000.0);
     panel.stopPlayback();
     std::printf("CPU at normal speed without grabs: %.0f %% of one core in all, %.1f %% per channel\n",
                 share * 100.0, share * 100.0 / channels);
@@ -284,7 +218,7 @@ void memoryCycles(QVideoPanel& panel, const testrec::PlayableRecording& recordin
         runEventsFor(seconds * 1000);
         panel.stopPlayback();
         runEventsFor(200);
-        last = statusKb("VmRSS:");
+        last = processStatusKb("VmRSS:");
         if (i == 0)
             first = last;
         if (i == 0 || (i + 1) % 5 == 0)
@@ -294,7 +228,7 @@ void memoryCycles(QVideoPanel& panel, const testrec::PlayableRecording& recordin
     std::printf("memory over %d play/stop cycles: resident %.1f MB after the first, %.1f MB after "
                 "the last (ratio %.2f, goal <= 1.10), peak %.1f MB\n",
                 cycles, first / 1024.0, last / 1024.0, double(last) / double(first),
-                statusKb("VmHWM:") / 1024.0);
+                processStatusKb("VmHWM:") / 1024.0);
 }
 
 // Plays backward with only the first `channels` channels of the recording and gives the share of
@@ -331,14 +265,13 @@ double backwardShare(QVideoPanel& panel, const QString& path, int channels, int 
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    // Quiet as the player runs: no diagnostic line per frame, encoders report only errors.
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    panelApplication("bench_sync");
+    // The encoders of the sample generator report only errors.
     av_log_set_level(AV_LOG_ERROR);
-    SDL_Init(SDL_INIT_VIDEO);
-    const Options o = parse(app.arguments());
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const Options o = parse(arguments);
     QTemporaryDir temporary;
     const QString dir = o.dir.isEmpty() ? temporary.path() : o.dir;
     QDir().mkpath(dir);
@@ -392,7 +325,7 @@ int main(int argc, char** argv)
             panel.stopPlayback();
         }
         CpuHog hog(o.hogs);
-        std::printf("%d busy processes beside the player\n", o.hogs);
+        std::printf("%d busy processes beside the player\n", hog.processes());
         if (play(panel, recording)) {
             printSync("with the CPU hog", measureSync(panel, timings, o.play));
             panel.stopPlayback();

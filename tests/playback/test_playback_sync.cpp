@@ -5,6 +5,8 @@
 // A table of cases (sound on and off, each channel selected, speeds forward and backward, after
 // a seek, after pause and resume), the same beside a CPU hog, the true rate of every speed, and
 // the first GPS fix of a recording.
+#include "CpuHog.h"
+#include "PanelApplication.h"
 #include "ShownFrames.h"
 
 #include "app/core/AppSettings.h"
@@ -20,13 +22,11 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,7 +37,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -64,23 +63,6 @@ constexpr int kSampleEveryMs = 100;
 // 8000 samples a second of 16 bits.
 constexpr double kSoundBytesPerSecond = 16000;
 
-QApplication* application()
-{
-    static int argc = 1;
-    static char name[] = "test_playback_sync";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "xcb");
-        auto* created = new QApplication(argc, argv);
-        // Quiet as the player runs: the readers' diagnostic line per frame is off.
-        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-        SDL_Init(SDL_INIT_VIDEO);
-        return created;
-    }();
-    return app;
-}
-
 bool waitFor(const std::function<bool()>& condition, int limitMs = 20000)
 {
     return QTest::qWaitFor(condition, limitMs);
@@ -105,35 +87,11 @@ struct Verdict {
     std::string firstBad;
 };
 
-// Busy processes, one per core, beside the player.
-class CpuHog {
-public:
-    CpuHog()
-    {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        for (unsigned i = 0; i < cores; ++i) {
-            runs.push_back(std::make_unique<QProcess>());
-            runs.back()->start("sh", {"-c", "while :; do :; done"});
-            runs.back()->waitForStarted();
-        }
-    }
-    ~CpuHog()
-    {
-        for (auto& run : runs) {
-            run->kill();
-            run->waitForFinished();
-        }
-    }
-
-private:
-    std::vector<std::unique_ptr<QProcess>> runs;
-};
-
 class PlaybackSyncTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        application();
+        panelApplication("test_playback_sync");
         folder = new QTemporaryDir;
         testrec::StampedPlan plan;
         plan.frameRates = kFrameRates;

@@ -1,6 +1,7 @@
 // The video panel playing real recordings (H.264 from libavcodec, file sets from the recording
 // writer) in real windows on the X display: per-channel pictures, speeds, seeking, the end of a
 // recording, channel counts, failures, resizing, layout, audio without a device and GPS.
+#include "PanelApplication.h"
 #include "TestRecordings.h"
 
 #include "app/core/AppSettings.h"
@@ -32,20 +33,10 @@ namespace {
 
 QApplication* application()
 {
-    static int argc = 1;
-    static char name[] = "test_video_panel";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "xcb");
-        // These tests play video alone, as on a machine without a sound card, whatever this
-        // machine has; the sound output has tests of its own.
-        qputenv("SDL_AUDIODRIVER", "vexa-no-sound-device");
-        auto* created = new QApplication(argc, argv);
-        SDL_Init(SDL_INIT_VIDEO);
-        return created;
-    }();
-    return app;
+    // These tests play video alone, as on a machine without a sound card, whatever this machine
+    // has; the sound output has tests of its own.
+    qputenv("SDL_AUDIODRIVER", "vexa-no-sound-device");
+    return panelApplication("test_video_panel");
 }
 
 // Processes events until the condition holds; false when it does not within the limit. The
