@@ -241,7 +241,8 @@ bool SoundBufferOutput::playedMoment(int64_t* moment)
     const WrittenFrame& frame = written_.front();
     const uint64_t start = frame.end - frame.bytes;
     const uint64_t into = bytesTaken_ > start ? bytesTaken_ - start : 0;
-    *moment = frame.timestamp + int64_t(into) * kMillisecondsPerSecond / int64_t(format_.bytesPerSecond);
+    const auto bytesPerSecond = int64_t(format_.bytesPerSecond);
+    *moment = frame.timestamp + int64_t(into) * kMillisecondsPerSecond / bytesPerSecond;
     return true;
 }
 

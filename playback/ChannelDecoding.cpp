@@ -43,9 +43,10 @@ uint32_t QVideoWidget::decodeLoop()
         }
         const int64_t clock = panel_->clockNow();
         const speedsteps::ReadMode mode = panel_->readMode();
+        const int direction = mode == speedsteps::ReadMode::ReverseKeys ? -1 : 1;
         const uint32_t wait = mode == speedsteps::ReadMode::ReverseGroups
                                   ? serveBackwardGroups(clock)
-                                  : serveInPlayOrder(clock, mode == speedsteps::ReadMode::ReverseKeys ? -1 : 1);
+                                  : serveInPlayOrder(clock, direction);
         if (wait > 0)
             frameEvent.wait(wait);
     }
@@ -63,7 +64,8 @@ uint32_t QVideoWidget::decodeLoop()
 uint32_t QVideoWidget::serveInPlayOrder(int64_t clock, int direction)
 {
     QueuedFrame frame;
-    const NextStep step = videoQueue.takeNext(seenGeneration_, clock, direction, shownForPlan_, &frame);
+    const NextStep step =
+        videoQueue.takeNext(seenGeneration_, clock, direction, shownForPlan_, &frame);
     switch (step.kind) {
     case NextStep::Show:
         decodeQueued(frame, Use::Show);

@@ -4,7 +4,8 @@
 // the audio thread makes it follow the sound card's played position, so that pictures keep with the
 // sound even when the card's clock and the wall clock drift apart.
 //
-// Thread-safe: every member takes the clock's own lock, a leaf lock (nothing else is taken under it).
+// Thread-safe: every member takes the clock's own lock, a leaf lock (nothing else is taken under
+// it).
 #pragma once
 
 #include <chrono>

@@ -506,8 +506,9 @@ void QVideoPanel::stepFrame(int direction)
         return;
     QVideoWidget* channel = currentWidget.load();
     if (!channel || !channel->reader()) {
-        const auto open = std::find_if(videoList.begin(), videoList.end(),
-                                       [](const QVideoWidget* w) { return w->reader() != nullptr; });
+        const auto open = std::find_if(videoList.begin(), videoList.end(), [](const QVideoWidget* w) {
+            return w->reader() != nullptr;
+        });
         channel = open == videoList.end() ? nullptr : *open;
     }
     if (!channel)

@@ -7,15 +7,19 @@
 // The playback clock
 // ------------------
 // One clock per panel (clock_) gives the moment being played, in the recording's own timestamp
-// milliseconds. It runs with the wall clock times the speed (backward for negative steps), stands
-// still while paused, and jumps on a seek or a frame step. At a start it waits (a few seconds at
-// most) until every channel's decode thread can draw, so that the first pictures are not missed. While the selected channel's audio is
-// heard (audioDrivesPace: audio on, a sound output, normal speed, a selected channel with audio),
-// the audio thread keeps it on the sound card's played position. Nothing else drives it: no
-// channel is a master, whichever channel is selected and whatever the frame rates.
+// milliseconds. The panel owns it: the GUI thread starts, pauses, resumes, moves (seek, frame
+// step) and sets its rate; every playback thread reads it. It runs with the wall clock times the
+// speed (backward for negative steps) and stands still while paused. At a start it waits (a few
+// seconds at most) until every channel's decode thread can draw, so that the first pictures are
+// not missed. While the selected channel's audio is heard (audioDrivesPace: audio on, a sound
+// output, normal speed, a selected channel with audio), the audio thread keeps it on the sound
+// card's played position. Nothing else drives it: no channel is a master, whichever channel is
+// selected and whatever the frame rates.
 //  - Every channel's decode thread shows, at every moment, the channel's picture whose timestamp
 //    is the latest one not after the clock. A channel that falls behind skips frames to catch up
-//    (disposable frames first, then up to the latest due key frame); the clock never waits.
+//    (disposable frames first, then up to the latest due key frame); the clock never waits. A
+//    seek or a change of direction restarts the channel's queue (a new generation of it), so
+//    that no frame read before it is shown after it.
 //  - The reading thread reads each channel ahead of the clock by time (ReadAhead): half a second
 //    of playback and at least one second of the recording, in the direction of play, so the
 //    queues hold a bounded time, not a count of frames per step. It files GPS fixes by their time

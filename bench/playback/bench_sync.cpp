@@ -140,13 +140,6 @@ SyncFigures measureSync(QVideoPanel& panel, const std::vector<testrec::StampTimi
         const testrec::ShownFrames shown = testrec::grabShownFrames(panel, timings);
         const int64_t after = clockOf(panel);
         const int64_t clock = (before + after) / 2;
-        if (qEnvironmentVariableIsSet("BENCH_TRACE")) {
-            std::printf("clock %lld grab %lld:", static_cast<long long>(clock), static_cast<long long>(after - before));
-            for (size_t c = 0; c < shown.timestamps.size(); ++c)
-                std::printf(" %lld/%lld", static_cast<long long>(clock - shown.timestamps[c]),
-                            static_cast<long long>(clock - panel.videoWidget(int(c))->lastTimestamp()));
-            std::printf("\n");
-        }
         ++f.samples;
         if (!shown.allRead())
             ++f.unread;

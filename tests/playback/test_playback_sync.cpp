@@ -178,16 +178,6 @@ protected:
             s.wall = (before + after) / 2;
             s.span = after - before;
             s.clock = (clockBefore + clockAfter) / 2;
-            if (qEnvironmentVariableIsSet("SYNC_TRACE")) {
-                std::printf("%6lld span %3lld clock %7lld:", static_cast<long long>(s.wall),
-                            static_cast<long long>(s.span),
-                            static_cast<long long>(s.clock - int64_t(timings[0].first)));
-                for (size_t c = 0; c < s.shown.timestamps.size(); ++c)
-                    std::printf(" %7lld/%7lld q%-3d", static_cast<long long>(s.shown.timestamps[c] - int64_t(timings[0].first)),
-                                static_cast<long long>(panel->videoWidget(int(c))->lastTimestamp() - int64_t(timings[0].first)),
-                                panel->videoWidget(int(c))->queuedFrames());
-                std::printf("\n");
-            }
             samples.push_back(s);
             if (wall.elapsed() < ms)
                 QTest::qWait(kSampleEveryMs);
@@ -337,8 +327,6 @@ constexpr int kSyncSampleMs = 10500;
 TEST_F(PlaybackSyncTest, EveryChannelShowsItsPictureForTheClock)
 {
     for (const SyncCase& c : kSyncCases) {
-        if (!QString(c.what).contains(qEnvironmentVariable("SYNC_CASE")))
-            continue;
         SCOPED_TRACE(c.what);
         start(c.speed, c.sound, c.selected);
         if (HasFatalFailure())
@@ -422,8 +410,6 @@ TEST_F(PlaybackSyncTest, EverySpeedPlaysAtItsRate)
 {
     // Speeds 1, 2, 4, 16, -2 and -8 are measured with the sync cases.
     for (int speed : {8, 32, -4, -16, -32}) {
-        if (qEnvironmentVariableIsSet("SYNC_SPEED") && qEnvironmentVariableIntValue("SYNC_SPEED") != speed)
-            continue;
         SCOPED_TRACE(speed);
         start(speed, false, 0);
         if (HasFatalFailure())

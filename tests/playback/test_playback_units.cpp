@@ -212,8 +212,8 @@ TEST(NalUnits, KeyAndDisposablePictures)
         const auto units = testrec::encodePictures(codec, 64, 48, 6, 3, Qt::green);
         ASSERT_EQ(units.size(), 6u);
         for (size_t i = 0; i < units.size(); ++i) {
-            const PictureKind kind = pictureKindOf(
-                reinterpret_cast<const uint8_t*>(units[i].data.constData()), size_t(units[i].data.size()), h265);
+            const auto* bytes = reinterpret_cast<const uint8_t*>(units[i].data.constData());
+            const PictureKind kind = pictureKindOf(bytes, size_t(units[i].data.size()), h265);
             EXPECT_EQ(kind.key, i % 3 == 0) << i;
             EXPECT_FALSE(kind.disposable) << i;  // every picture of these streams is a reference
         }
