@@ -1,10 +1,11 @@
 // Playback benchmark. Writes an 8-channel 1280x720 25 fps H.264 recording (busy moving pictures at
 // about 4 Mbit/s per channel), then:
 //  1. throughput: plays it at speed 4, the fastest speed that reads every frame, drawing into
-//     visible channel widgets, and counts the pictures decoded per second over all channels (at
-//     speed 4 the channels cannot keep up, so they decode all the time and skip what comes too
-//     late); the reference is `ffmpeg -threads 1 -i <channel's elementary stream> -f null -` run
-//     on every channel at once in the same process run (the decoder's own limit here);
+//     visible channel widgets, and counts the pictures decoded per second over all channels (a
+//     channel that cannot keep up decodes all the time and skips what comes too late); the
+//     reference is `ffmpeg -threads 1 -i <channel's elementary stream> -f null -` run
+//     on every channel at once in the same process run (the decoder's own limit here), or the
+//     pictures the clock asks for at four times real time when those are fewer;
 //  2. real time: plays it at normal speed and measures how far the channels' pictures fall behind
 //     the playback clock, and the peak resident memory of the process.
 // Usage: bench_playback [--channels N] [--width W] [--height H] [--seconds S] [--realtime S]
@@ -219,7 +220,13 @@ int main(int argc, char** argv)
     // Opening a channel rewinds its reader: this run starts at the beginning again.
     const double player = throughput(panel, recording, o.channels);
     std::printf("player at speed 4: %.1f frames/s over all channels\n", player);
-    std::printf("throughput ratio player / ffmpeg: %.2f (goal >= 0.80)\n", player / reference);
+    // The clock asks for no more than four times the recording's pictures a second: the player
+    // decodes what it can of them, so it is measured against the lesser of that and ffmpeg.
+    const double asked = 4.0 * o.fps * o.channels;
+    std::printf("pictures a second the clock asks for at speed 4: %.0f\n", asked);
+    std::printf("throughput ratio player / ffmpeg: %.2f; player / min(ffmpeg, asked): %.2f "
+                "(goal >= 0.80)\n",
+                player / reference, player / std::min(reference, asked));
     std::printf("peak RSS over both runs: %.1f MB\n", processStatusKb("VmHWM:") / 1024.0);
     return 0;
 }
