@@ -518,7 +518,12 @@ void QVideoPanel::stepFrame(int direction)
         std::lock_guard<std::mutex> guard(panelLock);
         interval = channel->readAhead().frameInterval();
     }
-    const int64_t shown = channel->lastTimestamp() >= 0 ? channel->lastTimestamp() : clock_.now();
+    // The picture on screen, unless a seek has moved the clock away from it and its new picture
+    // is not drawn yet: the step then starts from the clock.
+    const int64_t now = clock_.now();
+    int64_t shown = channel->lastTimestamp();
+    if (shown < 0 || std::llabs(shown - now) > 2 * int64_t(std::max(interval, 1)))
+        shown = now;
     // Half a frame past the neighbouring picture, so that uneven frame times still land on it.
     int64_t target = direction > 0 ? shown + interval + interval / 2 : shown - interval / 2;
     const Moment moment = playbackMoment();

@@ -29,6 +29,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace mwtest {
 namespace {
@@ -429,9 +430,10 @@ TEST_F(PlaybackControlTest, FrameStepKeysMoveThePausedPictureAndTheTime)
     QTest::keyClick(frame.get(), Qt::Key_Space);
     ASSERT_EQ(state(), QVideoPanel::Paused);
     QVideoWidget* current = panel()->currentWidget.load();
-    ASSERT_TRUE(waitFor([&] { return current->lastTimestamp() >= 0; }));
-    const int64_t shown = current->lastTimestamp();
     const int64_t moment = panel()->playbackMoment().timestamp;
+    // The picture of the second sought, once drawn (a loaded machine may still show the last one).
+    ASSERT_TRUE(waitFor([&] { return std::llabs(current->lastTimestamp() - moment) < 200; }));
+    const int64_t shown = current->lastTimestamp();
     QTest::keyClick(allFiles(), Qt::Key_Period);
     EXPECT_GT(panel()->playbackMoment().timestamp, moment);
     ASSERT_TRUE(waitFor([&] { return current->lastTimestamp() > shown; }));

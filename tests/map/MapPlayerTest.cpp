@@ -110,17 +110,16 @@ QStringList addedPoints(const QStringList& entries, const QString& prefix)
     return points;
 }
 
-// Whether the cars were added at every expected point in order. The video panel may let the
-// recording's very first GPS frame pass before its first master step (the panel's fix handling is
-// being reworked in playback/); every later fix must show, in order.
+// Whether the cars were added at every expected point in order, the fix of the recording's first
+// second included.
 bool showsEachFixInOrder(const QStringList& added, const QStringList& expected)
 {
-    return added == expected || added == expected.mid(1);
+    return added == expected;
 }
 
 bool reachedLastFix(const QStringList& added, const QStringList& expected)
 {
-    return !added.isEmpty() && added.constLast() == expected.constLast() && added.size() >= expected.size() - 1;
+    return !added.isEmpty() && added.constLast() == expected.constLast() && added.size() >= expected.size();
 }
 
 // On a recording of the decoded GPS record (one file of every channel).
