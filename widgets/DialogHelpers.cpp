@@ -3,10 +3,32 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+
+QString folderBrowseStart(const QString& folder)
+{
+    const QString text = QDir::fromNativeSeparators(folder.trimmed());
+    if (text.isEmpty())
+        return QDir::homePath();
+    if (QFileInfo(text).isDir())
+        return QDir::cleanPath(QFileInfo(text).absoluteFilePath());
+    if (QDir::isRelativePath(text))
+        return QDir::homePath();
+    // A folder taken away since (a card pulled out) starts the picker at the nearest folder left
+    // on its path; with nothing left but the root, at home.
+    QString candidate = QFileInfo(QDir::cleanPath(text)).path();
+    while (QFileInfo(candidate).path() != candidate) {
+        if (QFileInfo(candidate).isDir())
+            return candidate;
+        candidate = QFileInfo(candidate).path();
+    }
+    return QDir::homePath();
+}
 
 bool browseForFolder(QString& folder)
 {
     QFileDialog dialog;
+    dialog.setDirectory(folderBrowseStart(folder));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     if (dialog.exec() != QDialog::Accepted)

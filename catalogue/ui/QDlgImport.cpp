@@ -180,7 +180,8 @@ void QDlgImport::applyLanguage()
 
 void QDlgImport::onClick_Browse()
 {
-    QString folder;
+    // The picker opens at the folder typed or chosen last.
+    QString folder = leLocate->text();
     if (browseForFolder(folder))
         leLocate->setText(QDir::toNativeSeparators(folder));
 }

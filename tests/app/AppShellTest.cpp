@@ -6,17 +6,18 @@
 #include "app/StyleSheet.h"
 #include "resources/PlayerResources.h"
 #include "resources/generator/PictureGenerator.h"
+#include "tests/widgets/FolderPickerAnswer.h"
 #include "widgets/DialogHelpers.h"
 #include "widgets/QDialogEx.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QIcon>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -146,18 +147,9 @@ TEST(DialogBase, IsAFixedSizeDialogWithOnlyACloseButton)
 // Runs answer on the folder picker once it is up, then returns browseForFolder's result.
 bool browseAnswering(QString& folder, const std::function<void(QFileDialog&)>& answer)
 {
-    bool answered = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog && !answered) {
-            answered = true;
-            answer(*dialog);
-        }
-    });
-    poll.start(10);
+    FolderPickerAnswer picker(answer);
     const bool chosen = browseForFolder(folder);
-    EXPECT_TRUE(answered);
+    EXPECT_TRUE(picker.answered());
     return chosen;
 }
 
@@ -183,6 +175,39 @@ TEST(FolderPicker, CancelLeavesTheTextUnchanged)
     QString folder = QStringLiteral("unchanged");
     EXPECT_FALSE(browseAnswering(folder, [](QFileDialog& dialog) { dialog.reject(); }));
     EXPECT_EQ(folder, QStringLiteral("unchanged"));
+}
+
+// The picker starts at the folder the dialog holds, or at the nearest folder left on its path.
+TEST(FolderPicker, OpensAtTheFolderGivenOrTheNearestThatExists)
+{
+    QTemporaryDir dir;
+    const QString card = QDir::cleanPath(dir.filePath(QStringLiteral("card")));
+    ASSERT_TRUE(QDir().mkpath(card));
+    QFile file(card + QStringLiteral("/H264_20261214_083000_N1_00.264"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString home = QDir::homePath();
+    const struct {
+        QString folder;
+        QString start;
+    } cases[] = {
+        {card, card},
+        {card + QStringLiteral("/"), card},
+        {QStringLiteral("  ") + QDir::toNativeSeparators(card) + QStringLiteral("  "), card},
+        {card + QStringLiteral("/gone/deeper"), card},
+        {file.fileName(), card},
+        {QString(), home},
+        {QStringLiteral("no-such-relative-folder"), home},
+        {QStringLiteral("/no-such-vexa-folder/gone"), home},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(folderBrowseStart(c.folder), c.start) << c.folder.toStdString();
+
+    QString folder = card + QStringLiteral("/gone");
+    EXPECT_FALSE(browseAnswering(folder, [&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.directory().absolutePath(), card);
+        dialog.reject();
+    }));
 }
 
 TEST(ClockText, FormatsHoursMinutesSeconds)

@@ -7,12 +7,14 @@
 #include "catalogue/ui/QDlgWait.h"
 #include "tests/catalogue/TestCard.h"
 #include "tests/catalogue_ui/GuiEnvironment.h"
+#include "tests/widgets/FolderPickerAnswer.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -175,6 +177,19 @@ TEST_F(ImportFixture, EmptyLocationKeepsTheDialogOpen)
     QTest::mouseClick(search, Qt::LeftButton);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_NE(dialog->result(), int(QDialog::Accepted));
+}
+
+// Browse opens the picker at the folder in leLocate; the folder picked there replaces the text.
+TEST_F(ImportFixture, BrowseStartsAtTheFolderTypedAndTakesTheOnePicked)
+{
+    const QString picked = QDir::cleanPath(card.filePath(QStringLiteral("2026")));
+    ASSERT_TRUE(QDir().mkpath(picked));
+    locate->setText(QDir::toNativeSeparators(card.path()));
+    FolderPickerAnswer picker(FolderPickerAnswer::pick(picked));
+    QTest::mouseClick(child<QPushButton>(*dialog, "btnBrowse"), Qt::LeftButton);
+    ASSERT_TRUE(picker.answered());
+    EXPECT_EQ(picker.startedAt(), QDir::cleanPath(card.path()));
+    EXPECT_EQ(locate->text(), QDir::toNativeSeparators(picked));
 }
 
 TEST_F(ImportFixture, CancelLeavesTheConditionAlone)
