@@ -11,6 +11,7 @@
 #include "reader/QMemUnit.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -19,6 +20,12 @@ namespace {
 
 // Voice payloads longer than the decoder's input area are left out, as in playback.
 constexpr uint32_t kMaxVoicePayload = 40960;
+
+// "hh:mm:ss" of a time of day in seconds.
+QString clockText(int second)
+{
+    return QString::asprintf("%02d:%02d:%02d", second / 3600, (second / 60) % 60, second % 60);
+}
 
 QString recordingName(const QDiskVideo* video)
 {
@@ -228,10 +235,25 @@ void ExportJob::exportRow(int row)
         reportProgress(pass, elapsedOfDay);
     }
     const bool closed = pass.writer->close();
-    if (!pass.writable || !closed)
+    if (!pass.keyFrameSeen && settings_.stopSecond > settings_.startSecond)
+        dropEmptyFile(pass);
+    else if (!pass.writable || !closed)
         listener_->fileFailed(row, QStringLiteral("cannot write %1").arg(pass.writer->currentPath()));
     else if (!stopped())
         listener_->fileDone(row);
+}
+
+// A channel that got no picture in a range that is not empty has nothing to hand on: its file
+// goes, and (unless stopped) the channel failed. An empty range keeps its valid empty file.
+void ExportJob::dropEmptyFile(RowPass& pass)
+{
+    QFile::remove(pass.writer->currentPath());
+    if (stopped())
+        return;
+    listener_->fileFailed(pass.row, QStringLiteral("nothing to export: no picture of channel %1 between %2 and %3 "
+                                                   "could be read")
+                                        .arg(pass.row + 1)
+                                        .arg(clockText(settings_.startSecond), clockText(settings_.stopSecond)));
 }
 
 void ExportJob::handleFrame(RowPass& pass, const QMemUnit& unit)

@@ -37,7 +37,7 @@ public:
     virtual void fileNamed(int row, const QString& path) = 0;     // the file written now
     virtual void stepDone(int row, int percent) = 0;
     virtual void fileDone(int row) = 0;                          // finished, not stopped
-    virtual void fileFailed(int row, const QString& why) = 0;    // the output cannot be written
+    virtual void fileFailed(int row, const QString& why) = 0;    // cannot be written, or got no picture
     virtual void notice(int row, const QString& text) = 0;       // something left out
     virtual void allDone() = 0;                                  // every row, not stopped
 };
@@ -85,6 +85,7 @@ private:
     void handleFrame(RowPass& pass, const QMemUnit& unit);
     void writeVoice(RowPass& pass, const uint8_t* payload, uint32_t length, uint64_t timestamp);
     void reportProgress(RowPass& pass, int64_t elapsedOfDay);
+    void dropEmptyFile(RowPass& pass);
     void resetVoiceStates();
 
     QDayVideo* day_;

@@ -3,7 +3,8 @@
 // day as the player's import does, and the chosen channels (all without --channels) are written
 // into OUTDIR, one file per channel, over the time range. Prints one progress line per channel
 // and the files written; exits non-zero with a reason for a day without recordings, a range that
-// ends before it starts, an output folder that cannot be written, or a channel that failed.
+// ends before it starts, an output folder that cannot be written, or a channel that failed (also
+// one with no picture in the range that could be read: it leaves no file).
 // Ctrl-C stops at the next frame with every file closed properly.
 #include "Command.h"
 #include "ReaderJson.h"
@@ -141,6 +142,7 @@ public:
         endLine();
         std::printf("channel %d: 100%% %s\n", row + 1, qPrintable(files[row].join(QStringLiteral(", "))));
         std::fflush(stdout);
+        ++written;
     }
     void fileFailed(int row, const QString& why) override
     {
@@ -159,6 +161,7 @@ public:
     void allDone() override {}
 
     int failures = 0;
+    int written = 0;
 
 private:
     void endLine()
@@ -250,7 +253,18 @@ int runExport(int argc, char** argv)
         std::fprintf(stderr, "vexa export: stopped\n");
         return ExitBadFile;
     }
-    return listener.failures > 0 ? ExitBadFile : ExitOk;
+    // A channel that failed (nothing it could write, or a file that cannot be written) fails the
+    // export: exit 0 means every chosen channel's file is there.
+    if (listener.written == 0 && listener.failures > 0) {
+        std::fprintf(stderr, "vexa export: nothing was exported\n");
+        return ExitBadFile;
+    }
+    if (listener.failures > 0) {
+        std::fprintf(stderr, "vexa export: %d of %d channels failed\n", listener.failures,
+                     listener.failures + listener.written);
+        return ExitBadFile;
+    }
+    return ExitOk;
 }
 
 const VexaCommandRegistration registration({

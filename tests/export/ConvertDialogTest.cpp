@@ -10,12 +10,14 @@
 #include "export/AviChannelWriter.h"
 #include "export/ui/QDlgConvert.h"
 #include "tests/playback/TestRecordings.h"
+#include "tests/widgets/FolderPickerAnswer.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -222,6 +224,44 @@ TEST_F(ConvertDialogTest, AFolderThatCannotBeWrittenShowsEveryRowFailed)
     for (int row = 0; row < kChannels; ++row)
         EXPECT_EQ(bar(row)->text(), QStringLiteral("Failed")) << row;
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{QStringLiteral("file")});
+}
+
+// A range where no channel has a picture (here after the recording's end; unreadable recordings
+// go the same way): every row shows Failed with the reason, and no empty file is left behind.
+TEST_F(ConvertDialogTest, ARangeWithNoPictureShowsEveryRowFailedAndLeavesNoFile)
+{
+    child<QTimeEdit>("teStart")->setTime(QTime(8, 40, 0));
+    child<QTimeEdit>("teStop")->setTime(QTime(8, 41, 0));
+    click("btnStart");
+    ASSERT_TRUE(waitFor([this] { return !dialog->isExporting(); }));
+    for (int row = 0; row < kChannels; ++row) {
+        EXPECT_EQ(bar(row)->text(), QStringLiteral("Failed")) << row;
+        EXPECT_EQ(files()->progressItemAt(row)->toolTip(),
+                  QStringLiteral("nothing to export: no picture of channel %1 between 08:40:00 and 08:41:00 could be "
+                                 "read")
+                      .arg(row + 1));
+    }
+    EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty());
+}
+
+// Browse opens the picker at the output folder, or at what is left of it when it is gone.
+TEST_F(ConvertDialogTest, BrowseStartsAtTheOutputFolder)
+{
+    const struct {
+        QString folder;
+        QString start;
+    } cases[] = {
+        {QDir::toNativeSeparators(out.path()), QDir::cleanPath(out.path())},
+        {out.filePath(QStringLiteral("gone/deeper")), QDir::cleanPath(out.path())},
+    };
+    for (const auto& c : cases) {
+        folder()->setText(c.folder);
+        FolderPickerAnswer picker([](QFileDialog& shown) { shown.reject(); });
+        click("btnBrowse");
+        ASSERT_TRUE(picker.answered());
+        EXPECT_EQ(picker.startedAt(), c.start) << c.folder.toStdString();
+        EXPECT_EQ(folder()->text(), c.folder) << "cancelled: the folder stays";
+    }
 }
 
 TEST_F(ConvertDialogTest, AContinuedFileShowsItsLastPartInTheRow)

@@ -2,7 +2,8 @@
 // 4 and 8 channels, with voice, to AVI and to MP4. Every output file is checked with FFmpeg's own
 // tools: codec, frame count and voice stream (ffprobe), a clean decode (ffmpeg -f null), and a
 // seek into the middle that shows the picture stamped with the right second. Also the refusals
-// and a day with broken recordings, which are left out with a message.
+// (among them a range where nothing can be read, which leaves no file) and a day with broken
+// recordings, which are left out with a message.
 #include "MediaCheck.h"
 
 #include "catalogue/QDayVideo.h"
@@ -209,6 +210,13 @@ TEST(ExportRefusalTest, RefusesWithAReason)
          "does not exist"},
         {{"--day", "2026-12-12", "--from", "10:00:00", "--to", "10:00:05", "--format", "mkv", cardPath, out.path()},
          "usage"},
+        // 10:00:07 to 10:00:11 lies in the noise recording alone: no channel gets a picture, and
+        // none leaves a file behind.
+        {{"--day", "2026-12-15", "--from", "10:00:07", "--to", "10:00:11", cardPath, out.path()},
+         "nothing was exported"},
+        {{"--day", "2026-12-15", "--from", "10:00:07", "--to", "10:00:11", "--channels", "2", "--format", "mp4",
+          cardPath, out.path()},
+         "channel 2: failed: nothing to export: no picture of channel 2 between 10:00:07 and 10:00:11 could be read"},
     };
     for (const auto& c : cases) {
         const ToolRun r = vexaExport(c.arguments);
