@@ -1,6 +1,7 @@
 // The main window's map pane: the browser view with the generated map page (Baidu, or Leaflet for
-// the OpenStreetMap map type), the line that tells the user when the map cannot be shown, and the
-// GPS display that moves the car (and draws the track) while a recording plays.
+// the OpenStreetMap map type, and in place of Baidu's when its provider cannot be reached), the
+// notice that tells the user when the map cannot be shown or is replaced, and the GPS display that
+// moves the car (and draws the track) while a recording plays.
 #include "app/QMainFrame.h"
 
 #include "app/core/AppSettings.h"
@@ -27,10 +28,11 @@ namespace {
 
 const char* const kMapForm = "FORM_MAP";
 constexpr int kLoadMapsDelayMs = 100;
-// A page that has not found its map library this long after it started loading tells the user;
-// it may still arrive later, and the notice then goes.
+// A page that has not found its map library this long after it started loading is taken as
+// unreachable (a network that swallows requests never fails them).
 constexpr int kMapApiPatienceMs = 15000;
 constexpr int kOpenStreetMap = 2;
+const char* const kFallBackText = "The map provider cannot be reached: showing OpenStreetMap.";
 
 QString applicationDir()
 {
@@ -74,7 +76,7 @@ void QMainFrame::setupMap()
     mapApiTimer->setSingleShot(true);
     connect(mapApiTimer, &QTimer::timeout, this, [this] {
         if (!mapApiReady)
-            showMapNotice("MAP_OFFLINE", "The map provider cannot be reached: the map is not shown.");
+            onMapApiMissing();
     });
     connect(ui.widVideoPanel, &QVideoPanel::eventUpdateGpsData, this, &QMainFrame::onEvent_UpdateGpsData);
     connect(webView, QOverload<bool>::of(&QWebView::loadFinished), this, [this](bool ok) {
@@ -96,12 +98,19 @@ void QMainFrame::showEvent(QShowEvent* event)
     QTimer::singleShot(kLoadMapsDelayMs, this, &QMainFrame::onTimer_LoadMaps);
 }
 
-void QMainFrame::showMapNotice(const char* key, const char* defaultText)
+// The notice takes the pane when the page has nothing to show; as a line above the map when the
+// map shown is not the one chosen.
+void QMainFrame::showMapNotice(const char* key, const char* defaultText, bool aboveMap)
 {
     lblMapNotice->setText(QUiLanguage::instance()->text(key, QString::fromUtf8(defaultText), kMapForm));
+    lblMapNotice->setSizePolicy(QSizePolicy::Preferred, aboveMap ? QSizePolicy::Maximum : QSizePolicy::Preferred);
     lblMapNotice->show();
-    // The page has nothing to show: the notice takes the pane.
-    webView->setVisible(false);
+    webView->setVisible(aboveMap);
+}
+
+int QMainFrame::mapTypeShown() const
+{
+    return mapFellBack ? kOpenStreetMap : mapType;
 }
 
 void QMainFrame::onTimer_LoadMaps()
@@ -110,9 +119,17 @@ void QMainFrame::onTimer_LoadMaps()
     // A hidden pane loads nothing: no web process runs beside playback.
     if (!web || !web->hasEngine() || !appSettings().ShowMap)
         return;
+    loadMapPage();
+}
+
+void QMainFrame::loadMapPage()
+{
+    miniblink* web = webView->widget();
+    if (!web)
+        return;
     const QString cache = mapPageFolder();
     QString page;
-    if (mapType == kOpenStreetMap) {
+    if (mapTypeShown() == kOpenStreetMap) {
         LeafletPageOptions options = defaultLeafletPageOptions();
         options.tileServer = appSettings().MapTileServer;
         page = leafletMapPage(options);
@@ -137,29 +154,72 @@ void QMainFrame::onTimer_LoadMaps()
         page = mapBaiDu->newMap();
     }
     mapApiReady = false;
+    ++mapPageLoads;
     mapApiTimer->start(kMapApiPatienceMs);
     web->setHtml(page, mapBaseAddress());
 }
 
-// The page's scripts come from the provider (or, for Leaflet, from the installed files): when
-// its library is missing after loading, the map cannot draw, and the pane says so.
+// The page's scripts come from the provider (or, for Leaflet, from the installed files): whether
+// its library is there once the page has loaded decides what the pane shows.
 void QMainFrame::checkMapApi()
 {
-    const QString library = mapType == kOpenStreetMap ? QStringLiteral("L") : QStringLiteral("BMap");
+    const QString library = mapTypeShown() == kOpenStreetMap ? QStringLiteral("L") : QStringLiteral("BMap");
+    const int load = mapPageLoads;
     webView->widget()->evaluateJs(QStringLiteral("typeof window.%1 !== 'undefined'").arg(library),
-                                  [this](const QVariant& present) {
-                                      mapApiReady = present.toBool();
-                                      if (mapApiReady) {
-                                          mapApiTimer->stop();
-                                          lblMapNotice->hide();
-                                          webView->setVisible(true);
+                                  [this, load](const QVariant& present) {
+                                      // The answer of a page replaced since says nothing.
+                                      if (load != mapPageLoads || mapApiReady)
+                                          return;
+                                      mapApiTimer->stop();
+                                      if (!present.toBool()) {
+                                          onMapApiMissing();
                                           return;
                                       }
-                                      qWarning("Map provider not reached: the map page has no map library");
-                                      mapApiTimer->stop();
-                                      showMapNotice("MAP_OFFLINE",
-                                                    "The map provider cannot be reached: the map is not shown.");
+                                      mapApiReady = true;
+                                      redrawGps();
+                                      if (mapFellBack) {
+                                          showMapNotice("MAP_FALLBACK", kFallBackText, true);
+                                          return;
+                                      }
+                                      lblMapNotice->hide();
+                                      webView->setVisible(true);
                                   });
+}
+
+// Scripts run while a page was still loading were lost: the page that has just found its map
+// library gets the car of the fix shown last and the track again.
+void QMainFrame::redrawGps()
+{
+    for (const QString& script : qAsConst(shownFixScripts))
+        runMapScript(script);
+    if (gpsTrack.size() > 0) {
+        for (const QString& script : gpsTrack.scripts())
+            runMapScript(script);
+    }
+}
+
+// The page has no map library. The provider's map gives way to the OpenStreetMap page, whose
+// Leaflet is installed with the player, for the rest of the session (the MapName setting stays
+// as the user chose it); without Leaflet either, the notice takes the pane.
+void QMainFrame::onMapApiMissing()
+{
+    mapApiTimer->stop();
+    if (mapTypeShown() == kOpenStreetMap) {
+        qWarning("Map not shown: the map page has no map library");
+        showMapNotice("MAP_OFFLINE", "The map provider cannot be reached: the map is not shown.");
+        return;
+    }
+    qWarning("Map provider not reached: showing OpenStreetMap instead");
+    mapFellBack = true;
+    // What was drawn was in the provider's coordinates: the car playing is placed again in the
+    // new page's, and drawn there once it has loaded; the track starts afresh.
+    const bool carShown = !shownFixScripts.isEmpty();
+    gpsTrack.clear();
+    shownFixScripts.clear();
+    showMapNotice("MAP_FALLBACK", kFallBackText, true);
+    loadMapPage();
+    if (carShown)
+        onEvent_UpdateGpsData();
 }
 
 void QMainFrame::runMapScript(const QString& js)
@@ -174,7 +234,8 @@ void QMainFrame::runMapScript(const QString& js)
 void QMainFrame::onEvent_UpdateGpsData()
 {
     const GpsLatestFix fix = ui.widVideoPanel->latestFix();
-    const LatLon position = mapPosition({fix.latitude, fix.longitude}, mapType);
+    // In the coordinates of the page shown, which may be the replacement of the one chosen.
+    const LatLon position = mapPosition({fix.latitude, fix.longitude}, mapTypeShown());
     const QStringList scripts = gpsFixScripts(markerName_, fix.speed, position, carIconAddress(applicationDir()));
     if (scripts == shownFixScripts)
         return;

@@ -67,6 +67,9 @@ public:
     QWebView* mapView() const { return webView; }
     QLabel* mapNotice() const { return lblMapNotice; }
     QMapBaiDu* mapPage() const { return mapBaiDu; }
+    // The map type of the page shown: mapType, or OpenStreetMap (2) in its place once the
+    // provider's map could not be reached.
+    int mapTypeShown() const;
 
 signals:
     void eventFixedFile(QDiskVideo* video);
@@ -164,8 +167,11 @@ private:
     void setupMap();
     void runMapScript(const QString& js);
     void clearMap();
+    void loadMapPage();
     void checkMapApi();
-    void showMapNotice(const char* key, const char* defaultText);
+    void onMapApiMissing();
+    void redrawGps();
+    void showMapNotice(const char* key, const char* defaultText, bool aboveMap = false);
 
     MainFrameUi ui;
     DayList dayList;                       // owned
@@ -188,6 +194,8 @@ private:
     QTimer* mapApiTimer = nullptr;         // how long the page may take to reach its map provider
     bool mapsLoaded = false;               // the first show has loaded the page
     bool mapApiReady = false;              // the page has its map library
+    bool mapFellBack = false;              // the provider was not reached: OpenStreetMap is shown
+    int mapPageLoads = 0;                  // pages loaded so far; tells a stale library check
     QStringList shownFixScripts;           // the scripts of the fix shown last
     GpsTrack gpsTrack;                     // the track of the recording playing (GpsOrbit)
 };

@@ -111,12 +111,25 @@ QString fileAddress(const QString& folder, const char* name)
     return QUrl::fromLocalFile(folder + QLatin1Char('/') + QLatin1String(name)).toString(QUrl::FullyEncoded).toHtmlEscaped();
 }
 
+// Set by tests only; read on the GUI thread.
+QString& leafletFolderForTesting()
+{
+    static QString folder;
+    return folder;
+}
+
 } // namespace
+
+void setLeafletFolderForTesting(const QString& folder)
+{
+    leafletFolderForTesting() = folder;
+}
 
 LeafletPageOptions defaultLeafletPageOptions()
 {
     LeafletPageOptions options;
-    options.leafletFolder = QString::fromLatin1(mapprovider::kLeafletFolder);
+    options.leafletFolder = leafletFolderForTesting().isEmpty() ? QString::fromLatin1(mapprovider::kLeafletFolder)
+                                                                : leafletFolderForTesting();
     options.tileServer = QString::fromLatin1(mapprovider::kTileServer);
     options.centerPoint = QString::fromLatin1(kShanghai);
     return options;

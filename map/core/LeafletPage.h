@@ -20,6 +20,9 @@ struct LeafletPageOptions {
 // The defaults of the player: Debian's Leaflet, the OpenStreetMap tile server, centred on
 // Shanghai (where the Baidu page centres too) until the first fix pans the map.
 LeafletPageOptions defaultLeafletPageOptions();
+// Makes the defaults name another Leaflet folder (empty: Debian's again), so that tests can
+// show a machine without Leaflet.
+void setLeafletFolderForTesting(const QString& folder);
 
 // The page text, lines joined with "\r\n", no line end after the last.
 QString leafletMapPage(const LeafletPageOptions& options);

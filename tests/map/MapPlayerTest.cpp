@@ -1,7 +1,8 @@
 // The map pane of the main window while sample recordings play. The Baidu map runs on the
 // stand-in of the provider's API in local mode (the only stand-in of these tests: there is no
 // network to reach the provider); the OpenStreetMap map runs on the real Leaflet of the system,
-// without tiles. An unreachable provider is a local address where nothing listens.
+// without tiles, also in place of the Baidu map when its provider is unreachable (a local address
+// where nothing listens).
 #include "MapTestSupport.h"
 
 #include "app/QMainFrame.h"
@@ -9,6 +10,7 @@
 #include "catalogue/ui/QVideoListWidget.h"
 #include "map/QWebView.h"
 #include "map/core/GpsMapScripts.h"
+#include "map/core/LeafletPage.h"
 #include "map/miniblink.h"
 #include "playback/QVideoPanel.h"
 #include "playback/QVideoWidget.h"
@@ -84,6 +86,22 @@ protected:
 
     miniblink* web() const { return frame->mapView()->widget(); }
 
+    // A spy on the Leaflet page's addMarker reports where Leaflet put each car, as type "car".
+    void spyOnLeafletCars()
+    {
+        web()->runJs("var vexaAddMarker = addMarker;"
+                     "addMarker = function() {"
+                     "  vexaAddMarker.apply(null, arguments);"
+                     "  var at = markers[markers.length - 1].getLatLng();"
+                     "  receiveData('car', at.lng + ',' + at.lat);"
+                     "};");
+        ASSERT_EQ(evaluate(web(), "addMarker === vexaAddMarker").toBool(), false);
+    }
+
+    // The car spied on (spyOnLeafletCars) was added at the WGS-84 point of each fix in order,
+    // and is the only marker; added gets the points.
+    void expectLeafletCarAtEachFix(QStringList* added);
+
     int elapsedSeconds() const
     {
         QVideoWidget* first = frame->form().widVideoPanel->videoWidget(0);
@@ -122,6 +140,16 @@ bool reachedLastFix(const QStringList& added, const QStringList& expected)
     return !added.isEmpty() && added.constLast() == expected.constLast() && added.size() >= expected.size();
 }
 
+void MapWindowTest::expectLeafletCarAtEachFix(QStringList* added)
+{
+    const QStringList expected = expectedPoints(fixes, 2);
+    ASSERT_TRUE(waitFor([&] { return reachedLastFix(addedPoints(log->texts("car"), QString()), expected); }));
+    *added = addedPoints(log->texts("car"), QString());
+    EXPECT_TRUE(showsEachFixInOrder(*added, expected))
+        << added->join(' ').toStdString() << " / " << expected.join(' ').toStdString();
+    EXPECT_EQ(evaluate(web(), "markers.length").toInt(), 1);
+}
+
 // On a recording of the decoded GPS record (one file of every channel).
 TEST_F(MapWindowTest, BaiduMapAddsTheCarAtTheBd09PointOfEachFixInOrderAndStopDeletesIt)
 {
@@ -158,21 +186,10 @@ TEST_F(MapWindowTest, LeafletMapAddsTheCarAtTheWgs84PointOfEachFixDrawsTheTrackA
     startWindow(4, 6, recwriter::Version::V730);
     ASSERT_TRUE(waitFor([&] { return evaluate(web(), "typeof addMarker").toString() == "function"; }));
     EXPECT_TRUE(frame->mapNotice()->isHidden()) << "Leaflet is installed: the page needs no network";
-    // A spy on the page function reports where Leaflet put each car.
-    web()->runJs("var vexaAddMarker = addMarker;"
-                 "addMarker = function() {"
-                 "  vexaAddMarker.apply(null, arguments);"
-                 "  var at = markers[markers.length - 1].getLatLng();"
-                 "  receiveData('car', at.lng + ',' + at.lat);"
-                 "};");
-    ASSERT_EQ(evaluate(web(), "addMarker === vexaAddMarker").toBool(), false);
+    ASSERT_NO_FATAL_FAILURE(spyOnLeafletCars());
     play();
-    const QStringList expected = expectedPoints(fixes, 2);
-    ASSERT_TRUE(waitFor([&] { return reachedLastFix(addedPoints(log->texts("car"), QString()), expected); }));
-    const QStringList added = addedPoints(log->texts("car"), QString());
-    EXPECT_TRUE(showsEachFixInOrder(added, expected))
-        << added.join(' ').toStdString() << " / " << expected.join(' ').toStdString();
-    EXPECT_EQ(evaluate(web(), "markers.length").toInt(), 1);
+    QStringList added;
+    ASSERT_NO_FATAL_FAILURE(expectLeafletCarAtEachFix(&added));
     EXPECT_EQ(evaluate(web(), "overlays.length + ' ' + overlays[0].getLatLngs().length").toString(),
               QString("1 %1").arg(added.size()))
         << "one line through every point so far";
@@ -180,11 +197,27 @@ TEST_F(MapWindowTest, LeafletMapAddsTheCarAtTheWgs84PointOfEachFixDrawsTheTrackA
     EXPECT_TRUE(waitFor([&] { return evaluate(web(), "markers.length + overlays.length").toInt() == 0; }));
 }
 
-TEST_F(MapWindowTest, UnreachableProviderShowsTheNoticeAndEightChannelsKeepRealTime)
+// The Baidu map chosen, its provider unreachable: the pane falls back to the Leaflet map for the
+// session, with the notice as a line above it; the car follows in WGS-84, and 8 channels keep
+// real time.
+TEST_F(MapWindowTest, UnreachableProviderFallsBackToTheLeafletMapWhereTheCarMovesAndEightChannelsKeepRealTime)
 {
     startWindow(8, 14);
-    ASSERT_TRUE(waitFor([&] { return frame->mapNotice()->isVisible(); }));
-    EXPECT_EQ(frame->mapNotice()->text(), "The map provider cannot be reached: the map is not shown.");
+    ASSERT_TRUE(waitFor([&] {
+        return frame->mapTypeShown() == 2 && evaluate(web(), "typeof L + ' ' + typeof addMarker").toString() ==
+                                                 "object function";
+    }));
+    EXPECT_EQ(frame->mapType, 0);
+    EXPECT_EQ(appSettings().MapName, 0) << "the user's choice stays";
+    EXPECT_EQ(evaluate(web(), "document.title").toString(), "OpenStreetMap");
+    QLabel* notice = frame->mapNotice();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), "The map provider cannot be reached: showing OpenStreetMap.");
+    ASSERT_TRUE(web()->isVisible()) << "the map is shown below the notice";
+    EXPECT_LE(notice->geometry().bottom(), web()->geometry().top());
+    EXPECT_LT(notice->height() * 4, web()->height()) << "a line, not the pane";
+    ASSERT_NO_FATAL_FAILURE(spyOnLeafletCars());
+
     play();
     // The playing second is read at the moment it changes, so both ends of the measure are exact
     // to the polling: eight seconds of the recording against the wall clock.
@@ -202,8 +235,29 @@ TEST_F(MapWindowTest, UnreachableProviderShowsTheNoticeAndEightChannelsKeepRealT
     // Real time, with a second of slack either way for a busy machine.
     EXPECT_LE(seconds, played + 1.0) << played << " s played in " << seconds << " s";
     EXPECT_GE(seconds, played - 1.0) << played << " s played in " << seconds << " s";
-    std::printf("8-channel playback with the provider unreachable: %d s played in %.3f s\n", played, seconds);
+    std::printf("8-channel playback on the fallback map: %d s played in %.3f s\n", played, seconds);
+
+    QStringList added;
+    ASSERT_NO_FATAL_FAILURE(expectLeafletCarAtEachFix(&added));
     frame->onClick_StopFile();
+    EXPECT_TRUE(waitFor([&] { return evaluate(web(), "markers.length").toInt() == 0; }));
+    EXPECT_EQ(frame->mapTypeShown(), 2) << "for the rest of the session";
+    EXPECT_TRUE(notice->isVisible());
+}
+
+// Without Leaflet either, nothing can draw the map: the notice takes the whole pane.
+TEST_F(MapWindowTest, UnreachableProviderWithoutLeafletLeavesTheNoticeInPlaceOfTheMap)
+{
+    QTemporaryDir noLeaflet;
+    setLeafletFolderForTesting(noLeaflet.path());
+    startWindow(1, 3);
+    const bool shown = waitFor([&] { return frame->mapTypeShown() == 2 && !web()->isVisible(); });
+    setLeafletFolderForTesting(QString());
+    ASSERT_TRUE(shown);
+    QLabel* notice = frame->mapNotice();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), "The map provider cannot be reached: the map is not shown.");
+    EXPECT_GT(notice->height() * 2, frame->form().widMaps->height()) << "the notice takes the pane";
 }
 
 } // namespace
