@@ -131,6 +131,16 @@ QMainFrame::~QMainFrame()
     delete webView;
 }
 
+// The decode threads draw into the channels' native windows: they end before the window is
+// hidden, whoever closes it (the user, the desktop, a termination signal).
+void QMainFrame::closeEvent(QCloseEvent* event)
+{
+    stopWorkers();
+    stoppedByUser = true;
+    stopAll();
+    QMainWindow::closeEvent(event);
+}
+
 void QMainFrame::setupWindow()
 {
     setObjectName(QStringLiteral("QMainFrame"));

@@ -121,6 +121,8 @@ public slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Closing is always accepted; playback and the workers stop before the window goes away.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void setupWindow();

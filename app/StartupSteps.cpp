@@ -50,6 +50,9 @@ QFont playerFont()
 
 void initSdl()
 {
+    // SDL's own SIGINT and SIGTERM handlers would only queue a quit event that nothing reads;
+    // the player handles those signals itself (TerminationSignals).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // One subsystem at a time: a machine without sound must still get SDL video.
     SDL_InitSubSystem(SDL_INIT_VIDEO);
     SDL_InitSubSystem(SDL_INIT_AUDIO);

@@ -12,8 +12,8 @@ void chooseQtPlatform();
 // Consolas is not installed.
 QFont playerFont();
 
-// Initialises SDL video and audio (failures are left to the parts that need them) and sets the
-// render hints the channel windows are drawn with.
+// Initialises SDL video and audio (failures are left to the parts that need them), without SDL's
+// signal handlers, and sets the render hints the channel windows are drawn with.
 void initSdl();
 
 // Ends SDL when the player quits.

@@ -8,6 +8,7 @@
 #include "app/core/AppSettings.h"
 #include "app/core/QUiLanguage.h"
 #include "map/BrowserEngine.h"
+#include "platform/TerminationSignals.h"
 #include "resources/PlayerResources.h"
 
 #include <QApplication>
@@ -35,6 +36,17 @@ void quietDiagnostics()
         QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
 }
 
+// A request to end the player (kill, the desktop session ending, Ctrl+C in a terminal) closes it
+// as its close button does: open dialogs first (a running search stops and keeps what it found),
+// then the main window. The event loop then returns, and main stops the workers and playback.
+void closeOnTermination(const TerminationSignals& termination)
+{
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, [] {
+        QApplication::closeAllWindows();
+        QCoreApplication::quit();
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -54,6 +66,8 @@ int main(int argc, char** argv)
     // Calendars and date fields speak the language of the texts, not the system's.
     QLocale::setDefault(QUiLanguage::instance()->locale());
     initSdl();
+    auto* termination = new TerminationSignals;
+    closeOnTermination(*termination);
 
     auto* frame = new QMainFrame;
     frame->applyStartupSettings();
@@ -69,6 +83,7 @@ int main(int argc, char** argv)
 
     frame->stopWorkers();
     delete frame;
+    delete termination;
     quitSdl();
     delete app;
     return 0;

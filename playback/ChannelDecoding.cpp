@@ -171,6 +171,10 @@ void QVideoWidget::present(const Yuv420Picture& picture, int64_t timestamp)
 void QVideoWidget::makeSdl()
 {
     std::lock_guard<std::mutex> guard(renderLock());
+    // The channels make their renderers one after the other; one stopped while it waited for
+    // its turn makes none.
+    if (decodeStop)
+        return;
     const bool made = view_.create(surfaceHandle_, width_, height_);
     // Black until the first picture: nothing of an earlier recording stays on screen.
     if (made)

@@ -349,6 +349,8 @@ bool QVideoPanel::startThreads()
 void QVideoPanel::closeAllChannels()
 {
     for (QVideoWidget* widget : qAsConst(videoList))
+        widget->requestStop();
+    for (QVideoWidget* widget : qAsConst(videoList))
         widget->closeChannel();
 }
 

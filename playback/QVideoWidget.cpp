@@ -105,9 +105,7 @@ void QVideoWidget::closeChannel()
 {
     if (!reader_)
         return;
-    isOpen = false;
-    decodeStop = true;
-    frameEvent.set();
+    requestStop();
     decodeThread.join();
     decoder_.close();
     reverse_.freeBuffers();
@@ -117,6 +115,15 @@ void QVideoWidget::closeChannel()
     resetChannel();
     videoSurface_->update();
     update();
+}
+
+void QVideoWidget::requestStop()
+{
+    if (!reader_)
+        return;
+    isOpen = false;
+    decodeStop = true;
+    frameEvent.set();
 }
 
 // ---- the queue ----

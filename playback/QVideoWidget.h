@@ -53,6 +53,9 @@ public:
     bool openChannel(QFileReader* reader);
     // Stops the decode thread and releases what openChannel made.
     void closeChannel();
+    // Asks the decode thread to end without waiting for it; closeChannel then joins it. Stopping
+    // every channel first lets their threads end together.
+    void requestStop();
 
     // Saves the picture on screen as "capture_<index>.bmp" in the temporary folder and gives its
     // path. The decode thread reads the picture back; false when the channel shows nothing.

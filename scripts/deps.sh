@@ -8,6 +8,7 @@ VEXA_PACKAGES=(
   libsdl2-dev
   libgtest-dev googletest
   xvfb xauth x11-utils libx11-dev
+  xdotool
   clang libclang-rt-14-dev
   espeak-ng sox
   fonts-inconsolata

@@ -117,3 +117,30 @@ bool XWindowProbe::requestClose(unsigned long window)
     XFlush(display);
     return sent;
 }
+
+bool XWindowProbe::size(unsigned long window, int* width, int* height)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return false;
+    *width = attributes.width;
+    *height = attributes.height;
+    return true;
+}
+
+uint64_t XWindowProbe::pixelDigest(unsigned long window, int x, int y, int width, int height)
+{
+    XImage* image = XGetImage(display, window, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!image)
+        return 0;
+    // FNV-1a over the pixel values.
+    uint64_t digest = 1469598103934665603ull;
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            digest ^= uint64_t(XGetPixel(image, column, row));
+            digest *= 1099511628211ull;
+        }
+    }
+    XDestroyImage(image);
+    return digest;
+}

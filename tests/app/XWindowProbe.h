@@ -1,7 +1,9 @@
 // A small look at the X display from outside a program: find a top-level window by its title,
-// read the hints the program set on it and ask it to close, as a window manager would.
+// read the hints the program set on it, look at what it draws and ask it to close, as a window
+// manager would.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class XWindowProbe {
@@ -22,6 +24,11 @@ public:
     bool asksToBeMaximised(unsigned long window);
     // Sends the WM_DELETE_WINDOW request, as the close button of a window manager does.
     bool requestClose(unsigned long window);
+    // The window's size; false when it cannot be read (the window is gone).
+    bool size(unsigned long window, int* width, int* height);
+    // A digest of the pixels shown in a rectangle of the window (window coordinates, children
+    // included); 0 when they cannot be read.
+    uint64_t pixelDigest(unsigned long window, int x, int y, int width, int height);
 
 private:
     struct _XDisplay* display = nullptr;

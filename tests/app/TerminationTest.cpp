@@ -1,0 +1,105 @@
+// The player ends when the system asks it to: SIGTERM while eight channels play, SIGINT and SIGHUP
+// while it is idle, each closes it as its close button does, with exit code 0, quickly, and
+// without writing a settings file.
+#include "PlayerProcess.h"
+#include "tools/samplegen/SampleCard.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <csignal>
+
+namespace {
+
+constexpr int kStartLimitMs = 120000;
+constexpr int kPlayLimitMs = 60000;
+// The goal is 2 s; a build with sanitizers runs the shutdown several times slower, so it only
+// has to end at all (its speed is the normal build's concern).
+#ifdef VEXA_SANITIZE
+constexpr qint64 kQuitGoalMs = 20000;
+#else
+constexpr qint64 kQuitGoalMs = 2000;
+#endif
+constexpr int kQuitLimitMs = 60000;
+
+// One day with one recording of eight channels, long enough to play through the test.
+QString writeEightChannelCard(QTemporaryDir& dir)
+{
+    samplegen::SampleOptions options;
+    options.onlySet = true;
+    options.only = recwriter::Version::V800;
+    options.channels = 8;
+    options.seconds = 60;
+    options.width = 176;
+    options.height = 144;
+    options.fps = 10;
+    for (const samplegen::RecordingPlan& plan : samplegen::planCard(options)) {
+        QString error;
+        if (!samplegen::writePlannedRecording(plan, dir.path(), 2, &error)) {
+            ADD_FAILURE() << error.toStdString();
+            return QString();
+        }
+    }
+    return dir.path();
+}
+
+QString settingsFile()
+{
+    return QCoreApplication::applicationDirPath() + "/vexa.ini";
+}
+
+void expectCleanExit(PlayerProcess& player, qint64 goalMs)
+{
+    qint64 elapsed = 0;
+    const bool ended = player.waitForExit(kQuitLimitMs, &elapsed);
+    ASSERT_TRUE(ended) << "the player did not end";
+    EXPECT_EQ(player.process().exitStatus(), QProcess::NormalExit) << player.errorOutput().toStdString();
+    EXPECT_EQ(player.process().exitCode(), 0) << player.errorOutput().toStdString();
+    EXPECT_LE(elapsed, goalMs) << "the player took " << elapsed << " ms to end";
+}
+
+TEST(Termination, SigtermWhileEightChannelsPlayEndsWithinTheGoal)
+{
+    const bool settingsExisted = QFile::exists(settingsFile());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString card = writeEightChannelCard(dir);
+    ASSERT_FALSE(card.isEmpty());
+
+    PlayerProcess player({card});
+    ASSERT_TRUE(player.waitForWindow(kStartLimitMs)) << player.errorOutput().toStdString();
+    ASSERT_TRUE(player.playRow(0, kPlayLimitMs)) << "playback did not start";
+    ASSERT_TRUE(player.sendSignal(SIGTERM));
+    expectCleanExit(player, kQuitGoalMs);
+    if (!settingsExisted) {
+        EXPECT_FALSE(QFile::exists(settingsFile()));
+    }
+}
+
+TEST(Termination, SigintAndSighupCloseTheIdlePlayer)
+{
+    for (int signalNumber : {SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        PlayerProcess player({});
+        ASSERT_TRUE(player.waitForWindow(kStartLimitMs)) << player.errorOutput().toStdString();
+        ASSERT_TRUE(player.sendSignal(signalNumber));
+        expectCleanExit(player, kQuitGoalMs);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    av_log_set_level(AV_LOG_ERROR);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
