@@ -308,8 +308,8 @@ void QMainFrame::clearCatalogue()
         selectedDay->closeAll();
     selectedDay = nullptr;
     flaggedFixFiles.clear();
-    ui.tblAllFiles->setRowCount(0);
-    ui.tblAlarmFiles->setRowCount(0);
+    ui.tblAllFiles->clearVideos();
+    ui.tblAlarmFiles->clearVideos();
     deleteDays(dayList);
     // The marks of an earlier card would lead to days that no longer exist.
     ui.widCalendar->clearMarks();
@@ -333,8 +333,8 @@ void QMainFrame::showDay(QDayVideo* day)
     stoppedByUser = true;
     stopAll();
     stopWorkers();
-    ui.tblAllFiles->setRowCount(0);
-    ui.tblAlarmFiles->setRowCount(0);
+    ui.tblAllFiles->clearVideos();
+    ui.tblAlarmFiles->clearVideos();
     workers->clearInfoQueue();
     if (day != selectedDay) {
         if (selectedDay)
@@ -365,14 +365,16 @@ void QMainFrame::showDay(QDayVideo* day)
 void QMainFrame::queueShownDay()
 {
     selectedDay->sortByStart();
+    ui.tblAllFiles->addVideos(selectedDay->videos);
+    QList<QDiskVideo*> known;
     for (QDiskVideo* video : qAsConst(selectedDay->videos)) {
-        ui.tblAllFiles->addVideo(video);
         if (isFixFile(video))
             continue;
-        addAlarmRows(video);
+        known.append(video);
         // Repaired while another day was shown: no longer offered for repair.
         flaggedFixFiles.remove(video);
     }
+    addAlarmRows(known);
     workers->queueFixFiles(selectedDay->videos);
 }
 
@@ -489,26 +491,22 @@ void QMainFrame::onMenu_About()
 
 void QMainFrame::refreshRows(QDiskVideo* video)
 {
-    for (QVideoListWidget* table : {ui.tblAllFiles, ui.tblAlarmFiles}) {
-        for (int row = 0; row < table->rowCount(); ++row) {
-            if (table->videoAt(row) == video)
-                table->refreshRow(row);
-        }
-    }
+    ui.tblAllFiles->refreshVideo(video);
+    ui.tblAlarmFiles->refreshVideo(video);
 }
 
+// The workers report only recordings of the day shown: a stop (before another day is shown or
+// the catalogue changes) drops the reports still on their way.
 void QMainFrame::onEvent_UpdateFileInfo(QDiskVideo* video)
 {
-    if (!selectedDay || !selectedDay->videos.contains(video))
+    if (!selectedDay || video->day != selectedDay)
         return;
-    const int row = ui.tblAllFiles->rowOfVideo(video);
-    if (row >= 0)
-        ui.tblAllFiles->refreshRow(row);
+    ui.tblAllFiles->refreshVideo(video);
     // A recording reported again (after a repair) is listed once.
-    if (ui.tblAlarmFiles->rowOfVideo(video) >= 0)
-        ui.tblAlarmFiles->refreshRow(ui.tblAlarmFiles->rowOfVideo(video));
+    if (ui.tblAlarmFiles->listsVideo(video))
+        ui.tblAlarmFiles->refreshVideo(video);
     else
-        addAlarmRows(video);
+        addAlarmRows({video});
     if (!isFixFile(video))
         flaggedFixFiles.remove(video);
     refreshDayTimeLine();
@@ -516,11 +514,14 @@ void QMainFrame::onEvent_UpdateFileInfo(QDiskVideo* video)
 
 // An alarm recording gets one row for each of its alarm records when those made it an alarm,
 // else a single row.
-void QMainFrame::addAlarmRows(QDiskVideo* video)
+void QMainFrame::addAlarmRows(const QList<QDiskVideo*>& videos)
 {
-    const int rows = alarmListRows(video);
-    for (int i = 0; i < rows; ++i)
-        ui.tblAlarmFiles->addVideo(video);
+    QList<QDiskVideo*> rows;
+    for (QDiskVideo* video : videos) {
+        for (int i = alarmListRows(video); i > 0; --i)
+            rows.append(video);
+    }
+    ui.tblAlarmFiles->addVideos(rows);
 }
 
 void QMainFrame::onEvent_AddFixFile(QDiskVideo* video)
@@ -533,7 +534,7 @@ void QMainFrame::onEvent_AddFixFile(QDiskVideo* video)
 // and the recording goes through the information pass once more, which refreshes its rows.
 void QMainFrame::onEvent_FixedFile(QDiskVideo* video)
 {
-    if (!selectedDay || !selectedDay->videos.contains(video))
+    if (!selectedDay || video->day != selectedDay)
         return;
     if (ui.widVideoPanel->playingRecording() != video)
         video->closeReaders();

@@ -133,7 +133,7 @@ private:
     void clearCatalogue();
     void markDays();
     void queueShownDay();
-    void addAlarmRows(QDiskVideo* video);
+    void addAlarmRows(const QList<QDiskVideo*>& videos);
     void rebuildDateMenu();
     void keepShownDaySelected();
     void refreshRows(QDiskVideo* video);

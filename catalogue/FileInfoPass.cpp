@@ -28,32 +28,51 @@ int clampedCount(uint32_t value)
     return value > uint32_t(INT_MAX) ? INT_MAX : int(value);
 }
 
-void copyAlarms(const QFileReader& reader, QDiskVideo* video)
+QVector<AlarmRecord> alarmsOf(const QFileReader& reader)
 {
-    video->alarms.clear();
+    QVector<AlarmRecord> alarms;
     if (!reader.alarmTableValid())
-        return;
+        return alarms;
     const uint8_t* table = reader.alarmTable();
     const size_t count = alarmRecordsInUse(table);
-    video->alarms.reserve(int(count));
+    alarms.reserve(int(count));
     for (size_t i = 0; i < count; ++i)
-        video->alarms.append(alarmRecordAt(table, i));
+        alarms.append(alarmRecordAt(table, i));
+    return alarms;
 }
 
 } // namespace
 
+FileInformation readFileInformation(const QString& firstFile)
+{
+    FileInformation information;
+    std::unique_ptr<QFileReader> reader(createFileReader(firstFile, 0, false));
+    if (!reader)
+        return information;
+    FileInfoRecord record{};
+    reader->getFileInfo(&record);
+    information.read = true;
+    information.durationSeconds = clampedCount(record.duration);
+    information.channels = clampedCount(record.presentChannels);
+    information.alarms = alarmsOf(*reader);
+    return information;
+}
+
+void applyFileInformation(QDiskVideo* video, const FileInformation& information)
+{
+    if (!information.read)
+        return;
+    video->durationSeconds = information.durationSeconds;
+    video->channels = information.channels;
+    video->alarms = information.alarms;
+    video->end = video->start.addSecs(video->durationSeconds);
+}
+
 bool readFileInfo(QDiskVideo* video)
 {
-    std::unique_ptr<QFileReader> reader(createFileReader(video->firstFile(), 0, false));
-    if (!reader)
-        return false;
-    FileInfoRecord info{};
-    reader->getFileInfo(&info);
-    video->durationSeconds = clampedCount(info.duration);
-    video->channels = clampedCount(info.presentChannels);
-    copyAlarms(*reader, video);
-    video->end = video->start.addSecs(video->durationSeconds);
-    return true;
+    const FileInformation information = readFileInformation(video->firstFile());
+    applyFileInformation(video, information);
+    return information.read;
 }
 
 int alarmListRows(const QDiskVideo* video)
@@ -65,10 +84,10 @@ int alarmListRows(const QDiskVideo* video)
     return video->alarms.size();
 }
 
-int repairFiles(const QDiskVideo* video, QString* failure)
+int repairFiles(const QStringList& files, QString* failure)
 {
     int repaired = 0;
-    for (const QString& path : video->files()) {
+    for (const QString& path : files) {
         QString why;
         std::unique_ptr<QFileReader> reader(createFileReader(path, 0, true, &why));
         if (reader) {

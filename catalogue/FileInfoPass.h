@@ -1,10 +1,25 @@
-// The work of the background file-information pass on one recording, callable from any thread:
-// reading its length, channel count and alarm records from its file, and rebuilding the index of
-// a damaged recording.
+// The work of the background file-information pass on one recording: reading its length,
+// channel count and alarm records from its file, and rebuilding the index of a damaged
+// recording. Reading and repairing work on file paths and may run on any thread; what was read
+// is applied to the recording by the thread that owns the catalogue (the GUI thread), so that no
+// other thread writes a recording that the GUI may be reading.
 #pragma once
 
+#include "reader/Records.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
 class QDiskVideo;
-class QString;
+
+// What the pass read from a recording's file.
+struct FileInformation {
+    bool read = false;              // false: no reader accepted the file; nothing else is set
+    int durationSeconds = 0;
+    int channels = 0;
+    QVector<AlarmRecord> alarms;    // the alarm table's records in use
+};
 
 // A recording of implausible length (below 2 or above 5000 seconds) counts as damaged.
 constexpr int kMinPlausibleSeconds = 2;
@@ -14,9 +29,15 @@ bool isFixFile(const QDiskVideo* video);
 // Whether the pass opens the recording's file: its length is unknown (0) or above the limit.
 bool needsFileInfo(const QDiskVideo* video);
 
-// Opens the recording's first file and takes over its duration, channel count and alarm records
-// (replacing any read before); sets end = start + duration. False, leaving the recording as it
-// was, when no reader accepts the file.
+// Any thread: reads the information of a recording's first file.
+FileInformation readFileInformation(const QString& firstFile);
+
+// The recording's owner: takes over the duration, channel count and alarm records (replacing any
+// read before) and sets end = start + duration. Information that was not read changes nothing.
+void applyFileInformation(QDiskVideo* video, const FileInformation& information);
+
+// Both at once, on the recording's own thread. False, leaving the recording as it was, when no
+// reader accepts the file.
 bool readFileInfo(QDiskVideo* video);
 
 // How many rows the alarm list gives the recording once its information is known: none for a
@@ -24,7 +45,7 @@ bool readFileInfo(QDiskVideo* video);
 // alarm record, so a single file with three alarm records is listed three times.
 int alarmListRows(const QDiskVideo* video);
 
-// Rebuilds the index and duration of every file of the recording in place (a set stops at the
-// first file no reader accepts or whose repair fails). Returns the number of files repaired;
-// failure (when given) gets "FILE: why" of the file that stopped it, or stays empty.
-int repairFiles(const QDiskVideo* video, QString* failure = nullptr);
+// Any thread: rebuilds the index and duration of every file of a recording in place (a set stops
+// at the first file no reader accepts or whose repair fails). Returns the number of files
+// repaired; failure (when given) gets "FILE: why" of the file that stopped it, or stays empty.
+int repairFiles(const QStringList& files, QString* failure = nullptr);

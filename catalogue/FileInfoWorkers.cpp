@@ -1,7 +1,6 @@
 // The information and repair workers: their threads, queues and the signals they report with.
 #include "catalogue/FileInfoWorkers.h"
 
-#include "catalogue/FileInfoPass.h"
 #include "catalogue/QDiskVideo.h"
 
 #include <QMetaObject>
@@ -66,23 +65,36 @@ void FileInfoWorkers::clearInfoQueue()
     infoQueue_.clear();
 }
 
+FileInfoWorkers::Job FileInfoWorkers::jobFor(QDiskVideo* video)
+{
+    Job job;
+    job.video = video;
+    job.files = video->files();
+    job.readInformation = needsFileInfo(video);
+    return job;
+}
+
 void FileInfoWorkers::queueFixFiles(const QList<QDiskVideo*>& videos)
 {
+    std::deque<Job> jobs;
+    for (QDiskVideo* v : videos) {
+        if (isFixFile(v))
+            jobs.push_back(jobFor(v));
+    }
     {
         std::lock_guard<std::mutex> guard(infoLock_);
-        for (QDiskVideo* v : videos) {
-            if (isFixFile(v))
-                infoQueue_.push_back(v);
-        }
+        for (Job& job : jobs)
+            infoQueue_.push_back(std::move(job));
     }
     infoWake_.notify_all();
 }
 
 void FileInfoWorkers::queueInfo(QDiskVideo* video)
 {
+    Job job = jobFor(video);
     {
         std::lock_guard<std::mutex> guard(infoLock_);
-        infoQueue_.push_back(video);
+        infoQueue_.push_back(std::move(job));
     }
     infoWake_.notify_all();
 }
@@ -95,11 +107,13 @@ int FileInfoWorkers::infoQueueSize() const
 
 bool FileInfoWorkers::queueRepair(QDiskVideo* video)
 {
+    Job job = jobFor(video);
     {
         std::lock_guard<std::mutex> guard(repairLock_);
-        if (std::find(repairQueue_.begin(), repairQueue_.end(), video) != repairQueue_.end())
+        const auto queued = [video](const Job& j) { return j.video == video; };
+        if (std::find_if(repairQueue_.begin(), repairQueue_.end(), queued) != repairQueue_.end())
             return false;
-        repairQueue_.push_back(video);
+        repairQueue_.push_back(std::move(job));
     }
     repairWake_.notify_all();
     return true;
@@ -117,44 +131,40 @@ void FileInfoWorkers::clearRepairQueue()
     repairQueue_.clear();
 }
 
-// Takes the first queued recording, waiting up to the idle time for one; null when none came
-// or a stop was asked for.
-QDiskVideo* FileInfoWorkers::takeInfo()
+// Takes the first queued job, waiting up to the idle time for one; false when none came or a
+// stop was asked for.
+bool FileInfoWorkers::takeInfo(Job* job)
 {
     std::unique_lock<std::mutex> guard(infoLock_);
     infoWake_.wait_for(guard, kInfoIdleWait, [this] { return infoStop_.load() || !infoQueue_.empty(); });
     if (infoStop_.load() || infoQueue_.empty())
-        return nullptr;
-    QDiskVideo* video = infoQueue_.front();
+        return false;
+    *job = std::move(infoQueue_.front());
     infoQueue_.pop_front();
-    return video;
+    return true;
 }
 
-QDiskVideo* FileInfoWorkers::takeRepair()
+bool FileInfoWorkers::takeRepair(Job* job)
 {
     std::unique_lock<std::mutex> guard(repairLock_);
     repairWake_.wait_for(guard, kRepairIdleWait, [this] { return repairStop_.load() || !repairQueue_.empty(); });
     if (repairStop_.load() || repairQueue_.empty())
-        return nullptr;
-    QDiskVideo* video = repairQueue_.front();
+        return false;
+    *job = std::move(repairQueue_.front());
     repairQueue_.pop_front();
-    return video;
+    return true;
 }
 
 void FileInfoWorkers::infoLoop(unsigned generation)
 {
     while (!infoStop_.load()) {
-        QDiskVideo* video = takeInfo();
-        if (!video)
+        Job job;
+        if (!takeInfo(&job))
             continue;
-        bool fixFile = false;
-        {
-            std::lock_guard<std::mutex> guard(writeLock_);
-            if (needsFileInfo(video))
-                readFileInfo(video);
-            fixFile = isFixFile(video);
-        }
-        postInfoDone(video, fixFile, generation);
+        FileInformation information;
+        if (job.readInformation && !job.files.isEmpty())
+            information = readFileInformation(job.files.first());
+        postInfoDone(job.video, information, generation);
     }
 }
 
@@ -163,36 +173,38 @@ void FileInfoWorkers::infoLoop(unsigned generation)
 void FileInfoWorkers::repairLoop(unsigned generation)
 {
     while (!repairStop_.load()) {
-        QDiskVideo* video = takeRepair();
-        if (!video)
+        Job job;
+        if (!takeRepair(&job))
             continue;
+        FileInformation information;
         QString failure;
-        {
-            std::lock_guard<std::mutex> guard(writeLock_);
-            if (repairFiles(video, &failure) > 0)
-                readFileInfo(video);
-        }
-        postFixed(video, failure, generation);
+        if (repairFiles(job.files, &failure) > 0)
+            information = readFileInformation(job.files.first());
+        postFixed(job.video, information, failure, generation);
     }
 }
 
-// Results carry the generation their thread was started in; a stop since then drops them.
-void FileInfoWorkers::postInfoDone(QDiskVideo* video, bool fixFile, unsigned posted)
+// Results carry the generation their thread was started in; a stop since then drops them. The
+// information is written into the recording here, on the owner's thread.
+void FileInfoWorkers::postInfoDone(QDiskVideo* video, const FileInformation& information, unsigned posted)
 {
-    QMetaObject::invokeMethod(this, [this, video, fixFile, posted] {
+    QMetaObject::invokeMethod(this, [this, video, information, posted] {
         if (posted != generation_.load())
             return;
+        applyFileInformation(video, information);
         emit eventUpdateFileInfo(video);
-        if (fixFile)
+        if (isFixFile(video))
             emit eventAddFixFile(video);
     }, Qt::QueuedConnection);
 }
 
-void FileInfoWorkers::postFixed(QDiskVideo* video, const QString& failure, unsigned posted)
+void FileInfoWorkers::postFixed(QDiskVideo* video, const FileInformation& information,
+                                const QString& failure, unsigned posted)
 {
-    QMetaObject::invokeMethod(this, [this, video, failure, posted] {
+    QMetaObject::invokeMethod(this, [this, video, information, failure, posted] {
         if (posted != generation_.load())
             return;
+        applyFileInformation(video, information);
         if (!failure.isEmpty())
             emit eventRepairFailed(video, failure);
         emit eventFixedFile(video);

@@ -3,13 +3,23 @@
 // rebuilds the index of damaged recordings that the user asked to repair. Each worker is a thread
 // with its own stop flag, joined by stopWorkers; its queue has its own lock.
 //
+// The workers never touch a recording: what they need (its files, whether its information must
+// be read) is copied when it is queued, on the owner's thread, and what they read travels back
+// to the owner's thread, which writes it into the recording (applyFileInformation) just before
+// it emits the signal. So the recording's fields (end, durationSeconds, channels, alarms) are
+// only ever written by the thread that shows and plays them.
+//
 // Results reach the owner as Qt signals emitted on the owner's thread. A stop discards every
 // result still on its way, so a receiver never hears of a recording after a stopWorkers that
 // preceded the deletion of the catalogue.
 #pragma once
 
+#include "catalogue/FileInfoPass.h"
+
 #include <QList>
 #include <QObject>
+#include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <condition_variable>
@@ -59,30 +69,36 @@ signals:
     void eventRepairFailed(QDiskVideo* video, const QString& reason);
 
 private:
+    // A queued recording with what the worker needs of it, copied on the owner's thread. The
+    // pointer only travels back with the result.
+    struct Job {
+        QDiskVideo* video = nullptr;
+        QStringList files;          // the information pass reads the first; the repair all
+        bool readInformation = false;
+    };
+    static Job jobFor(QDiskVideo* video);
+
     void infoLoop(unsigned generation);
     void repairLoop(unsigned generation);
-    QDiskVideo* takeInfo();
-    QDiskVideo* takeRepair();
-    void postInfoDone(QDiskVideo* video, bool fixFile, unsigned generation);
-    void postFixed(QDiskVideo* video, const QString& failure, unsigned generation);
+    bool takeInfo(Job* job);
+    bool takeRepair(Job* job);
+    void postInfoDone(QDiskVideo* video, const FileInformation& information, unsigned generation);
+    void postFixed(QDiskVideo* video, const FileInformation& information, const QString& failure,
+                   unsigned generation);
     static void stopThread(std::thread& thread, std::atomic<bool>& stop, std::mutex& lock,
                            std::condition_variable& wake);
 
     mutable std::mutex infoLock_;
-    std::deque<QDiskVideo*> infoQueue_;      // guarded by infoLock_
+    std::deque<Job> infoQueue_;              // guarded by infoLock_
     std::condition_variable infoWake_;       // waited on with infoLock_
     std::atomic<bool> infoStop_{true};       // set: not running or asked to stop
     std::thread infoThread_;                 // started and joined on the owner's thread
 
     mutable std::mutex repairLock_;
-    std::deque<QDiskVideo*> repairQueue_;    // guarded by repairLock_
+    std::deque<Job> repairQueue_;            // guarded by repairLock_
     std::condition_variable repairWake_;     // waited on with repairLock_
     std::atomic<bool> repairStop_{true};     // set: not running or asked to stop
     std::thread repairThread_;               // started and joined on the owner's thread
-
-    // Held by either worker while it writes a recording's information, so that the two never
-    // write the same recording at once.
-    std::mutex writeLock_;
 
     // Counts the stops; results posted before the latest stop are dropped on arrival.
     std::atomic<unsigned> generation_{0};

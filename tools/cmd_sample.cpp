@@ -13,10 +13,15 @@ extern "C" {
 #include <QDir>
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -40,8 +45,11 @@ const char kUsageText[] =
     "  --only VERSION   only recordings of this format version (V120_101, V120_102, V400 ...\n"
     "                   V800); a version the card lacks gets one recording of its own\n"
     "  --codec C        only the recordings in this video codec: h265 (V720) or h264 (all others)\n"
-    "  --audio C        voice codec: alaw (default), mulaw, g726, g726le, dvi4\n"
+    "  --audio C        voice codec: alaw (default), mulaw, g726, g726le, dvi4, or none\n"
     "  --date YYYY-MM-DD  the first day of the card (default 2026-12-12)\n"
+    "  --recordings N   instead of three days, one day of N recordings (one minute each unless\n"
+    "                   --seconds says otherwise) whose starts are spread evenly over the day,\n"
+    "                   taking the card's formats, channels, names and alarms in turn\n"
     "  --jobs N         channels encoded at the same time (default 2)\n"
     "  --quiet          print nothing but errors\n"
     "  --help           this text\n";
@@ -112,8 +120,12 @@ bool applyOption(const std::string& name, const char* value, Arguments& args)
             return false;
         return true;
     }
-    if (name == "--audio")
-        return voiceCodecFromName(QByteArray(value), &o.voice);
+    if (name == "--audio") {
+        o.audio = std::strcmp(value, "none") != 0;
+        return !o.audio || voiceCodecFromName(QByteArray(value), &o.voice);
+    }
+    if (name == "--recordings")
+        return parseInt(value, 1, kMaxDayRecordings, &o.dayRecordings);
     if (name == "--date") {
         o.firstDay = QDate::fromString(QString::fromLatin1(value), "yyyy-MM-dd");
         return o.firstDay.isValid() && o.firstDay.year() > 1970 && o.firstDay.year() < 2100;
@@ -158,6 +170,67 @@ int parseArguments(int argc, char** argv, Arguments& args)
     return kParsed;
 }
 
+// Writes the planned recordings on up to `workers` threads, each taking the next recording not
+// yet written, and reports each one as it is done.
+class CardWriter {
+public:
+    CardWriter(const std::vector<RecordingPlan>& plans, const QString& dir, int channelJobs, bool quiet)
+        : plans_(plans), dir_(dir), channelJobs_(channelJobs), quiet_(quiet)
+    {
+    }
+
+    // The number of files written, or -1 when a recording could not be written.
+    int run(int workers)
+    {
+        std::vector<std::thread> pool;
+        for (int i = 1; i < std::min<int>(workers, int(plans_.size())); ++i)
+            pool.emplace_back([this] { work(); });
+        work();
+        for (std::thread& thread : pool)
+            thread.join();
+        return failed_.load() ? -1 : files_.load();
+    }
+
+private:
+    void work()
+    {
+        for (size_t i = next_++; i < plans_.size() && !failed_.load(); i = next_++) {
+            const RecordingPlan& plan = plans_[i];
+            QString error;
+            QStringList paths;
+            if (!writePlannedRecording(plan, dir_, channelJobs_, &error, &paths)) {
+                failed_ = true;
+                const std::lock_guard<std::mutex> guard(outputLock_);
+                std::fprintf(stderr, "vexa sample: %s %s: %s\n", qPrintable(recwriter::versionTag(plan.version)),
+                             qPrintable(plan.start.toString("yyyy-MM-dd HH:mm:ss")), qPrintable(error));
+                return;
+            }
+            files_ += paths.size();
+            if (!quiet_)
+                report(plan, paths);
+        }
+    }
+
+    void report(const RecordingPlan& plan, const QStringList& paths)
+    {
+        const std::lock_guard<std::mutex> guard(outputLock_);
+        std::printf("%s %s %2d ch %4d s  %s%s\n", qPrintable(recwriter::versionTag(plan.version)),
+                    qPrintable(plan.start.toString("yyyy-MM-dd HH:mm:ss")), plan.channels(), plan.seconds,
+                    qPrintable(QDir(dir_).relativeFilePath(paths.first())),
+                    paths.size() > 1 ? qPrintable(QString(" (+%1 more)").arg(paths.size() - 1)) : "");
+        std::fflush(stdout);  // progress shows as each recording is done
+    }
+
+    const std::vector<RecordingPlan>& plans_;
+    const QString dir_;
+    const int channelJobs_;
+    const bool quiet_;
+    std::atomic<size_t> next_{0};
+    std::atomic<int> files_{0};
+    std::atomic<bool> failed_{false};
+    std::mutex outputLock_;  // one line of output at a time
+};
+
 int runSample(int argc, char** argv)
 {
     Arguments args;
@@ -178,24 +251,13 @@ int runSample(int argc, char** argv)
     }
     QElapsedTimer timer;
     timer.start();
-    int files = 0;
-    for (const RecordingPlan& plan : plans) {
-        QString error;
-        QStringList paths;
-        if (!writePlannedRecording(plan, args.dir, args.options.jobs, &error, &paths)) {
-            std::fprintf(stderr, "vexa sample: %s %s: %s\n", qPrintable(recwriter::versionTag(plan.version)),
-                         qPrintable(plan.start.toString("yyyy-MM-dd HH:mm:ss")), qPrintable(error));
-            return ExitBadFile;
-        }
-        files += paths.size();
-        if (!args.quiet) {
-            std::printf("%s %s %2d ch %4d s  %s%s\n", qPrintable(recwriter::versionTag(plan.version)),
-                        qPrintable(plan.start.toString("yyyy-MM-dd HH:mm:ss")), plan.channels(),
-                        plan.seconds, qPrintable(QDir(args.dir).relativeFilePath(paths.first())),
-                        paths.size() > 1 ? qPrintable(QString(" (+%1 more)").arg(paths.size() - 1)) : "");
-            std::fflush(stdout);  // progress shows as each recording is done
-        }
-    }
+    // A big day of small recordings is written several recordings at a time; the usual card
+    // encodes the channels of one recording at a time instead.
+    const bool byRecording = args.options.dayRecordings > 0;
+    CardWriter writer(plans, args.dir, byRecording ? 1 : args.options.jobs, args.quiet);
+    const int files = writer.run(byRecording ? args.options.jobs : 1);
+    if (files < 0)
+        return ExitBadFile;
     if (!args.quiet)
         std::printf("%d files written in %.1f s\n", files, timer.elapsed() / 1000.0);
     return ExitOk;
@@ -204,7 +266,7 @@ int runSample(int argc, char** argv)
 const VexaCommandRegistration registration({
     "sample",
     "DIR [--seconds N|--minutes N] [--width W --height H] [--channels N] [--fps N] [--detail N] [--only VERSION] "
-    "[--codec h264|h265] [--audio CODEC] [--date YYYY-MM-DD] [--jobs N] [--quiet]",
+    "[--codec h264|h265] [--audio CODEC|none] [--date YYYY-MM-DD] [--recordings N] [--jobs N] [--quiet]",
     "writes a card of sample recordings into DIR (vexa sample --help for details)",
     runSample,
 });

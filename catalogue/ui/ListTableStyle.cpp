@@ -22,10 +22,20 @@ void setUpListTable(QTableWidget* table, int columnCount)
     table->horizontalHeader()->setFixedHeight(kHeaderHeight);
 }
 
+QFont listItemFont()
+{
+    return QFont(QStringLiteral("Consolas"), 11);
+}
+
 QTableWidgetItem* newCentredListItem(const QString& text)
 {
+    return newCentredListItem(text, listItemFont());
+}
+
+QTableWidgetItem* newCentredListItem(const QString& text, const QFont& font)
+{
     auto* item = new QTableWidgetItem(text);
-    item->setFont(QFont(QStringLiteral("Consolas"), 11));
+    item->setFont(font);
     item->setTextAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     return item;
 }

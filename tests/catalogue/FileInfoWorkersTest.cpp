@@ -215,18 +215,19 @@ TEST_F(WorkersFixture, StopDropsResultsStillOnTheirWay)
     QSignalSpy updated(&workers, &FileInfoWorkers::eventUpdateFileInfo);
     workers.startWorkers();
     workers.queueInfo(v);
-    // The worker writes the information before it posts the result; once the stop has joined
-    // the thread the result is on its way but must not arrive.
-    while (v->durationSeconds == 0)
+    // A recording taken from the queue is read to the end and its result posted before the stop
+    // has joined the thread; that result is then on its way but must neither arrive nor change
+    // the recording.
+    while (workers.infoQueueSize() > 0)
         QThread::msleep(5);
     workers.stopWorkers();
     EXPECT_FALSE(workers.infoRunning());
     EXPECT_FALSE(workers.repairRunning());
     QCoreApplication::processEvents();
     EXPECT_EQ(updated.count(), 0);
+    EXPECT_EQ(v->durationSeconds, 0);
 
     // Started again, the workers report again.
-    v->durationSeconds = 0;
     workers.startWorkers();
     workers.queueInfo(v);
     ASSERT_TRUE(waitForSignals(updated, 1));

@@ -171,6 +171,73 @@ TEST_F(VideoListFixture, RefreshShowsNewInformationButKeepsTheKind)
     EXPECT_EQ(list.item(0, 2)->text(), QStringLiteral("1:02:05")) << "a row without an entry is left alone";
 }
 
+// A big day: thousands of rows arrive in slices from the event loop, in order, while the list
+// knows at once which recordings it lists; only the rows on screen get their time cell.
+TEST_F(VideoListFixture, ManyRowsArriveInOrderAndOnlyRowsOnScreenGetATimeCell)
+{
+    constexpr int kRows = 3000;
+    QList<QDiskVideo*> day;
+    for (int i = 0; i < kRows; ++i) {
+        const QTime start = QTime(0, 0).addSecs(i * 20);
+        day << single(qPrintable(start.toString("'H264_20210315_'hhmmss'_N0_01.264'")));
+    }
+    list.setColumns({"Idx", "Time", "Lens", "Info"}, {40, 165, 70, 55});
+    list.resize(360, 400);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QSignalSpy filled(&list, &QVideoListWidget::eventFilled);
+    list.addVideos(day);
+    EXPECT_TRUE(list.isFilling()) << "3,000 rows in one go";
+    EXPECT_GT(list.rowCount(), 0) << "the first rows come at once";
+    EXPECT_TRUE(list.listsVideo(day.last()));
+    EXPECT_EQ(list.rowOfVideo(day.last()), -1) << "not added yet";
+    // Information that arrives before the row is shown by the row.
+    day.last()->durationSeconds = 61;
+    list.refreshVideo(day.last());
+    EXPECT_EQ(list.addVideo(day.first()), kRows) << "a row added while filling comes last";
+
+    ASSERT_TRUE(filled.wait(30000));
+    ASSERT_EQ(list.rowCount(), kRows + 1);
+    EXPECT_FALSE(list.isFilling());
+    for (int row : {0, 1, kRows / 2, kRows - 1}) {
+        EXPECT_EQ(list.videoAt(row), day.at(row));
+        EXPECT_EQ(list.item(row, 0)->text(), QString::number(row + 1));
+    }
+    EXPECT_EQ(list.videoAt(kRows), day.first());
+    EXPECT_EQ(list.rowOfVideo(day.at(kRows / 2)), kRows / 2);
+    EXPECT_EQ(list.item(kRows - 1, 2)->text(), QStringLiteral("0:01:01"));
+
+    EXPECT_TRUE(list.hasTimeItem(0));
+    EXPECT_FALSE(list.hasTimeItem(kRows - 1));
+    list.scrollToBottom();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(list.hasTimeItem(kRows - 1)) << "scrolled on screen";
+    EXPECT_FALSE(list.hasTimeItem(kRows / 2));
+    EXPECT_EQ(list.timeItemAt(kRows / 2)->startLabel()->text(), day.at(kRows / 2)->startText())
+        << "made when asked for";
+    EXPECT_EQ(list.rowHeight(kRows - 1), 46);
+}
+
+TEST_F(VideoListFixture, ClearingStopsAFillUnderWay)
+{
+    QList<QDiskVideo*> day;
+    for (int i = 0; i < 2000; ++i)
+        day << single(qPrintable(QTime(0, 0).addSecs(i * 30).toString("'H264_20210315_'hhmmss'_N0_01.264'")));
+    list.addVideos(day);
+    ASSERT_TRUE(list.isFilling());
+    list.clearVideos();
+    EXPECT_FALSE(list.isFilling());
+    EXPECT_FALSE(list.listsVideo(day.first()));
+    QTest::qWait(100);
+    EXPECT_EQ(list.rowCount(), 0);
+
+    // A short list is complete when the call returns.
+    list.addVideos(day.mid(0, 5));
+    EXPECT_FALSE(list.isFilling());
+    EXPECT_EQ(list.rowCount(), 5);
+    EXPECT_EQ(list.rowOfVideo(day.at(4)), 4);
+}
+
 TEST(FileListTest, RowsCarryProgress)
 {
     QFileListWidget list;

@@ -166,10 +166,10 @@ QTimer* answerNextDialog(const std::function<bool(QWidget*)>& handle)
     return timer;
 }
 
-bool rowShows(const QVideoListWidget* table, int row, const QString& length, int channels)
+bool rowShows(QVideoListWidget* table, int row, const QString& length, int channels)
 {
     const QTableWidgetItem* lengthItem = table->item(row, 2);
-    const QTimeWidgetItem* time = table->timeItemAt(row);
+    QTimeWidgetItem* time = table->timeItemAt(row);
     return lengthItem && time && lengthItem->text() == length &&
            time->channelLabel()->text() == QString("CH:%1").arg(channels);
 }

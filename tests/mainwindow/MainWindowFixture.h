@@ -55,7 +55,7 @@ bool waitFor(const std::function<bool()>& condition, int limitMs = 30000);
 QTimer* answerNextDialog(const std::function<bool(QWidget*)>& handle);
 
 // Whether the row shows the recording's length and channel count.
-bool rowShows(const QVideoListWidget* table, int row, const QString& length, int channels);
+bool rowShows(QVideoListWidget* table, int row, const QString& length, int channels);
 
 // Points the map providers at a local address where nothing listens: the map page of a test
 // window reaches for nothing outside this machine (it shows its notice instead).

@@ -737,6 +737,8 @@ TEST(SampleCommand, RefusesBadUsage)
         {{"sample", dir.path(), "--channels", "16"}, 2},
         {{"sample", dir.path(), "--only", "V999"}, 2},
         {{"sample", dir.path(), "--audio", "mp3"}, 2},
+        {{"sample", dir.path(), "--recordings", "0"}, 2},
+        {{"sample", dir.path(), "--recordings", "86401"}, 2},
         {{"sample", dir.path(), "--seconds"}, 2},
         {{"sample", dir.path(), "--only", "V502", "--codec", "h265"}, 2},
         {{"sample", dir.path(), "--only", "V720", "--codec", "h264"}, 2},
@@ -802,6 +804,43 @@ TEST(SampleCommand, OptionsShapeTheRecordings)
         }
         EXPECT_EQ(files, c.files) << c.options.join(' ').toStdString();
     }
+}
+
+// A big day: one folder of recordings whose starts are spread over the day, one recording per
+// start, the card's formats taken in turn, without voice frames when asked.
+TEST(SampleCommand, RecordingsOptionWritesOneBigDay)
+{
+    constexpr int kRecordings = 24;
+    QTemporaryDir dir;
+    QProcess vexa;
+    vexa.start(VEXA_TOOL_PATH, QStringList{"sample", dir.path(), "--quiet", "--recordings", QString::number(kRecordings),
+                                           "--seconds", "3", "--channels", "1", "--fps", "2", "--width", "16",
+                                           "--height", "16", "--audio", "none", "--codec", "h264"});
+    ASSERT_TRUE(vexa.waitForFinished(300000));
+    ASSERT_EQ(vexa.exitCode(), 0) << vexa.readAllStandardError().constData();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"20261212"});
+
+    std::set<QString> starts;
+    std::set<uint32_t> versions;
+    QDirIterator it(dir.path() + "/20261212", QDir::Files);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = QFileInfo(path).fileName();
+        // Every naming scheme carries the date and time as 20261212_hhmmss or 20261212hhmmss.
+        const int at = name.indexOf("20261212");
+        ASSERT_GE(at, 0) << name.toStdString();
+        starts.insert(name.mid(at + 8).remove('_').left(6));
+        CardFile parsed;
+        ASSERT_TRUE(parsed.load(path)) << name.toStdString();
+        versions.insert(readU32(parsed.header, 4));
+        for (const CardFrame& f : parsed.frames)
+            EXPECT_NE(f.type, 2) << "a voice frame in " << name.toStdString();
+    }
+    ASSERT_EQ(int(starts.size()), kRecordings);
+    // Spread over the day: one an hour.
+    EXPECT_EQ(*starts.begin(), "000000");
+    EXPECT_EQ(*starts.rbegin(), "230000");
+    EXPECT_GE(versions.size(), 5u);
 }
 
 } // namespace

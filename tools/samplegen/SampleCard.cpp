@@ -24,6 +24,7 @@ constexpr int kMaxChannels = 15;           // the channel number has four bits i
 constexpr const char* kVehicleName = "BJ-A12345";
 constexpr int kDefaultSeconds = 12;
 constexpr int kLongSeconds = 130;          // room for seeks past the second minute
+constexpr int kBigDaySeconds = 60;         // the recordings of a big day last a minute each
 
 // One entry of the default plan.
 struct PlanEntry {
@@ -86,6 +87,7 @@ RecordingPlan planFromEntry(const PlanEntry& entry, const SampleOptions& options
     plan.detail = options.detail;
     plan.codec = recwriter::isH265(entry.version) ? VideoCodec::H265 : VideoCodec::H264;
     plan.voice = options.voice;
+    plan.audio = options.audio;
     // These recorders store voice frames bare; their readers put the header back.
     plan.voiceHeaders = entry.version != Version::V740;
     plan.scheme = entry.scheme;
@@ -271,24 +273,65 @@ bool codecFits(recwriter::Version version, const SampleOptions& options)
     return !options.codecSet || recwriter::isH265(version) == (options.codec == VideoCodec::H265);
 }
 
-std::vector<RecordingPlan> planCard(const SampleOptions& options)
+namespace {
+
+// The entries of the card that the options keep. A version the card does not hold gets one
+// recording of its own on the first day.
+std::vector<PlanEntry> wantedEntries(const SampleOptions& options)
 {
-    std::vector<RecordingPlan> plans;
+    std::vector<PlanEntry> entries;
     if (options.onlySet && !codecFits(options.only, options))
-        return plans;
+        return entries;
     for (const PlanEntry& entry : kDefaultPlan) {
-        const bool wanted = options.onlySet ? entry.version == options.only : codecFits(entry.version, options);
-        if (wanted)
-            plans.push_back(planFromEntry(entry, options));
+        if (options.onlySet ? entry.version == options.only : codecFits(entry.version, options))
+            entries.push_back(entry);
     }
-    if (plans.empty() && options.onlySet) {
-        // A version the default card does not hold: one recording of it on the first day.
+    if (entries.empty() && options.onlySet) {
         PlanEntry entry = kDefaultPlan[0];
         entry.version = options.only;
         entry.seconds = kDefaultSeconds;
         entry.alarmField = recwriter::isOneChannelPerFile(options.only) ? "00" : "01";
-        plans.push_back(planFromEntry(entry, options));
+        entries.push_back(entry);
     }
+    return entries;
+}
+
+// A big day: the wanted entries taken in turn, each moved to its place in the day (file names
+// and folders follow from the start).
+std::vector<RecordingPlan> planBigDay(const std::vector<PlanEntry>& entries, const SampleOptions& options)
+{
+    std::vector<RecordingPlan> plans;
+    const int count = std::min(options.dayRecordings, kMaxDayRecordings);
+    const int spacing = kMaxDayRecordings / count;
+    plans.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        PlanEntry entry = entries[static_cast<size_t>(i) % entries.size()];
+        const QTime start = QTime(0, 0).addSecs(i * spacing);
+        entry.day = 0;
+        entry.hour = start.hour();
+        entry.minute = start.minute();
+        entry.seconds = kBigDaySeconds;
+        RecordingPlan plan = planFromEntry(entry, options);
+        plan.start = plan.start.addSecs(start.second());
+        if (!plan.alarms.empty())
+            plan.alarms = alarmRecords(plan.start, plan.seconds);
+        plans.push_back(std::move(plan));
+    }
+    return plans;
+}
+
+} // namespace
+
+std::vector<RecordingPlan> planCard(const SampleOptions& options)
+{
+    const std::vector<PlanEntry> entries = wantedEntries(options);
+    if (entries.empty())
+        return {};
+    if (options.dayRecordings > 0)
+        return planBigDay(entries, options);
+    std::vector<RecordingPlan> plans;
+    for (const PlanEntry& entry : entries)
+        plans.push_back(planFromEntry(entry, options));
     return plans;
 }
 

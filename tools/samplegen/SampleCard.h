@@ -57,8 +57,16 @@ struct SampleOptions {
     bool codecSet = false;     // only the recordings whose format holds this video codec
     VideoCodec codec = VideoCodec::H264;
     VoiceCodec voice = VoiceCodec::ALaw;
+    bool audio = true;         // false: recordings without voice frames
     int jobs = 2;              // channels encoded at the same time
+    // Above 0: instead of the card's three days, one day (firstDay) of this many recordings whose
+    // starts are spread evenly over the day, cycling through the card's formats, channel counts,
+    // naming schemes and alarms (a big day for benchmarks).
+    int dayRecordings = 0;
 };
+
+// The most recordings one day can hold: one start per second.
+constexpr int kMaxDayRecordings = 86400;
 
 // Frame rate of a channel in the default plan: 25 for odd channels, 12 for even ones.
 int defaultFrameRate(int channel);
