@@ -8,6 +8,7 @@
 #include "playback/AudioOutput.h"
 #include "playback/QVideoWidget.h"
 #include "playback/RenderLock.h"
+#include "playback/SdlChannelView.h"
 #include "reader/QFileReader.h"
 #include "reader/QMemUnit.h"
 
@@ -41,6 +42,7 @@ int channelCountOf(const QDiskVideo& recording)
 
 QVideoPanel::QVideoPanel(QWidget* parent) : QWidget(parent)
 {
+    SdlChannelView::prepareHints();
     resetPlaybackState();
     initControl();
     initForm();

@@ -26,11 +26,15 @@ SdlChannelView::~SdlChannelView()
     destroy();
 }
 
+void SdlChannelView::prepareHints()
+{
+    // The renderer may want OpenGL; a window made from a native handle must be told up front.
+    SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
+}
+
 bool SdlChannelView::create(uintptr_t nativeWindow, int width, int height)
 {
     destroy();
-    // The renderer may want OpenGL; a window made from a native handle must be told up front.
-    SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
     window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(nativeWindow));
     if (!window_)
         return false;

@@ -1,0 +1,88 @@
+// A recording played while the information pass reads its file, as when the user double-clicks a
+// row of a day just shown: the main window opens the readers and plays the recording and the list
+// shows its texts while the information worker reads the same file. The worker only reads; its
+// result is written into the recording on this thread. Built a second time under
+// ThreadSanitizer (VEXA_TSAN), which reports any field of the recording written by the worker.
+#include "TestRecordings.h"
+
+#include "app/core/AppSettings.h"
+#include "catalogue/FileInfoWorkers.h"
+#include "catalogue/QDayVideo.h"
+#include "catalogue/QDiskVideo.h"
+#include "playback/QVideoPanel.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+bool waitFor(const std::function<bool()>& condition, int limitMs = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+TEST(InfoWhilePlaying, RowPlaysWhileItsInformationIsRead)
+{
+    appSettings().Audio = false;
+    QTemporaryDir dir;
+    testrec::RecordingPlan plan;
+    for (int c = 0; c < 2; ++c)
+        plan.channels.emplace_back(testrec::channelColour(c), 25, 64, 48);
+    plan.seconds = 6;
+    plan.gps = true;
+    QStringList paths;
+    ASSERT_TRUE(testrec::writeRecording(plan, dir.path(), &paths));
+    testrec::PlayableRecording recording = testrec::openRecording(paths);
+    QDiskVideo* video = recording.recording;
+    ASSERT_TRUE(video);
+
+    FileInfoWorkers workers;
+    int reported = 0;
+    QObject::connect(&workers, &FileInfoWorkers::eventUpdateFileInfo, [&reported] { ++reported; });
+    QVideoPanel panel;
+    workers.startWorkers();
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        video->durationSeconds = 0;  // unknown again, as after an import
+        workers.queueInfo(video);
+        // Meanwhile the main window plays the row and the list shows its texts.
+        ASSERT_TRUE(video->openReaders());
+        ASSERT_TRUE(panel.startPlayback(recording.day.get(), video));
+        const QString texts = video->durationText() + video->endText() + video->kindText()
+                              + QString::number(video->channelCount());
+        EXPECT_FALSE(texts.isEmpty());
+        ASSERT_TRUE(waitFor([&] { return reported > round; }));
+        EXPECT_EQ(video->durationSeconds, plan.seconds);
+        EXPECT_EQ(video->end, video->start.addSecs(plan.seconds));
+        panel.stopPlayback();
+    }
+    workers.stopWorkers();
+    EXPECT_EQ(reported, 4);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // No X windows: the channels decode without drawing.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("SDL_VIDEODRIVER", "dummy");
+    qputenv("SDL_AUDIODRIVER", "vexa-no-sound-device");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
