@@ -20,6 +20,7 @@
 #include "catalogue/ui/QVideoListWidget.h"
 #include "export/ui/QDlgConvert.h"
 #include "map/QWebView.h"
+#include "platform/FileNames.h"
 #include "playback/QVideoPanel.h"
 #include "widgets/MessageBoxes.h"
 
@@ -283,6 +284,8 @@ void QMainFrame::importFolder(const SearchCondition& condition)
         wait.setWindowModality(Qt::ApplicationModal);
         wait.exec();
         cancelled = wait.wasCancelled();
+        for (const QString& folder : wait.skippedFolders())
+            qWarning("Folder skipped, it could not be read: %s", qUtf8Printable(readableFileName(folder)));
     }
     if (dayList.isEmpty()) {
         if (!cancelled)
@@ -572,7 +575,7 @@ bool QMainFrame::confirmRepair(QDiskVideo* video)
 {
     QStringList files;
     for (const QString& path : video->files())
-        files << QDir::toNativeSeparators(path);
+        files << QDir::toNativeSeparators(readableFileName(path));
     return askYesNo(this, mainText("MENU_REPAIR", "Repair index"),
                     mainText("MESSAGE_REPAIR", "Rebuild the index of these files?") + QStringLiteral("\n\n") +
                         files.join(QLatin1Char('\n')),

@@ -8,6 +8,7 @@
 #include "app/core/AppSettings.h"
 #include "app/core/QUiLanguage.h"
 #include "map/BrowserEngine.h"
+#include "platform/FileNames.h"
 #include "platform/TerminationSignals.h"
 #include "resources/PlayerResources.h"
 
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     auto* app = new QApplication(argc, argv);
+    useByteExactFileNames();
     quietDiagnostics();
     initPlayerResources();
     QApplication::setFont(playerFont());

@@ -5,6 +5,7 @@
 #include "catalogue/QDiskVideo.h"
 #include "catalogue/RecordingName.h"
 
+#include <QFile>
 #include <QLoggingCategory>
 #include <QVector>
 
@@ -49,6 +50,12 @@ qint64 startKey(const QDateTime& start)
 CardWalk::CardWalk(const SearchCondition& condition, DayList* days) : condition_(condition), days_(days)
 {
     indexCatalogue();
+    // /dev is an ordinary tmpfs by its type; the three are known by where they are.
+    for (const char* path : {"/proc", "/sys", "/dev"}) {
+        FolderId id;
+        if (folderIdAt(QByteArray(path), &id))
+            kernelFolders_.insert(id);
+    }
 }
 
 void CardWalk::setPathListener(PathListener listener, int minIntervalMs)
@@ -114,31 +121,55 @@ bool CardWalk::firstVisit(const FolderId& id)
 
 bool CardWalk::searchFolder(const QString& folder)
 {
-    FolderListing listing(folder);
-    if (!listing.exists())
-        return false;
-    if (firstVisit(listing.id())) {
-        // Without the per-file diagnostic line, files that cannot be recordings by their name
-        // play no part and are left out of the listing.
-        const QVector<FolderEntry> entries =
-            listing.entries(debugOutputEnabled() ? nullptr : &mayHaveRecordingAffix);
-        for (const FolderEntry& entry : entries) {
-            if (stopRequested())
-                break;
-            notifyPath(folder, entry.name);
-            if (!entry.isDir) {
-                considerFile(listing, entry, folder);
-                continue;
-            }
-            if (!searchFolder(folder + QLatin1Char('/') + entry.name))
-                return false;
-        }
+    return walkFolder(QFile::encodeName(folder), folder, true);
+}
+
+bool CardWalk::walkFolder(const QByteArray& nativePath, const QString& path, bool top)
+{
+    // Without the per-file diagnostic line, files that cannot be recordings by their name play
+    // no part and are left out of the listing.
+    FolderListing listing(nativePath, debugOutputEnabled() ? nullptr : &mayHaveRecordingAffix);
+    switch (listing.state()) {
+    case FolderListing::State::Missing:
+        if (top)
+            return false;
+        skipped_ << path;
+        break;
+    case FolderListing::State::Unreadable:
+        skipped_ << path;
+        break;
+    case FolderListing::State::Kernel:
+        break;
+    case FolderListing::State::Listed:
+        if (!isKernelFolder(listing) && firstVisit(listing.id()))
+            walkEntries(listing, nativePath, path);
+        break;
     }
     setFinished(true);
     return true;
 }
 
-void CardWalk::considerFile(const FolderListing& folder, const FolderEntry& entry, const QString& folderPath)
+bool CardWalk::isKernelFolder(const FolderListing& listing) const
+{
+    return kernelFolders_.contains(listing.id());
+}
+
+// Subfolders come first in the listing, so they are walked before this folder is opened again
+// for the sizes of its files.
+void CardWalk::walkEntries(FolderListing& listing, const QByteArray& nativePath, const QString& path)
+{
+    for (const FolderEntry& entry : listing.entries()) {
+        if (stopRequested())
+            break;
+        notifyPath(path, entry.name);
+        if (entry.isDir)
+            walkFolder(nativePath + '/' + entry.native, path + QLatin1Char('/') + entry.name, false);
+        else
+            considerFile(listing, entry, path);
+    }
+}
+
+void CardWalk::considerFile(FolderListing& folder, const FolderEntry& entry, const QString& folderPath)
 {
     // The size costs a call per file, so it is asked for after the cheap name test; the
     // diagnostic line for every file over the size limit needs it first.

@@ -2,6 +2,12 @@
 // folder tree depth first, recognises recordings by name and size only, keeps those inside the
 // import's day and time window, and groups them into days and recordings. Free of widgets, so
 // the search dialog's thread and the command-line tool run the same walk.
+//
+// Paths are handled as the file system stores them: a folder or file name that is not UTF-8
+// (a vehicle label in GBK) is found, walked and opened like any other (the process needs
+// byte-exact file names, platform/FileNames.h, for the paths it keeps to open again). A subfolder
+// that vanishes or cannot be read is skipped alone and reported in skippedFolders; the kernel's
+// virtual file systems (/proc, /sys, /dev and their kind) are never entered.
 #pragma once
 
 #include "catalogue/Catalogue.h"
@@ -13,6 +19,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -31,11 +38,13 @@ public:
 
     void setPathListener(PathListener listener, int minIntervalMs = kDefaultPathIntervalMs);
 
-    // Walks the condition's folder. False when it does not exist or a subfolder vanished while
-    // being walked; what was found until then stays in the catalogue.
+    // Walks the condition's folder. False only when that folder does not exist.
     bool run();
-    // Walks one folder and everything below it.
+    // Walks one folder and everything below it; false only when that folder does not exist.
     bool searchFolder(const QString& folder);
+    // The folders below the walked one that could not be read (they vanished, have no read
+    // permission, or lie deeper than the system's longest path), in the order met.
+    QStringList skippedFolders() const { return skipped_; }
 
     // Any thread: the walk stops after the entry at hand.
     void requestStop() { stop_.store(true); }
@@ -51,10 +60,15 @@ public:
     QDayVideo* findDay(const QDate& date) const;
 
 private:
+    // Walks the folder at the native path (path: the same as text); top is the walk's own
+    // folder. False only when that folder does not exist.
+    bool walkFolder(const QByteArray& nativePath, const QString& path, bool top);
+    void walkEntries(FolderListing& listing, const QByteArray& nativePath, const QString& path);
+    bool isKernelFolder(const FolderListing& listing) const;
     void indexCatalogue();
     void indexVideo(QDiskVideo* video);
     QDiskVideo* findVideoByKey(qint64 key) const;
-    void considerFile(const FolderListing& folder, const FolderEntry& entry, const QString& folderPath);
+    void considerFile(FolderListing& folder, const FolderEntry& entry, const QString& folderPath);
     bool passesFilter(const RecordingName& name) const;
     void addFile(const QString& path, const QString& fileName, const RecordingName& name);
     QDiskVideo* createVideo(qint64 key, const QString& fileName, const RecordingName& name);
@@ -72,6 +86,8 @@ private:
     QDiskVideo* videoWithoutStart_ = nullptr;  // the first recording whose start is invalid
     QHash<QDate, QDayVideo*> dayByDate_;
     QSet<FolderId> visitedFolders_;            // so that no folder is walked twice
+    QSet<FolderId> kernelFolders_;             // /proc, /sys and /dev, whatever their type
+    QStringList skipped_;
 
     PathListener listener_;
     int listenerIntervalMs_ = kDefaultPathIntervalMs;

@@ -1,21 +1,20 @@
-// One open folder of the card walk: listing, identity and file sizes.
+// One folder of the card walk: listing, identity and file sizes, read in one go.
 #include "catalogue/FolderListing.h"
 
+#include <QFile>
 #include <QHash>
 
 #include <algorithm>
 
 #ifdef Q_OS_UNIX
-#include <QFile>
-
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #else
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #endif
 
@@ -37,39 +36,46 @@ void sortEntries(QVector<FolderEntry>& entries)
 
 } // namespace
 
-#ifdef Q_OS_UNIX
-
-struct FolderListing::Handle {
-    DIR* dir = nullptr;
-    ~Handle()
-    {
-        if (dir)
-            closedir(dir);
-    }
-};
-
-FolderListing::FolderListing(const QString& path) : handle_(new Handle), path_(path)
+FolderListing::FolderListing(const QByteArray& nativePath, NameFilter keepFile) : path_(nativePath)
 {
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st;
-    if (stat(native.constData(), &st) != 0) {
-        // Only a missing folder ends the walk; one that cannot be reached for another reason
-        // (no permission on the way, a path too long for the system) is skipped like an
-        // unreadable one.
-        exists_ = errno != ENOENT && errno != ENOTDIR;
-        return;
-    }
-    if (!S_ISDIR(st.st_mode))
-        return;
-    exists_ = true;
-    id_.device = uint64_t(st.st_dev);
-    id_.inode = uint64_t(st.st_ino);
-    handle_->dir = opendir(native.constData());
+    read(keepFile);
+    sortEntries(entries_);
 }
 
-FolderListing::~FolderListing() = default;
+#ifdef Q_OS_UNIX
 
 namespace {
+
+// The file systems the kernel makes up (statfs f_type): their folders hold no recordings, and
+// their entries come and go (processes, devices) while a walk reads them.
+const long kKernelFileSystems[] = {
+    0x9fa0,      // proc
+    0x62656572,  // sysfs
+    0x1cd1,      // devpts
+    0x27e0eb,    // cgroup
+    0x63677270,  // cgroup2
+    0x64626720,  // debugfs
+    0x74726163,  // tracefs
+    0x73636673,  // securityfs
+    0x6165676c,  // pstore
+    0xcafe4a11,  // bpf
+    0x62656570,  // configfs
+    0xf97cff8c,  // selinuxfs
+    0x65735543,  // fusectl
+    0x19800202,  // mqueue
+    0x42494e4d,  // binfmt_misc
+    0x958458f6,  // hugetlbfs
+};
+
+bool isKernelFileSystem(int fd)
+{
+    struct statfs fs;
+    if (fstatfs(fd, &fs) != 0)
+        return false;
+    const long type = long(fs.f_type);
+    return std::find(std::begin(kKernelFileSystems), std::end(kKernelFileSystems), type)
+        != std::end(kKernelFileSystems);
+}
 
 // What an entry is: 'd' folder, 'f' file, 0 anything else (hidden, system, links to folders,
 // broken links). Only links and file systems without entry types cost a call.
@@ -100,15 +106,71 @@ char entryKind(int dirFd, const dirent* e)
     return S_ISREG(st.st_mode) ? 'f' : 0;
 }
 
+int openFolder(const QByteArray& path)
+{
+    return ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 } // namespace
 
-QVector<FolderEntry> FolderListing::entries(NameFilter keepFile)
+bool folderIdAt(const QByteArray& nativePath, FolderId* id)
 {
-    QVector<FolderEntry> list;
-    if (!handle_->dir)
-        return list;
-    const int fd = dirfd(handle_->dir);
-    while (const dirent* e = readdir(handle_->dir)) {
+    struct stat st;
+    if (stat(nativePath.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    id->device = uint64_t(st.st_dev);
+    id->inode = uint64_t(st.st_ino);
+    return true;
+}
+
+FolderListing::~FolderListing()
+{
+    if (sizeFd_ >= 0)
+        ::close(sizeFd_);
+}
+
+int64_t FolderListing::fileSize(const FolderEntry& entry)
+{
+    if (state_ != State::Listed)
+        return -1;
+    if (sizeFd_ < 0)
+        sizeFd_ = openFolder(path_);
+    struct stat st;
+    if (sizeFd_ < 0 || fstatat(sizeFd_, entry.native.constData(), &st, 0) != 0)
+        return -1;
+    return int64_t(st.st_size);
+}
+
+void FolderListing::read(NameFilter keepFile)
+{
+    const int fd = openFolder(path_);
+    if (fd < 0) {
+        // Only a folder that is not there is missing; one that cannot be reached for another
+        // reason (no permission, a path too long, no descriptor left) is unreadable.
+        state_ = errno == ENOENT || errno == ENOTDIR ? State::Missing : State::Unreadable;
+        return;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        ::close(fd);
+        state_ = State::Unreadable;
+        return;
+    }
+    id_.device = uint64_t(st.st_dev);
+    id_.inode = uint64_t(st.st_ino);
+    if (isKernelFileSystem(fd)) {
+        ::close(fd);
+        state_ = State::Kernel;
+        return;
+    }
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        state_ = State::Unreadable;
+        return;
+    }
+    state_ = State::Listed;
+    while (const dirent* e = readdir(dir)) {
         // Plain files are known from the entry type; they are filtered before anything else.
         if (keepFile && e->d_type == DT_REG && !keepFile(e->d_name))
             continue;
@@ -119,62 +181,51 @@ QVector<FolderEntry> FolderListing::entries(NameFilter keepFile)
         entry.native = QByteArray(e->d_name);
         entry.name = QFile::decodeName(entry.native);
         entry.isDir = kind == 'd';
-        list.append(std::move(entry));
+        entries_.append(std::move(entry));
     }
-    sortEntries(list);
-    return list;
-}
-
-int64_t FolderListing::fileSize(const FolderEntry& entry) const
-{
-    if (!handle_->dir)
-        return -1;
-    struct stat st;
-    if (fstatat(dirfd(handle_->dir), entry.native.constData(), &st, 0) != 0)
-        return -1;
-    return int64_t(st.st_size);
+    closedir(dir);
 }
 
 #else
 
-struct FolderListing::Handle {
-    QDir dir;
-};
-
-FolderListing::FolderListing(const QString& path) : handle_(new Handle), path_(path)
+bool folderIdAt(const QByteArray& nativePath, FolderId* id)
 {
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isDir())
-        return;
-    exists_ = true;
-    id_.canonicalPath = info.canonicalFilePath();
-    handle_->dir = QDir(path);
+    const QFileInfo info(QFile::decodeName(nativePath));
+    if (!info.isDir())
+        return false;
+    id->canonicalPath = info.canonicalFilePath();
+    return true;
 }
 
 FolderListing::~FolderListing() = default;
 
-QVector<FolderEntry> FolderListing::entries(NameFilter keepFile)
+int64_t FolderListing::fileSize(const FolderEntry& entry)
 {
-    QVector<FolderEntry> list;
-    const QFileInfoList infos = handle_->dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot);
-    for (const QFileInfo& info : infos) {
-        if (info.isDir() && (info.isSymLink() || info.isJunction()))
-            continue;
-        if (keepFile && !info.isDir() && !keepFile(QFile::encodeName(info.fileName()).constData()))
-            continue;
-        FolderEntry entry;
-        entry.name = info.fileName();
-        entry.isDir = info.isDir();
-        list.append(std::move(entry));
-    }
-    sortEntries(list);
-    return list;
+    const QFileInfo info(QDir(QFile::decodeName(path_)), entry.name);
+    return info.exists() ? int64_t(info.size()) : -1;
 }
 
-int64_t FolderListing::fileSize(const FolderEntry& entry) const
+void FolderListing::read(NameFilter keepFile)
 {
-    const QFileInfo info(handle_->dir, entry.name);
-    return info.exists() ? int64_t(info.size()) : -1;
+    const QString path = QFile::decodeName(path_);
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isDir())
+        return;
+    state_ = State::Listed;
+    id_.canonicalPath = info.canonicalFilePath();
+    const QFileInfoList infos = QDir(path).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot);
+    for (const QFileInfo& item : infos) {
+        if (item.isDir() && (item.isSymLink() || item.isJunction()))
+            continue;
+        const QByteArray native = QFile::encodeName(item.fileName());
+        if (keepFile && !item.isDir() && !keepFile(native.constData()))
+            continue;
+        FolderEntry entry;
+        entry.name = item.fileName();
+        entry.native = native;
+        entry.isDir = item.isDir();
+        entries_.append(std::move(entry));
+    }
 }
 
 #endif

@@ -38,7 +38,22 @@ function(vexa_add_gtest name)
     set(ARG_TIMEOUT 600)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  vexa_sanitize_test(${name})
   if(ARG_GUI)
     set_tests_properties(${name} PROPERTIES LABELS gui)
+  endif()
+endfunction()
+
+# vexa_sanitize_test(NAME): in the sanitizer build (VEXA_SANITIZE), gives the test three times its
+# time limit, since instrumented code runs slower. Every test that add_test registers outside
+# vexa_add_gtest calls it too.
+function(vexa_sanitize_test name)
+  if(NOT VEXA_SANITIZE)
+    return()
+  endif()
+  get_test_property(${name} TIMEOUT limit)
+  if(limit)
+    math(EXPR limit "${limit} * 3")
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${limit})
   endif()
 endfunction()

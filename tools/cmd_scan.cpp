@@ -11,6 +11,7 @@
 #include "catalogue/FileInfoPass.h"
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
+#include "platform/FileNames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -92,8 +93,11 @@ QJsonObject describeRecording(const QDiskVideo& video, bool withInfo)
     o.insert(QStringLiteral("multiFile"), video.multiFile);
     o.insert(QStringLiteral("alarmCapable"), video.alarmCapable);
     o.insert(QStringLiteral("alarmCode"), video.alarmCode);
-    // The single file, or the members of a set in their kept order.
-    o.insert(QStringLiteral("files"), QJsonArray::fromStringList(video.files()));
+    // The single file, or the members of a set in their kept order, as a user reads them.
+    QJsonArray files;
+    for (const QString& path : video.files())
+        files.append(readableFileName(path));
+    o.insert(QStringLiteral("files"), files);
     if (withInfo) {
         o.insert(QStringLiteral("duration"), video.durationSeconds);
         // The count the player's list shows: the set's size, or the file's channels.
@@ -127,7 +131,8 @@ int runScan(int argc, char** argv)
         return usage();
     const QFileInfo folder(options.condition.path);
     if (!folder.isDir()) {
-        std::fprintf(stderr, "vexa scan: not a folder: %s\n", qPrintable(options.condition.path));
+        std::fprintf(stderr, "vexa scan: not a folder: %s\n",
+                     readableFileName(options.condition.path).toUtf8().constData());
         return ExitBadFile;
     }
     options.condition.path = QDir::cleanPath(folder.absoluteFilePath());
@@ -140,7 +145,10 @@ int runScan(int argc, char** argv)
     DayList days;
     CardWalk walk(options.condition, &days);
     if (!walk.run())
-        std::fprintf(stderr, "vexa scan: a folder vanished during the search; listing what was found\n");
+        std::fprintf(stderr, "vexa scan: the folder vanished during the search; listing what was found\n");
+    for (const QString& skipped : walk.skippedFolders())
+        std::fprintf(stderr, "vexa scan: skipped a folder that could not be read: %s\n",
+                     readableFileName(skipped).toUtf8().constData());
     sortDays(days);
     QJsonArray dayArray;
     for (QDayVideo* day : qAsConst(days))

@@ -1,6 +1,8 @@
 // The vexa command-line tool: reads, checks and writes recordings without the player's window.
 #include "Command.h"
 
+#include "platform/FileNames.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +42,8 @@ VexaCommandRegistration::VexaCommandRegistration(const VexaCommand& command)
 
 int main(int argc, char** argv)
 {
+    // Paths on recorder cards may hold names that are not UTF-8.
+    useByteExactFileNames();
     if (argc < 2) {
         printHelp(stderr);
         return ExitUsage;

@@ -4,6 +4,7 @@
 
 #include "app/core/QUiLanguage.h"
 #include "catalogue/ui/ImportChoices.h"
+#include "platform/CardLocation.h"
 #include "widgets/DialogHelpers.h"
 #include "widgets/MessageBoxes.h"
 
@@ -30,10 +31,11 @@ constexpr int kButtonSpacing = 50;
 constexpr int kButtonSideMargin = 60;
 const char* const kTimeFormat = "H:mm:ss";
 
-// The preset location: the root of the system drive ("C:\" on Windows).
+// The preset location: where the desktop mounts the user's cards, else the home folder (a
+// search from the root would walk every disk).
 QString presetLocation()
 {
-    return QDir::toNativeSeparators(QDir::rootPath());
+    return QDir::toNativeSeparators(defaultCardFolder());
 }
 
 QLabel* newLabel(const char* objectName, QWidget* parent)

@@ -2,6 +2,7 @@
 #include "catalogue/ui/QDlgWait.h"
 
 #include "app/core/QUiLanguage.h"
+#include "platform/FileNames.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -132,7 +133,7 @@ void QDlgWait::onClick_Cancel()
 
 void QDlgWait::onEvent_UpdateFileInfo(const QString& strFile)
 {
-    valProgress->setText(strFile);
+    valProgress->setText(readableFileName(strFile));
 }
 
 void QDlgWait::onEvent_SearchFinished()

@@ -43,6 +43,8 @@ public:
     bool isStopRequested() const { return walk.stopRequested(); }
     // Whether the dialog closed before the walk had ended by itself (Cancel, Escape).
     bool wasCancelled() const { return !endedByItself; }
+    // The folders the walk could not read (after the search).
+    QStringList skippedFolders() const { return walk.skippedFolders(); }
 
 signals:
     void updateFileInfo(const QString& strFile);

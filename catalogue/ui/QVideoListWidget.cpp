@@ -4,6 +4,9 @@
 #include "catalogue/QDiskVideo.h"
 #include "catalogue/ui/QTimeWidgetItem.h"
 #include "catalogue/ui/ListTableStyle.h"
+#include "platform/FileNames.h"
+
+#include <QDir>
 
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -21,6 +24,15 @@ constexpr qint64 kSliceMs = 20;
 constexpr int kStepRows = 50;
 constexpr int kMaxSliceRows = 500;
 enum Column { ColumnIndex = 0, ColumnTime = 1, ColumnLength = 2, ColumnKind = 3, ColumnCount = 4 };
+
+// The recording's files, one a line, as a user reads them (names that are not UTF-8 too).
+QString filesToolTip(const QDiskVideo& video)
+{
+    QStringList lines;
+    for (const QString& path : video.files())
+        lines << QDir::toNativeSeparators(readableFileName(path));
+    return lines.join(QLatin1Char('\n'));
+}
 
 } // namespace
 
@@ -114,9 +126,14 @@ void QVideoListWidget::fillRow(int row, QDiskVideo* video)
 {
     QTableWidgetItem* number = newCentredListItem(QString::number(row + 1), listFont);
     number->setData(Qt::UserRole, QVariant::fromValue(quintptr(video)));
+    QTableWidgetItem* length = newCentredListItem(video->durationText(), listFont);
+    QTableWidgetItem* kind = newCentredListItem(video->kindText(), listFont);
+    const QString files = filesToolTip(*video);
+    for (QTableWidgetItem* item : {number, length, kind})
+        item->setToolTip(files);
     setItem(row, ColumnIndex, number);
-    setItem(row, ColumnLength, newCentredListItem(video->durationText(), listFont));
-    setItem(row, ColumnKind, newCentredListItem(video->kindText(), listFont));
+    setItem(row, ColumnLength, length);
+    setItem(row, ColumnKind, kind);
 }
 
 void QVideoListWidget::clearVideos()

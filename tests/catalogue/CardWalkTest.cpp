@@ -1,18 +1,22 @@
 // The card walk: which names are recordings, grouping into days and recordings, the day and time
 // filter, linked folders, unreadable folders, stopping, and the path reports.
 #include "catalogue/CardWalk.h"
+#include "catalogue/FileInfoPass.h"
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
+#include "platform/FileNames.h"
 #include "tests/catalogue/TestCard.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -302,12 +306,102 @@ TEST_F(WalkFixture, FoldersBeyondTheLongestPathAreSkipped)
     ASSERT_TRUE(wroteDeep);
     file("b/H264_20210315_100000_N0_01.264");
 
-    EXPECT_TRUE(walkAll());
+    CardWalk w(allTimeIn(dir.path()), &days);
+    EXPECT_TRUE(w.run());
     const QList<QDiskVideo*> videos = allVideos(days);
     ASSERT_EQ(videos.size(), 1);
     EXPECT_EQ(videos.first()->filePath, at("b/H264_20210315_100000_N0_01.264"));
+    ASSERT_EQ(w.skippedFolders().size(), 1) << "what could not be reached is reported";
+    EXPECT_TRUE(w.skippedFolders().first().startsWith(at(QString::fromLatin1(level))));
     // The temporary folder cannot remove a tree this deep by path.
     QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), at(QString::fromLatin1(level))});
+}
+
+// Recorders name folders after the vehicle in their own code page: the walk keeps such names as
+// bytes, so the recordings under them are found, their paths open, and they read as GB18030.
+TEST_F(WalkFixture, FolderNamesThatAreNotUtf8AreWalkedAndOpened)
+{
+    useByteExactFileNames();
+    const QByteArray gbk("20261202_\xBE\xA9" "A");  // "京A" in GBK
+    const QString gbkFolder = QFile::decodeName(gbk);
+    const QStringList folders{"20261201", gbkFolder, "20261203"};
+    for (int i = 0; i < folders.size(); ++i) {
+        ASSERT_TRUE(QDir().mkpath(at(folders[i])));
+        const QString name = QString::asprintf("H264_202612%02d_083000_N0_01.264", i + 1);
+        ASSERT_TRUE(testcard::writeSingleFile(at(folders[i] + '/' + name), 4, 2));
+    }
+    CardWalk w(allTimeIn(dir.path()), &days);
+    ASSERT_TRUE(w.run());
+    EXPECT_TRUE(w.skippedFolders().isEmpty());
+    ASSERT_EQ(days.size(), 3) << "a day was lost behind the folder name";
+    QDiskVideo* middle = days.at(1)->videos.first();
+    EXPECT_EQ(QFile::encodeName(middle->filePath),
+              QFile::encodeName(dir.path()) + '/' + gbk + "/H264_20261202_083000_N0_01.264");
+    ASSERT_TRUE(readFileInfo(middle)) << "the file under the folder opens";
+    EXPECT_GE(middle->durationSeconds, 3);
+    EXPECT_TRUE(readableFileName(middle->filePath).contains(QString::fromUtf8("/20261202_\xE4\xBA\xAC" "A/")));
+}
+
+// A folder that vanishes (or cannot be read) between the listing of its parent and its own walk
+// is skipped alone; the walk goes on with the folders after it.
+TEST_F(WalkFixture, FolderThatVanishesIsSkippedAlone)
+{
+    file("a/H264_20210315_090000_N0_01.264");
+    file("b/H264_20210315_100000_N0_01.264");
+    file("c/H264_20210315_110000_N0_01.264");
+    CardWalk w(allTimeIn(dir.path()), &days);
+    w.setPathListener([&](const QString& path) {
+        if (path == at("b"))
+            QDir(at("b")).removeRecursively();
+    }, 0);
+    EXPECT_TRUE(w.run());
+    QStringList found;
+    for (QDiskVideo* v : allVideos(days))
+        found << v->filePath;
+    EXPECT_EQ(found, (QStringList{at("a/H264_20210315_090000_N0_01.264"), at("c/H264_20210315_110000_N0_01.264")}));
+    EXPECT_EQ(w.skippedFolders(), QStringList{at("b")});
+}
+
+// Far deeper than the walk has descriptors: it holds none per level, so a recording 1,100
+// folders down is found with only 64 descriptors to spare.
+TEST_F(WalkFixture, VeryDeepTreeIsWalkedWithFewDescriptors)
+{
+    constexpr int kDepth = 1100;
+    QByteArray relative;
+    for (int i = 0; i < kDepth; ++i)
+        relative += "d/";
+    ASSERT_TRUE(QDir().mkpath(at(QString::fromLatin1(relative))));
+    file(QString::fromLatin1(relative) + "H264_20210315_090000_N0_01.264");
+    struct rlimit before;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    struct rlimit low = before;
+    low.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    CardWalk w(allTimeIn(dir.path()), &days);
+    const bool ok = w.run();
+    setrlimit(RLIMIT_NOFILE, &before);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(w.skippedFolders().isEmpty());
+    ASSERT_EQ(allVideos(days).size(), 1);
+    EXPECT_TRUE(allVideos(days).first()->filePath.endsWith("d/d/H264_20210315_090000_N0_01.264"));
+}
+
+// The kernel's virtual folders hold no recordings and change while they are read: the walk never
+// enters them, even when it is asked to start there.
+TEST_F(WalkFixture, KernelFoldersAreNeverEntered)
+{
+    for (const char* root : {"/proc", "/sys", "/dev"}) {
+        SCOPED_TRACE(root);
+        if (!QFileInfo(QString::fromLatin1(root)).isDir())
+            continue;
+        CardWalk w(allTimeIn(QString::fromLatin1(root)), &days);
+        int reports = 0;
+        w.setPathListener([&](const QString&) { ++reports; }, 0);
+        EXPECT_TRUE(w.run());
+        EXPECT_EQ(reports, 0) << "a path below the folder was looked at";
+        EXPECT_TRUE(w.skippedFolders().isEmpty());
+    }
+    EXPECT_TRUE(days.isEmpty());
 }
 
 TEST_F(WalkFixture, MissingFolderEndsTheWalk)

@@ -2,6 +2,7 @@
 // pass, and its refusals.
 #include "tests/catalogue/TestCard.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,6 +10,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -144,6 +148,32 @@ TEST_F(ScanFixture, RefusesBadArgumentsAndMissingFolders)
     const ScanRun empty = runScan({at("a")});
     ASSERT_EQ(empty.exitCode, 0);
     EXPECT_EQ(empty.json.value("days").toArray().size(), 1);
+}
+
+// The card of the report: days in folders 20261201, "20261202_" + GBK "京A" and 20261203. All three
+// are listed, the file under the GBK folder is opened for its information and its path reads
+// as it should.
+TEST(ScanTool, FolderNamesThatAreNotUtf8)
+{
+    QTemporaryDir dir;
+    const QByteArray folders[] = {"20261201", "20261202_\xBE\xA9" "A", "20261203"};
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray folder = QFile::encodeName(dir.path()) + '/' + folders[i];
+        ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+        // Written through a plain name, then moved under the GBK folder byte by byte.
+        const QString name = QString::asprintf("H264_202612%02d_083000_N0_01.264", i + 1);
+        ASSERT_TRUE(testcard::writeSingleFile(dir.path() + '/' + name, 4, 2));
+        const QByteArray target = folder + '/' + QFile::encodeName(name);
+        ASSERT_EQ(::rename(QFile::encodeName(dir.path() + '/' + name).constData(), target.constData()), 0);
+    }
+    const ScanRun run = runScan({QStringLiteral("--info"), dir.path()});
+    ASSERT_EQ(run.exitCode, 0);
+    const QJsonArray days = run.json.value(QStringLiteral("days")).toArray();
+    ASSERT_EQ(days.size(), 3);
+    const QJsonObject middle = days.at(1).toObject().value(QStringLiteral("recordings")).toArray().at(0).toObject();
+    EXPECT_GE(middle.value(QStringLiteral("duration")).toInt(), 3) << "the file under the folder opens";
+    EXPECT_EQ(strings(middle.value(QStringLiteral("files"))),
+              QStringList{dir.path() + QString::fromUtf8("/20261202_\xE4\xBA\xAC" "A/H264_20261202_083000_N0_01.264")});
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "catalogue/ui/ImportChoices.h"
 #include "catalogue/ui/QDlgImport.h"
 #include "catalogue/ui/QDlgWait.h"
+#include "platform/CardLocation.h"
 #include "tests/catalogue/TestCard.h"
 #include "tests/catalogue_ui/GuiEnvironment.h"
 #include "tests/widgets/FolderPickerAnswer.h"
@@ -74,7 +75,9 @@ TEST_F(ImportFixture, OpensOnTodaysFirstHourWithEnglishTexts)
     EXPECT_EQ(start->time(), QTime(0, 0, 0));
     EXPECT_EQ(stop->time(), QTime(0, 59, 59));
     EXPECT_EQ(start->displayFormat(), QStringLiteral("H:mm:ss"));
-    EXPECT_EQ(locate->text(), QDir::toNativeSeparators(QDir::rootPath()));
+    // Where the desktop mounts the user's cards, else the home folder; never the root.
+    EXPECT_EQ(locate->text(), QDir::toNativeSeparators(defaultCardFolder()));
+    EXPECT_NE(locate->text(), QDir::toNativeSeparators(QDir::rootPath()));
     EXPECT_EQ(search->text(), QStringLiteral("Search"));
     EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
     EXPECT_EQ(allTime->text(), QStringLiteral("Import video of all time"));
