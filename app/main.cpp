@@ -58,6 +58,8 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     auto* app = new QApplication(argc, argv);
+    // The name of the user's configuration folder of an installed player.
+    QCoreApplication::setApplicationName(QStringLiteral("VexaPlayerV6"));
     useByteExactFileNames();
     quietDiagnostics();
     initPlayerResources();

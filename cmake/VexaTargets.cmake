@@ -57,3 +57,21 @@ function(vexa_sanitize_test name)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${limit})
   endif()
 endfunction()
+
+# vexa_runtime_files(TARGET NAME FOLDER DIR FILES ...): files the player reads at run time. The
+# target NAME copies them beside the executables (bin/DIR), so that the build folder runs as it
+# is; cmake --install puts them into share/VexaPlayerV6/DIR, where an installed player looks.
+function(vexa_runtime_files)
+  cmake_parse_arguments(ARG "" "TARGET;FOLDER" "FILES" ${ARGN})
+  set(outputs)
+  foreach(source ${ARG_FILES})
+    get_filename_component(name ${source} NAME)
+    set(output ${VEXA_BIN_DIR}/${ARG_FOLDER}/${name})
+    add_custom_command(OUTPUT ${output}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${source} ${output}
+      DEPENDS ${source} COMMENT "Copying ${ARG_FOLDER}/${name}")
+    list(APPEND outputs ${output})
+  endforeach()
+  add_custom_target(${ARG_TARGET} ALL DEPENDS ${outputs})
+  install(FILES ${ARG_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/VexaPlayerV6/${ARG_FOLDER})
+endfunction()

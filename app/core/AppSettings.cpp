@@ -2,10 +2,13 @@
 // general section; values take the forms Qt's INI writer gives booleans, integers and texts.
 #include "app/core/AppSettings.h"
 
+#include "app/core/RuntimeFiles.h"
 #include "map/core/MapProvider.h"
 #include "platform/UiLanguageId.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QVariant>
 
@@ -79,7 +82,7 @@ AppSettings& appSettings()
 
 QString settingsFilePath()
 {
-    return QCoreApplication::applicationDirPath() + QLatin1String("/vexa.ini");
+    return settingsFilePathFor(QCoreApplication::applicationDirPath());
 }
 
 QString languageFileNameFor(QLocale::Language language)
@@ -96,8 +99,7 @@ QString languageFileNameFor(QLocale::Language language)
 
 QString defaultLanguageFilePath()
 {
-    return QCoreApplication::applicationDirPath() + QLatin1String("/Language/")
-        + languageFileNameFor(userInterfaceLanguage());
+    return runtimeFolder() + QLatin1String("/Language/") + languageFileNameFor(userInterfaceLanguage());
 }
 
 bool loadSettings()
@@ -130,6 +132,8 @@ bool saveSettings()
 
 bool saveSettings(const AppSettings& record, const QString& filePath)
 {
+    // The user's configuration folder may not exist yet.
+    QDir().mkpath(QFileInfo(filePath).path());
     QSettings file(filePath, QSettings::IniFormat);
     file.setValue(QLatin1String(kLangFile), record.LangFile);
     file.setValue(QLatin1String(kGpsCalib), record.GpsCalib.load());

@@ -1,4 +1,5 @@
-// The settings record of the player and its INI file "vexa.ini" beside the executable.
+// The settings record of the player and its INI file "vexa.ini" (beside the executable, or in the
+// user's configuration folder for an installed player).
 #pragma once
 
 #include <QLocale>
@@ -35,14 +36,16 @@ struct AppSettings {
 // The process-wide record.
 AppSettings& appSettings();
 
-// "vexa.ini" in the folder of the executable.
+// "vexa.ini" beside the executable, or in the user's configuration folder for an installed
+// player (see settingsFilePathFor in RuntimeFiles.h).
 QString settingsFilePath();
 
 // The language file for a user interface language: "chs.lng" for Chinese, "rus.lng" for
 // Russian, "eng.lng" otherwise.
 QString languageFileNameFor(QLocale::Language language);
 
-// The application folder, then "/Language/", then the file for the user's interface language.
+// The folder of the run-time files (the application folder, or the installed data folder), then
+// "/Language/", then the file for the user's interface language.
 QString defaultLanguageFilePath();
 
 // Fills the process-wide record from settingsFilePath(). A missing file or key gives the

@@ -253,6 +253,9 @@ QImage branchTriangle(qreal angle)
     });
 }
 
+// The sizes of the window icon's pictures.
+const int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
 // The window icon: an accent tile with a lens ring and a play mark.
 QImage iconImage(int size)
 {
@@ -376,9 +379,17 @@ std::vector<GeneratedPicture> generateFilePictures()
     return {{QStringLiteral("map/car.png"), carImage()}};
 }
 
+std::vector<GeneratedPicture> generateDesktopIcons()
+{
+    std::vector<GeneratedPicture> icons;
+    for (int size : kIconSizes)
+        icons.push_back({QStringLiteral("icons/hicolor/%1x%1/apps/VexaPlayerV6.png").arg(size), iconImage(size)});
+    return icons;
+}
+
 QByteArray generateIconFile()
 {
-    const int sizes[] = {16, 24, 32, 48, 64, 128, 256};
+    const auto& sizes = kIconSizes;
     constexpr int kHeaderBytes = 6;
     constexpr int kEntryBytes = 16;
     std::vector<QByteArray> images;

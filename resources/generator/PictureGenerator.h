@@ -25,3 +25,7 @@ std::vector<GeneratedPicture> generateFilePictures();
 
 // The window icon as an .ico file holding PNG images from 16 to 256 pixels.
 QByteArray generateIconFile();
+
+// The same icon as the PNG pictures that the desktop's icon theme takes, one per size:
+// "icons/hicolor/16x16/apps/VexaPlayerV6.png" to ".../256x256/...".
+std::vector<GeneratedPicture> generateDesktopIcons();

@@ -1,6 +1,6 @@
 // vexa_make_pictures OUTPUT_DIR: writes the pictures of the player's resources into OUTPUT_DIR
 // (the resources/ folder) - the button strips, the stylesheet pictures, the window icon and the
-// map's car.
+// map's car, and the desktop icons that are installed with the player.
 #include "resources/generator/PictureGenerator.h"
 
 #include <QDir>
@@ -24,6 +24,8 @@ int main(int argc, char** argv)
     std::vector<GeneratedPicture> pictures = generatePictures();
     for (GeneratedPicture& picture : generateFilePictures())
         pictures.push_back(picture);
+    for (GeneratedPicture& icon : generateDesktopIcons())
+        pictures.push_back(std::move(icon));
     for (const GeneratedPicture& picture : pictures) {
         const QString path = out.filePath(picture.path);
         QDir().mkpath(QFileInfo(path).path());

@@ -1,14 +1,18 @@
 // The settings record against real INI files in a temporary folder: defaults, a partial file,
 // a round trip of every key and values that do not convert.
 #include "app/core/AppSettings.h"
+#include "app/core/RuntimeFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -195,6 +199,51 @@ TEST_F(AppSettingsTest, SaveReportsAFileThatCannotBeWritten)
 TEST(AppSettingsFile, LivesBesideTheExecutable)
 {
     EXPECT_EQ(settingsFilePath(), QCoreApplication::applicationDirPath() + "/vexa.ini");
+}
+
+struct LayoutCase {
+    const char* what;
+    bool installed;        // PREFIX/bin with PREFIX/share/VexaPlayerV6 beside it
+    bool fileBeside;       // a vexa.ini beside the executable
+    bool readOnly;         // the folder and file beside the executable cannot be written
+    bool expectBeside;
+};
+
+// Beside the executable for a build folder or a copy on a stick, and whenever a writable file is
+// there; in the user's configuration folder for an installed player or a folder that cannot be
+// written.
+TEST(AppSettingsFile, BesideTheExecutableOrInTheConfigurationFolder)
+{
+    const LayoutCase cases[] = {
+        {"build folder", false, false, false, true},
+        {"installed", true, false, false, false},
+        {"installed, file beside", true, true, false, true},
+        {"copy on a read-only medium", false, false, true, false},
+        {"read-only file beside", false, true, true, false},
+    };
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/vexa.ini";
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.readOnly && geteuid() == 0)
+            continue;  // permissions do not apply to root
+        QTemporaryDir prefix;
+        const QString appDir = prefix.path() + "/bin";
+        ASSERT_TRUE(QDir().mkpath(appDir));
+        if (c.installed) {
+            ASSERT_TRUE(QDir().mkpath(prefix.path() + "/share/VexaPlayerV6"));
+        }
+        if (c.fileBeside) {
+            QFile file(appDir + "/vexa.ini");
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        if (c.readOnly) {
+            QFile::setPermissions(appDir + "/vexa.ini", QFileDevice::ReadOwner);
+            QFile::setPermissions(appDir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        EXPECT_EQ(settingsFilePathFor(appDir), c.expectBeside ? appDir + "/vexa.ini" : config);
+        EXPECT_EQ(runtimeFolderFor(appDir), c.installed ? prefix.path() + "/share/VexaPlayerV6" : appDir);
+        QFile::setPermissions(appDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
 }
 
 } // namespace

@@ -113,6 +113,15 @@ uint64_t PlayerProcess::digest(const QRect& region)
     return window_ ? probe_.pixelDigest(window_, region.x(), region.y(), region.width(), region.height()) : 0;
 }
 
+bool PlayerProcess::isBlack(const QRect& region)
+{
+    constexpr int kDarkest = 16;
+    if (!window_)
+        return false;
+    const int brightest = probe_.brightestComponent(window_, region.x(), region.y(), region.width(), region.height());
+    return brightest >= 0 && brightest < kDarkest;
+}
+
 bool PlayerProcess::waitForChange(const QRect& region, int limitMs)
 {
     const uint64_t before = digest(region);

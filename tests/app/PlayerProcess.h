@@ -43,6 +43,8 @@ public:
     // Waits until the pixels of the region change; false when they stay the same until the limit.
     bool waitForChange(const QRect& region, int limitMs);
     uint64_t digest(const QRect& region);
+    // Whether every pixel of the region is black (or nearly).
+    bool isBlack(const QRect& region);
 
     // Double-clicks the row of the recording list until playback has started (the channels'
     // pictures move); false when nothing moves until the limit.

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -128,19 +129,43 @@ bool XWindowProbe::size(unsigned long window, int* width, int* height)
     return true;
 }
 
-uint64_t XWindowProbe::pixelDigest(unsigned long window, int x, int y, int width, int height)
+namespace {
+
+// Calls visit with every pixel value of the rectangle; false when the pixels cannot be read.
+template <typename Visit>
+bool forEachPixel(Display* display, unsigned long window, int x, int y, int width, int height, Visit visit)
 {
     XImage* image = XGetImage(display, window, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
     if (!image)
-        return 0;
-    // FNV-1a over the pixel values.
-    uint64_t digest = 1469598103934665603ull;
+        return false;
     for (int row = 0; row < height; ++row) {
-        for (int column = 0; column < width; ++column) {
-            digest ^= uint64_t(XGetPixel(image, column, row));
-            digest *= 1099511628211ull;
-        }
+        for (int column = 0; column < width; ++column)
+            visit(XGetPixel(image, column, row));
     }
     XDestroyImage(image);
-    return digest;
+    return true;
+}
+
+} // namespace
+
+uint64_t XWindowProbe::pixelDigest(unsigned long window, int x, int y, int width, int height)
+{
+    // FNV-1a over the pixel values.
+    uint64_t digest = 1469598103934665603ull;
+    const bool read = forEachPixel(display, window, x, y, width, height, [&digest](unsigned long pixel) {
+        digest ^= uint64_t(pixel);
+        digest *= 1099511628211ull;
+    });
+    return read ? digest : 0;
+}
+
+int XWindowProbe::brightestComponent(unsigned long window, int x, int y, int width, int height)
+{
+    // The displays here are 24-bit true colour: 0xRRGGBB.
+    int brightest = 0;
+    const bool read = forEachPixel(display, window, x, y, width, height, [&brightest](unsigned long pixel) {
+        for (int shift : {16, 8, 0})
+            brightest = std::max(brightest, int((pixel >> shift) & 0xFF));
+    });
+    return read ? brightest : -1;
 }

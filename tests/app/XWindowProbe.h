@@ -29,6 +29,9 @@ public:
     // A digest of the pixels shown in a rectangle of the window (window coordinates, children
     // included); 0 when they cannot be read.
     uint64_t pixelDigest(unsigned long window, int x, int y, int width, int height);
+    // The brightest red, green or blue value in a rectangle of the window (0 to 255); -1 when the
+    // pixels cannot be read.
+    int brightestComponent(unsigned long window, int x, int y, int width, int height);
 
 private:
     struct _XDisplay* display = nullptr;
