@@ -124,7 +124,11 @@ bool PlayerProcess::isBlack(const QRect& region)
 
 bool PlayerProcess::waitForChange(const QRect& region, int limitMs)
 {
-    const uint64_t before = digest(region);
+    return waitForChangeFrom(region, digest(region), limitMs);
+}
+
+bool PlayerProcess::waitForChangeFrom(const QRect& region, uint64_t before, int limitMs)
+{
     const QDeadlineTimer deadline(limitMs);
     while (!deadline.hasExpired() && isRunning()) {
         QThread::msleep(kPollMs);

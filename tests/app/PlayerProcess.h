@@ -42,6 +42,8 @@ public:
     bool key(const QString& name);
     // Waits until the pixels of the region change; false when they stay the same until the limit.
     bool waitForChange(const QRect& region, int limitMs);
+    // The same from the pixels of an earlier digest.
+    bool waitForChangeFrom(const QRect& region, uint64_t before, int limitMs);
     uint64_t digest(const QRect& region);
     // Whether every pixel of the region is black (or nearly).
     bool isBlack(const QRect& region);

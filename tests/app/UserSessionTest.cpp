@@ -1,0 +1,96 @@
+// The player as a user runs it, end to end: started on the sample card, it plays the first
+// recording of the day shown, seeks with the slider, switches to the next recording and back
+// with the keys, and closes when its window is closed, with exit code 0 and nothing on its error
+// output from the sanitizers. In the sanitizer build (VEXA_SANITIZE) this runs the instrumented
+// player, so any memory error, undefined behaviour or leak of a whole session fails it.
+#include "PlayerProcess.h"
+#include "tools/samplegen/SampleCard.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace {
+
+// Generous: the instrumented player is several times slower and the machine may be busy.
+constexpr int kStartLimitMs = 180000;
+constexpr int kStepLimitMs = 60000;
+constexpr int kQuitLimitMs = 120000;
+constexpr int kMovingMs = 3000;
+
+bool writeSampleCard(const QString& dir)
+{
+    samplegen::SampleOptions options;
+    options.width = 176;
+    options.height = 144;
+    for (const samplegen::RecordingPlan& plan : samplegen::planCard(options)) {
+        QString error;
+        if (!samplegen::writePlannedRecording(plan, dir, 2, &error)) {
+            ADD_FAILURE() << error.toStdString();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool hasSanitizerReport(const QString& errors)
+{
+    for (const char* mark : {"AddressSanitizer", "LeakSanitizer", "runtime error:", "UndefinedBehaviorSanitizer"}) {
+        if (errors.contains(QLatin1String(mark)))
+            return true;
+    }
+    return false;
+}
+
+TEST(UserSession, PlaySeekSwitchRecordingsAndClose)
+{
+    QTemporaryDir card;
+    ASSERT_TRUE(card.isValid());
+    ASSERT_TRUE(writeSampleCard(card.path()));
+
+    PlayerProcess player({card.path()});
+    ASSERT_TRUE(player.waitForWindow(kStartLimitMs)) << player.errorOutput().toStdString();
+
+    // The latest day of the card is shown; its first recording plays.
+    ASSERT_TRUE(player.playRow(0, kStepLimitMs)) << "playback did not start";
+
+    // A click on the slider seeks: the handle jumps to the place clicked (far ahead of where
+    // playback has got to) and the pictures go on.
+    const QPoint seek = player.sliderPlace(0.6);
+    const QRect handleArea(seek.x() - 6, seek.y() - 6, 12, 12);
+    const uint64_t before = player.digest(handleArea);
+    ASSERT_TRUE(player.click(seek));
+    ASSERT_TRUE(player.waitForChangeFrom(handleArea, before, kStepLimitMs)) << "the slider did not move";
+    EXPECT_TRUE(player.waitForChange(player.videoArea(), kMovingMs)) << "the pictures stopped after the seek";
+
+    // Down plays the next recording of the list, Up the one before.
+    for (const char* key : {"Down", "Up"}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(player.key(QString::fromLatin1(key)));
+        EXPECT_TRUE(player.waitForChange(player.videoArea(), kStepLimitMs));
+        EXPECT_TRUE(player.waitForChange(player.videoArea(), kMovingMs)) << "the recording does not play";
+        EXPECT_TRUE(player.isRunning()) << player.errorOutput().toStdString();
+    }
+
+    ASSERT_TRUE(player.requestClose());
+    ASSERT_TRUE(player.waitForExit(kQuitLimitMs)) << "the player did not quit";
+    const QString errors = player.errorOutput();
+    EXPECT_EQ(player.process().exitStatus(), QProcess::NormalExit) << errors.toStdString();
+    EXPECT_EQ(player.process().exitCode(), 0) << errors.toStdString();
+    EXPECT_FALSE(hasSanitizerReport(errors)) << errors.toStdString();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    av_log_set_level(AV_LOG_ERROR);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
