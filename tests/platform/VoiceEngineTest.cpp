@@ -333,7 +333,8 @@ public:
             return;
         mprotect(base_ + span_ - page_, page_, PROT_NONE);
         data_ = base_ + span_ - page_ - frame.size();
-        std::memcpy(data_, frame.data(), frame.size());
+        if (!frame.empty())  // an empty frame has no data pointer to copy from
+            std::memcpy(data_, frame.data(), frame.size());
     }
     ~GuardedFrame()
     {
