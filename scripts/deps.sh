@@ -39,12 +39,21 @@ vexa_ensure_packages() {
   apt-get install -y -qq --no-install-recommends $missing
 }
 
+# vexa_build [DIR [CMAKE OPTIONS...]]: configures and builds in DIR (default build/).
 vexa_build() {
+  local dir=${1:-build}
   local launcher=()
   # A compiler cache, where the machine has one, makes rebuilds after small changes quick.
   command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "${launcher[@]}"
-  cmake --build build -j"$(nproc)"
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "${@:2}"
+  cmake --build "$dir" -j"$(nproc)"
+}
+
+# The player, vexa and every test built with AddressSanitizer and UndefinedBehaviorSanitizer in
+# build-asan/, then that build's tests. Any sanitizer report fails the test that met it.
+vexa_sanitizer_tests() {
+  vexa_build build-asan -DVEXA_SANITIZE=ON
+  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb} vexa_with_display ctest --test-dir build-asan --output-on-failure -j2
 }
 
 # Runs a command on the X display, or under a virtual one when there is none.
