@@ -6,6 +6,7 @@
 
 #include "app/core/AppSettings.h"
 #include "app/core/QUiLanguage.h"
+#include "app/core/RuntimeFiles.h"
 #include "map/QWebView.h"
 #include "map/core/GpsCoordinates.h"
 #include "map/core/LeafletPage.h"
@@ -236,7 +237,7 @@ void QMainFrame::onEvent_UpdateGpsData()
     const GpsLatestFix fix = ui.widVideoPanel->latestFix();
     // In the coordinates of the page shown, which may be the replacement of the one chosen.
     const LatLon position = mapPosition({fix.latitude, fix.longitude}, mapTypeShown());
-    const QStringList scripts = gpsFixScripts(markerName_, fix.speed, position, carIconAddress(applicationDir()));
+    const QStringList scripts = gpsFixScripts(markerName_, fix.speed, position, carIconAddress(runtimeFolder()));
     if (scripts == shownFixScripts)
         return;
     shownFixScripts = scripts;

@@ -3,6 +3,7 @@
 
 #include "app/core/AppSettings.h"
 #include "app/core/QUiLanguage.h"
+#include "app/core/RuntimeFiles.h"
 #include "widgets/MessageBoxes.h"
 
 #include <QCheckBox>
@@ -174,7 +175,7 @@ void QDlgOption::applyLanguage()
 
 QString QDlgOption::languageFolder()
 {
-    return QCoreApplication::applicationDirPath() + QLatin1String("/Language/");
+    return runtimeFolder() + QLatin1String("/Language/");
 }
 
 void QDlgOption::fillLanguages(const QString& folder)

@@ -66,6 +66,7 @@ TEST_F(InstallTest, PutsEveryFileInItsPlace)
     }
     for (const char* language : {"chs.lng", "eng.lng", "rus.lng"})
         EXPECT_TRUE(QFileInfo(at("share/VexaPlayerV6/Language/") + language).isFile()) << language;
+    EXPECT_TRUE(QFileInfo(at("share/VexaPlayerV6/car.png")).isFile());
     EXPECT_TRUE(isInstalledLayout(at("bin")));
     EXPECT_EQ(runtimeFolderFor(at("bin")), at("share/VexaPlayerV6"));
 
