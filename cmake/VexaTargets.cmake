@@ -27,13 +27,24 @@ endfunction()
 
 # vexa_add_gtest(NAME SOURCES ... LIBS ... [GUI]): a GoogleTest binary registered with ctest.
 # GUI tests run on the X display (xvfb-run when there is none); others run anywhere.
+# Runs a test on a virtual screen of its own: own_screen.sh GEOMETRY TEST [ARGUMENTS...].
+set(VEXA_OWN_SCREEN ${CMAKE_SOURCE_DIR}/tests/own_screen.sh)
+
+# vexa_add_gtest(NAME [GUI] [OWN_SCREEN] [TIMEOUT S] SOURCES ... LIBS ...): a GoogleTest binary
+# registered with ctest. OWN_SCREEN runs it on a screen of its own, for tests that click on
+# windows or read them back from the screen while other tests run at the same time.
 function(vexa_add_gtest name)
-  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;OWN_SCREEN" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
-  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  if(ARG_OWN_SCREEN)
+    add_test(NAME ${name} COMMAND ${VEXA_OWN_SCREEN} 1920x1080x24 $<TARGET_FILE:${name}>
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  else()
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 600)
   endif()

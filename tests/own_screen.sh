@@ -1,4 +1,29 @@
 #!/bin/sh
-# Runs a test binary on a virtual screen of its own, so that no window of another test run at the
-# same time can lie over the windows whose pictures it reads back from the screen.
-exec xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+# own_screen.sh GEOMETRY TEST [ARGUMENTS...]: runs a test binary on a virtual screen of its own
+# (GEOMETRY as Xvfb takes it, e.g. 1920x1080x24), so that no window of another test run at the
+# same time can lie over the windows it reads back from the screen or clicks on. Xvfb picks a
+# free display number itself and reports it, so tests started together never race for one.
+geometry=$1
+shift
+number_file=$(mktemp) || exit 1
+Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp 3>"$number_file" 2>/dev/null &
+server=$!
+tries=0
+until grep -q . "$number_file" 2>/dev/null; do
+  tries=$((tries + 1))
+  if [ "$tries" -gt 200 ] || ! kill -0 "$server" 2>/dev/null; then
+    echo "own_screen.sh: Xvfb did not start" >&2
+    kill "$server" 2>/dev/null
+    rm -f "$number_file"
+    exit 1
+  fi
+  sleep 0.05
+done
+DISPLAY=:$(head -n 1 "$number_file")
+export DISPLAY
+rm -f "$number_file"
+"$@"
+status=$?
+kill "$server" 2>/dev/null
+wait "$server" 2>/dev/null
+exit "$status"
