@@ -58,6 +58,7 @@ uint32_t QVideoWidget::decodeLoop()
     reverse_.clear();
     // A snapshot asked for while the thread was ending gets its answer.
     serveSnapshot();
+    SdlChannelView::releaseThreadState();
     return 0;
 }
 

@@ -32,6 +32,11 @@ void SdlChannelView::prepareHints()
     SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
 }
 
+void SdlChannelView::releaseThreadState()
+{
+    SDL_TLSCleanup();
+}
+
 bool SdlChannelView::create(uintptr_t nativeWindow, int width, int height)
 {
     destroy();

@@ -27,6 +27,10 @@ public:
     // Sets the SDL hints that create relies on. SDL's hints are not safe to change while other
     // threads read them, so this runs on the GUI thread before any decode thread makes a view.
     static void prepareHints();
+    // SDL keeps state per calling thread (its last error, made by the first failure or check)
+    // and frees it by itself only for threads it started. The decode thread, which drew through
+    // its view, calls this as it ends, after the view is destroyed.
+    static void releaseThreadState();
     void destroy();
     bool isReady() const { return renderer_ != nullptr; }
     bool isAccelerated() const { return accelerated_; }
