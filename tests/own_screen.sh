@@ -2,11 +2,13 @@
 # own_screen.sh GEOMETRY TEST [ARGUMENTS...]: runs a test binary on a virtual screen of its own
 # (GEOMETRY as Xvfb takes it, e.g. 1920x1080x24), so that no window of another test run at the
 # same time can lie over the windows it reads back from the screen or clicks on. Xvfb picks a
-# free display number itself and reports it, so tests started together never race for one.
+# free display number itself and reports it, so tests started together never race for one; it
+# does not reset when its last client leaves, so a test that starts programs one after the other
+# never finds it gone in between.
 geometry=$1
 shift
 number_file=$(mktemp) || exit 1
-Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp 3>"$number_file" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp -noreset 3>"$number_file" 2>/dev/null &
 server=$!
 tries=0
 until grep -q . "$number_file" 2>/dev/null; do

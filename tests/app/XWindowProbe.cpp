@@ -81,7 +81,7 @@ XWindowProbe::~XWindowProbe()
 
 unsigned long XWindowProbe::findViewableWindow(const std::string& title)
 {
-    return findIn(display, DefaultRootWindow(display), title);
+    return display ? findIn(display, DefaultRootWindow(display), title) : 0;
 }
 
 bool XWindowProbe::hasIcon(unsigned long window)

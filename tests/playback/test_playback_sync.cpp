@@ -332,6 +332,9 @@ TEST_F(PlaybackSyncTest, EveryChannelShowsItsPictureForTheClock)
         if (HasFatalFailure())
             return;
         std::function<void(qint64)> during;
+        // Outlive the sampling, which runs during.
+        bool paused = false;
+        bool resumed = false;
         if (c.during == During::Seek) {
             QTest::qWait(1000);
             QElapsedTimer settling;
@@ -342,8 +345,6 @@ TEST_F(PlaybackSyncTest, EveryChannelShowsItsPictureForTheClock)
             ASSERT_TRUE(waitFor([&] { return everyChannelInStep(c.speed); }));
             EXPECT_LT(settling.elapsed(), kRecoveryMs);
         } else if (c.during == During::PauseAndResume) {
-            bool paused = false;
-            bool resumed = false;
             during = [&](qint64 elapsed) {
                 if (!paused && elapsed > 3000) {
                     panel->pause();
