@@ -31,3 +31,21 @@ function(vexa_add_sanitizer_defaults dir)
   endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vexa_add_sanitizer_defaults ${CMAKE_SOURCE_DIR})
+
+# The tests the sanitizer build runs. The whole suite built and run with the sanitizers takes
+# about 35 minutes on a 2-core machine without a compiler cache (20 to build, 13 to run), more
+# than the 15 CI can give it. These tests cover the code that handles outside input or runs
+# threads: the readers and the repair (every version, vexa info/scan), the fuzz corpus, the
+# catalogue and the card walk, the playback threads and the panel, the voice decoder, the
+# export, the termination signals, and the player itself in a user's session and in its
+# termination. The other tests are disabled and their programs not built (vexa_sanitize_test);
+# the player and vexa are built whole. Cases that measure speed against the wall clock are left to the normal build
+# (see the tests' folders).
+set(VEXA_SANITIZER_TESTS
+  reader_base_test reader_v400_test reader_v500_test reader_repair_test reader_tool_test
+  reader_v700_tests reader_v700_tool_test fuzz_replay
+  catalogue_model_test card_walk_test file_info_workers_test scan_tool_test
+  test_playback_units test_playback_threads test_info_while_playing test_video_panel
+  platform_thread_event_test platform_voice_engine_test platform_termination_signals_test
+  export_writer_test export_day_test export_dialog_test
+  app_user_session_test app_termination_test)

@@ -56,10 +56,18 @@ function(vexa_add_gtest name)
 endfunction()
 
 # vexa_sanitize_test(NAME): in the sanitizer build (VEXA_SANITIZE), gives the test three times its
-# time limit, since instrumented code runs slower. Every test that add_test registers outside
+# time limit, since instrumented code runs slower, or, when it is not one of VEXA_SANITIZER_TESTS,
+# disables it and leaves its program out of the build. Every test that add_test registers outside
 # vexa_add_gtest calls it too.
 function(vexa_sanitize_test name)
   if(NOT VEXA_SANITIZE)
+    return()
+  endif()
+  if(NOT name IN_LIST VEXA_SANITIZER_TESTS)
+    set_tests_properties(${name} PROPERTIES DISABLED ON)
+    if(TARGET ${name})
+      set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
     return()
   endif()
   get_test_property(${name} TIMEOUT limit)
