@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds in Release into build/ and runs every test; then builds the
-# same with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/ and runs every test
-# again.
+# Installs what is missing, builds in Release into build/ and runs every test; then builds with
+# AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/ and runs a subset of the tests
+# there: those of the readers and the repair, the fuzz corpus, the catalogue and the card walk,
+# the playback threads and panel, the voice decoder, the export, the termination signals, and the
+# player itself in a user's session (the whole suite under the sanitizers takes over half an hour
+# on a 2-core machine; the list and why are in cmake/VexaSanitize.cmake).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh

@@ -49,8 +49,9 @@ vexa_build() {
   cmake --build "$dir" -j"$(nproc)"
 }
 
-# The player, vexa and every test built with AddressSanitizer and UndefinedBehaviorSanitizer in
-# build-asan/, then that build's tests. Any sanitizer report fails the test that met it.
+# The player, vexa and the sanitizer subset of the tests (cmake/VexaSanitize.cmake) built with
+# AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/, then those tests. Any sanitizer
+# report fails the test that met it.
 vexa_sanitizer_tests() {
   vexa_build build-asan -DVEXA_SANITIZE=ON
   QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb} vexa_with_display ctest --test-dir build-asan --output-on-failure -j2
