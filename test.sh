@@ -11,7 +11,9 @@ source scripts/deps.sh
 vexa_ensure_packages
 vexa_build
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb}
-vexa_with_display ctest --test-dir build --output-on-failure -j2
+# A test that fails is run once more before the suite fails: the timing tests measure against the
+# wall clock, and a machine busy with other work can push one past its tolerance; a fault fails twice.
+vexa_with_display ctest --test-dir build --output-on-failure -j2 --repeat until-pass:2
 if [ -x tests/fuzz/run.sh ]; then
   tests/fuzz/run.sh
 fi

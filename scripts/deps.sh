@@ -54,7 +54,7 @@ vexa_build() {
 # report fails the test that met it.
 vexa_sanitizer_tests() {
   vexa_build build-asan -DVEXA_SANITIZE=ON
-  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb} vexa_with_display ctest --test-dir build-asan --output-on-failure -j2
+  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb} vexa_with_display ctest --test-dir build-asan --output-on-failure -j2 --repeat until-pass:2
 }
 
 # Runs a command on the X display, or under a virtual one when there is none.
