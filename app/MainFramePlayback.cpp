@@ -58,6 +58,24 @@ int channelsOf(const QDiskVideo& video)
     return video.channels > 0 ? video.channels : video.readers.size();
 }
 
+QString playbackText(const char* key, const char* english)
+{
+    return QUiLanguage::instance()->text(key, QString::fromUtf8(english), "FORM_PLAYBACK");
+}
+
+// What the status line says about a recording whose files went away or changed.
+QString lostFilesText(QVideoPanel::EndReason reason)
+{
+    if (reason == QVideoPanel::EndReason::FileChanged)
+        return playbackText("STATUS_FILE_CHANGED", "Playback stopped: the recording's file was changed or cut.");
+    return playbackText("STATUS_FILE_GONE", "Recording gone: the card was removed or the file deleted.");
+}
+
+bool isLostFiles(QVideoPanel::EndReason reason)
+{
+    return reason == QVideoPanel::EndReason::FileGone || reason == QVideoPanel::EndReason::FileChanged;
+}
+
 // The folder the snapshot save dialog opens in: the user's pictures, else the home folder.
 QString snapshotFolder()
 {
@@ -77,7 +95,16 @@ void QMainFrame::playSelected()
     if (row < 0)
         return;
     QDiskVideo* video = currentList->videoAt(row);
-    if (!video || !video->openReaders())
+    if (!video)
+        return;
+    // A card pulled out or a file deleted since the import: readers still open on it would play
+    // what is left of it, or nothing. They are let go, and the status line says why.
+    if (video->isMissingFiles()) {
+        video->closeReaders();
+        showStatus(lostFilesText(QVideoPanel::EndReason::FileGone));
+        return;
+    }
+    if (!video->openReaders())
         return;
     QVideoPanel* panel = ui.widVideoPanel;
     panel->videoType = layoutFor(channelsOf(*video));
@@ -94,6 +121,7 @@ void QMainFrame::playSelected()
     updateSpeedText();
     onEvent_SliderSoundPos();
     showPlayingControls();
+    showStatus(QString());
     stoppedByUser = false;
     QVideoWidget* current = panel->currentWidget.load();
     if (!current)
@@ -118,6 +146,12 @@ void QMainFrame::stopAll()
         label->setText(QLatin1String(kZeroClock));
     updateSpeedText();
     clearMap();
+}
+
+void QMainFrame::showStatus(const QString& text)
+{
+    ui.lblStatus->setText(text);
+    ui.lblStatus->setToolTip(text);
 }
 
 void QMainFrame::showPlayingControls()
@@ -218,15 +252,25 @@ void QMainFrame::onDblClick_AllFiles(int, int)
 // The recording ended by itself: the next row plays, the last row stays stopped. A report that
 // arrives after a stop the window asked for is ignored. Backward play that reached the start
 // stops there, and a recording that ended at once (nothing to play) does not move on, so that
-// rows that cannot play are not run through one after the other.
+// rows that cannot play are not run through one after the other. A recording whose files went
+// away or changed while it played stops with a word in the status line; its readers, which read
+// what the files no longer are, are let go (which also frees a card that was pulled out).
 void QMainFrame::onEvent_VideoPlayOver()
 {
     if (stoppedByUser)
         return;
     QVideoPanel* panel = ui.widVideoPanel;
+    const QVideoPanel::EndReason reason = panel->endReason();
+    QDiskVideo* played = panel->playingRecording();
     const bool moveOn = !panel->endedAtStart() && !panel->endedAtOnce();
     stoppedByUser = true;
     stopAll();
+    if (isLostFiles(reason)) {
+        if (played)
+            played->closeReaders();
+        showStatus(lostFilesText(reason));
+        return;
+    }
     if (!moveOn)
         return;
     const int row = currentList->currentVideoRow();

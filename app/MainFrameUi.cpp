@@ -148,9 +148,14 @@ void MainFrameUi::setupTop()
     // The top bar is for the mouse: the keys stay with the lists and the playback.
     for (QPushButton* button : {btnImportVideo, btnVideoDate, btnMenus})
         button->setFocusPolicy(Qt::NoFocus);
+    // The status line fills the room between the date and the menu: it says why the last
+    // playback ended or could not start. Its text never widens the window.
+    lblStatus = named(new QLabel(widTop), "lblStatus");
+    lblStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lblStatus->setStyleSheet(QStringLiteral("QLabel{color:#FFB74D;padding-left:12px;}"));
     layoutTop->addWidget(btnImportVideo);
     layoutTop->addWidget(btnVideoDate);
-    layoutTop->addStretch();
+    layoutTop->addWidget(lblStatus, 1);
     layoutTop->addWidget(btnMenus);
 }
 

@@ -30,6 +30,7 @@ struct MainFrameUi {
     QHBoxLayout* layoutTop = nullptr;
     QPushButton* btnImportVideo = nullptr;
     QPushButton* btnVideoDate = nullptr;
+    QLabel* lblStatus = nullptr;
     QPushButton* btnMenus = nullptr;
 
     QWidget* wndClient = nullptr;

@@ -21,6 +21,7 @@
 #include "export/ui/QDlgConvert.h"
 #include "map/QWebView.h"
 #include "platform/FileNames.h"
+#include "platform/NativeWindows.h"
 #include "playback/QVideoPanel.h"
 #include "widgets/MessageBoxes.h"
 
@@ -159,6 +160,8 @@ void QMainFrame::setupWindow()
 void QMainFrame::connectSignals()
 {
     connect(progressTimer, &QTimer::timeout, this, &QMainFrame::onEvent_UpdateProgress);
+    connect(new NativeWindowWatch(this), &NativeWindowWatch::windowDestroyed, this,
+            &QMainFrame::onEvent_NativeWindowDestroyed, Qt::QueuedConnection);
     connect(ui.btnImportVideo, &QPushButton::clicked, this, &QMainFrame::onClick_ImportVideo);
     connect(ui.btnCapture, &QPushButton::clicked, this, &QMainFrame::onClick_Capture);
     connect(ui.btnFullScr, &QPushButton::clicked, this, &QMainFrame::onClick_FullScr);
@@ -592,4 +595,16 @@ void QMainFrame::onMenu_Repair(QDiskVideo* video)
         stopAll();
     }
     workers->queueRepair(video);
+}
+
+// Another X client (a crashing desktop, a tool) destroyed the window: nothing of the player can be
+// seen or reached any more, so it ends as if it had been closed. The channels stopped drawing when
+// their own windows went, just before.
+void QMainFrame::onEvent_NativeWindowDestroyed(quintptr window)
+{
+    if (window != internalWinId())
+        return;
+    stoppedByUser = true;
+    stopAll();
+    close();
 }

@@ -106,6 +106,8 @@ public slots:
     void onEvent_SliderMainPos(int value);
     void onEvent_SliderSoundPos();
     void onEvent_VideoPlayOver();
+    // A native window was destroyed from outside; when it is this window, the player ends.
+    void onEvent_NativeWindowDestroyed(quintptr window);
     void onMenu_Convert();
     void onMenu_Option();
     void onMenu_About();
@@ -147,6 +149,8 @@ private:
     void setSpeedStep(int step);
     void showPlayingControls();
     void showPausedControls();
+    // The status line in the top bar (empty: nothing to say).
+    void showStatus(const QString& text);
     void enableFrameSteps(bool enabled);
     void selectRow(int row);
     bool handleKey(int key);

@@ -4,6 +4,8 @@
 #include "app/core/QUiLanguage.h"
 #include "reader/QFileReader.h"
 
+#include <algorithm>
+
 namespace {
 
 // Recordings whose name gives a year up to this one have no valid start.
@@ -67,7 +69,12 @@ void QDiskVideo::parseName(const QString& fileName)
 
 bool QDiskVideo::openReaders()
 {
+    if (!readers.isEmpty() && filesChangedSinceOpen())
+        closeReaders();
     if (readers.isEmpty()) {
+        openedStates_.clear();
+        for (const QString& path : files())
+            openedStates_.append(fileStateOf(path));
         if (multiFile)
             openFileSet();
         else
@@ -107,6 +114,26 @@ void QDiskVideo::closeReaders()
 {
     qDeleteAll(readers);
     readers.clear();
+    openedStates_.clear();
+}
+
+bool QDiskVideo::filesChangedSinceOpen() const
+{
+    const QStringList paths = files();
+    if (paths.size() != openedStates_.size())
+        return true;
+    for (int i = 0; i < paths.size(); ++i) {
+        if (changeBetween(openedStates_.at(i), fileStateOf(paths.at(i))) != FileChange::None)
+            return true;
+    }
+    return false;
+}
+
+bool QDiskVideo::isMissingFiles() const
+{
+    const QStringList paths = files();
+    return std::any_of(paths.begin(), paths.end(),
+                       [](const QString& path) { return !fileStateOf(path).present; });
 }
 
 QFileReader* QDiskVideo::reader(int index) const

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include "platform/FileState.h"
 #include "reader/Records.h"
 
 class QDayVideo;
@@ -23,7 +24,9 @@ public:
     QDiskVideo(const QDiskVideo&) = delete;
     QDiskVideo& operator=(const QDiskVideo&) = delete;
 
-    // Opens one reader per channel unless readers are open already; false when none opened.
+    // Opens one reader per channel unless readers are open already on the files as they still
+    // are (the readers of files changed since they were opened are opened again); false when none
+    // opened.
     bool openReaders();
     void closeReaders();
     // The open reader at that position, or null.
@@ -43,6 +46,9 @@ public:
     QStringList files() const;
     // Channels shown for the recording: the set's size, or the count read from the file.
     int channelCount() const;
+    // Whether a file of the recording is no longer where the catalogue found it: deleted, or its
+    // folder or card gone.
+    bool isMissingFiles() const;
 
     QDateTime start;
     QDateTime end;
@@ -58,9 +64,12 @@ public:
     QList<QFileReader*> readers;
 
 private:
+    bool filesChangedSinceOpen() const;
     void parseName(const QString& fileName);
     void openFileSet();
     void openSingleFile();
+
+    QVector<FileState> openedStates_;  // the files as they were when the readers were opened
 };
 
 Q_DECLARE_METATYPE(QDiskVideo*)

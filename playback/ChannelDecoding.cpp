@@ -6,6 +6,7 @@
 // back.
 #include "playback/QVideoWidget.h"
 
+#include "platform/NativeWindows.h"
 #include "playback/QVideoPanel.h"
 #include "playback/RenderLock.h"
 #include "reader/FrameRecord.h"
@@ -29,6 +30,10 @@ uint32_t QVideoWidget::decodeLoop()
     reverse_.clear();
     started_ = true;
     while (!decodeStop) {
+        if (surfaceGone_ && sdlReady_) {
+            std::lock_guard<std::mutex> guard(renderLock());
+            dropSdl();
+        }
         if (resizePending_.exchange(false))
             makeSdl();
         serveSnapshot();
@@ -52,8 +57,7 @@ uint32_t QVideoWidget::decodeLoop()
     }
     {
         std::lock_guard<std::mutex> guard(renderLock());
-        sdlReady_ = false;
-        view_.destroy();
+        dropSdl();
     }
     reverse_.clear();
     // A snapshot asked for while the thread was ending gets its answer.
@@ -162,26 +166,49 @@ void QVideoWidget::present(const Yuv420Picture& picture, int64_t timestamp)
     if (isStale())
         return;
     lastTimestamp_ = timestamp;
-    if (!drawable_ || !sdlReady_)
+    if (!drawable_ || !sdlReady_ || surfaceGone_)
         return;
     std::lock_guard<std::mutex> guard(renderLock());
-    if (view_.show(picture))
+    if (!drawingEnded() && view_.show(picture)) {
         ++picturesShown_;
+        endDrawingAtExit(DrawingStage::PictureDrawn);
+    }
 }
 
 void QVideoWidget::makeSdl()
 {
     std::lock_guard<std::mutex> guard(renderLock());
+    if (drawingEnded())
+        return;
     // The channels make their renderers one after the other; one stopped while it waited for
     // its turn makes none.
     if (decodeStop)
         return;
+    // A surface destroyed from outside gets no SDL objects again; one whose news has not reached
+    // the GUI thread yet is found gone by the view.
+    if (surfaceGone_) {
+        dropSdl();
+        return;
+    }
     const bool made = view_.create(surfaceHandle_, width_, height_);
-    // Black until the first picture: nothing of an earlier recording stays on screen.
-    if (made)
-        view_.redraw();
     sdlReady_ = made;
     rendererAccelerated_ = made && view_.isAccelerated();
-    if (!made)
+    if (!made) {
+        if (!nativeWindowExists(surfaceHandle_))
+            surfaceGone_ = true;
         qDebug("createSDL failed!\r\n");
+        return;
+    }
+    endDrawingAtExit(DrawingStage::WindowMade);
+    // Black until the first picture: nothing of an earlier recording stays on screen.
+    view_.redraw();
+}
+
+void QVideoWidget::dropSdl()
+{
+    sdlReady_ = false;
+    rendererAccelerated_ = false;
+    // While the process exits, the SDL objects are left to it.
+    if (!drawingEnded())
+        view_.destroy();
 }

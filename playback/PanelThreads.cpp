@@ -58,7 +58,8 @@ uint32_t QVideoPanel::ReadDataProc()
             ended = reachedTheEnd(clock);
         }
         applyDueFixes(clock_.now(), isBackward(readMode()) ? -1 : 1);
-        if (ended)
+        // A recording whose reading ended because its file went away or was cut says so.
+        if (lostTheFiles(ended) || ended)
             break;
         wakeEvent.wait(kReadTickMs);
     }
@@ -128,6 +129,16 @@ bool QVideoPanel::reachedTheEnd(int64_t clock)
         }
     }
     return false;
+}
+
+bool QVideoPanel::lostTheFiles(bool now)
+{
+    const FileChange change = files_.look(now);
+    if (change == FileChange::None)
+        return false;
+    clock_.holdAt(clock_.now());
+    endReason_ = int(change == FileChange::Gone ? EndReason::FileGone : EndReason::FileChanged);
+    return true;
 }
 
 // ---- GPS ----

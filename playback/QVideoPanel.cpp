@@ -5,6 +5,7 @@
 #include "app/core/AppSettings.h"
 #include "catalogue/QDiskVideo.h"
 #include "platform/MemoryRelease.h"
+#include "platform/NativeWindows.h"
 #include "playback/AudioOutput.h"
 #include "playback/QVideoWidget.h"
 #include "playback/RenderLock.h"
@@ -48,6 +49,10 @@ QVideoPanel::QVideoPanel(QWidget* parent) : QWidget(parent)
     initForm();
     showAllVideo();
     decoderStates = std::make_unique<AudioDecoderStates>();
+    // Told at once (a direct connection: it only sets flags), so that the decode threads stop
+    // drawing into a window that is gone before anything else happens.
+    connect(new NativeWindowWatch(this), &NativeWindowWatch::windowDestroyed, this,
+            &QVideoPanel::onNativeWindowDestroyed);
 }
 
 QVideoPanel::~QVideoPanel()
@@ -169,6 +174,14 @@ bool QVideoPanel::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void QVideoPanel::onNativeWindowDestroyed(quintptr window)
+{
+    for (QVideoWidget* widget : qAsConst(videoList)) {
+        if (widget->surfaceHandle() == window)
+            widget->surfaceDestroyed();
+    }
+}
+
 // ---- channel selection ----
 
 void QVideoPanel::selectChannel(int i)
@@ -250,14 +263,17 @@ int QVideoPanel::openChannels(QDiskVideo* recording)
     recordingChannels = channelCountOf(*recording);
     int opened = 0;
     int64_t origin = -1;
+    QStringList paths;
     for (int i = 0; i < kMaxChannels && i < videoList.size() && i < recordingChannels; ++i) {
         QVideoWidget* widget = videoList.at(i);
         if (!widget->openChannel(recording->reader(i)))
             continue;
         ++opened;
+        paths << widget->reader()->path();
         const int64_t first = widget->readAhead().firstTimestamp();
         origin = origin < 0 ? first : std::min(origin, first);
     }
+    files_.start(paths);
     std::lock_guard<std::mutex> guard(momentLock);
     originKnown_ = true;
     originTimestamp_ = std::max<int64_t>(origin, 0);
@@ -372,6 +388,7 @@ void QVideoPanel::resetPlaybackState()
     readMode_ = int(speedsteps::ReadMode::Frames);
     endReason_ = int(EndReason::None);
     startHold_ = false;
+    files_.clear();
     clock_.start(0, 1, true);
     {
         std::lock_guard<std::mutex> guard(momentLock);

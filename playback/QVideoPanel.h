@@ -50,6 +50,9 @@
 //                     endReason_, by the reading thread when playback ends; read by all.
 //  startHold_         set by startPlayback, cleared by the reading thread (under panelLock) when
 //                     the channels can draw; while it is set the clock stays paused.
+//  files_             the files being played as they were at the start: started and cleared by
+//                     the GUI thread while no playback thread runs, looked at by the reading
+//                     thread alone.
 // Locks, taken in this order, none held while waiting:
 //  panelLock          held by the reading thread while it reads the channels, and by the GUI
 //                     thread while it moves the readers (seek, change of reading mode): it guards
@@ -63,6 +66,7 @@
 
 #include "platform/AutoResetEvent.h"
 #include "platform/Thread.h"
+#include "playback/FileWatch.h"
 #include "playback/GpsLatestFix.h"
 #include "playback/PlaybackClock.h"
 #include "playback/SpeedSteps.h"
@@ -92,8 +96,10 @@ class QVideoPanel : public QWidget {
 
 public:
     enum PlayState { Stopped = 0, Playing = 1, Paused = 2 };
-    // Why playback ended by itself.
-    enum class EndReason { None, End, Start };
+    // Why playback ended by itself: it reached the end or (backward) the start, or a file it
+    // read went away (deleted, its folder or card gone) or changed under it (cut, replaced or
+    // written over).
+    enum class EndReason { None, End, Start, FileGone, FileChanged };
 
     // The moment being played.
     struct Moment {
@@ -141,6 +147,7 @@ public:
     // ended at once (less than a moment played since the start or the last seek).
     bool endedAtStart() const { return EndReason(endReason_.load()) == EndReason::Start; }
     bool endedAtOnce() const;
+    EndReason endReason() const { return EndReason(endReason_.load()); }
 
     // A copy of the latest fix, taken under gpsLock.
     GpsLatestFix latestFix() const;
@@ -206,6 +213,9 @@ private:
     // playback has reached its end or its start.
     void readChannels(int64_t clock);
     bool reachedTheEnd(int64_t clock);
+    // Reading thread: true when a file of the recording went away or changed (looked at when
+    // `now` is set or every half second); the end's reason is then set.
+    bool lostTheFiles(bool now);
     // Lets the clock run once every open channel can draw, or after a while without.
     void releaseStartHold(const PlaybackClock::Wall::time_point& begun);
     // The clock stands while paused or held for the start (panelLock held).
@@ -230,6 +240,8 @@ private:
     void resetPlaybackState();
     void closeAllChannels();
     void maximise(QVideoWidget* widget);
+    // Another X client destroyed a native window: a channel drawing into it stops drawing.
+    void onNativeWindowDestroyed(quintptr window);
 
     QGridLayout* gridLayout = nullptr;
     bool videoMax = false;
@@ -247,6 +259,7 @@ private:
     std::atomic<int> endReason_{int(EndReason::None)};
     std::atomic<int64_t> segmentStart_{0};  // the moment of the last start or seek
     std::atomic<bool> startHold_{false};
+    FileWatch files_;  // started by startPlayback, looked at by the reading thread alone
 
     mutable std::mutex momentLock;
     bool originKnown_ = false;      // guarded by momentLock, as are the two below

@@ -84,6 +84,7 @@ bool QVideoWidget::openChannel(QFileReader* reader)
         return false;
     }
     surfaceHandle_ = uintptr_t(videoSurface_->winId());
+    surfaceGone_ = false;
     drawable_ = isVisible();
     frameEvent.reset();
     readAhead_.open(reader);
@@ -123,6 +124,12 @@ void QVideoWidget::requestStop()
         return;
     isOpen = false;
     decodeStop = true;
+    frameEvent.set();
+}
+
+void QVideoWidget::surfaceDestroyed()
+{
+    surfaceGone_ = true;
     frameEvent.set();
 }
 
@@ -168,9 +175,9 @@ void QVideoWidget::serveSnapshot()
     if (!snapshotWanted_)
         return;
     bool saved = false;
-    if (sdlReady_ && !decodeStop) {
+    if (sdlReady_ && !decodeStop && !surfaceGone_) {
         std::lock_guard<std::mutex> guard(renderLock());
-        saved = view_.saveBmp(snapshotPath_);
+        saved = !drawingEnded() && view_.saveBmp(snapshotPath_);
     }
     snapshotSaved_ = saved;
     snapshotWanted_ = false;

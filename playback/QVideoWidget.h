@@ -57,6 +57,11 @@ public:
     // every channel first lets their threads end together.
     void requestStop();
 
+    // The native window of the video surface was destroyed from outside (another X client): the
+    // decode thread lets its SDL objects go and draws no more (GUI thread).
+    void surfaceDestroyed();
+    uintptr_t surfaceHandle() const { return surfaceHandle_; }
+
     // Saves the picture on screen as "capture_<index>.bmp" in the temporary folder and gives its
     // path. The decode thread reads the picture back; false when the channel shows nothing.
     bool saveSnapshot(QString& path);
@@ -130,6 +135,8 @@ private:
     bool decodeAs(const QMemUnit& unit, Use use);
     void present(const Yuv420Picture& picture, int64_t timestamp);
     void makeSdl();
+    // The surface is gone: the SDL objects go (decode thread, renderLock held).
+    void dropSdl();
     void serveSnapshot();
 
     QVideoPanel* panel_;
@@ -140,7 +147,7 @@ private:
     QColor focusColor_ = QColor("#00FF00");
     QColor bgColor_ = QColor("#000000");
     QWidget* videoSurface_ = nullptr;
-    uintptr_t surfaceHandle_ = 0;  // native window of videoSurface_, taken at open
+    std::atomic<uintptr_t> surfaceHandle_{0};  // native window of videoSurface_, taken at open
 
     ReadAhead readAhead_;          // guarded by the panel's panelLock
     FrameQueue videoQueue;         // its own queueLock inside
@@ -161,6 +168,9 @@ private:
     std::atomic<bool> rendererAccelerated_{false};
     std::atomic<bool> resizePending_{false};  // set by the GUI's resize, served by the thread
     std::atomic<bool> drawable_{false};       // the widget is visible: pictures are drawn
+    // The surface's native window was destroyed from outside: set by the GUI thread (or by the
+    // decode thread when it finds the window gone), cleared by openChannel.
+    std::atomic<bool> surfaceGone_{false};
     std::atomic<uint64_t> picturesShown_{0};
     std::atomic<uint64_t> picturesDecoded_{0};
     std::atomic<uint64_t> framesSkipped_{0};

@@ -3,6 +3,18 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
+namespace {
+bool ended = false;  // guarded by renderLock
+
+void endDrawing()
+{
+    std::lock_guard<std::mutex> guard(renderLock());
+    ended = true;
+}
+}  // namespace
+
 std::mutex& renderLock()
 {
     static std::mutex lock;
@@ -12,7 +24,26 @@ std::mutex& renderLock()
 bool ensureSdlVideo()
 {
     std::lock_guard<std::mutex> guard(renderLock());
-    if (SDL_WasInit(SDL_INIT_VIDEO))
-        return true;
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    // The GL library stays loaded from the first playback on. Each channel window would otherwise
+    // load it again when it is made (and unload it with the last one): slow, and in between SDL
+    // has read nothing of the window, which another X client may destroy meanwhile.
+    static bool glLoaded = false;
+    if (!glLoaded)
+        glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
+    return true;
+}
+
+bool drawingEnded()
+{
+    return ended;
+}
+
+void endDrawingAtExit(DrawingStage stage)
+{
+    static std::once_flag windowMade;
+    static std::once_flag pictureDrawn;
+    std::call_once(stage == DrawingStage::WindowMade ? windowMade : pictureDrawn,
+                   [] { std::atexit(endDrawing); });
 }

@@ -7,5 +7,17 @@
 
 std::mutex& renderLock();
 
+// Drawing ends for good when the process exits, before the libraries' own clean-up: the toolkit
+// may end the process from under running decode threads (it exits when its X connection breaks,
+// as when another client kills the player's windows), and a renderer made or used while the GL
+// driver is being torn down crashes. drawingEnded is read with renderLock held; once it is true no
+// SDL call is made any more. endDrawingAtExit arranges it; exit runs what was arranged last
+// first, so it is called once the first SDL window exists and again once a first picture is
+// drawn, after the GL driver has registered its own clean-up (some of it only at its first
+// drawing).
+bool drawingEnded();
+enum class DrawingStage { WindowMade, PictureDrawn };
+void endDrawingAtExit(DrawingStage stage);
+
 // Makes sure SDL's video subsystem is up (start-up normally does it). Call on the GUI thread.
 bool ensureSdlVideo();

@@ -1,6 +1,7 @@
 // SdlChannelView: SDL drawing of one channel into a native child window.
 #include "playback/SdlChannelView.h"
 
+#include "platform/NativeWindows.h"
 #include "playback/VideoDecoder.h"
 
 #include <QDebug>
@@ -40,10 +41,19 @@ void SdlChannelView::releaseThreadState()
 bool SdlChannelView::create(uintptr_t nativeWindow, int width, int height)
 {
     destroy();
+    // SDL reads the window's attributes without checking that it could, and a window another X
+    // client destroyed would crash it: the window is asked for just before each step that reads
+    // them.
+    if (!nativeWindowExists(nativeWindow))
+        return false;
     window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(nativeWindow));
     if (!window_)
         return false;
     SDL_ShowWindow(window_);
+    if (!nativeWindowExists(nativeWindow)) {
+        destroy();
+        return false;
+    }
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     accelerated_ = renderer_ != nullptr;
     if (!renderer_)

@@ -22,7 +22,8 @@ public:
 
     // Makes the window from the native handle, an accelerated renderer (software when that
     // fails) and a width x height streaming YV12 texture. A size of 0 leaves the texture to the
-    // first picture. False (and nothing kept) when the window or the renderer cannot be made.
+    // first picture. False (and nothing kept) when the window or the renderer cannot be made,
+    // or when the native window no longer exists.
     bool create(uintptr_t nativeWindow, int width, int height);
     // Sets the SDL hints that create relies on. SDL's hints are not safe to change while other
     // threads read them, so this runs on the GUI thread before any decode thread makes a view.

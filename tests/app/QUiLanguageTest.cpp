@@ -177,6 +177,7 @@ const FormKeys kInterfaceKeys[] = {
     {"FORM_MESSAGE",
      {"BUTTON_YES", "BUTTON_NO", "BUTTON_OK", "IMPORT_BADFOLDER", "IMPORT_NOTHING",
       "IMPORT_NOTHING_ALLTIME"}},
+    {"FORM_PLAYBACK", {"STATUS_FILE_GONE", "STATUS_FILE_CHANGED"}},
 };
 
 bool isCjk(QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; }
