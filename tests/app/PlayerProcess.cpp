@@ -157,6 +157,11 @@ bool PlayerProcess::requestClose()
     return window_ && probe_.requestClose(window_);
 }
 
+bool PlayerProcess::destroyWindow()
+{
+    return window_ && probe_.destroyWindow(window_);
+}
+
 bool PlayerProcess::sendSignal(int signalNumber)
 {
     return isRunning() && ::kill(pid_t(process_.processId()), signalNumber) == 0;

@@ -54,6 +54,8 @@ public:
 
     // The window's close button, as a window manager sends it.
     bool requestClose();
+    // The main window destroyed by another X client, without the player being asked.
+    bool destroyWindow();
     // Sends a signal to the player.
     bool sendSignal(int signalNumber);
     // Waits for the player to end; the time it took, from the call, goes to elapsedMs.

@@ -1,12 +1,16 @@
 // The player ends when the system asks it to: SIGTERM while eight channels play, SIGINT and SIGHUP
 // while it is idle, each closes it as its close button does, with exit code 0, quickly, and
-// without writing a settings file.
+// without writing a settings file. It also ends, with exit code 0 and without crashing, when
+// another X client destroys its main window (and with it every channel's window) while eight
+// channels play: at once after the recording is started, while the decode threads are still
+// making their renderers, and once the pictures move.
 #include "PlayerProcess.h"
 #include "tools/samplegen/SampleCard.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +97,43 @@ TEST(Termination, SigintAndSighupCloseTheIdlePlayer)
         expectCleanExit(player, kQuitGoalMs);
     }
 }
+
+struct DestroyCase {
+    const char* name;
+    bool waitForPictures;  // destroyed once the pictures move, else at once after the double click
+};
+
+void PrintTo(const DestroyCase& destroyCase, std::ostream* out)
+{
+    *out << destroyCase.name;
+}
+
+class WindowDestroyedTest : public ::testing::TestWithParam<DestroyCase> {};
+
+TEST_P(WindowDestroyedTest, PlayerEndsWithoutCrashing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString card = writeEightChannelCard(dir);
+    ASSERT_FALSE(card.isEmpty());
+
+    PlayerProcess player({card});
+    ASSERT_TRUE(player.waitForWindow(kStartLimitMs)) << player.errorOutput().toStdString();
+    if (GetParam().waitForPictures) {
+        ASSERT_TRUE(player.playRow(0, kPlayLimitMs)) << "playback did not start";
+    } else {
+        // The list fills from the event loop once the window is up: the row is there a moment later.
+        QThread::msleep(3000);
+        ASSERT_TRUE(player.click(PlayerProcess::rowCentre(0), 2));
+    }
+    ASSERT_TRUE(player.destroyWindow());
+    expectCleanExit(player, kQuitLimitMs);
+}
+
+const DestroyCase kDestroyCases[] = {{"WhileTheChannelsStart", false}, {"WhilePlaying", true}};
+
+INSTANTIATE_TEST_SUITE_P(Destroyed, WindowDestroyedTest, ::testing::ValuesIn(kDestroyCases),
+                         [](const ::testing::TestParamInfo<DestroyCase>& info) { return info.param.name; });
 
 } // namespace
 

@@ -169,3 +169,11 @@ int XWindowProbe::brightestComponent(unsigned long window, int x, int y, int wid
     });
     return read ? brightest : -1;
 }
+
+bool XWindowProbe::destroyWindow(unsigned long window)
+{
+    if (!display)
+        return false;
+    XDestroyWindow(display, window);
+    return XSync(display, False) != 0;
+}

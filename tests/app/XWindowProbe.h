@@ -24,6 +24,9 @@ public:
     bool asksToBeMaximised(unsigned long window);
     // Sends the WM_DELETE_WINDOW request, as the close button of a window manager does.
     bool requestClose(unsigned long window);
+    // Destroys the window (and everything inside it) as another client may, without asking the
+    // program that made it.
+    bool destroyWindow(unsigned long window);
     // The window's size; false when it cannot be read (the window is gone).
     bool size(unsigned long window, int* width, int* height);
     // A digest of the pixels shown in a rectangle of the window (window coordinates, children
