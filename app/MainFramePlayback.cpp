@@ -21,12 +21,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QTextEdit>
@@ -76,13 +78,24 @@ bool isLostFiles(QVideoPanel::EndReason reason)
     return reason == QVideoPanel::EndReason::FileGone || reason == QVideoPanel::EndReason::FileChanged;
 }
 
-// The folder the snapshot save dialog opens in: the user's pictures, else the home folder.
-QString snapshotFolder()
+const char* const kSnapshotFolderKey = "Snapshot/Folder";
+
+// The folder the snapshot save dialog opens in: the one the last snapshot went to (kept in the
+// INI file), else the user's pictures, else the home folder.
+QString snapshotFolder(const QString& iniPath)
 {
+    const QString remembered = QSettings(iniPath, QSettings::IniFormat).value(QLatin1String(kSnapshotFolderKey)).toString();
+    if (!remembered.isEmpty() && QDir(remembered).exists())
+        return remembered;
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (!pictures.isEmpty() && QDir(pictures).exists())
         return pictures;
     return QDir::homePath();
+}
+
+void rememberSnapshotFolder(const QString& iniPath, const QString& savedFile)
+{
+    QSettings(iniPath, QSettings::IniFormat).setValue(QLatin1String(kSnapshotFolderKey), QFileInfo(savedFile).absolutePath());
 }
 
 } // namespace
@@ -391,7 +404,7 @@ void QMainFrame::onClick_Capture()
 void QMainFrame::saveSnapshotAs(const QString& snapshotPath)
 {
     QFileDialog dialog(this, QUiLanguage::instance()->text("MESSAGE_SAVEFILE", QStringLiteral("Save File"), "FORM_MAIN"),
-                       snapshotFolder(), QStringLiteral("BMP files(*.bmp)"));
+                       snapshotFolder(importMemoryFile), QStringLiteral("BMP files(*.bmp)"));
     dialog.setObjectName(QStringLiteral("snapshotDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("bmp"));
@@ -401,8 +414,11 @@ void QMainFrame::saveSnapshotAs(const QString& snapshotPath)
     const QString target = dialog.selectedFiles().constFirst();
     if (QFile::exists(target))
         QFile::remove(target);
-    if (!QFile::rename(snapshotPath, target))
+    if (!QFile::rename(snapshotPath, target)) {
         qDebug() << "Snapshot not saved to" << target;
+        return;
+    }
+    rememberSnapshotFolder(importMemoryFile, target);
 }
 
 void QMainFrame::onClick_FullScr()

@@ -57,8 +57,8 @@ public:
     // Whether the enlarged view (video area without the top bar and the lists) is on.
     bool isVideoEnlarged() const { return fullScreen; }
 
-    // The INI file that keeps the choices of the last import: the settings file unless a caller
-    // (a test) names another.
+    // The INI file that keeps the choices of the last import and the folder of the last snapshot:
+    // the settings file unless a caller (a test) names another.
     QString importMemoryFile;
     bool stoppedByUser = false;  // set before every stop the user or the program asks for
     int mapType = 0;             // from the settings at start-up: 0 = BaiDu, 2 = OpenStreetMap, else Google

@@ -13,12 +13,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
 // How long the GUI waits for the decode thread to read a snapshot back.
 constexpr auto kSnapshotWait = std::chrono::seconds(5);
-constexpr int kSurfaceInset = 2;
+// The video surface leaves room for the whole border on every side.
+constexpr int kSurfaceInset = 3;
 }  // namespace
 
 QVideoWidget::QVideoWidget(QVideoPanel* panel, int index, QWidget* parent)
@@ -222,15 +224,20 @@ void QVideoWidget::mouseDoubleClickEvent(QMouseEvent* event)
     event->accept();
 }
 
+// The border lies wholly inside the widget, around the video surface: the selected channel's in
+// the focus colour (the theme's accent), the others' in the border colour.
 void QVideoWidget::paintEvent(QPaintEvent*)
 {
-    if (borderWidth == 0)
+    if (borderWidth <= 0)
         return;
     QPainter painter(this);
-    QPen pen(isSelected ? focusColor_ : borderColor);
-    pen.setWidth(borderWidth);
-    painter.setPen(pen);
-    painter.drawRect(rect());
+    const QColor colour = isSelected ? focusColor_ : borderColor;
+    const QRect all = rect();
+    const int w = std::min(borderWidth, std::min(all.width(), all.height()) / 2);
+    painter.fillRect(QRect(all.left(), all.top(), all.width(), w), colour);
+    painter.fillRect(QRect(all.left(), all.bottom() - w + 1, all.width(), w), colour);
+    painter.fillRect(QRect(all.left(), all.top(), w, all.height()), colour);
+    painter.fillRect(QRect(all.right() - w + 1, all.top(), w, all.height()), colour);
 }
 
 void QVideoWidget::resizeEvent(QResizeEvent* event)

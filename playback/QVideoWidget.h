@@ -62,8 +62,9 @@ public:
     void surfaceDestroyed();
     uintptr_t surfaceHandle() const { return surfaceHandle_; }
 
-    // Saves the picture on screen as "capture_<index>.bmp" in the temporary folder and gives its
-    // path. The decode thread reads the picture back; false when the channel shows nothing.
+    // Saves the picture on screen, at the size it was decoded at (not the size of the cell), as
+    // "capture_<index>.bmp" in the temporary folder and gives its path. The decode thread reads
+    // the picture back; false when the channel shows nothing.
     bool saveSnapshot(QString& path);
 
     // How the channel reads ahead of the clock; used with the panel's panelLock held.
@@ -102,7 +103,8 @@ public:
     std::atomic<bool> isOpen{false};
     std::atomic<bool> doubleAudioBlock{false};
 
-    int borderWidth = 2;
+    // Three pixels, so that the selected channel's border is plain at a glance.
+    int borderWidth = 3;
     QColor borderColor = QColor("#000000");
 
 public slots:

@@ -166,26 +166,48 @@ void SdlChannelView::redraw()
     SDL_RenderPresent(renderer_);
 }
 
+// The picture is saved at the decoded picture's own size: the texture is drawn once, unscaled,
+// into a render target of its size and read back from there. A renderer that cannot draw into a
+// texture reads the window instead (the picture as scaled on screen).
 bool SdlChannelView::saveBmp(const QString& path)
 {
     if (!renderer_)
         return false;
-    int width = 0;
-    int height = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0 || width <= 0 || height <= 0)
+    SDL_Texture* target = nullptr;
+    if (texture_ && hasPicture_ && SDL_RenderTargetSupported(renderer_))
+        target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                   textureWidth_, textureHeight_);
+    if (target && SDL_SetRenderTarget(renderer_, target) != 0) {
+        SDL_DestroyTexture(target);
+        target = nullptr;
+    }
+    int width = textureWidth_;
+    int height = textureHeight_;
+    if (!target &&
+        (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0 || width <= 0 || height <= 0))
         return false;
+    // The back buffer (or the target) is read before presenting: after a present the back
+    // buffer's content is undefined.
+    drawLast();
+    const bool saved = writeRenderedBmp(path, width, height);
+    if (target) {
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_DestroyTexture(target);
+        drawLast();
+    }
+    SDL_RenderPresent(renderer_);
+    return saved;
+}
+
+bool SdlChannelView::writeRenderedBmp(const QString& path, int width, int height)
+{
     const int pitch = kSnapshotBytesPerPixel * width;
     std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[size_t(pitch) * size_t(height)]);
     if (!pixels) {
         qDebug("Unable to allocate memory for screenshot pixel data buffer!\n");
         return false;
     }
-    // The back buffer is read before presenting: after a present its content is undefined.
-    drawLast();
-    const bool read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888,
-                                           pixels.get(), pitch) == 0;
-    SDL_RenderPresent(renderer_);
-    if (!read)
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.get(), pitch) != 0)
         return false;
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.get(), width, height, 32, pitch,
                                                              SDL_PIXELFORMAT_ARGB8888);

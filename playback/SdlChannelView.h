@@ -41,11 +41,14 @@ public:
     bool show(const Yuv420Picture& picture);
     // Draws the last picture again (black when there is none) and presents.
     void redraw();
-    // Draws the last picture, reads the window's pixels back and writes them as a BMP file.
+    // Writes the last picture as a BMP file at the picture's own size (the window's pixels when
+    // the renderer cannot draw into a texture).
     bool saveBmp(const QString& path);
 
 private:
     bool makeTexture(int width, int height);
+    // Reads what the renderer drew (width x height) and writes it as a BMP file.
+    bool writeRenderedBmp(const QString& path, int width, int height);
     void drawLast();
 
     SDL_Window* window_ = nullptr;

@@ -13,6 +13,7 @@
 #include "playback/QVideoPanel.h"
 #include "playback/QVideoWidget.h"
 #include "reader/QFileReader.h"
+#include "tools/samplegen/TestPattern.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -20,10 +21,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -35,6 +39,21 @@ namespace mwtest {
 namespace {
 
 const char* const kClock = "hh:mm:ss";
+
+// Whether the picture carries the sample pictures' stamp (read from its luma, as the decoder's
+// Y plane holds it).
+bool readsAStamp(const QImage& picture, samplegen::PatternStamp* stamp)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    std::vector<uint8_t> luma(size_t(rgb.width()) * size_t(rgb.height()));
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            luma[size_t(y) * size_t(rgb.width()) + size_t(x)] =
+                uint8_t(((66 * qRed(line[x]) + 129 * qGreen(line[x]) + 25 * qBlue(line[x]) + 128) >> 8) + 16);
+    }
+    return samplegen::TestPattern::readStamp(luma.data(), rgb.width(), rgb.width(), rgb.height(), stamp);
+}
 
 class PlaybackControlTest : public MainWindowTest {
 protected:
@@ -500,6 +519,8 @@ TEST_F(PlaybackControlTest, AlarmTabMakesTheControlsWorkOnTheAlarmList)
     EXPECT_EQ(frame->currentFileList(), allFiles());
 }
 
+// The snapshot is the decoded picture at its own size (the cells are larger than the card's
+// small pictures); the save dialog starts in the folder the last snapshot went to.
 TEST_F(PlaybackControlTest, SnapshotIsMovedWhereTheUserSaysOrLeftWhenCancelled)
 {
     playRow(longestRow());
@@ -508,26 +529,44 @@ TEST_F(PlaybackControlTest, SnapshotIsMovedWhereTheUserSaysOrLeftWhenCancelled)
     ASSERT_TRUE(waitFor([&] { return current->picturesShown() > 0; })) << "no picture drawn";
     const QString capture = QDir::tempPath() + QString("/capture_%1.bmp").arg(current->index());
     QFile::remove(capture);
+    const QSize picture(current->reader()->videoWidth(), current->reader()->videoHeight());
+    ASSERT_NE(current->videoSurface()->size(), picture) << "the cell should not have the picture's size";
 
     QTemporaryDir target;
     ASSERT_TRUE(target.isValid());
     const QString chosen = target.path() + "/shot";
     QString title;
-    answerNextDialog([&](QWidget* shown) {
-        auto* dialog = qobject_cast<QFileDialog*>(shown);
-        if (!dialog)
-            return false;
-        title = dialog->windowTitle();
-        dialog->selectFile(chosen);
-        static_cast<QDialog*>(dialog)->accept();  // as the Save button does
-        return true;
-    });
-    QTest::mouseClick(ui().btnCapture, Qt::LeftButton);
+    QString startFolder;
+    auto saveAs = [&](const QString& name) {
+        answerNextDialog([&, name](QWidget* shown) {
+            auto* dialog = qobject_cast<QFileDialog*>(shown);
+            if (!dialog)
+                return false;
+            title = dialog->windowTitle();
+            startFolder = dialog->directory().absolutePath();
+            dialog->selectFile(name);
+            static_cast<QDialog*>(dialog)->accept();  // as the Save button does
+            return true;
+        });
+        QTest::mouseClick(ui().btnCapture, Qt::LeftButton);
+    };
+    saveAs(chosen);
     EXPECT_EQ(title, "Save File");
+    EXPECT_NE(startFolder, QDir(target.path()).absolutePath());
     const QImage saved(chosen + ".bmp");
     ASSERT_FALSE(saved.isNull()) << "no BMP at the chosen name";
-    EXPECT_GT(saved.width(), 0);
+    EXPECT_EQ(saved.size(), picture) << "cell " << current->videoSurface()->width() << "x"
+                                     << current->videoSurface()->height();
+    samplegen::PatternStamp stamp;
+    EXPECT_TRUE(readsAStamp(saved, &stamp)) << "the snapshot is not the channel's picture";
     EXPECT_FALSE(QFile::exists(capture)) << "the snapshot was copied, not moved";
+
+    // The next save starts where the last one went: the folder is kept in the settings file.
+    EXPECT_EQ(QSettings(frame->importMemoryFile, QSettings::IniFormat).value("Snapshot/Folder").toString(),
+              QDir(target.path()).absolutePath());
+    saveAs(target.path() + "/again.bmp");
+    EXPECT_EQ(startFolder, QDir(target.path()).absolutePath());
+    EXPECT_TRUE(QFile::exists(target.path() + "/again.bmp"));
 
     answerNextDialog([](QWidget* shown) {
         auto* dialog = qobject_cast<QFileDialog*>(shown);
@@ -539,6 +578,35 @@ TEST_F(PlaybackControlTest, SnapshotIsMovedWhereTheUserSaysOrLeftWhenCancelled)
     QTest::mouseClick(ui().btnCapture, Qt::LeftButton);
     EXPECT_TRUE(QFile::exists(capture)) << "a cancelled save must leave the snapshot in the temporary folder";
     QFile::remove(capture);
+}
+
+// The selected channel's frame, three pixels of the theme's accent, and the others' in black, as
+// the screen shows them; a click selects another channel.
+TEST_F(PlaybackControlTest, SelectedChannelIsFramedInTheAccentColour)
+{
+    playRow(longestRow());
+    const QColor accent("#00BB9E");
+    auto frameColours = [&](QVideoWidget* widget) {
+        QTest::qWait(100);
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        const QPoint corner = widget->mapToGlobal(QPoint(0, 0));
+        QList<QColor> colours;
+        for (int inset = 0; inset < 3; ++inset) {
+            colours << screen.pixelColor(corner + QPoint(inset, widget->height() / 2));
+            colours << screen.pixelColor(corner + QPoint(widget->width() / 2, widget->height() - 1 - inset));
+        }
+        return colours;
+    };
+    for (int selected : {0, 1}) {
+        QVideoWidget* chosen = panel()->videoWidget(selected);
+        QVideoWidget* other = panel()->videoWidget(1 - selected);
+        QTest::mouseClick(chosen, Qt::LeftButton, Qt::NoModifier, chosen->rect().center());
+        ASSERT_EQ(panel()->currentWidget.load(), chosen);
+        for (const QColor& colour : frameColours(chosen))
+            EXPECT_EQ(colour.name(), accent.name()) << "channel " << selected;
+        for (const QColor& colour : frameColours(other))
+            EXPECT_EQ(colour.name(), QColor(Qt::black).name()) << "channel " << 1 - selected;
+    }
 }
 
 TEST_F(PlaybackControlTest, EnlargedViewHidesTheTopBarAndTheLists)
