@@ -111,6 +111,21 @@ void QVideoPanel::changeVideo(int index, int n)
             ++row;
         }
     }
+    clearShownCells();
+}
+
+// The cells of a new layout start black: the layout takes effect at once and every channel it
+// shows paints its surface black now, so that no picture of the old layout (left in the native
+// windows by SDL) stays on screen until the channel draws its own.
+void QVideoPanel::clearShownCells()
+{
+    if (!isVisible())
+        return;
+    gridLayout->activate();
+    for (QVideoWidget* widget : qAsConst(videoList)) {
+        if (widget->isVisible())
+            widget->clearSurface();
+    }
 }
 
 void QVideoPanel::changeVideo_1(int index)
@@ -157,6 +172,7 @@ void QVideoPanel::maximise(QVideoWidget* widget)
     hideAllVideo();
     gridLayout->addWidget(widget, 0, 0);
     widget->show();
+    clearShownCells();
 }
 
 bool QVideoPanel::eventFilter(QObject* watched, QEvent* event)

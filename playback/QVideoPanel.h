@@ -242,6 +242,7 @@ private:
     void maximise(QVideoWidget* widget);
     // Another X client destroyed a native window: a channel drawing into it stops drawing.
     void onNativeWindowDestroyed(quintptr window);
+    void clearShownCells();
 
     QGridLayout* gridLayout = nullptr;
     bool videoMax = false;

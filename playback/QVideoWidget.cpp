@@ -135,6 +135,20 @@ void QVideoWidget::surfaceDestroyed()
     frameEvent.set();
 }
 
+void QVideoWidget::clearSurface()
+{
+    // While the channel plays only SDL draws there: Qt paints this once, and the decode thread
+    // draws its picture again for the cell's size.
+    const bool updates = videoSurface_->updatesEnabled();
+    videoSurface_->setUpdatesEnabled(true);
+    videoSurface_->repaint();
+    videoSurface_->setUpdatesEnabled(updates);
+    if (decodeThread.isCreated()) {
+        resizePending_ = true;
+        frameEvent.set();
+    }
+}
+
 // ---- the queue ----
 
 int QVideoWidget::queuedFrames() const

@@ -67,6 +67,10 @@ public:
     // the picture back; false when the channel shows nothing.
     bool saveSnapshot(QString& path);
 
+    // Paints the video surface black now (a new layout placed the channel); a playing channel
+    // draws its picture again afterwards.
+    void clearSurface();
+
     // How the channel reads ahead of the clock; used with the panel's panelLock held.
     ReadAhead& readAhead() { return readAhead_; }
     // Queues frames for the decode thread (reading thread).

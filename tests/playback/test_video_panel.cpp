@@ -15,7 +15,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTest>
@@ -408,6 +410,69 @@ TEST_F(VideoPanelTest, LayoutDoubleClickMaximisesAndRestores)
         EXPECT_EQ(panel->videoWidget(c)->isVisible(), c < 4) << c;
     EXPECT_TRUE(panel->videoWidget(0)->isSelected);
     EXPECT_FALSE(panel->videoWidget(2)->isSelected);
+}
+
+// Going from the 3x3 layout of an eight-channel recording to the 2x2 layout of a four-channel
+// one: read from the screen, every cell of the new layout is black at once and then shows its own
+// channel's picture, never a picture of the old layout.
+TEST_F(VideoPanelTest, NewLayoutShowsNoPictureOfTheOldOne)
+{
+    testrec::RecordingPlan eight;
+    for (int c = 0; c < 8; ++c)
+        eight.channels.push_back({testrec::channelColour(c)});
+    const QColor grey(120, 120, 120);  // the four channels' colour, which none of the eight has
+    testrec::RecordingPlan four;
+    four.channels.assign(4, testrec::ChannelPlan(grey));
+    QStringList eightPaths;
+    QStringList fourPaths;
+    ASSERT_TRUE(testrec::writeRecording(eight, dirFor("eight"), &eightPaths));
+    ASSERT_TRUE(testrec::writeRecording(four, dirFor("greyfour"), &fourPaths));
+
+    // What the cells show: the mean colour of each one's upper middle, from one grab of the screen.
+    auto cellColours = [&](int cells) {
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        std::vector<QColor> colours;
+        for (int c = 0; c < cells; ++c) {
+            const QWidget* surface = panel->videoWidget(c)->videoSurface();
+            colours.push_back(meanColour(screen.copy(QRect(surface->mapToGlobal(QPoint(0, 0)), surface->size()))));
+        }
+        return colours;
+    };
+    auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) < 30 && std::abs(a.green() - b.green()) < 30 &&
+               std::abs(a.blue() - b.blue()) < 30;
+    };
+
+    ASSERT_TRUE(play(eightPaths, "1_9"));
+    ASSERT_TRUE(everyChannelShows(8));
+    QTest::qWait(200);
+    for (const QColor& colour : cellColours(8))
+        ASSERT_FALSE(near(colour, Qt::black)) << "the eight channels are not on screen";
+
+    // The main window's order: stop, lay out for the new recording, start it.
+    panel->stopPlayback();
+    panel->videoType = "1_4";
+    panel->showAllVideo();
+    const std::vector<QColor> cleared = cellColours(4);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_TRUE(near(cleared[size_t(c)], Qt::black)) << "cell " << c << " " << qPrintable(cleared[size_t(c)].name());
+
+    recording = testrec::openRecording(fourPaths);
+    ASSERT_TRUE(panel->startPlayback(recording.day.get(), recording.recording));
+    bool allGrey = false;
+    QElapsedTimer timer;
+    timer.start();
+    while (!allGrey && timer.elapsed() < 10000) {
+        allGrey = true;
+        const std::vector<QColor> colours = cellColours(4);
+        for (int c = 0; c < 4; ++c) {
+            const QColor& seen = colours[size_t(c)];
+            EXPECT_TRUE(near(seen, Qt::black) || near(seen, grey)) << "cell " << c << " " << qPrintable(seen.name());
+            allGrey = allGrey && near(seen, grey);
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_TRUE(allGrey) << "the new channels did not draw";
 }
 
 TEST_F(VideoPanelTest, AudioWithoutSoundDevicePlaysSilently)
