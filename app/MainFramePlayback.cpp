@@ -4,6 +4,7 @@
 #include "app/QMainFrame.h"
 
 #include "app/core/QUiLanguage.h"
+#include "catalogue/FileInfoPass.h"
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
 #include "catalogue/ui/QSliderEx.h"
@@ -41,6 +42,7 @@ constexpr int kLengthColumn = 2;
 const char* const kUserProperty = "user";
 const char* const kClockFormat = "hh:mm:ss";
 const char* const kZeroClock = "00:00:00";
+const char* const kUnknownClock = "--:--:--";
 
 // The layout for a recording of that many channels: one, four or nine cells.
 QString layoutFor(int channels)
@@ -126,11 +128,14 @@ void QMainFrame::playSelected()
         qDebug("Play file failed!\r\n");
         return;
     }
-    ui.sldMain->setRange(0, video->durationSeconds > 0 ? video->durationSeconds : 1);
+    // A damaged recording's length is not known: the slider has nothing to show or seek through
+    // and the end reads unknown, while the current time still follows what plays.
+    const bool lengthKnown = !isFixFile(video);
+    ui.sldMain->setRange(0, lengthKnown ? video->durationSeconds : 0);
     ui.sldMain->setProperty(kUserProperty, QVariant::fromValue(video));
     showPlaybackMoment();
     ui.valBeginTime->setText(video->startText());
-    ui.valEndTime->setText(video->endText());
+    ui.valEndTime->setText(lengthKnown ? video->endText() : QLatin1String(kUnknownClock));
     updateSpeedText();
     onEvent_SliderSoundPos();
     showPlayingControls();
@@ -171,7 +176,7 @@ void QMainFrame::showPlayingControls()
 {
     ui.btnPause->show();
     ui.btnPlay->hide();
-    ui.sldMain->setEnabled(true);
+    ui.sldMain->setEnabled(ui.sldMain->maximum() > 0);
     progressTimer->start(kProgressIntervalMs);
     ui.btnStop->setEnabled(true);
     enableFrameSteps(false);

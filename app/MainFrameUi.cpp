@@ -29,8 +29,9 @@ constexpr int kTopButtonHeight = 34;
 constexpr int kDateButtonWidth = 130;
 constexpr int kMenuButtonSize = 34;
 constexpr int kClientMinHeight = 24;
-constexpr int kLeftMinWidth = 340;
-constexpr int kLeftMaxWidth = 350;
+// Room for the recording lists' four columns in every language, with a vertical scroll bar.
+constexpr int kLeftMinWidth = 360;
+constexpr int kLeftMaxWidth = 370;
 constexpr int kCalendarHeight = 240;
 constexpr int kMapsMinWidth = 230;
 constexpr int kControlHeight = 80;
@@ -165,6 +166,8 @@ void MainFrameUi::setupLeft()
     widLeft->setMinimumWidth(kLeftMinWidth);
     widLeft->setMaximumWidth(kLeftMaxWidth);
     verticalLayout_2 = named(new QVBoxLayout(widLeft), "verticalLayout_2");
+    // The calendar and the lists take the whole width: the recording lists need all of it.
+    verticalLayout_2->setContentsMargins(0, 0, 0, 0);
 
     widCalBK = newFrame("widCalBK", widLeft);
     widCalBK->setFixedHeight(kCalendarHeight);

@@ -224,8 +224,8 @@ void QMainFrame::applyLanguage()
     mainText("TAB_FIXFILES", "Fix Files");  // looked up like the others; no tab shows it
     const QStringList headers{mainText("TITLE_INDEX", "Idx"), mainText("TITLE_TIME", "Time"),
                               mainText("TITLE_LENS", "Lens"), mainText("TITLE_INFO", "Info")};
-    ui.tblAllFiles->setHorizontalHeaderLabels(headers);
-    ui.tblAlarmFiles->setHorizontalHeaderLabels(headers);
+    ui.tblAllFiles->setHeaderLabels(headers);
+    ui.tblAlarmFiles->setHeaderLabels(headers);
     ui.lblVolume->setText(mainText("STATIC_SOUND", "Volumn"));
     ui.lblSpeed->setText(mainText("STATIC_SPEED", "Speed"));
     ui.btnPrevFrame->setToolTip(QUiLanguage::instance()->text("TIP_PREVFRAME", QStringLiteral("Previous frame (,)"), "FORM_FRAMESTEP"));
@@ -367,15 +367,19 @@ void QMainFrame::showDay(QDayVideo* day)
 
 // Lists the shown day's recordings in start order and queues those of unknown or implausible
 // length for the information pass. Alarm recordings whose information is known already go to the
-// alarm list at once; the others get there when their information arrives.
+// alarm list at once; the others get there when their information arrives. Recordings found
+// damaged before keep their mark until the pass reports them again.
 void QMainFrame::queueShownDay()
 {
     selectedDay->sortByStart();
     ui.tblAllFiles->addVideos(selectedDay->videos);
     QList<QDiskVideo*> known;
     for (QDiskVideo* video : qAsConst(selectedDay->videos)) {
-        if (isFixFile(video))
+        if (isFixFile(video)) {
+            if (flaggedFixFiles.contains(video))
+                ui.tblAllFiles->setDamaged(video, true, damagedTip(video));
             continue;
+        }
         known.append(video);
         // Repaired while another day was shown: no longer offered for repair.
         flaggedFixFiles.remove(video);
@@ -501,8 +505,10 @@ void QMainFrame::refreshRows(QDiskVideo* video)
     ui.tblAlarmFiles->refreshVideo(video);
 }
 
-// The workers report only recordings of the day shown: a stop (before another day is shown or
-// the catalogue changes) drops the reports still on their way.
+// The rows of a recording show its new information at once: its length, its channels, and in the
+// information column an alarm found in its file. The workers report only recordings of the day
+// shown: a stop (before another day is shown or the catalogue changes) drops the reports still on
+// their way.
 void QMainFrame::onEvent_UpdateFileInfo(QDiskVideo* video)
 {
     if (!selectedDay || video->day != selectedDay)
@@ -514,25 +520,57 @@ void QMainFrame::onEvent_UpdateFileInfo(QDiskVideo* video)
     else
         addAlarmRows({video});
     if (!isFixFile(video))
-        flaggedFixFiles.remove(video);
+        flagFixFile(video, false);
     refreshDayTimeLine();
 }
 
-// An alarm recording gets one row for each of its alarm records when those made it an alarm,
-// else a single row.
+// An alarm recording gets one row for each of its alarm records when those made it an alarm (each
+// row showing its record's time and type), else a single row. The alarm list selects its first
+// row once it has one, as the list of all recordings does, so that Play works there.
 void QMainFrame::addAlarmRows(const QList<QDiskVideo*>& videos)
 {
-    QList<QDiskVideo*> rows;
+    QList<QVideoListWidget::Row> rows;
     for (QDiskVideo* video : videos) {
-        for (int i = alarmListRows(video); i > 0; --i)
-            rows.append(video);
+        const int count = alarmListRows(video);
+        const bool perRecord = !video->multiFile;
+        for (int i = 0; i < count; ++i)
+            rows.append(QVideoListWidget::Row{video, perRecord ? i : -1});
     }
-    ui.tblAlarmFiles->addVideos(rows);
+    ui.tblAlarmFiles->addRows(rows);
+    if (ui.tblAlarmFiles->rowCount() > 0 && ui.tblAlarmFiles->currentRow() < 0)
+        ui.tblAlarmFiles->setCurrentCell(0, kLengthColumn);
 }
 
 void QMainFrame::onEvent_AddFixFile(QDiskVideo* video)
 {
-    flaggedFixFiles.insert(video);
+    flagFixFile(video, true);
+}
+
+// A recording flagged as damaged is offered for repair and marked so in the lists.
+void QMainFrame::flagFixFile(QDiskVideo* video, bool flagged)
+{
+    if (flagged)
+        flaggedFixFiles.insert(video);
+    else
+        flaggedFixFiles.remove(video);
+    const QString tip = flagged ? damagedTip(video) : QString();
+    ui.tblAllFiles->setDamaged(video, flagged, tip);
+    ui.tblAlarmFiles->setDamaged(video, flagged, tip);
+}
+
+// What the damaged mark's tool tip says: what the repair can do, and why no reader accepted the
+// file when that is known.
+QString QMainFrame::damagedTip(const QDiskVideo* video) const
+{
+    QString tip = QUiLanguage::instance()->text(
+        "TIP_DAMAGED",
+        QStringLiteral("The length of this recording could not be read: its index is damaged. "
+                       "\"%1\" in the row's context menu can rebuild it."),
+        "FORM_LIST").arg(mainText("MENU_REPAIR", "Repair index"));
+    if (!video->unreadableReason.isEmpty())
+        tip += QStringLiteral("\n") +
+               QUiLanguage::instance()->text("TIP_REASON", QStringLiteral("Reason: %1"), "FORM_LIST").arg(video->unreadableReason);
+    return tip;
 }
 
 // The repair worker has rebuilt the files and read the recording's length again: the readers
@@ -545,7 +583,7 @@ void QMainFrame::onEvent_FixedFile(QDiskVideo* video)
     if (ui.widVideoPanel->playingRecording() != video)
         video->closeReaders();
     if (!isFixFile(video))
-        flaggedFixFiles.remove(video);
+        flagFixFile(video, false);
     refreshRows(video);
     workers->queueInfo(video);
 }

@@ -139,6 +139,8 @@ private:
     void rebuildDateMenu();
     void keepShownDaySelected();
     void refreshRows(QDiskVideo* video);
+    void flagFixFile(QDiskVideo* video, bool flagged);
+    QString damagedTip(const QDiskVideo* video) const;
     bool confirmRepair(QDiskVideo* video);
 
     // Playback control flow.

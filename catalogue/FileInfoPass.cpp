@@ -46,7 +46,7 @@ QVector<AlarmRecord> alarmsOf(const QFileReader& reader)
 FileInformation readFileInformation(const QString& firstFile)
 {
     FileInformation information;
-    std::unique_ptr<QFileReader> reader(createFileReader(firstFile, 0, false));
+    std::unique_ptr<QFileReader> reader(createFileReader(firstFile, 0, false, &information.refusal));
     if (!reader)
         return information;
     FileInfoRecord record{};
@@ -60,8 +60,12 @@ FileInformation readFileInformation(const QString& firstFile)
 
 void applyFileInformation(QDiskVideo* video, const FileInformation& information)
 {
-    if (!information.read)
+    if (!information.read) {
+        if (!information.refusal.isEmpty())
+            video->unreadableReason = information.refusal;
         return;
+    }
+    video->unreadableReason.clear();
     video->durationSeconds = information.durationSeconds;
     video->channels = information.channels;
     video->alarms = information.alarms;

@@ -19,6 +19,7 @@ struct FileInformation {
     int durationSeconds = 0;
     int channels = 0;
     QVector<AlarmRecord> alarms;    // the alarm table's records in use
+    QString refusal;                // not read: why the readers refused the file
 };
 
 // A recording of implausible length (below 2 or above 5000 seconds) counts as damaged.
@@ -33,7 +34,8 @@ bool needsFileInfo(const QDiskVideo* video);
 FileInformation readFileInformation(const QString& firstFile);
 
 // The recording's owner: takes over the duration, channel count and alarm records (replacing any
-// read before) and sets end = start + duration. Information that was not read changes nothing.
+// read before) and sets end = start + duration. Information that was not read changes nothing
+// but the readers' reason for refusing the file (unreadableReason).
 void applyFileInformation(QDiskVideo* video, const FileInformation& information);
 
 // Both at once, on the recording's own thread. False, leaving the recording as it was, when no

@@ -7,10 +7,14 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kLabelHeight = 16;
 constexpr int kArrowWidth = 16;
+constexpr int kInkSlack = 2;
+constexpr int kLabelGap = 3;
 
 QLabel* newLabel(QWidget* parent, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
 {
@@ -27,22 +31,24 @@ QTimeWidgetItem::QTimeWidgetItem(QWidget* parent)
       lblDate(newLabel(this)),
       lblChannel(newLabel(this, Qt::AlignRight | Qt::AlignVCenter)),
       lblStart(newLabel(this)),
-      lblEnd(newLabel(this, Qt::AlignRight | Qt::AlignVCenter))
+      lblEnd(newLabel(this, Qt::AlignRight | Qt::AlignVCenter)),
+      lblArrow(new QLabel(QStringLiteral("->"), this))
 {
     setFont(QFont(QStringLiteral("Consolas"), 10));
     QVBoxLayout* rows = new QVBoxLayout(this);
     rows->setContentsMargins(1, 4, 1, 4);
 
+    // A narrow gap between the labels of a line keeps the cell, and so the list, narrow.
+    rows->setSpacing(kLabelGap);
     QHBoxLayout* top = new QHBoxLayout();
     top->addWidget(lblDate);
     top->addWidget(lblChannel);
     rows->addLayout(top);
 
     QHBoxLayout* bottom = new QHBoxLayout();
-    QLabel* arrow = new QLabel(QStringLiteral("->"), this);
-    arrow->setFixedWidth(kArrowWidth);
+    lblArrow->setFixedWidth(kArrowWidth);
     bottom->addWidget(lblStart);
-    bottom->addWidget(arrow);
+    bottom->addWidget(lblArrow);
     bottom->addWidget(lblEnd);
     rows->addLayout(bottom);
 }
@@ -53,4 +59,17 @@ void QTimeWidgetItem::setVideo(const QDiskVideo* video)
     lblChannel->setText(QStringLiteral("CH:%1").arg(video->channelCount()));
     lblStart->setText(video->startText());
     lblEnd->setText(video->endText());
+}
+
+// The widths of each line's labels with the spacing between them, as the layout places them, and
+// for each label a little room for the antialiased edges that its glyphs draw beyond their advance.
+int QTimeWidgetItem::neededWidth() const
+{
+    ensurePolished();
+    const QMargins margins = layout()->contentsMargins();
+    const int gap = std::max(0, layout()->spacing());
+    auto room = [](const QLabel* label) { return label->sizeHint().width() + kInkSlack; };
+    const int top = room(lblDate) + gap + room(lblChannel);
+    const int bottom = room(lblStart) + gap + lblArrow->width() + gap + room(lblEnd);
+    return margins.left() + std::max(top, bottom) + margins.right();
 }

@@ -13,6 +13,8 @@ public:
     explicit QTimeWidgetItem(QWidget* parent = nullptr);
 
     void setVideo(const QDiskVideo* video);
+    // The width its two lines need with their present texts.
+    int neededWidth() const;
 
     QLabel* dateLabel() const { return lblDate; }
     QLabel* channelLabel() const { return lblChannel; }
@@ -24,4 +26,5 @@ private:
     QLabel* lblChannel;
     QLabel* lblStart;
     QLabel* lblEnd;
+    QLabel* lblArrow;
 };

@@ -1,16 +1,18 @@
-// The recording list: construction, rows, their time cells and their refresh.
+// The recording list: construction, rows, their time cells, their refresh and the columns'
+// widths.
 #include "catalogue/ui/QVideoListWidget.h"
 
+#include "app/core/QUiLanguage.h"
 #include "catalogue/QDiskVideo.h"
 #include "catalogue/ui/QTimeWidgetItem.h"
 #include "catalogue/ui/ListTableStyle.h"
 #include "platform/FileNames.h"
 
 #include <QDir>
-
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QSignalBlocker>
+#include <QTime>
 #include <QTimer>
 
 #include <algorithm>
@@ -23,7 +25,12 @@ constexpr int kRowHeight = 46;
 constexpr qint64 kSliceMs = 20;
 constexpr int kStepRows = 50;
 constexpr int kMaxSliceRows = 500;
-enum Column { ColumnIndex = 0, ColumnTime = 1, ColumnLength = 2, ColumnKind = 3, ColumnCount = 4 };
+constexpr int kMeasureWidth = 4096;
+constexpr int kGridLine = 1;
+constexpr int kRounding = 1;
+constexpr int kSecondsPerDay = 24 * 3600;
+enum Column { ColumnIndex = 0, ColumnTime = 1, ColumnLength = 2, ColumnInfo = 3, ColumnCount = 4 };
+constexpr int kAlarmIndexRole = Qt::UserRole + 1;
 
 // The recording's files, one a line, as a user reads them (names that are not UTF-8 too).
 QString filesToolTip(const QDiskVideo& video)
@@ -32,6 +39,22 @@ QString filesToolTip(const QDiskVideo& video)
     for (const QString& path : video.files())
         lines << QDir::toNativeSeparators(readableFileName(path));
     return lines.join(QLatin1Char('\n'));
+}
+
+QString listText(const char* key, const char* english)
+{
+    return QUiLanguage::instance()->text(key, QString::fromUtf8(english), "FORM_LIST");
+}
+
+// An alarm record's own time and type, one above the other. The recorder stores the type in the
+// first value and the second of the day the alarm began in the second.
+QString alarmText(const AlarmRecord& record)
+{
+    const uint32_t second = record.values[1];
+    const QString time = second < uint32_t(kSecondsPerDay)
+                             ? QTime(0, 0).addSecs(int(second)).toString(QStringLiteral("hh:mm:ss"))
+                             : QStringLiteral("--:--:--");
+    return time + QLatin1Char('\n') + listText("ALARM_TYPE", "Type %1").arg(record.values[0]);
 }
 
 } // namespace
@@ -50,7 +73,7 @@ QVideoListWidget::QVideoListWidget(QWidget* parent) : QTableWidget(parent), list
                 rowsByVideo[video].append(row);
         }
         for (int i = nextQueued; i < queued.size(); ++i)
-            rowsByVideo[queued.at(i)].append(rowCount() + i - nextQueued);
+            rowsByVideo[queued.at(i).video].append(rowCount() + i - nextQueued);
     });
 }
 
@@ -59,25 +82,40 @@ void QVideoListWidget::setColumns(const QStringList& labels, const QList<int>& w
     setColumnCount(labels.size());
     for (int i = 0; i < widths.size() && i < labels.size(); ++i)
         setColumnWidth(i, widths.at(i));
-    setHorizontalHeaderLabels(labels);
+    setHeaderLabels(labels);
 }
 
-int QVideoListWidget::addVideo(QDiskVideo* video)
+void QVideoListWidget::setHeaderLabels(const QStringList& labels)
+{
+    setHorizontalHeaderLabels(labels);
+    fitColumns();
+}
+
+int QVideoListWidget::addVideo(QDiskVideo* video, int alarmIndex)
 {
     const int row = rowCount() + int(queued.size() - nextQueued);
-    addVideos({video});
+    addRows({Row{video, alarmIndex}});
     return row;
 }
 
 void QVideoListWidget::addVideos(const QList<QDiskVideo*>& videos)
 {
-    if (videos.isEmpty())
+    QList<Row> rows;
+    rows.reserve(videos.size());
+    for (QDiskVideo* video : videos)
+        rows.append(Row{video, -1});
+    addRows(rows);
+}
+
+void QVideoListWidget::addRows(const QList<Row>& rows)
+{
+    if (rows.isEmpty())
         return;
     const bool wasFilling = isFilling();
     int row = rowCount() + int(queued.size() - nextQueued);
-    for (QDiskVideo* video : videos)
-        rowsByVideo[video].append(row++);
-    queued.append(videos);
+    for (const Row& added : rows)
+        rowsByVideo[added.video].append(row++);
+    queued.append(rows);
     if (!wasFilling)
         fillSlice();
 }
@@ -104,6 +142,7 @@ void QVideoListWidget::fillSlice()
     }
     if (rowCount() > first)
         emit model()->dataChanged(model()->index(first, 0), model()->index(rowCount() - 1, columnCount() - 1));
+    fitColumns();
     setUpdatesEnabled(true);
     nextQueued = end;
     makeVisibleTimeItems();
@@ -120,20 +159,25 @@ void QVideoListWidget::fillSlice()
     }
 }
 
-// Column 0 holds the row number (1-based) and the recording's pointer; column 1 gets its time
-// cell when the row comes on screen; columns 2 and 3 the length and the kind.
-void QVideoListWidget::fillRow(int row, QDiskVideo* video)
+// Column 0 holds the row number (1-based), the recording's pointer and the alarm record the row
+// stands for; column 1 gets its time cell when the row comes on screen; columns 2 and 3 the
+// length and the information.
+void QVideoListWidget::fillRow(int row, const Row& queuedRow)
 {
+    QDiskVideo* video = queuedRow.video;
     QTableWidgetItem* number = newCentredListItem(QString::number(row + 1), listFont);
     number->setData(Qt::UserRole, QVariant::fromValue(quintptr(video)));
+    number->setData(kAlarmIndexRole, queuedRow.alarm);
     QTableWidgetItem* length = newCentredListItem(video->durationText(), listFont);
-    QTableWidgetItem* kind = newCentredListItem(video->kindText(), listFont);
     const QString files = filesToolTip(*video);
-    for (QTableWidgetItem* item : {number, length, kind})
+    for (QTableWidgetItem* item : {number, length})
         item->setToolTip(files);
     setItem(row, ColumnIndex, number);
     setItem(row, ColumnLength, length);
-    setItem(row, ColumnKind, kind);
+    setItem(row, ColumnInfo, newCentredListItem(QString(), listFont));
+    fillInformation(row, video);
+    for (int column : {ColumnIndex, ColumnLength, ColumnInfo})
+        noteCellWidth(row, column);
 }
 
 void QVideoListWidget::clearVideos()
@@ -143,8 +187,13 @@ void QVideoListWidget::clearVideos()
     sliceScheduled = false;
     setRowCount(0);
     rowsByVideo.clear();
+    damaged.clear();
+    cellWidths.fill(0);
+    fitColumns();
 }
 
+// The information column shows what the recording's information says now: an alarm found by the
+// information pass or a damaged index shows as soon as it is known.
 void QVideoListWidget::refreshRow(int row)
 {
     QDiskVideo* video = videoAt(row);
@@ -154,12 +203,43 @@ void QVideoListWidget::refreshRow(int row)
         timeItemAt(row)->setVideo(video);
     if (QTableWidgetItem* length = item(row, ColumnLength))
         length->setText(video->durationText());
+    fillInformation(row, video);
+    noteCellWidth(row, ColumnLength);
+    noteCellWidth(row, ColumnInfo);
+    fitColumns();
+}
+
+// The tool tip names the recording's files, after what to do about a damaged one.
+void QVideoListWidget::fillInformation(int row, const QDiskVideo* video)
+{
+    QTableWidgetItem* info = item(row, ColumnInfo);
+    if (!info)
+        return;
+    const int alarm = alarmIndexAt(row);
+    const QString files = filesToolTip(*video);
+    if (damaged.contains(video)) {
+        info->setText(listText("TYPE_DAMAGED", "Damaged"));
+        info->setToolTip(damaged.value(video) + QStringLiteral("\n\n") + files);
+        return;
+    }
+    info->setText(alarm >= 0 && alarm < video->alarms.size() ? alarmText(video->alarms.at(alarm))
+                                                              : video->kindText());
+    info->setToolTip(files);
 }
 
 void QVideoListWidget::refreshVideo(const QDiskVideo* video)
 {
     for (int row : rowsOf(video))
         refreshRow(row);
+}
+
+void QVideoListWidget::setDamaged(const QDiskVideo* video, bool isDamaged, const QString& toolTip)
+{
+    if (isDamaged)
+        damaged.insert(video, toolTip);
+    else if (!damaged.remove(video))
+        return;
+    refreshVideo(video);
 }
 
 int QVideoListWidget::currentVideoRow() const
@@ -174,6 +254,13 @@ QDiskVideo* QVideoListWidget::videoAt(int row) const
     if (!number)
         return nullptr;
     return reinterpret_cast<QDiskVideo*>(number->data(Qt::UserRole).value<quintptr>());
+}
+
+int QVideoListWidget::alarmIndexAt(int row) const
+{
+    const QTableWidgetItem* number = item(row, ColumnIndex);
+    const QVariant index = number ? number->data(kAlarmIndexRole) : QVariant();
+    return index.isValid() ? index.toInt() : -1;
 }
 
 QList<int> QVideoListWidget::rowsOf(const QDiskVideo* video) const
@@ -207,6 +294,8 @@ QTimeWidgetItem* QVideoListWidget::timeItemAt(int row)
     if (const QDiskVideo* video = videoAt(row))
         time->setVideo(video);
     setCellWidget(row, ColumnTime, time);
+    noteTimeCellWidth(time);
+    fitColumns();
     return time;
 }
 
@@ -234,8 +323,68 @@ void QVideoListWidget::resizeEvent(QResizeEvent* event)
     makeVisibleTimeItems();
 }
 
+// Shown the first time, the list has its style sheet and its fonts as the user sees them: every
+// cell is measured again.
 void QVideoListWidget::showEvent(QShowEvent* event)
 {
     QTableWidget::showEvent(event);
+    if (!measuredShown) {
+        measuredShown = true;
+        measureAllCells();
+    }
     makeVisibleTimeItems();
+}
+
+// ---- column widths ----
+
+void QVideoListWidget::measureAllCells()
+{
+    cellWidths.fill(0);
+    for (int row = 0; row < rowCount(); ++row) {
+        for (int column : {ColumnIndex, ColumnLength, ColumnInfo})
+            noteCellWidth(row, column);
+        if (hasTimeItem(row))
+            noteTimeCellWidth(timeItemAt(row));
+    }
+    fitColumns();
+}
+
+void QVideoListWidget::noteCellWidth(int row, int column)
+{
+    const QModelIndex index = model()->index(row, column);
+    if (!index.isValid())
+        return;
+    // With the style sheet's padding, which applies once the list is polished.
+    ensurePolished();
+    // Measured on one line: the room is what the text needs, not what the column has now.
+    QStyleOptionViewItem option = viewOptions();
+    option.rect = QRect(0, 0, kMeasureWidth, kRowHeight);
+    // The grid line takes a pixel of the cell, and the text is laid out with fractional advances
+    // that the size hint rounds: a pixel more for each keeps the text on its line.
+    const int width = itemDelegate(index)->sizeHint(option, index).width() + kGridLine + kRounding;
+    cellWidths[size_t(column)] = std::max(cellWidths[size_t(column)], width);
+}
+
+void QVideoListWidget::noteTimeCellWidth(const QTimeWidgetItem* time)
+{
+    cellWidths[ColumnTime] = std::max(cellWidths[ColumnTime], time->neededWidth());
+}
+
+int QVideoListWidget::neededWidth(int column) const
+{
+    if (column < 0 || column >= columnCount())
+        return 0;
+    const int cells = column < int(cellWidths.size()) ? cellWidths[size_t(column)] : 0;
+    return std::max(cells, horizontalHeader()->sectionSizeHint(column));
+}
+
+// Every column but the last gets the width its texts need; the last, stretched, takes the rest
+// (which the window leaves wide enough for it).
+void QVideoListWidget::fitColumns()
+{
+    for (int column = 0; column + 1 < columnCount(); ++column) {
+        const int width = neededWidth(column);
+        if (width > 0 && columnWidth(column) != width)
+            setColumnWidth(column, width);
+    }
 }

@@ -1,18 +1,26 @@
 // The recording list of the main window (all recordings, alarm recordings): one row per
-// recording with its number, time cell, length and kind; the row keeps the recording's pointer.
+// recording with its number, time cell, length and information; the row keeps the recording's
+// pointer and, in the alarm list, which of its alarm records the row stands for.
 //
-// A day may list thousands of recordings, so the rows are cheap: the number, length and kind are
-// plain items, and the two-line time cell (a QTimeWidgetItem) is made only for the rows that come
-// on screen (or that someone asks for), then kept. Filling and refreshing take time in
-// proportion to the rows they touch, and never hold the GUI thread for long:
-// - addVideos (and addVideo) queue rows at the end of the list. The rows are added in slices of
-//   at most 500 rows and a few milliseconds each: the first slice at once (a short list is
-//   complete when the call returns), the others from the event loop, in order. Each recording's final row is known as
-//   soon as it is queued (listsVideo), its row's items once its slice has run (videoAt).
+// A day may list thousands of recordings, so the rows are cheap: the number, length and
+// information are plain items, and the two-line time cell (a QTimeWidgetItem) is made only for
+// the rows that come on screen (or that someone asks for), then kept. Filling and refreshing take
+// time in proportion to the rows they touch, and never hold the GUI thread for long:
+// - addVideos (and addVideo, addRows) queue rows at the end of the list. The rows are added in
+//   slices of at most 500 rows and a few milliseconds each: the first slice at once (a short list
+//   is complete when the call returns), the others from the event loop, in order. Each
+//   recording's final row is known as soon as it is queued (listsVideo), its row's items once
+//   its slice has run (videoAt).
 // - refreshVideo (or refreshRow) shows a recording's new information in every row that lists it,
 //   found through an index from recording to rows. A row added later shows the recording as it
 //   is then, so information that arrives before the row needs no refresh.
 // - a column added later gets its cells in fillRow and its updates in refreshRow.
+//
+// The information column reads "Damaged" for a recording the owner marks so (with a tool tip on
+// what to do), the alarm record's own time and type for a row of an alarm record, else the
+// recording's kind; it follows the recording's information at every refresh. Every column is as
+// wide as its widest text (header included) in the language in use; the last one takes the rest
+// of the width.
 #pragma once
 
 #include <QFont>
@@ -21,6 +29,8 @@
 #include <QStringList>
 #include <QTableWidget>
 
+#include <array>
+
 class QDiskVideo;
 class QTimeWidgetItem;
 
@@ -28,25 +38,39 @@ class QVideoListWidget : public QTableWidget {
     Q_OBJECT
 
 public:
+    // A row to add: the recording, and the alarm record the row stands for (-1 for none).
+    struct Row {
+        QDiskVideo* video = nullptr;
+        int alarm = -1;
+    };
+
     explicit QVideoListWidget(QWidget* parent = nullptr);
 
     void setColumns(const QStringList& labels, const QList<int>& widths);
-    // Appends a row for the recording and returns its index.
-    int addVideo(QDiskVideo* video);
+    // New header labels (another language); the columns fit them.
+    void setHeaderLabels(const QStringList& labels);
+    // Appends a row for the recording (standing for its alarm record alarmIndex, -1 for none)
+    // and returns its index.
+    int addVideo(QDiskVideo* video, int alarmIndex = -1);
     // Appends a row for each recording, in order.
     void addVideos(const QList<QDiskVideo*>& videos);
+    void addRows(const QList<Row>& rows);
     // Removes every row, and the rows still queued.
     void clearVideos();
     // Whether rows are still queued.
     bool isFilling() const { return nextQueued < queued.size(); }
     // Whether the list has (or will have, once filled) a row for the recording.
     bool listsVideo(const QDiskVideo* video) const { return rowsByVideo.contains(video); }
-    // Shows the recording's current time cell and length again (the kind text stays).
+    // Shows the recording's current time cell, length and information again.
     void refreshRow(int row);
     // refreshRow for every row that shows the recording.
     void refreshVideo(const QDiskVideo* video);
+    // Marks the recording's rows as damaged, with the tool tip, or takes the mark away.
+    void setDamaged(const QDiskVideo* video, bool damaged, const QString& toolTip = QString());
     int currentVideoRow() const;
     QDiskVideo* videoAt(int row) const;
+    // The alarm record the row stands for, or -1.
+    int alarmIndexAt(int row) const;
     // The first row that shows the recording, or -1.
     int rowOfVideo(const QDiskVideo* video) const;
     // The time cell of the row (made now if the row has not been on screen yet); null for a row
@@ -54,6 +78,8 @@ public:
     QTimeWidgetItem* timeItemAt(int row);
     // Whether the row's time cell has been made.
     bool hasTimeItem(int row) const;
+    // The width each column needs for its texts, the header's included.
+    int neededWidth(int column) const;
 
 protected:
     void scrollContentsBy(int dx, int dy) override;
@@ -67,17 +93,29 @@ signals:
 private:
     // Adds queued rows for about one slice of time (at least a few rows).
     void fillSlice();
-    void fillRow(int row, QDiskVideo* video);
+    void fillRow(int row, const Row& queuedRow);
+    void fillInformation(int row, const QDiskVideo* video);
     // Makes the time cells of the rows on screen.
     void makeVisibleTimeItems();
     QList<int> rowsOf(const QDiskVideo* video) const;
+    // Widens the column's need to the cell's text when that is wider.
+    void noteCellWidth(int row, int column);
+    void noteTimeCellWidth(const QTimeWidgetItem* time);
+    void measureAllCells();
+    void fitColumns();
 
     // The rows each recording was added at (ascending); checked against the row's own pointer
     // when read, since the row's item is what the list shows.
     QHash<const QDiskVideo*, QList<int>> rowsByVideo;
     const QFont listFont;
-    // Recordings whose rows are still to be added, from nextQueued on.
-    QList<QDiskVideo*> queued;
+    // Rows still to be added, from nextQueued on.
+    QList<Row> queued;
     int nextQueued = 0;
     bool sliceScheduled = false;
+    // Recordings marked damaged, with their tool tips.
+    QHash<const QDiskVideo*, QString> damaged;
+    // What each column needs for the texts of its cells (the header apart).
+    std::array<int, 4> cellWidths{};
+    // The cells were measured again once the list was first shown with its style.
+    bool measuredShown = false;
 };

@@ -12,10 +12,13 @@
 #include "app/core/AppSettings.h"
 #include "app/core/QUiLanguage.h"
 #include "catalogue/QDayVideo.h"
+#include "catalogue/FileInfoPass.h"
+#include "catalogue/FileInfoWorkers.h"
 #include "catalogue/QDiskVideo.h"
 #include "catalogue/ui/QCalendarWidgetEx.h"
 #include "catalogue/ui/QDlgImport.h"
 #include "catalogue/ui/QSliderEx.h"
+#include "catalogue/ui/QTimeWidgetItem.h"
 #include "catalogue/ui/QVideoListWidget.h"
 #include "export/ui/QDlgConvert.h"
 #include "playback/QVideoPanel.h"
@@ -27,10 +30,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTabWidget>
 #include <QTest>
 
 namespace mwtest {
@@ -57,6 +64,50 @@ QStringList clippedTexts(QWidget* top)
             clipped << problem;
     }
     return clipped;
+}
+
+// Whether the list shows each text whole: every header, every line of every text cell in the
+// room its cell leaves (the style's text margins and the style sheet's padding taken off), every
+// label of the time cells, and no horizontal scroll bar. Reports what does not fit.
+::testing::AssertionResult columnsShowEveryText(QVideoListWidget* list)
+{
+    QStringList cut;
+    if (list->horizontalScrollBar()->isVisible())
+        cut << "horizontal scroll bar shown";
+    QHeaderView* header = list->horizontalHeader();
+    for (int column = 0; column < list->columnCount(); ++column) {
+        if (header->sectionSizeHint(column) > header->sectionSize(column))
+            cut << QString("header %1 needs %2, has %3").arg(column).arg(header->sectionSizeHint(column)).arg(header->sectionSize(column));
+    }
+    const int textMargin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    const int padding = 2;  // the style sheet's item padding on either side
+    for (int row = 0; row < list->rowCount(); ++row) {
+        for (int column : {0, 2, 3}) {
+            const QTableWidgetItem* item = list->item(row, column);
+            if (!item)
+                continue;
+            const int room = list->columnWidth(column) - 2 * (textMargin + padding);
+            for (const QString& line : item->text().split('\n')) {
+                const int width = QFontMetrics(item->font()).horizontalAdvance(line);
+                if (width > room)
+                    cut << QString("row %1 column %2 \"%3\" needs %4, has %5").arg(row).arg(column).arg(line).arg(width).arg(room);
+            }
+        }
+        if (QWidget* time = list->timeItemAt(row)) {
+            for (const QLabel* label : time->findChildren<QLabel*>()) {
+                const QString problem = clippedText(label);
+                if (!problem.isEmpty())
+                    cut << QString("row %1 time cell: %2").arg(row).arg(problem);
+            }
+        }
+    }
+    if (cut.isEmpty())
+        return ::testing::AssertionSuccess();
+    QStringList widths;
+    for (int column = 0; column < list->columnCount(); ++column)
+        widths << QString::number(list->columnWidth(column)) + "/" + QString::number(list->neededWidth(column));
+    return ::testing::AssertionFailure() << "viewport " << list->viewport()->width() << ", columns (width/needed) "
+                                         << widths.join(" ").toStdString() << ":\n  " << cut.join("\n  ").toStdString();
 }
 
 class LayoutTest : public ::testing::TestWithParam<Language> {
@@ -262,6 +313,45 @@ TEST_P(LayoutTest, RepairQuestionShowsItsTextAndTranslatedAnswers)
     EXPECT_EQ(yes, QUiLanguage::instance()->text("BUTTON_YES", QString(), "FORM_MESSAGE"));
     EXPECT_EQ(no, QUiLanguage::instance()->text("BUTTON_NO", QString(), "FORM_MESSAGE"));
     EXPECT_FALSE(yes.isEmpty());
+}
+
+// Every column of both lists shows its texts whole (header, number, time cell, length and the
+// information: normal, alarm, an alarm record's time and type, damaged) on every day of the card,
+// without a horizontal scroll bar, with and without a vertical one.
+TEST_P(LayoutTest, ListColumnsShowEveryTextWhole)
+{
+    SearchCondition condition;
+    condition.path = sampleCard().path();
+    condition.allTime = true;
+    frame->importFolder(condition);
+    for (QDayVideo* day : frame->days()) {
+        SCOPED_TRACE(day->dateText().toStdString());
+        frame->showDay(day);
+        ASSERT_TRUE(waitFor([&] {
+            for (QDiskVideo* video : day->videos) {
+                if (isFixFile(video) && !frame->isFlaggedFixFile(video))
+                    return false;
+            }
+            return frame->fileInfoWorkers()->infoQueueSize() == 0;
+        })) << "the information pass did not report every recording";
+        QTest::qWait(50);
+        for (QVideoListWidget* list : {frame->form().tblAllFiles, frame->form().tblAlarmFiles}) {
+            frame->form().tabFiles->setCurrentWidget(list->parentWidget());
+            QTest::qWait(50);
+            EXPECT_TRUE(columnsShowEveryText(list)) << qPrintable(list->objectName());
+            // More rows than the list can show: the vertical scroll bar takes its share.
+            for (int added = 0; list->rowCount() > 0 && !list->verticalScrollBar()->isVisible() && added < 40; ++added) {
+                list->addVideo(list->videoAt(0), list->alarmIndexAt(0));
+                QCoreApplication::processEvents();
+            }
+            if (list->rowCount() > 0) {
+                ASSERT_TRUE(list->verticalScrollBar()->isVisible());
+                EXPECT_TRUE(columnsShowEveryText(list)) << qPrintable(list->objectName()) << " with a scroll bar";
+            }
+        }
+        frame->form().tabFiles->setCurrentIndex(0);
+    }
+    saveScreenshot("lists_" + language());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LayoutTest,
