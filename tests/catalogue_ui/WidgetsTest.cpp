@@ -112,7 +112,9 @@ TEST_F(VideoListFixture, RowsShowNumberTimeLengthAndKind)
 {
     list.setColumns({"Idx", "Time", "Lens", "Info"}, {40, 165, 70, 55});
     EXPECT_EQ(list.columnCount(), 4);
-    EXPECT_EQ(list.columnWidth(1), 165);
+    // The columns are as wide as their headers, then as their texts.
+    for (int column = 0; column < 3; ++column)
+        EXPECT_GE(list.columnWidth(column), list.horizontalHeader()->sectionSizeHint(column)) << column;
     EXPECT_EQ(list.horizontalHeaderItem(2)->text(), QStringLiteral("Lens"));
     EXPECT_EQ(list.horizontalHeader()->height(), 24);
     EXPECT_FALSE(list.verticalHeader()->isVisible());
@@ -144,12 +146,17 @@ TEST_F(VideoListFixture, RowsShowNumberTimeLengthAndKind)
     EXPECT_EQ(fileTime->startLabel()->text(), QStringLiteral("10:30:00"));
     EXPECT_EQ(fileTime->endLabel()->text(), QStringLiteral("10:30:00"));
     EXPECT_EQ(list.timeItemAt(1)->channelLabel()->text(), QStringLiteral("CH:4"));
+    EXPECT_GE(list.columnWidth(1), fileTime->neededWidth());
+    EXPECT_GT(fileTime->neededWidth(), QFontMetrics(fileTime->startLabel()->font()).horizontalAdvance("10:30:00") * 2);
 
     list.selectRow(1);
     EXPECT_EQ(list.currentVideoRow(), 1);
 }
 
-TEST_F(VideoListFixture, RefreshShowsNewInformationButKeepsTheKind)
+// A refresh shows the recording's new information, its kind included (an alarm found in the file
+// shows at once); an alarm record's row shows the record's time and type; a damaged mark takes
+// the information column of every row of the recording until it is taken away.
+TEST_F(VideoListFixture, RefreshShowsNewInformationKindAlarmRecordsAndDamage)
 {
     QDiskVideo* file = single("H264_20210315_103000_N0_01.264");
     list.addVideo(file);
@@ -157,13 +164,35 @@ TEST_F(VideoListFixture, RefreshShowsNewInformationButKeepsTheKind)
     file->channels = 4;
     file->end = file->start.addSecs(3725);
     file->alarms.append(AlarmRecord{{1, 2, 3}});
+    file->alarms.append(AlarmRecord{{4, 37815, 3}});
+    file->alarms.append(AlarmRecord{{2, 90000, 3}});
     list.refreshRow(0);
     EXPECT_EQ(list.item(0, 2)->text(), QStringLiteral("1:02:05"));
     EXPECT_EQ(list.timeItemAt(0)->channelLabel()->text(), QStringLiteral("CH:4"));
     EXPECT_EQ(list.timeItemAt(0)->endLabel()->text(), QStringLiteral("11:32:05"));
-    EXPECT_EQ(list.item(0, 3)->text(), QStringLiteral("Normal")) << "the kind stays as the row was built";
+    EXPECT_EQ(list.item(0, 3)->text(), QStringLiteral("Alarm"));
 
-    list.refreshRow(5);  // no such row: nothing happens
+    const struct {
+        int record;
+        const char* shown;
+    } records[] = {{0, "00:00:02\nType 1"}, {1, "10:30:15\nType 4"}, {2, "--:--:--\nType 2"}, {-1, "Alarm"}, {7, "Alarm"}};
+    for (const auto& c : records) {
+        const int row = list.addVideo(file, c.record);
+        EXPECT_EQ(list.alarmIndexAt(row), c.record);
+        EXPECT_EQ(list.item(row, 3)->text(), QString::fromUtf8(c.shown)) << c.record;
+    }
+
+    list.setDamaged(file, true, QStringLiteral("why"));
+    for (int row = 0; row < list.rowCount(); ++row) {
+        EXPECT_EQ(list.item(row, 3)->text(), QStringLiteral("Damaged")) << row;
+        EXPECT_EQ(list.item(row, 3)->toolTip(), QStringLiteral("why")) << row;
+    }
+    list.setDamaged(file, false);
+    EXPECT_EQ(list.item(0, 3)->text(), QStringLiteral("Alarm"));
+    EXPECT_EQ(list.item(0, 3)->toolTip(), QString());
+    EXPECT_EQ(list.item(2, 3)->text(), QStringLiteral("10:30:15\nType 4"));
+
+    list.refreshRow(99);  // no such row: nothing happens
     list.item(0, 0)->setData(Qt::UserRole, QVariant());
     EXPECT_EQ(list.videoAt(0), nullptr);
     file->durationSeconds = 1;

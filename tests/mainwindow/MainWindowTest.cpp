@@ -16,6 +16,7 @@
 #include "catalogue/ui/QVideoListWidget.h"
 #include "playback/QVideoPanel.h"
 #include "reader/QFileReader.h"
+#include "tools/recwriter/RecordingWriter.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -26,8 +27,11 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTest>
+#include <QTime>
 #include <QTimeEdit>
 #include <QTimer>
 
@@ -88,6 +92,42 @@ protected:
         QStringList texts;
         for (const samplegen::RecordingPlan* plan : sampleCard().plansOf(day))
             texts << startTextOf(*plan);
+        return texts;
+    }
+
+    // The information column of each row.
+    static QStringList infoTexts(const QVideoListWidget* table)
+    {
+        QStringList texts;
+        for (int row = 0; row < table->rowCount(); ++row)
+            texts << table->item(row, 3)->text();
+        return texts;
+    }
+
+    // What the information column of the list of all recordings reads for a day's recordings.
+    static QStringList expectedInfo(const QDate& day)
+    {
+        QStringList texts;
+        for (const samplegen::RecordingPlan* plan : sampleCard().plansOf(day))
+            texts << (plan->damaged ? "Damaged" : expectedAlarmRows(*plan) > 0 ? "Alarm" : "Normal");
+        return texts;
+    }
+
+    // The alarm list's rows: a single file's alarm records each with its own time and type, one
+    // "Alarm" row for a file set.
+    static QStringList expectedAlarmInfo(const QDate& day)
+    {
+        QStringList texts;
+        for (const samplegen::RecordingPlan* plan : sampleCard().plansOf(day)) {
+            const int rows = expectedAlarmRows(*plan);
+            if (rows > 0 && !plan->alarms.empty()) {
+                for (const recwriter::AlarmRecord& record : plan->alarms)
+                    texts << QTime(0, 0).addSecs(int(record.value2)).toString("hh:mm:ss") + "\n" +
+                                 QString("Type %1").arg(record.value1);
+            } else if (rows > 0) {
+                texts << "Alarm";
+            }
+        }
         return texts;
     }
 
@@ -177,6 +217,11 @@ TEST_F(MainWindowCatalogueTest, EveryDayListsItsRecordingsInformationAndAlarms)
         EXPECT_EQ(alarmFiles()->rowCount(), expectedAlarmRowsOf(day));
         for (int row = 0; row < alarmFiles()->rowCount(); ++row)
             EXPECT_TRUE(alarmFiles()->videoAt(row)->isAlarm());
+        // The information column follows the information as it arrives.
+        EXPECT_EQ(infoTexts(allFiles()), expectedInfo(day));
+        EXPECT_EQ(infoTexts(alarmFiles()), expectedAlarmInfo(day));
+        // As in the list of all recordings, the first alarm row is selected for Play.
+        EXPECT_EQ(alarmFiles()->currentRow(), alarmFiles()->rowCount() > 0 ? 0 : -1);
     }
 
     // A day shown again lists the alarm recordings whose information was read before.
@@ -184,6 +229,49 @@ TEST_F(MainWindowCatalogueTest, EveryDayListsItsRecordingsInformationAndAlarms)
     showDayByCalendar(withAlarms);
     EXPECT_EQ(alarmFiles()->rowCount(), expectedAlarmRowsOf(withAlarms));
     EXPECT_GT(alarmFiles()->rowCount(), 0) << "the card should hold an alarm recording on its first day";
+    EXPECT_EQ(infoTexts(alarmFiles()), expectedAlarmInfo(withAlarms));
+    const QStringList alarms = infoTexts(alarmFiles());
+    EXPECT_EQ(QSet<QString>(alarms.begin(), alarms.end()).size(), alarms.size()) << "alarm rows alike";
+    EXPECT_EQ(alarmFiles()->currentRow(), 0);
+}
+
+// The alarm list's first row is selected once its rows arrive: Play on the alarm tab plays it.
+TEST_F(MainWindowCatalogueTest, PlayOnTheAlarmTabPlaysTheFirstAlarmRow)
+{
+    importThroughDialog(sampleCard().path());
+    const QDate withAlarms = sampleCard().days().front();
+    showDayByCalendar(withAlarms);
+    waitForInformation(withAlarms);
+    ASSERT_GT(alarmFiles()->rowCount(), 0);
+    frame->form().tabFiles->setCurrentIndex(1);
+    frame->onClick_PlayFile();
+    QVideoPanel* panel = frame->form().widVideoPanel;
+    EXPECT_EQ(panel->playState.load(), QVideoPanel::Playing);
+    EXPECT_EQ(panel->playingRecording(), alarmFiles()->videoAt(0));
+    frame->onClick_StopFile();
+}
+
+// A file that no reader accepts, named as a recording: damaged, and the tool tip says why.
+TEST_F(MainWindowCatalogueTest, UnreadableRecordingIsMarkedDamagedWithTheReadersReason)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.path() + "/H264_20261214_100000_N0_01.264";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    QString refusal;
+    ASSERT_EQ(createFileReader(path, 0, false, &refusal), nullptr);
+    ASSERT_FALSE(refusal.isEmpty());
+
+    importThroughDialog(folder.path());
+    ASSERT_EQ(allFiles()->rowCount(), 1);
+    ASSERT_TRUE(waitFor([&] { return frame->isFlaggedFixFile(allFiles()->videoAt(0)); }));
+    const QTableWidgetItem* info = allFiles()->item(0, 3);
+    EXPECT_EQ(info->text(), "Damaged");
+    EXPECT_TRUE(info->toolTip().contains("\"Repair index\"")) << info->toolTip().toStdString();
+    EXPECT_TRUE(info->toolTip().contains(refusal)) << info->toolTip().toStdString();
 }
 
 TEST_F(MainWindowCatalogueTest, DateMenuAndCalendarSwitchDaysAndUnmarkedDatesDoNothing)
@@ -273,6 +361,9 @@ TEST_F(MainWindowCatalogueTest, RepairRebuildsTheDamagedRecordingOnlyAfterConfir
     QDiskVideo* video = allFiles()->videoAt(damagedRow);
     ASSERT_TRUE(frame->isFlaggedFixFile(video));
     EXPECT_EQ(allFiles()->item(damagedRow, 2)->text(), lengthText(0));
+    EXPECT_EQ(allFiles()->item(damagedRow, 3)->text(), "Damaged");
+    EXPECT_TRUE(allFiles()->item(damagedRow, 3)->toolTip().contains("\"Repair index\""));
+    EXPECT_EQ(allFiles()->item(healthyRow, 3)->toolTip(), "");
     std::map<QString, QByteArray> before;
     for (const QString& path : video->files())
         before[path] = fileHash(path);
@@ -307,6 +398,8 @@ TEST_F(MainWindowCatalogueTest, RepairRebuildsTheDamagedRecordingOnlyAfterConfir
     ASSERT_TRUE(waitFor([&] { return allFiles()->item(damagedRow, 2)->text() == lengthText(expectedLength(*damaged)); }))
         << "the repaired recording's row does not show its length";
     EXPECT_FALSE(frame->isFlaggedFixFile(video));
+    EXPECT_EQ(allFiles()->item(damagedRow, 3)->text(), "Normal");
+    EXPECT_EQ(allFiles()->item(damagedRow, 3)->toolTip(), "");
     for (const QString& path : video->files()) {
         EXPECT_NE(fileHash(path), before[path]);
         std::unique_ptr<QFileReader> reader(createFileReader(path, 0, false));

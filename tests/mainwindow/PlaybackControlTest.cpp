@@ -580,6 +580,39 @@ TEST_F(PlaybackControlTest, SnapshotIsMovedWhereTheUserSaysOrLeftWhenCancelled)
     QFile::remove(capture);
 }
 
+// A damaged recording's length is unknown: while it plays the slider stays empty and idle, the end
+// reads unknown, and the current time moves on from the start.
+TEST_F(PlaybackControlTest, DamagedRecordingPlaysWithSaneSliderAndTimes)
+{
+    int damaged = -1;
+    for (int row = 0; row < int(plans.size()); ++row) {
+        if (plans[row]->damaged)
+            damaged = row;
+    }
+    ASSERT_GE(damaged, 0) << "the card's last day should hold its damaged recording";
+    ASSERT_EQ(allFiles()->item(damaged, 2)->text(), lengthText(0));
+    playRow(damaged);
+    QTest::qWait(2500);
+    frame->onEvent_UpdateProgress();
+    EXPECT_EQ(ui().sldMain->maximum(), 0);
+    EXPECT_EQ(ui().sldMain->value(), 0);
+    EXPECT_FALSE(ui().sldMain->isEnabled());
+    EXPECT_EQ(ui().valBeginTime->text(), startTextOf(*plans[damaged]));
+    EXPECT_EQ(ui().valEndTime->text(), "--:--:--");
+    const QTime begin = QTime::fromString(ui().valBeginTime->text(), kClock);
+    const QTime now = QTime::fromString(ui().valCurrentTime->text(), kClock);
+    ASSERT_TRUE(now.isValid()) << ui().valCurrentTime->text().toStdString();
+    EXPECT_GE(begin.secsTo(now), 1) << "the current time stands still";
+    EXPECT_LE(begin.secsTo(now), plans[damaged]->seconds);
+
+    // A recording of known length fills the slider as it plays, and the next one plays as usual.
+    frame->onClick_StopFile();
+    playRow(longestRow());
+    EXPECT_EQ(ui().sldMain->maximum(), expectedLength(*plans[longestRow()]));
+    EXPECT_TRUE(ui().sldMain->isEnabled());
+    EXPECT_EQ(ui().valEndTime->text(), allFiles()->videoAt(longestRow())->endText());
+}
+
 // The selected channel's frame, three pixels of the theme's accent, and the others' in black, as
 // the screen shows them; a click selects another channel.
 TEST_F(PlaybackControlTest, SelectedChannelIsFramedInTheAccentColour)
