@@ -86,9 +86,10 @@ QStringList clippedTexts(QWidget* top)
             const QTableWidgetItem* item = list->item(row, column);
             if (!item)
                 continue;
-            const int room = list->columnWidth(column) - 2 * (textMargin + padding);
+            const int room = list->visualItemRect(item).width() - 2 * (textMargin + padding);
             for (const QString& line : item->text().split('\n')) {
-                const int width = QFontMetrics(item->font()).horizontalAdvance(line);
+                // Laid out with fractional advances, as the list lays its texts out.
+                const qreal width = QFontMetricsF(item->font()).horizontalAdvance(line);
                 if (width > room)
                     cut << QString("row %1 column %2 \"%3\" needs %4, has %5").arg(row).arg(column).arg(line).arg(width).arg(room);
             }
