@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -59,7 +60,8 @@ QString alarmText(const AlarmRecord& record)
 
 } // namespace
 
-QVideoListWidget::QVideoListWidget(QWidget* parent) : QTableWidget(parent), listFont(listItemFont())
+QVideoListWidget::QVideoListWidget(QWidget* parent)
+    : QTableWidget(parent), listFont(listItemFont()), listMetrics(listFont)
 {
     setUpListTable(this, ColumnCount);
     // Every row has the same height, so the table never measures rows one by one.
@@ -340,6 +342,7 @@ void QVideoListWidget::showEvent(QShowEvent* event)
 void QVideoListWidget::measureAllCells()
 {
     cellWidths.fill(0);
+    cellOverhead = -1;
     for (int row = 0; row < rowCount(); ++row) {
         for (int column : {ColumnIndex, ColumnLength, ColumnInfo})
             noteCellWidth(row, column);
@@ -349,20 +352,36 @@ void QVideoListWidget::measureAllCells()
     fitColumns();
 }
 
+// A cell needs its widest line's advance in the list's font, plus what the style puts around a
+// cell's text (its margins and the style sheet's padding), which is asked of the style once:
+// asking it for every cell of a day of thousands of rows would hold the GUI thread.
 void QVideoListWidget::noteCellWidth(int row, int column)
 {
-    const QModelIndex index = model()->index(row, column);
-    if (!index.isValid())
+    const QTableWidgetItem* cell = item(row, column);
+    if (!cell)
         return;
+    if (cellOverhead < 0)
+        cellOverhead = measureCellOverhead(model()->index(row, column));
+    qreal widest = 0;
+    for (const QString& line : cell->text().split(QLatin1Char('\n')))
+        widest = std::max(widest, listMetrics.horizontalAdvance(line));
+    // The grid line takes a pixel of the cell, and the text is laid out with fractional advances:
+    // a pixel more for each keeps the text on its line.
+    const int width = int(std::ceil(widest)) + cellOverhead + kGridLine + kRounding;
+    cellWidths[size_t(column)] = std::max(cellWidths[size_t(column)], width);
+}
+
+int QVideoListWidget::measureCellOverhead(const QModelIndex& index)
+{
     // With the style sheet's padding, which applies once the list is polished.
     ensurePolished();
-    // Measured on one line: the room is what the text needs, not what the column has now.
     QStyleOptionViewItem option = viewOptions();
     option.rect = QRect(0, 0, kMeasureWidth, kRowHeight);
-    // The grid line takes a pixel of the cell, and the text is laid out with fractional advances
-    // that the size hint rounds: a pixel more for each keeps the text on its line.
-    const int width = itemDelegate(index)->sizeHint(option, index).width() + kGridLine + kRounding;
-    cellWidths[size_t(column)] = std::max(cellWidths[size_t(column)], width);
+    const QString text = index.data().toString();
+    qreal widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, listMetrics.horizontalAdvance(line));
+    return std::max(0, itemDelegate(index)->sizeHint(option, index).width() - int(std::ceil(widest)));
 }
 
 void QVideoListWidget::noteTimeCellWidth(const QTimeWidgetItem* time)

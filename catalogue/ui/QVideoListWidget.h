@@ -24,6 +24,7 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QList>
 #include <QStringList>
@@ -100,6 +101,7 @@ private:
     QList<int> rowsOf(const QDiskVideo* video) const;
     // Widens the column's need to the cell's text when that is wider.
     void noteCellWidth(int row, int column);
+    int measureCellOverhead(const QModelIndex& index);
     void noteTimeCellWidth(const QTimeWidgetItem* time);
     void measureAllCells();
     void fitColumns();
@@ -108,6 +110,9 @@ private:
     // when read, since the row's item is what the list shows.
     QHash<const QDiskVideo*, QList<int>> rowsByVideo;
     const QFont listFont;
+    const QFontMetricsF listMetrics;
+    // What the style puts around a cell's text, -1 until measured.
+    int cellOverhead = -1;
     // Rows still to be added, from nextQueued on.
     QList<Row> queued;
     int nextQueued = 0;

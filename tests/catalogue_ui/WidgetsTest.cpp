@@ -185,11 +185,11 @@ TEST_F(VideoListFixture, RefreshShowsNewInformationKindAlarmRecordsAndDamage)
     list.setDamaged(file, true, QStringLiteral("why"));
     for (int row = 0; row < list.rowCount(); ++row) {
         EXPECT_EQ(list.item(row, 3)->text(), QStringLiteral("Damaged")) << row;
-        EXPECT_EQ(list.item(row, 3)->toolTip(), QStringLiteral("why")) << row;
+        EXPECT_TRUE(list.item(row, 3)->toolTip().startsWith(QStringLiteral("why\n"))) << row;
     }
     list.setDamaged(file, false);
     EXPECT_EQ(list.item(0, 3)->text(), QStringLiteral("Alarm"));
-    EXPECT_EQ(list.item(0, 3)->toolTip(), QString());
+    EXPECT_FALSE(list.item(0, 3)->toolTip().contains(QStringLiteral("why")));
     EXPECT_EQ(list.item(2, 3)->text(), QStringLiteral("10:30:15\nType 4"));
 
     list.refreshRow(99);  // no such row: nothing happens

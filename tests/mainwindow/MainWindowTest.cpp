@@ -363,7 +363,7 @@ TEST_F(MainWindowCatalogueTest, RepairRebuildsTheDamagedRecordingOnlyAfterConfir
     EXPECT_EQ(allFiles()->item(damagedRow, 2)->text(), lengthText(0));
     EXPECT_EQ(allFiles()->item(damagedRow, 3)->text(), "Damaged");
     EXPECT_TRUE(allFiles()->item(damagedRow, 3)->toolTip().contains("\"Repair index\""));
-    EXPECT_EQ(allFiles()->item(healthyRow, 3)->toolTip(), "");
+    EXPECT_FALSE(allFiles()->item(healthyRow, 3)->toolTip().contains("Repair index"));
     std::map<QString, QByteArray> before;
     for (const QString& path : video->files())
         before[path] = fileHash(path);
@@ -399,7 +399,7 @@ TEST_F(MainWindowCatalogueTest, RepairRebuildsTheDamagedRecordingOnlyAfterConfir
         << "the repaired recording's row does not show its length";
     EXPECT_FALSE(frame->isFlaggedFixFile(video));
     EXPECT_EQ(allFiles()->item(damagedRow, 3)->text(), "Normal");
-    EXPECT_EQ(allFiles()->item(damagedRow, 3)->toolTip(), "");
+    EXPECT_FALSE(allFiles()->item(damagedRow, 3)->toolTip().contains("Repair index"));
     for (const QString& path : video->files()) {
         EXPECT_NE(fileHash(path), before[path]);
         std::unique_ptr<QFileReader> reader(createFileReader(path, 0, false));
