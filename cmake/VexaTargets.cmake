@@ -1,28 +1,18 @@
 # Helpers that keep each folder's build file short.
 
-# vexa_folder_library(NAME DIR [DEPS ...]): one static library from the .cpp/.h files
-# directly in DIR. A folder that has no sources yet gives an interface library, so that
-# targets can name it before its code lands.
+# vexa_folder_library(NAME DIR [DEPS ...]): one static library from the .cpp/.h/.qrc files
+# directly in DIR (main.cpp left out). A folder with no sources stops the configure.
 function(vexa_folder_library name dir)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
-  set(has_cpp OFF)
-  foreach(s ${sources})
-    if(s MATCHES "\\.cpp$")
-      set(has_cpp ON)
-    endif()
-  endforeach()
-  if(has_cpp)
-    add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-    set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
-  else()
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  if(NOT sources MATCHES "\\.cpp")
+    message(FATAL_ERROR "${dir} holds no sources for ${name}")
   endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
 endfunction()
 
 # vexa_add_gtest(NAME SOURCES ... LIBS ... [GUI]): a GoogleTest binary registered with ctest.

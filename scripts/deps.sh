@@ -2,18 +2,23 @@
 # installed. As root it installs what is missing with apt-get; otherwise it prints the one command
 # to run and stops.
 VEXA_PACKAGES=(
-  build-essential cmake pkg-config git
-  qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
-  libavcodec-dev libavutil-dev libswscale-dev libavformat-dev ffmpeg
+  # The build: compilers, Qt, FFmpeg (libavformat for the MP4 export), SDL2.
+  build-essential cmake pkg-config
+  qtbase5-dev qtbase5-dev-tools
+  libavcodec-dev libavutil-dev libswscale-dev libavformat-dev
   libsdl2-dev
-  libgtest-dev googletest
-  xvfb xauth x11-utils libx11-dev
-  xdotool
+  # The map pane: the browser view, its channel, and the Leaflet page it loads.
+  qtwebengine5-dev libqt5webchannel5-dev libjs-leaflet
+  # The tests: GoogleTest, the virtual display (xdpyinfo, Xlib for the start-up test, openbox for
+  # the small-screen test, xdotool for the tests that click on the player's window), ffprobe/ffmpeg
+  # for the exports and benchmarks, xmllint for GPX, and clang with its sanitizer runtimes for the
+  # fuzz target and the sanitizer pass.
+  libgtest-dev
+  xvfb xauth x11-utils libx11-dev openbox xdotool
+  ffmpeg libxml2-utils
   clang libclang-rt-14-dev
-  espeak-ng sox
-  fonts-inconsolata
-  fonts-wqy-microhei openbox
-  qtwebengine5-dev libqt5webchannel5-dev libjs-leaflet libxml2-utils
+  # The fonts the player asks for: the monospace of the information pane and the Chinese texts.
+  fonts-inconsolata fonts-wqy-microhei
 )
 
 vexa_missing_packages() {
