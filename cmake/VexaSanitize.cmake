@@ -43,7 +43,7 @@ cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vexa_add_sanitizer_defau
 # (see the tests' folders).
 set(VEXA_SANITIZER_TESTS
   reader_base_test reader_v400_test reader_v500_test reader_repair_test reader_tool_test
-  reader_v700_tests reader_v700_tool_test fuzz_replay
+  reader_v700_test reader_v120_test fuzz_replay
   catalogue_model_test card_walk_test file_info_workers_test scan_tool_test
   test_playback_units test_playback_threads test_info_while_playing test_video_panel
   platform_thread_event_test platform_voice_engine_test platform_termination_signals_test

@@ -11,7 +11,7 @@
 // Usage: bench_playback [--channels N] [--width W] [--height H] [--seconds S] [--realtime S]
 //                       [--bitrate BPS]
 #include "BenchProcess.h"
-#include "../../tests/playback/TestRecordings.h"
+#include "support/TestRecordings.h"
 
 #include "app/core/AppSettings.h"
 #include "catalogue/QDayVideo.h"

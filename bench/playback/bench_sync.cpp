@@ -13,9 +13,9 @@
 //                   [--cycles N] [--cycle-play S] [--detail D] [--hogs N] [--dir DIR]
 //                   [--reverse-play S] [--only sync|cpu|memory|backward]
 #include "BenchProcess.h"
-#include "../../tests/playback/CpuHog.h"
-#include "../../tests/playback/PanelApplication.h"
-#include "../../tests/playback/ShownFrames.h"
+#include "support/CpuHog.h"
+#include "support/TestApplication.h"
+#include "support/ShownFrames.h"
 
 #include "app/core/AppSettings.h"
 #include "catalogue/QDayVideo.h"
@@ -258,7 +258,7 @@ double backwardShare(QVideoPanel& panel, const QString& path, int channels, int 
 
 int main(int argc, char** argv)
 {
-    panelApplication("bench_sync");
+    testsupport::application("bench_sync");
     // The encoders of the sample generator report only errors.
     av_log_set_level(AV_LOG_ERROR);
     QStringList arguments;

@@ -6,7 +6,7 @@
 #include "app/StyleSheet.h"
 #include "resources/PlayerResources.h"
 #include "resources/generator/PictureGenerator.h"
-#include "tests/widgets/FolderPickerAnswer.h"
+#include "support/FolderPickerAnswer.h"
 #include "widgets/DialogHelpers.h"
 #include "widgets/QDialogEx.h"
 

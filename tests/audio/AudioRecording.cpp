@@ -1,7 +1,7 @@
 // Writes recordings with chosen voice frames and real pictures for the audio tests.
 #include "AudioRecording.h"
 
-#include "TestRecordings.h"
+#include "support/TestRecordings.h"
 #include "platform/VoiceEngine.h"
 
 #include <algorithm>

@@ -4,6 +4,8 @@
 // leaves the clock to the wall clock, and speed changes stop and restart the output.
 // The channels have no X window here (offscreen platform): they decode without drawing.
 #include "AudioRecording.h"
+#include "support/TestApplication.h"
+#include "support/WaitFor.h"
 
 #include "app/core/AppSettings.h"
 #include "catalogue/QDayVideo.h"
@@ -13,7 +15,7 @@
 #include "playback/QVideoPanel.h"
 #include "playback/QVideoWidget.h"
 #include "reader/QFileReader.h"
-#include "TestRecordings.h"
+#include "support/TestRecordings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -30,37 +32,9 @@
 #include <set>
 
 using namespace audiotest;
+using testsupport::waitFor;
 
 namespace {
-
-QApplication* application()
-{
-    static int argc = 1;
-    static char name[] = "test_audio_playback";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        // No X windows, even when a display is there: the offscreen platform's window ids are
-        // not X windows, so SDL must not draw into them; the channels stay dark and decode.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("SDL_VIDEODRIVER", "dummy");
-        return new QApplication(argc, argv);
-    }();
-    return app;
-}
-
-// Waits, handling events, until condition holds; false when it has not after limitMs.
-bool waitFor(const std::function<bool()>& condition, int limitMs = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 constexpr int kALawType = 4;
 // Recordings that keep their channels in files of this kind (not the per-channel sets of the
@@ -110,7 +84,7 @@ class AudioPlaybackTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        application();
+        testsupport::application("test_audio_playback", testsupport::Screen::Offscreen);
         ASSERT_TRUE(dir.isValid());
         soundFile = dir.filePath("played.raw");
         qputenv("SDL_AUDIODRIVER", "disk");

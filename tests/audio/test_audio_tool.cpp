@@ -4,13 +4,13 @@
 // writes nothing.
 #include "AudioRecording.h"
 #include "AudioUnits.h"
+#include "support/VexaRun.h"
 
 #include "platform/VoiceEngine.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -23,23 +23,9 @@ constexpr int kSeconds = 2;
 constexpr size_t kFrameSamples = 320;
 constexpr size_t kSamples = kSeconds * kFramesPerSecond * kFrameSamples;
 
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-ToolRun runTool(const QStringList& arguments)
+testsupport::VexaRun runTool(const QStringList& arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(VEXA_TOOL_PATH), QStringList{"audio"} + arguments);
-    ToolRun run;
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return testsupport::runVexa(QStringList{"audio"} + arguments);
 }
 
 uint32_t le32(const QByteArray& bytes, int at)
@@ -76,7 +62,7 @@ bool readWav(const QString& path, Pcm* samples)
     return true;
 }
 
-QJsonObject summary(const ToolRun& run)
+QJsonObject summary(const testsupport::VexaRun& run)
 {
     return QJsonDocument::fromJson(run.out.trimmed()).object();
 }
@@ -136,7 +122,7 @@ TEST_P(AudioToolCodecTest, RecordedToneComesBackCloseToTheSource)
     QStringList arguments;
     if (c.g726Setting)
         arguments << "--g726";
-    const ToolRun run = runTool(arguments << paths[0] << wav);
+    const testsupport::VexaRun run = runTool(arguments << paths[0] << wav);
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     const QJsonObject result = summary(run);
     EXPECT_EQ(result.value("mode").toInt(), c.mode);
@@ -172,7 +158,7 @@ TEST(AudioTool, TakesTheSoundOfTheChannelAskedFor)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option.join(' ').toStdString());
         const QString wav = dir.filePath(QString("ch%1.wav").arg(c.option.value(1)));
-        const ToolRun run = runTool(c.option + QStringList{paths[0], wav});
+        const testsupport::VexaRun run = runTool(c.option + QStringList{paths[0], wav});
         ASSERT_EQ(run.exitCode, 0) << run.err.constData();
         Pcm samples;
         ASSERT_TRUE(readWav(wav, &samples));
@@ -198,7 +184,7 @@ TEST(AudioTool, FramesThatDoNotDecodeAreLeftOutAndCounted)
     QStringList paths;
     ASSERT_TRUE(writeAudioRecording(plan, dir.path(), &paths));
     const QString wav = dir.filePath("out.wav");
-    const ToolRun run = runTool({paths[0], wav});
+    const testsupport::VexaRun run = runTool({paths[0], wav});
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     EXPECT_EQ(summary(run).value("refused").toInt(), 3);
     EXPECT_TRUE(run.err.contains("3 audio frames could not be decoded"));

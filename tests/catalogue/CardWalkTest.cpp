@@ -5,7 +5,7 @@
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
 #include "platform/FileNames.h"
-#include "tests/catalogue/TestCard.h"
+#include "support/TestCard.h"
 
 #include <QDir>
 #include <QFile>

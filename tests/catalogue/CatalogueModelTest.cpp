@@ -4,7 +4,7 @@
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
 #include "reader/QFileReader.h"
-#include "tests/catalogue/TestCard.h"
+#include "support/TestCard.h"
 
 #include <QTemporaryDir>
 

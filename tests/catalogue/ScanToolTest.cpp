@@ -1,12 +1,12 @@
 // `vexa scan`: the JSON catalogue of a card, with and without the day filter and the information
 // pass, and its refusals.
-#include "tests/catalogue/TestCard.h"
+#include "support/TestCard.h"
+#include "support/VexaRun.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -23,13 +23,8 @@ struct ScanRun {
 
 ScanRun runScan(const QStringList& arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(VEXA_TOOL_PATH), QStringList{QStringLiteral("scan")} + arguments);
-    process.waitForFinished(-1);
-    ScanRun run;
-    run.exitCode = process.exitCode();
-    run.json = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
-    return run;
+    const testsupport::VexaRun run = testsupport::runVexa(QStringList{QStringLiteral("scan")} + arguments);
+    return {run.exitCode, QJsonDocument::fromJson(run.out).object()};
 }
 
 class ScanFixture : public testing::Test {

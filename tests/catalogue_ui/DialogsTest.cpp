@@ -6,9 +6,9 @@
 #include "catalogue/ui/QDlgImport.h"
 #include "catalogue/ui/QDlgWait.h"
 #include "platform/CardLocation.h"
-#include "tests/catalogue/TestCard.h"
+#include "support/TestCard.h"
 #include "tests/catalogue_ui/GuiEnvironment.h"
-#include "tests/widgets/FolderPickerAnswer.h"
+#include "support/FolderPickerAnswer.h"
 
 #include <QApplication>
 #include <QCheckBox>

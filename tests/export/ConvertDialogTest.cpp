@@ -2,6 +2,7 @@
 // recording: its form and texts, Stop during an export and Start again, Close during an export,
 // a folder that cannot be written, and a continued AVI file whose last part the row names.
 #include "MediaCheck.h"
+#include "support/WaitFor.h"
 
 #include "app/core/QUiLanguage.h"
 #include "catalogue/QDayVideo.h"
@@ -9,8 +10,8 @@
 #include "catalogue/ui/QFileWidgetItem.h"
 #include "export/AviChannelWriter.h"
 #include "export/ui/QDlgConvert.h"
-#include "tests/playback/TestRecordings.h"
-#include "tests/widgets/FolderPickerAnswer.h"
+#include "support/FolderPickerAnswer.h"
+#include "support/TestRecordings.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -32,7 +33,12 @@
 #include <functional>
 #include <memory>
 
+using testsupport::waitFor;
+
 namespace {
+
+// An export of the test day, however busy the machine, ends well within this.
+constexpr int kExportMs = 120000;
 
 constexpr int kSeconds = 300;
 constexpr int kFps = 25;
@@ -62,18 +68,6 @@ Recording& recording()
 {
     static Recording r;
     return r;
-}
-
-bool waitFor(const std::function<bool()>& condition, int limitMs = 120000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.hasExpired(limitMs))
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
 }
 
 class ConvertDialogTest : public ::testing::Test {
@@ -112,7 +106,7 @@ protected:
     {
         click("btnStart");
         ASSERT_TRUE(dialog->isExporting());
-        ASSERT_TRUE(waitFor([this] { return bar(0)->value() > 0; }));
+        ASSERT_TRUE(waitFor([this] { return bar(0)->value() > 0; }, kExportMs));
     }
 
     QTemporaryDir out;
@@ -176,7 +170,7 @@ TEST_F(ConvertDialogTest, StopEndsTheExportWithItsFileClosedAndStartExportsAgain
     EXPECT_EQ(exporttest::decodeErrors(pathOf(0)), QString());
 
     click("btnStart");
-    ASSERT_TRUE(waitFor([this] { return !dialog->isExporting(); }));
+    ASSERT_TRUE(waitFor([this] { return !dialog->isExporting(); }, kExportMs));
     for (int row = 0; row < kChannels; ++row) {
         EXPECT_EQ(bar(row)->text(), QStringLiteral("100%"));
         EXPECT_EQ(fileOf(row), QStringLiteral("20261214_083000_CH%1.AVI").arg(row + 1));
@@ -220,7 +214,7 @@ TEST_F(ConvertDialogTest, AFolderThatCannotBeWrittenShowsEveryRowFailed)
     file.close();
     folder()->setText(notAFolder);
     click("btnStart");
-    ASSERT_TRUE(waitFor([this] { return !dialog->isExporting(); }));
+    ASSERT_TRUE(waitFor([this] { return !dialog->isExporting(); }, kExportMs));
     for (int row = 0; row < kChannels; ++row)
         EXPECT_EQ(bar(row)->text(), QStringLiteral("Failed")) << row;
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{QStringLiteral("file")});
@@ -233,7 +227,7 @@ TEST_F(ConvertDialogTest, ARangeWithNoPictureShowsEveryRowFailedAndLeavesNoFile)
     child<QTimeEdit>("teStart")->setTime(QTime(8, 40, 0));
     child<QTimeEdit>("teStop")->setTime(QTime(8, 41, 0));
     click("btnStart");
-    ASSERT_TRUE(waitFor([this] { return !dialog->isExporting(); }));
+    ASSERT_TRUE(waitFor([this] { return !dialog->isExporting(); }, kExportMs));
     for (int row = 0; row < kChannels; ++row) {
         EXPECT_EQ(bar(row)->text(), QStringLiteral("Failed")) << row;
         EXPECT_EQ(files()->progressItemAt(row)->toolTip(),
@@ -269,7 +263,7 @@ TEST_F(ConvertDialogTest, AContinuedFileShowsItsLastPartInTheRow)
     AviChannelWriter::setSizeLimitForTesting(200000);
     child<QTimeEdit>("teStop")->setTime(QTime(8, 31, 0));
     click("btnStart");
-    ASSERT_TRUE(waitFor([this] { return !dialog->isExporting(); }));
+    ASSERT_TRUE(waitFor([this] { return !dialog->isExporting(); }, kExportMs));
     const QString last = fileOf(0);
     EXPECT_TRUE(last.startsWith(QStringLiteral("20261214_083000_CH1_"))) << last.toStdString();
     const int parts = last.section('_', 3).section('.', 0, 0).toInt();

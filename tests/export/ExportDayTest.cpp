@@ -5,6 +5,7 @@
 // (among them a range where nothing can be read, which leaves no file) and a day with broken
 // recordings, which are left out with a message.
 #include "MediaCheck.h"
+#include "support/VexaRun.h"
 
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
@@ -107,23 +108,9 @@ Card& card()
     return c;
 }
 
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun vexaExport(const QStringList& arguments)
+testsupport::VexaRun vexaExport(const QStringList& arguments)
 {
-    QProcess vexa;
-    vexa.start(QStringLiteral(VEXA_TOOL_PATH), QStringList{"export"} + arguments);
-    ToolRun r;
-    if (!vexa.waitForFinished(300000) || vexa.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.exitCode = vexa.exitCode();
-    r.out = QString::fromLocal8Bit(vexa.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(vexa.readAllStandardError());
-    return r;
+    return testsupport::runVexa(QStringList{"export"} + arguments);
 }
 
 struct ExportCase {
@@ -154,7 +141,7 @@ TEST_P(ExportDayTest, EveryFilePlaysDecodesAndSeeks)
     const ExportCase& c = std::get<0>(GetParam());
     const ExportFormat format = std::get<1>(GetParam());
     QTemporaryDir out;
-    const ToolRun r = vexaExport({"--day", c.day.toString("yyyy-MM-dd"), "--from", c.from.toString("hh:mm:ss"),
+    const testsupport::VexaRun r = vexaExport({"--day", c.day.toString("yyyy-MM-dd"), "--from", c.from.toString("hh:mm:ss"),
                               "--to", c.to.toString("hh:mm:ss"), "--format",
                               format == ExportFormat::Mp4 ? "mp4" : "avi", card().dir.path(), out.path()});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -162,7 +149,7 @@ TEST_P(ExportDayTest, EveryFilePlaysDecodesAndSeeks)
     for (int channel = 1; channel <= c.channels; ++channel) {
         const QString path = QDir(out.path()).filePath(exportFileName(c.day, start, channel, format));
         SCOPED_TRACE(path.toStdString());
-        EXPECT_TRUE(r.out.contains(path));
+        EXPECT_TRUE(r.outText().contains(path));
         const exporttest::Probe p = exporttest::probe(path);
         ASSERT_TRUE(p.ok) << p.error.toStdString();
         EXPECT_EQ(p.videoCodec, QLatin1String(c.codec));
@@ -219,9 +206,9 @@ TEST(ExportRefusalTest, RefusesWithAReason)
          "channel 2: failed: nothing to export: no picture of channel 2 between 10:00:07 and 10:00:11 could be read"},
     };
     for (const auto& c : cases) {
-        const ToolRun r = vexaExport(c.arguments);
+        const testsupport::VexaRun r = vexaExport(c.arguments);
         EXPECT_NE(r.exitCode, 0) << c.reason;
-        EXPECT_TRUE(r.err.contains(QLatin1String(c.reason))) << r.err.toStdString();
+        EXPECT_TRUE(r.errText().contains(QLatin1String(c.reason))) << r.err.toStdString();
     }
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{"not-a-folder"});
 }
@@ -233,7 +220,7 @@ TEST(ExportRobustnessTest, BrokenRecordingsAreLeftOutWithAMessage)
     ASSERT_TRUE(card().error.isEmpty()) << card().error.toStdString();
     for (ExportFormat format : {ExportFormat::Avi, ExportFormat::Mp4}) {
         QTemporaryDir out;
-        const ToolRun r = vexaExport({"--day", "2026-12-15", "--from", "10:00:00", "--to", "10:00:30", "--channels",
+        const testsupport::VexaRun r = vexaExport({"--day", "2026-12-15", "--from", "10:00:00", "--to", "10:00:30", "--channels",
                                   "1,3", "--format", format == ExportFormat::Mp4 ? "mp4" : "avi",
                                   card().dir.path(), out.path()});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -257,7 +244,7 @@ TEST(ExportRobustnessTest, AChannelMissingFromARecordingStartsWithTheNextThatHas
 {
     ASSERT_TRUE(card().error.isEmpty()) << card().error.toStdString();
     QTemporaryDir out;
-    const ToolRun r = vexaExport({"--day", "2026-12-16", "--from", "10:00:00", "--to", "10:00:30", "--channels",
+    const testsupport::VexaRun r = vexaExport({"--day", "2026-12-16", "--from", "10:00:00", "--to", "10:00:30", "--channels",
                                   "2,6", card().dir.path(), out.path()});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const struct { int channel, frames; } expected[] = {{2, 8 * kFps}, {6, 4 * kFps}};

@@ -11,7 +11,7 @@
 #include "catalogue/ui/QVideoListWidget.h"
 #include "playback/QVideoPanel.h"
 #include "playback/QVideoWidget.h"
-#include "tests/widgets/PointerEvents.h"
+#include "support/PointerEvents.h"
 #include "tools/samplegen/TestPattern.h"
 #include "widgets/QDayTimeLine.h"
 

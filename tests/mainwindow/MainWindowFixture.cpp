@@ -136,19 +136,6 @@ QString startTextOf(const samplegen::RecordingPlan& plan)
     return plan.start.time().toString("hh:mm:ss");
 }
 
-bool waitFor(const std::function<bool()>& condition, int limitMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 QTimer* answerNextDialog(const std::function<bool(QWidget*)>& handle)
 {
     auto* timer = new QTimer;

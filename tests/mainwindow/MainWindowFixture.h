@@ -5,6 +5,7 @@
 
 #include "app/QMainFrame.h"
 #include "tools/samplegen/SampleCard.h"
+#include "support/WaitFor.h"
 
 #include <QDate>
 #include <QString>
@@ -46,9 +47,7 @@ int expectedLength(const samplegen::RecordingPlan& plan);
 QString lengthText(int seconds);
 QString startTextOf(const samplegen::RecordingPlan& plan);
 
-// Processes events until the condition holds; false after the limit, which only keeps a broken
-// build from hanging: the conditions normally hold far sooner.
-bool waitFor(const std::function<bool()>& condition, int limitMs = 30000);
+using testsupport::waitFor;
 
 // Calls handle with the active modal dialog or popup every few milliseconds until handle returns
 // true (it recognised the widget and answered it). The returned timer may be stopped early.

@@ -23,19 +23,6 @@
 
 namespace maptest {
 
-bool waitFor(const std::function<bool()>& condition, int limitMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 MessageLog::MessageLog(QWebView* view)
 {
     connect(view, &QWebView::receiveDataFromJs, this,

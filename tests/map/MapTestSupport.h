@@ -4,6 +4,7 @@
 
 #include "reader/GpsRecord.h"
 #include "tools/recwriter/RecordingWriter.h"
+#include "support/WaitFor.h"
 
 #include <QObject>
 #include <QString>
@@ -25,9 +26,7 @@ inline void PrintTo(const QString& text, std::ostream* out)
 
 namespace maptest {
 
-// Processes events until the condition holds; false after the limit (generous: the machine may be
-// busy; nothing here measures speed).
-bool waitFor(const std::function<bool()>& condition, int limitMs = 60000);
+using testsupport::waitFor;
 
 struct PageMessage {
     QString type;

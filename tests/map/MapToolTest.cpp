@@ -3,6 +3,7 @@
 // without GPS, with packed GPS records (no time), with southern and western fixes, and files
 // that are no recording.
 #include "map/core/GpsCoordinates.h"
+#include "support/VexaRun.h"
 #include "tools/recwriter/RecordingWriter.h"
 
 #include <QDomDocument>
@@ -17,26 +18,20 @@
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using testsupport::VexaRun;
 
-ToolRun vexaAt(const QString& program, const QStringList& arguments)
+// The tool (or a copy of it), its readers' diagnostic lines left out.
+VexaRun vexaAt(const QString& program, const QStringList& arguments)
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_LOGGING_RULES", "default.debug=false");
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    process.waitForFinished(120000);
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    testsupport::VexaOptions options;
+    options.program = program;
+    options.environment = {{"QT_LOGGING_RULES", "default.debug=false"}};
+    return testsupport::runVexa(arguments, options);
 }
 
-ToolRun vexa(const QStringList& arguments)
+VexaRun vexa(const QStringList& arguments)
 {
-    return vexaAt(QStringLiteral(VEXA_TOOL_PATH), arguments);
+    return vexaAt(testsupport::vexaPath(), arguments);
 }
 
 // Whether xmllint accepts the document against the schema (or, without one, as well-formed XML).
@@ -94,7 +89,7 @@ const std::vector<recwriter::GpsFix> kFixes = {
 TEST_F(GpsToolTest, GpxValidatesAgainstTheSchemaWithEveryFixInOrder)
 {
     const QString file = write(recwriter::Version::V502, true, kFixes);
-    const ToolRun run = vexa({"gps", file});
+    const VexaRun run = vexa({"gps", file});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     QString messages;
     EXPECT_TRUE(xmllintAccepts(run.out, kSchema, &messages)) << messages.toStdString();
@@ -115,7 +110,7 @@ TEST_F(GpsToolTest, GpxValidatesAgainstTheSchemaWithEveryFixInOrder)
 TEST_F(GpsToolTest, CsvCarriesTheShiftedPositionsOfTheCoordinateFunctions)
 {
     const QString file = write(recwriter::Version::V710, true, kFixes);
-    const ToolRun run = vexa({"gps", "--format", "csv", file});
+    const VexaRun run = vexa({"gps", "--format", "csv", file});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QList<QByteArray> lines = run.out.trimmed().split('\n');
     ASSERT_EQ(lines.size(), int(kFixes.size()) + 1);
@@ -140,7 +135,7 @@ TEST_F(GpsToolTest, CsvCarriesTheShiftedPositionsOfTheCoordinateFunctions)
 TEST_F(GpsToolTest, GeoJsonAndKmlHoldTheTrackAndEachFix)
 {
     const QString file = write(recwriter::Version::V502, true, kFixes);
-    const ToolRun json = vexa({"gps", "--format", "geojson", file});
+    const VexaRun json = vexa({"gps", "--format", "geojson", file});
     ASSERT_EQ(json.exitCode, 0);
     const QJsonObject collection = QJsonDocument::fromJson(json.out).object();
     EXPECT_EQ(collection["type"].toString(), "FeatureCollection");
@@ -152,7 +147,7 @@ TEST_F(GpsToolTest, GeoJsonAndKmlHoldTheTrackAndEachFix)
     EXPECT_EQ(features[1].toObject()["properties"].toObject()["time"].toString(), "2026-12-14T00:30:00Z");
     EXPECT_DOUBLE_EQ(features[1].toObject()["properties"].toObject()["speed_kmh"].toDouble(), 12.5);
 
-    const ToolRun kml = vexa({"gps", "--format", "kml", file});
+    const VexaRun kml = vexa({"gps", "--format", "kml", file});
     ASSERT_EQ(kml.exitCode, 0);
     QString messages;
     EXPECT_TRUE(xmllintAccepts(kml.out, QString(), &messages)) << messages.toStdString();
@@ -166,7 +161,7 @@ TEST_F(GpsToolTest, GeoJsonAndKmlHoldTheTrackAndEachFix)
 TEST_F(GpsToolTest, PackedRecordsWithoutTimeAndRecordingsWithoutGps)
 {
     // V730 stores the packed record, which has no time.
-    const ToolRun packed = vexa({"gps", write(recwriter::Version::V730, true, kFixes)});
+    const VexaRun packed = vexa({"gps", write(recwriter::Version::V730, true, kFixes)});
     ASSERT_EQ(packed.exitCode, 0) << packed.err.toStdString();
     QString messages;
     EXPECT_TRUE(xmllintAccepts(packed.out, kSchema, &messages)) << messages.toStdString();
@@ -175,7 +170,7 @@ TEST_F(GpsToolTest, PackedRecordsWithoutTimeAndRecordingsWithoutGps)
 
     const QString silent = write(recwriter::Version::V502, false);
     for (const char* format : {"gpx", "csv", "geojson", "kml"}) {
-        const ToolRun run = vexa({"gps", "--format", format, silent});
+        const VexaRun run = vexa({"gps", "--format", format, silent});
         EXPECT_EQ(run.exitCode, 0) << format;
         EXPECT_TRUE(run.err.contains("no GPS fixes in " + silent.toUtf8())) << format;
         if (QByteArray(format) == "gpx") {
@@ -196,7 +191,7 @@ TEST_F(GpsToolTest, RefusalsAndUsage)
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("not a recording at all");
     text.close();
-    const ToolRun refused = vexa({"gps", text.fileName()});
+    const VexaRun refused = vexa({"gps", text.fileName()});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.err.startsWith("not a recording: " + text.fileName().toUtf8() + ": "))
         << "then the reason: " << refused.err.toStdString();
@@ -213,10 +208,10 @@ protected:
     void SetUp() override
     {
         tool = dir.filePath("vexa");
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VEXA_TOOL_PATH), tool));
+        ASSERT_TRUE(QFile::copy(testsupport::vexaPath(), tool));
     }
 
-    ToolRun run(const QStringList& arguments) const { return vexaAt(tool, QStringList{"mappage"} + arguments); }
+    VexaRun run(const QStringList& arguments) const { return vexaAt(tool, QStringList{"mappage"} + arguments); }
 
     QTemporaryDir dir;
     QString tool;
@@ -224,22 +219,22 @@ protected:
 
 TEST_F(MapPageToolTest, PrintsTheMainWindowsPageWithTheOptionsGiven)
 {
-    const ToolRun page = run({});
+    const VexaRun page = run({});
     ASSERT_EQ(page.exitCode, 0) << page.err.toStdString();
     EXPECT_TRUE(page.out.contains("<script type=\"text/javascript\" src=\"https://api.map.baidu.com/api?v=3.0&ak="
                                   "Qm7TnaRe2LbWcx9PzUd4KsHy\"></script>"));
     EXPECT_TRUE(page.out.contains("  map.addControl(new BMap.NavigationControl("));
     EXPECT_TRUE(page.out.contains("    receiveData('point', e.point.lng + ',' + e.point.lat);"));
     EXPECT_TRUE(page.out.endsWith("</script>\r\n</html>"));
-    const ToolRun changed = run({"--flag", "BMapGL", "--local", "--center", "116.4,39.9"});
+    const VexaRun changed = run({"--flag", "BMapGL", "--local", "--center", "116.4,39.9"});
     ASSERT_EQ(changed.exitCode, 0);
     EXPECT_TRUE(changed.out.contains("<script type=\"text/javascript\" src=\"map_load.js\"></script>"));
     EXPECT_TRUE(changed.out.contains("  var point = new BMapGL.Point(116.4,39.9);"));
     EXPECT_TRUE(changed.out.contains("  map.centerAndZoom(point, 16);"));
-    const ToolRun subway = run({"--type", "3", "--city", QString::fromUtf8("北京")});
+    const VexaRun subway = run({"--type", "3", "--city", QString::fromUtf8("北京")});
     EXPECT_TRUE(subway.out.contains("api?type=subway&v=3.0"));
     EXPECT_TRUE(QString::fromUtf8(subway.out).contains(QString::fromUtf8("  var subwayCityName = '北京';")));
-    const ToolRun osm = run({"--map", "osm"});
+    const VexaRun osm = run({"--map", "osm"});
     EXPECT_TRUE(osm.out.contains("L.tileLayer('https://tile.openstreetmap.org/{z}/{x}/{y}.png'"));
     EXPECT_EQ(run({"--map", "google"}).exitCode, 2);
     EXPECT_EQ(run({"--type", "x"}).exitCode, 2);
@@ -253,7 +248,7 @@ TEST_F(MapPageToolTest, TheProvidersAndTheKeyComeFromTheSettingsFile)
     settings.write("[General]\nMapScriptServer=http://maps.example.test\nMapDeveloperSite=http://dev.example.test\n"
                    "MapAccessKey=OwnKey0123456789abcdefgh\nMapTileServer=http://tiles.example.test/{z}/{x}/{y}.png\n");
     settings.close();
-    const ToolRun page = run({});
+    const VexaRun page = run({});
     EXPECT_TRUE(page.out.contains("src=\"http://maps.example.test/api?v=3.0&ak=OwnKey0123456789abcdefgh\""));
     EXPECT_TRUE(page.out.contains("src=\"http://maps.example.test/library/CurveLine/1.5/src/CurveLine.min.js\""));
     EXPECT_TRUE(page.out.contains("iconfile == 'http://dev.example.test/jsdemo/img/fox.gif'"));

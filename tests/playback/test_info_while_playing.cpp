@@ -3,13 +3,14 @@
 // shows its texts while the information worker reads the same file. The worker only reads; its
 // result is written into the recording on this thread. Built a second time under
 // ThreadSanitizer (VEXA_TSAN), which reports any field of the recording written by the worker.
-#include "TestRecordings.h"
+#include "support/TestRecordings.h"
 
 #include "app/core/AppSettings.h"
 #include "catalogue/FileInfoWorkers.h"
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
 #include "playback/QVideoPanel.h"
+#include "support/WaitFor.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,20 +21,9 @@
 
 #include <functional>
 
-namespace {
+using testsupport::waitFor;
 
-bool waitFor(const std::function<bool()>& condition, int limitMs = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
+namespace {
 
 TEST(InfoWhilePlaying, RowPlaysWhileItsInformationIsRead)
 {

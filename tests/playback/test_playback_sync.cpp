@@ -5,9 +5,11 @@
 // A table of cases (sound on and off, each channel selected, speeds forward and backward, after
 // a seek, after pause and resume), the same beside a CPU hog, the true rate of every speed, and
 // the first GPS fix of a recording.
-#include "CpuHog.h"
-#include "PanelApplication.h"
-#include "ShownFrames.h"
+#include "support/CpuHog.h"
+#include "support/TestApplication.h"
+#include "support/VexaRun.h"
+#include "support/WaitFor.h"
+#include "support/ShownFrames.h"
 
 #include "app/core/AppSettings.h"
 #include "catalogue/QDayVideo.h"
@@ -22,7 +24,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -38,6 +39,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+using testsupport::waitFor;
 
 namespace {
 
@@ -63,11 +66,6 @@ constexpr int kSampleEveryMs = 100;
 // 8000 samples a second of 16 bits.
 constexpr double kSoundBytesPerSecond = 16000;
 
-bool waitFor(const std::function<bool()>& condition, int limitMs = 20000)
-{
-    return QTest::qWaitFor(condition, limitMs);
-}
-
 // What every channel showed at one instant, with the clock and the wall time then.
 struct Sample {
     qint64 wall = 0;         // ms since sampling began, halfway through the grab
@@ -91,7 +89,7 @@ class PlaybackSyncTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        panelApplication("test_playback_sync");
+        testsupport::application("test_playback_sync");
         folder = new QTemporaryDir;
         testrec::StampedPlan plan;
         plan.frameRates = kFrameRates;
@@ -465,11 +463,9 @@ TEST_F(PlaybackSyncTest, FrameStepsShowTheNextAndThePreviousPicture)
 
 TEST_F(PlaybackSyncTest, FirstGpsFixIsTheOneOfSecondZero)
 {
-    QProcess tool;
-    tool.start(QStringLiteral(VEXA_TOOL_PATH), {"frames", "--channel", "1", "--limit", "1", path});
-    ASSERT_TRUE(tool.waitForFinished(30000));
-    const QByteArray firstLine = tool.readAllStandardOutput().split('\n').value(0);
-    const QJsonObject first = QJsonDocument::fromJson(firstLine).object();
+    const auto lines = testsupport::runVexa({"frames", "--channel", "1", "--limit", "1", path}).lines();
+    ASSERT_FALSE(lines.empty());
+    const QJsonObject& first = lines.front();
     ASSERT_EQ(first["type"].toInt(), 4) << "the recording starts with a GPS frame";
     const QJsonObject gps = first["gps"].toObject();
 

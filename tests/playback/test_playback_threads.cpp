@@ -2,7 +2,9 @@
 // running through recordings while the GUI thread seeks, changes speed, pauses and stops. The
 // channels have no X window here (offscreen platform), so they decode without drawing. Built a
 // second time under ThreadSanitizer (VEXA_TSAN).
-#include "TestRecordings.h"
+#include "support/TestApplication.h"
+#include "support/TestRecordings.h"
+#include "support/WaitFor.h"
 
 #include "app/core/AppSettings.h"
 #include "catalogue/QDayVideo.h"
@@ -23,41 +25,13 @@
 #include <functional>
 #include <mutex>
 
+using testsupport::waitFor;
+
 namespace {
-
-QApplication* application()
-{
-    static int argc = 1;
-    static char name[] = "test_playback_threads";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        // No X windows at all, even when a display is there: the channels cannot make SDL
-        // windows and stay dark.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("SDL_VIDEODRIVER", "dummy");
-        // Video alone, as without a sound card, whatever this machine has.
-        qputenv("SDL_AUDIODRIVER", "vexa-no-sound-device");
-        return new QApplication(argc, argv);
-    }();
-    return app;
-}
-
-bool waitFor(const std::function<bool()>& condition, int limitMs = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 TEST(PlaybackThreads, SeekSpeedPauseAndStopWhileEveryThreadRuns)
 {
-    application();
+    testsupport::application("test_playback_threads", testsupport::Screen::Offscreen, testsupport::Sound::None);
     appSettings().Audio = true;
     QTemporaryDir dir;
     testrec::RecordingPlan plan;

@@ -2,7 +2,7 @@
 // thread's choice of its next step, the pictures kept for backward play, picture kinds, reading
 // ahead by time on a real recording, the latest GPS fix from both GPS records, and the decoder on
 // real H.264 / H.265 streams.
-#include "TestRecordings.h"
+#include "support/TestRecordings.h"
 
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"

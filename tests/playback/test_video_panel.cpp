@@ -1,8 +1,9 @@
 // The video panel playing real recordings (H.264 from libavcodec, file sets from the recording
 // writer) in real windows on the X display: per-channel pictures, speeds, seeking, the end of a
 // recording, channel counts, failures, resizing, layout, audio without a device and GPS.
-#include "PanelApplication.h"
-#include "TestRecordings.h"
+#include "support/TestApplication.h"
+#include "support/WaitFor.h"
+#include "support/TestRecordings.h"
 
 #include "app/core/AppSettings.h"
 #include "catalogue/QDayVideo.h"
@@ -31,30 +32,9 @@
 #include <functional>
 #include <mutex>
 
+using testsupport::waitFor;
+
 namespace {
-
-QApplication* application()
-{
-    // These tests play video alone, as on a machine without a sound card, whatever this machine
-    // has; the sound output has tests of its own.
-    qputenv("SDL_AUDIODRIVER", "vexa-no-sound-device");
-    return panelApplication("test_video_panel");
-}
-
-// Processes events until the condition holds; false when it does not within the limit. The
-// limit only keeps a broken build from hanging: every condition normally holds far sooner.
-bool waitFor(const std::function<bool()>& condition, int limitMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 int closestChannelColour(const QColor& seen, int channels)
 {
@@ -92,7 +72,9 @@ class VideoPanelTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        application();
+        // These tests play video alone, as on a machine without a sound card, whatever this
+        // machine has; the sound output has tests of its own.
+        testsupport::application("test_video_panel", testsupport::Screen::X, testsupport::Sound::None);
         folder = new QTemporaryDir;
         // Four channels, 130 seconds: the recording most tests play.
         testrec::RecordingPlan plan;

@@ -2,7 +2,7 @@
 // byte outside the index area(s) and the duration field, the frames read back are the same, a
 // second repair changes nothing, a file cut inside a frame is indexed up to its last whole frame,
 // and every state a repair killed halfway can leave still opens, reads and repairs again.
-#include "ReaderTestUtil.h"
+#include "support/ReaderTestSupport.h"
 
 #include "reader/ByteReader.h"
 
@@ -121,7 +121,7 @@ bool sameFrames(const std::vector<std::vector<ReadFrame>>& a, const std::vector<
             const FrameHeader& x = a[c][i].header;
             const FrameHeader& y = b[c][i].header;
             if (x.typeChannel != y.typeChannel || x.kind != y.kind || x.length != y.length ||
-                x.timestamp != y.timestamp || a[c][i].stored != b[c][i].stored)
+                x.timestamp != y.timestamp || a[c][i].payload != b[c][i].payload)
                 return false;
         }
     }

@@ -1,16 +1,16 @@
-// The vexa subcommands info, frames and repair, run as a user runs them, on recordings from the
-// recording writer: JSON fields, exit codes, a round trip of every version through `vexa frames`,
-// seeking and stepping, and a repair.
-#include "ReaderTestUtil.h"
+// The vexa subcommands info, frames and repair, run as a user runs them, on recordings of every
+// format version from the recording writer: JSON fields, exit codes and refusals, a round trip of
+// every version through `vexa frames`, seeking and stepping, and repairs.
+#include "support/ReaderTestSupport.h"
+#include "support/VexaRun.h"
 
 #include "reader/GpsRecord.h"
 
 #include <QCryptographicHash>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -20,55 +20,83 @@
 
 using namespace readertest;
 using recwriter::Version;
+using testsupport::runVexa;
+using testsupport::VexaRun;
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-
-    std::vector<QJsonObject> lines() const
-    {
-        std::vector<QJsonObject> objects;
-        for (const QByteArray& line : out.split('\n')) {
-            if (line.isEmpty())
-                continue;
-            QJsonParseError error;
-            const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
-            EXPECT_EQ(error.error, QJsonParseError::NoError) << line.constData();
-            objects.push_back(doc.object());
-        }
-        return objects;
-    }
-};
-
-// A run that has not ended after this long counts as hung (exit code -1).
+// A run that has not ended after this long counts as hung.
 constexpr int kToolTimeoutMs = 120000;
 
-ToolRun runVexa(const QStringList& arguments)
+bool isV120(Version v)
 {
-    QProcess process;
-    process.start(QStringLiteral(VEXA_TOOL_PATH), arguments);
-    ToolRun run;
-    if (!process.waitForFinished(kToolTimeoutMs) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return v == Version::V120_101 || v == Version::V120_102;
 }
 
-recwriter::RecordingSpec toolSpec(Version version, int seconds = 4)
+// The per-channel file sets: one file a camera, read as the channel asked for.
+bool isChannelFileSet(Version v)
+{
+    switch (v) {
+    case Version::V700:
+    case Version::V710:
+    case Version::V720:
+    case Version::V730:
+    case Version::V740:
+    case Version::V800:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The recordings of one camera whose header describes it in full (per-channel sets and the oldest
+// files), beside the multi-channel and one-channel recordings of the other versions.
+bool isOneCameraSpec(Version v)
+{
+    return isChannelFileSet(v) || isV120(v);
+}
+
+const Version kOneCameraVersions[] = {Version::V700, Version::V710, Version::V720, Version::V730,
+                                      Version::V740, Version::V800, Version::V120_101, Version::V120_102};
+
+recwriter::RecordingSpec baseSpec(Version version, int seconds)
 {
     recwriter::RecordingSpec spec;
     spec.version = version;
     spec.seconds = seconds;
     spec.text = "TAXI-7";
     spec.audioCode = 2;
+    spec.gps = true;
+    spec.keyFrameBytes = 500;
+    spec.frameBytes = 120;
+    spec.audioFramesPerSecond = 3;
+    spec.audioFrameBytes = 40;
+    return spec;
+}
+
+// One camera described in full, its voice frames stored without their header (for the readers
+// that put it back).
+recwriter::RecordingSpec oneCameraSpec(Version version, int seconds)
+{
+    recwriter::RecordingSpec spec = baseSpec(version, seconds);
+    spec.headerValue = 41;
+    spec.extraCode = 5;
+    spec.extraData = "xy";
+    spec.voiceFrameHeaders = false;
+    recwriter::ChannelSpec channel;
+    channel.frameRate = 12;
+    channel.width = 704;
+    channel.height = 576;
+    channel.audio = true;
+    spec.channels = {channel};
+    return spec;
+}
+
+// Three channels (the second at 12 fps, the first with audio), or one in a one-channel format;
+// three alarm records.
+recwriter::RecordingSpec channelsSpec(Version version, int seconds = 4)
+{
+    recwriter::RecordingSpec spec = baseSpec(version, seconds);
     spec.audio = true;
     std::vector<recwriter::ChannelSpec> channels(recwriter::isOneChannelPerFile(version) ? 1 : 3);
     for (size_t i = 0; i < channels.size(); ++i) {
@@ -77,35 +105,20 @@ recwriter::RecordingSpec toolSpec(Version version, int seconds = 4)
         channels[i].audio = i == 0;
     }
     spec.channels = channels;
-    spec.gps = true;
-    spec.keyFrameBytes = 500;
-    spec.frameBytes = 120;
-    spec.audioFramesPerSecond = 3;
-    spec.audioFrameBytes = 40;
     spec.alarms = {{5, 6, 7}, {8, 9, 10}, {11, 12, 13}};
     return spec;
 }
 
-QString sha1Hex(const QByteArray& bytes)
+recwriter::RecordingSpec toolSpec(Version version, int seconds = 4)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+    return isOneCameraSpec(version) ? oneCameraSpec(version, seconds) : channelsSpec(version, seconds);
 }
 
 // Versions whose readers turn the stored text GPS payload into the decoded record; the others
 // hand GPS payloads out as stored (text, or the packed record of 0x730 and 0x740).
 bool decodesGps(Version v)
 {
-    switch (v) {
-    case Version::V120_101:
-    case Version::V120_102:
-    case Version::V400:
-    case Version::V401:
-    case Version::V730:
-    case Version::V740:
-        return false;
-    default:
-        return true;
-    }
+    return !isV120(v) && v != Version::V400 && v != Version::V401 && v != Version::V730 && v != Version::V740;
 }
 
 // Versions whose GPS fixes carry a time the tool can print.
@@ -114,44 +127,102 @@ bool gpsHasTime(Version v)
     return v != Version::V730 && v != Version::V740;
 }
 
+bool repairsVoice(Version v)
+{
+    return v == Version::V710 || v == Version::V720 || v == Version::V740;
+}
+
+// The bytes a reader hands out for a written frame.
+QByteArray deliveredPayload(Version version, const recwriter::WrittenFrame& w)
+{
+    if (w.type == recwriter::FrameGps && decodesGps(version)) {
+        uint8_t record[kDecodedGpsSize];
+        encodeDecodedGps(decodeTextGps(reinterpret_cast<const uint8_t*>(w.payload.constData()),
+                                       size_t(w.payload.size())),
+                         record);
+        return QByteArray(reinterpret_cast<const char*>(record), sizeof record);
+    }
+    if (w.type == recwriter::FrameAudio && repairsVoice(version) && w.payload.size() >= 2 &&
+        w.payload[0] != 0 && w.payload[1] != 1)
+        return recwriter::voiceFrameHeader() + w.payload;
+    return w.payload;
+}
+
+// The frames `vexa frames` prints for a recording: a per-channel file whole (as the channel
+// asked for), of the others the first channel and the GPS fixes of the whole recording.
+std::vector<recwriter::WrittenFrame> framesOfFirstChannel(Version version, const recwriter::WrittenFile& file)
+{
+    return framesWhere(file, [version](const recwriter::WrittenFrame& w) {
+        return recwriter::isOneChannelPerFile(version) || w.channelBits == 1 ||
+               (w.channelBits == 0 && w.type == recwriter::FrameGps);
+    });
+}
+
+// Each field of expected has that value in what the tool printed.
+void expectFields(const QJsonObject& printed, const QJsonObject& expected)
+{
+    for (auto field = expected.begin(); field != expected.end(); ++field)
+        EXPECT_EQ(printed[field.key()], field.value()) << field.key().toStdString();
+}
+
 } // namespace
 
 TEST(VexaInfo, DescribesAMultiChannelRecording)
 {
     const recwriter::RecordingSpec spec = toolSpec(Version::V502, 5);
     WrittenRecording rec(spec);
-    struct Case {
+    ASSERT_TRUE(rec.ok());
+    const QJsonObject common{
+        {"format", "V502"}, {"version", 0x502}, {"name", "TAXI-7"}, {"text", "TAXI-7"}, {"duration", 4},
+        {"audioType", 2}, {"channelCount", 3}, {"channels", QJsonArray{1, 2, 3}}, {"h265", false},
+        {"indexEntries", 5}, {"alarmTable", true}, {"alarmRecords", 3}, {"oneChannelPerFile", 0},
+        {"extraCode", 0}, {"startTime", qint64(rec.file().frames.at(1).timestampMs)}};
+    const struct {
         QStringList channelArgs;
-        int channel;
-        int frameRate;
-    } cases[] = {{{}, 1, 0}, {{"--channel", "2"}, 2, 12}};
-    for (const Case& c : cases) {
-        const ToolRun run = runVexa(QStringList{"info"} + c.channelArgs + QStringList{rec.path()});
+        QJsonObject fields;
+    } cases[] = {
+        {{}, {{"channel", 1}, {"frameRate", 0}, {"frameInterval", 40}, {"hasAudio", true}}},
+        {{"--channel", "2"}, {{"channel", 2}, {"frameRate", 12}, {"frameInterval", 1000 / 12}, {"hasAudio", false}}},
+    };
+    for (const auto& c : cases) {
+        const VexaRun run = runVexa(QStringList{"info"} + c.channelArgs + QStringList{rec.path()});
         ASSERT_EQ(run.exitCode, 0) << run.err.constData();
         const auto lines = run.lines();
         ASSERT_EQ(lines.size(), 1u);
-        const QJsonObject o = lines[0];
-        EXPECT_EQ(o["format"].toString(), "V502");
-        EXPECT_EQ(o["version"].toInt(), 0x502);
-        EXPECT_EQ(o["name"].toString(), "TAXI-7");
-        EXPECT_EQ(o["text"].toString(), "TAXI-7");
-        EXPECT_EQ(o["duration"].toInt(), 4);
-        EXPECT_EQ(o["frameRate"].toInt(), c.frameRate);
-        EXPECT_EQ(o["frameInterval"].toInt(), c.frameRate ? 1000 / c.frameRate : 40);
-        EXPECT_EQ(o["audioType"].toInt(), 2);
-        EXPECT_EQ(o["hasAudio"].toBool(), c.channel == 1);
-        EXPECT_EQ(o["channelCount"].toInt(), 3);
-        EXPECT_EQ(o["channels"].toArray(), (QJsonArray{1, 2, 3}));
-        EXPECT_FALSE(o["h265"].toBool());
-        EXPECT_EQ(o["channel"].toInt(), c.channel);
-        EXPECT_EQ(o["indexEntries"].toInt(), 5);
-        EXPECT_TRUE(o["alarmTable"].toBool());
-        EXPECT_EQ(o["alarmRecords"].toInt(), 3);
-        EXPECT_EQ(o["oneChannelPerFile"].toInt(), 0);
-        EXPECT_EQ(o["extraCode"].toInt(), 0);
-        EXPECT_EQ(o["startTime"].toVariant().toULongLong(), rec.file().frames.at(1).timestampMs);
+        expectFields(lines[0], common);
+        expectFields(lines[0], c.fields);
         for (const char* key : {"headerValue", "width", "height", "deviceType"})
-            EXPECT_TRUE(o.contains(key)) << key;
+            EXPECT_TRUE(lines[0].contains(key)) << key;
+    }
+}
+
+TEST(VexaInfo, DescribesEveryOneCameraVersion)
+{
+    for (Version version : kOneCameraVersions) {
+        SCOPED_TRACE(recwriter::versionTag(version).toStdString());
+        const recwriter::RecordingSpec spec = toolSpec(version);
+        WrittenRecording rec(spec);
+        ASSERT_TRUE(rec.ok());
+        const VexaRun run = runVexa({"info", "--channel", "3", rec.path()});
+        ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+        const auto lines = run.lines();
+        ASSERT_EQ(lines.size(), 1u);
+        expectFields(lines[0], {{"format", recwriter::versionName(version)},
+                                {"version", int(recwriter::versionWord(version))},
+                                {"name", isV120(version) ? QString() : QString("TAXI-7")},
+                                {"text", "TAXI-7"}, {"headerValue", 41}, {"frameRate", 12},
+                                {"frameInterval", 1000 / 12}, {"width", 704}, {"height", 576},
+                                {"audioType", 2}, {"hasAudio", true}, {"channelCount", 1},
+                                {"channels", QJsonArray{0}}, {"deviceType", 0},
+                                {"h265", version == Version::V720}, {"channel", 3},
+                                {"indexEntries", int(rec.file().index.at(0).size())}, {"alarmTable", false},
+                                {"oneChannelPerFile", isV120(version) ? 0 : 1},
+                                {"extraCode", version == Version::V800 ? 5 : 0},
+                                {"startTime", qint64(rec.file().frames.at(1).timestampMs)}});
+        // The oldest files keep no duration in their header.
+        if (!isV120(version)) {
+            EXPECT_EQ(lines[0]["duration"].toInt(), spec.seconds);
+        }
     }
 }
 
@@ -161,7 +232,7 @@ TEST(VexaTool, RefusesFilesThatAreNoRecordingAndBadUsage)
     const QString junk = dir.path() + "/junk.264";
     ASSERT_TRUE(writeBytes(junk, QByteArray(5000, 'x')));
     for (const char* command : {"info", "frames", "repair"}) {
-        const ToolRun run = runVexa({command, junk});
+        const VexaRun run = runVexa({command, junk});
         EXPECT_EQ(run.exitCode, 1) << command;
         EXPECT_TRUE(run.err.contains("not a recording: " + junk.toUtf8())) << run.err.constData();
         EXPECT_TRUE(run.out.isEmpty());
@@ -181,8 +252,9 @@ TEST(VexaFrames, EveryVersionRoundTripsThroughTheTool)
         SCOPED_TRACE(recwriter::versionName(version).toStdString());
         const recwriter::RecordingSpec spec = toolSpec(version);
         WrittenRecording rec(spec);
+        ASSERT_TRUE(rec.ok());
         // Probing picks the reader of exactly this version.
-        const ToolRun info = runVexa({"info", rec.path()});
+        const VexaRun info = runVexa({"info", rec.path()});
         ASSERT_EQ(info.exitCode, 0) << info.err.constData();
         const QJsonObject described = info.lines().at(0);
         EXPECT_EQ(described["format"].toString(), recwriter::versionName(version));
@@ -191,49 +263,44 @@ TEST(VexaFrames, EveryVersionRoundTripsThroughTheTool)
         EXPECT_EQ(described["oneChannelPerFile"].toInt(),
                   recwriter::isOneChannelPerFile(version) && recwriter::fileHeaderBytes(version) < 100 ? 1 : 0);
 
-        const ToolRun run = runVexa({"frames", rec.path()});
+        const bool asChannel2 = isChannelFileSet(version);
+        const VexaRun run = runVexa(asChannel2 ? QStringList{"frames", "--channel", "2", rec.path()}
+                                               : QStringList{"frames", rec.path()});
         ASSERT_EQ(run.exitCode, 0) << run.err.constData();
         const auto lines = run.lines();
-        std::vector<recwriter::WrittenFrame> expected;
-        for (const auto& w : rec.file().frames) {
-            if (recwriter::isOneChannelPerFile(version) || w.channelBits == 1
-                || (w.channelBits == 0 && w.type == recwriter::FrameGps))
-                expected.push_back(w);
-        }
+        const std::vector<recwriter::WrittenFrame> expected = framesOfFirstChannel(version, rec.file());
         ASSERT_EQ(lines.size(), expected.size() + 1);
         int gpsLines = 0;
         for (size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE(i);
             const QJsonObject& o = lines[i];
-            const auto& w = expected[i];
-            EXPECT_EQ(o["type"].toInt(), w.type) << i;
-            EXPECT_EQ(o["channel"].toInt(), w.channelBits) << i;
-            EXPECT_EQ(o["kind"].toInt(), w.kind) << i;
-            EXPECT_EQ(o["length"].toInt(), int(w.payloadLength)) << i;
-            EXPECT_EQ(o["timestamp"].toVariant().toULongLong(), w.timestampMs) << i;
-            QByteArray stored = w.payload;
-            if (w.type == recwriter::FrameGps && decodesGps(version)) {
-                uint8_t record[kDecodedGpsSize];
-                encodeDecodedGps(decodeTextGps(reinterpret_cast<const uint8_t*>(stored.constData()),
-                                               size_t(stored.size())), record);
-                stored = QByteArray(reinterpret_cast<const char*>(record), sizeof record);
-            }
-            EXPECT_EQ(o["stored"].toInt(), stored.size()) << i;
-            EXPECT_EQ(o["sha1"].toString(), sha1Hex(stored)) << i;
-            if (w.type == recwriter::FrameGps) {
-                ++gpsLines;
-                // Text payloads handed out as stored are read too; every fix is the synthetic drive.
-                const QJsonObject gps = o["gps"].toObject();
-                ASSERT_FALSE(gps.isEmpty()) << i;
-                EXPECT_NEAR(gps["lat"].toDouble(), 22.5431, 0.01);
-                EXPECT_NEAR(gps["lon"].toDouble(), 114.0579, 0.01);
-                EXPECT_GT(gps["speed"].toDouble(), 1.0);
-                if (gpsHasTime(version)) {
-                    EXPECT_TRUE(gps["time"].toString().startsWith("2026-12-14T08:30:0")) << i;
-                } else {
-                    EXPECT_FALSE(gps.contains("time")) << i;
-                }
-            } else {
+            const recwriter::WrittenFrame& w = expected[i];
+            const QByteArray delivered = deliveredPayload(version, w);
+            const bool voiceHeaderAdded = w.type == recwriter::FrameAudio && delivered.size() != w.payload.size();
+            EXPECT_EQ(o["type"].toInt(), w.type);
+            EXPECT_EQ(o["channel"].toInt(), asChannel2 ? 2 : w.channelBits);
+            EXPECT_EQ(o["kind"].toInt(), w.kind);
+            EXPECT_EQ(o["length"].toInt(), int(w.payloadLength) + (voiceHeaderAdded ? 4 : 0));
+            EXPECT_EQ(o["timestamp"].toVariant().toULongLong(), w.timestampMs);
+            EXPECT_EQ(o["stored"].toInt(), delivered.size());
+            EXPECT_EQ(o["sha1"].toString(),
+                      QString::fromLatin1(QCryptographicHash::hash(delivered, QCryptographicHash::Sha1).toHex()));
+            if (w.type != recwriter::FrameGps) {
                 EXPECT_FALSE(o.contains("gps"));
+                continue;
+            }
+            ++gpsLines;
+            // Text payloads handed out as stored are read too; every fix is the synthetic drive,
+            // from 22.5431 N, 114.0579 E at 08:30:00 on 2026-12-14.
+            const QJsonObject gps = o["gps"].toObject();
+            ASSERT_FALSE(gps.isEmpty());
+            EXPECT_NEAR(gps["lat"].toDouble(), 22.5431, 0.01);
+            EXPECT_NEAR(gps["lon"].toDouble(), 114.0579, 0.01);
+            EXPECT_GT(gps["speed"].toDouble(), 1.0);
+            if (gpsHasTime(version)) {
+                EXPECT_TRUE(gps["time"].toString().startsWith("2026-12-14T08:30:0"));
+            } else {
+                EXPECT_FALSE(gps.contains("time"));
             }
         }
         EXPECT_EQ(gpsLines, spec.seconds);
@@ -244,47 +311,69 @@ TEST(VexaFrames, EveryVersionRoundTripsThroughTheTool)
     }
 }
 
+// A multi-channel file and a file of a per-channel set: a seek lands on the key frame of the
+// second asked for, and steps go from key frame to key frame in either direction.
 TEST(VexaFrames, SeekLimitAndStepsFollowTheIndex)
 {
-    const recwriter::RecordingSpec spec = toolSpec(Version::V502, 6);
-    WrittenRecording rec(spec);
-    const ToolRun seek = runVexa({"frames", "--channel", "2", "--seek", "3", "--limit", "1", rec.path()});
-    ASSERT_EQ(seek.exitCode, 0);
-    auto lines = seek.lines();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0]["channel"].toInt(), 2);
-    EXPECT_EQ(lines[0]["kind"].toInt(), 1);
-    EXPECT_EQ(lines[1]["elapsed"].toInt(), 3);
-    EXPECT_EQ(lines[1]["entry"].toInt(), 3);
+    for (Version version : {Version::V502, Version::V740}) {
+        SCOPED_TRACE(recwriter::versionName(version).toStdString());
+        const recwriter::RecordingSpec spec = toolSpec(version, 6);
+        WrittenRecording rec(spec);
+        ASSERT_TRUE(rec.ok());
+        const QStringList channel2{"frames", "--channel", "2"};
+        const VexaRun seek = runVexa(channel2 + QStringList{"--seek", "3", "--limit", "1", rec.path()});
+        ASSERT_EQ(seek.exitCode, 0);
+        auto lines = seek.lines();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0]["type"].toInt(), recwriter::FrameVideo);
+        EXPECT_EQ(lines[0]["channel"].toInt(), 2);
+        EXPECT_EQ(lines[0]["kind"].toInt(), 1);
+        EXPECT_EQ(lines[1]["elapsed"].toInt(), 3);
+        EXPECT_EQ(lines[1]["entry"].toInt(), 3);
 
-    const ToolRun forward = runVexa({"frames", "--channel", "2", "--step", "1", rec.path()});
-    lines = forward.lines();
-    ASSERT_EQ(lines.size(), size_t(spec.seconds));  // entries 1..5, then the end line
-    for (size_t i = 0; i + 1 < lines.size(); ++i)
-        EXPECT_EQ(lines[i]["kind"].toInt(), 1);
-    EXPECT_EQ(lines.back()["entry"].toInt(), spec.seconds - 1);
+        lines = runVexa(channel2 + QStringList{"--step", "1", rec.path()}).lines();
+        ASSERT_EQ(lines.size(), size_t(spec.seconds));  // entries 1..5, then the end line
+        for (size_t i = 0; i + 1 < lines.size(); ++i)
+            EXPECT_EQ(lines[i]["kind"].toInt(), 1);
+        EXPECT_EQ(lines.back()["entry"].toInt(), spec.seconds - 1);
 
-    const ToolRun backward = runVexa({"frames", "--seek", "4", "--step", "-1", rec.path()});
-    lines = backward.lines();
-    ASSERT_EQ(lines.size(), 5u);  // entries 3, 2, 1, 0 and the end line
-    EXPECT_EQ(lines.back()["entry"].toInt(), 0);
-    EXPECT_EQ(lines.back()["elapsed"].toInt(), 0);
+        lines = runVexa(channel2 + QStringList{"--seek", "4", "--step", "-1", rec.path()}).lines();
+        ASSERT_EQ(lines.size(), 5u);  // entries 3, 2, 1, 0 and the end line
+        for (size_t i = 0; i + 1 < lines.size(); ++i)
+            EXPECT_EQ(lines[i]["kind"].toInt(), 1);
+        EXPECT_EQ(lines.back()["entry"].toInt(), 0);
+        EXPECT_EQ(lines.back()["elapsed"].toInt(), 0);
+    }
 }
 
 TEST(VexaRepair, RebuildsAZeroedIndex)
 {
-    recwriter::RecordingSpec spec = toolSpec(Version::V600, 8);
-    spec.damage.zeroIndex = true;
-    WrittenRecording rec(spec);
-    const ToolRun before = runVexa({"info", rec.path()});
-    ASSERT_EQ(before.exitCode, 0);
-    EXPECT_EQ(before.lines().at(0)["duration"].toInt(), 0);
-    const ToolRun repaired = runVexa({"repair", rec.path()});
-    ASSERT_EQ(repaired.exitCode, 0) << repaired.err.constData();
-    const QJsonObject o = repaired.lines().at(0);
-    EXPECT_EQ(o["format"].toString(), "V600");
-    EXPECT_EQ(o["duration"].toInt(), spec.seconds - 1);
-    EXPECT_EQ(o["indexEntries"].toInt(), spec.seconds);
+    // A multi-channel file gives its duration as the last index entry's second; a per-channel file
+    // from its frames' timestamps (0x710) or its header alone (0x800, whose field is zeroed here).
+    const struct {
+        Version version;
+        int durationBefore;
+        int durationAfter;
+    } cases[] = {{Version::V600, 0, 7}, {Version::V710, 1, 7}, {Version::V800, 0, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(recwriter::versionName(c.version).toStdString());
+        recwriter::RecordingSpec spec = toolSpec(c.version, isChannelFileSet(c.version) ? 7 : 8);
+        spec.damage.zeroIndex = true;
+        if (isChannelFileSet(c.version))
+            spec.durationField = 0;
+        WrittenRecording rec(spec);
+        ASSERT_TRUE(rec.ok());
+        const VexaRun before = runVexa({"info", rec.path()});
+        ASSERT_EQ(before.exitCode, 0);
+        EXPECT_EQ(before.lines().at(0)["duration"].toInt(), c.durationBefore);
+        EXPECT_EQ(before.lines().at(0)["indexEntries"].toInt(), 0);
+        const VexaRun repaired = runVexa({"repair", rec.path()});
+        ASSERT_EQ(repaired.exitCode, 0) << repaired.err.constData();
+        const QJsonObject o = repaired.lines().at(0);
+        EXPECT_EQ(o["format"].toString(), recwriter::versionName(c.version));
+        EXPECT_EQ(o["duration"].toInt(), c.durationAfter);
+        EXPECT_EQ(o["indexEntries"].toInt(), spec.seconds);
+    }
 }
 
 // What `vexa info` says of files that are no recording, or no longer one: the reason after
@@ -294,7 +383,7 @@ TEST(VexaInfo, ARefusalSaysWhy)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     WrittenRecording multi(toolSpec(Version::V502));
-    WrittenRecording perChannel(toolSpec(Version::V700));
+    WrittenRecording perChannel(channelsSpec(Version::V700));
     const QByteArray v502 = fileBytes(multi.path());
     const QByteArray v700 = fileBytes(perChannel.path());
     ASSERT_GT(v700.size(), 40000);
@@ -322,21 +411,19 @@ TEST(VexaInfo, ARefusalSaysWhy)
     for (const Case& c : cases) {
         const QString path = dir.path() + "/" + c.name;
         ASSERT_TRUE(writeBytes(path, c.bytes));
-        const ToolRun run = runVexa({"info", path});
+        const VexaRun run = runVexa({"info", path});
         EXPECT_EQ(run.exitCode, 1) << c.name;
         EXPECT_EQ(QString::fromLocal8Bit(run.err).trimmed(), "not a recording: " + path + ": " + c.refusal);
         EXPECT_TRUE(run.out.isEmpty()) << c.name;
     }
     // The readers log the refusal under a category of its own, off unless asked for (above, the
     // one line on stderr is the tool's).
-    QProcess logged;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_LOGGING_RULES", "vexa.reader.refusal.debug=true");
-    logged.setProcessEnvironment(environment);
+    testsupport::VexaOptions logging;
+    logging.environment = {{"QT_LOGGING_RULES", "vexa.reader.refusal.debug=true"}};
     const QString path = dir.path() + "/random.264";
-    logged.start(QStringLiteral(VEXA_TOOL_PATH), {"info", path});
-    ASSERT_TRUE(logged.waitForFinished(kToolTimeoutMs));
-    EXPECT_TRUE(logged.readAllStandardError().contains(
+    const VexaRun logged = runVexa({"info", path}, logging);
+    ASSERT_EQ(logged.exitCode, 1);
+    EXPECT_TRUE(logged.err.contains(
         ("vexa.reader.refusal: " + path + ": no recording signature").toLocal8Bit()));
 }
 
@@ -361,7 +448,7 @@ TEST(VexaInfo, OpensOnlyRegularFiles)
         for (const char* command : {"info", "frames", "repair"}) {
             QElapsedTimer clock;
             clock.start();
-            const ToolRun run = runVexa({command, c.path});
+            const VexaRun run = runVexa({command, c.path});
             EXPECT_LT(clock.elapsed(), 20000) << command << " " << c.path.toStdString();
             EXPECT_EQ(run.exitCode, 1) << command << " " << c.path.toStdString();
             EXPECT_EQ(QString::fromLocal8Bit(run.err).trimmed(), "not a recording: " + c.path + ": " + c.refusal);
@@ -379,7 +466,7 @@ TEST(VexaRepair, CreatesNoFile)
     const QString link = dir.path() + "/link.264";
     ASSERT_TRUE(QFile::link(target, link));
     for (const QString& path : {missing, link}) {
-        const ToolRun run = runVexa({"repair", path});
+        const VexaRun run = runVexa({"repair", path});
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.err.contains("cannot open: No such file or directory")) << run.err.constData();
     }
@@ -445,7 +532,7 @@ TEST(VexaRepair, AFailedRepairSaysWhyAndLeavesTheFileAsItWas)
     for (const auto& c : cards) {
         SCOPED_TRACE(c.name);
         QByteArray output;
-        if (!runInMountNamespace(c.script, {card.path(), rec.path(), VEXA_TOOL_PATH, result}, &output))
+        if (!runInMountNamespace(c.script, {card.path(), rec.path(), testsupport::vexaPath(), result}, &output))
             GTEST_SKIP() << "this machine allows no mount namespace (root is needed)";
         ASSERT_EQ(fileBytes(result + ".code").trimmed(), "1") << output.constData();
         EXPECT_EQ(QString::fromLocal8Bit(fileBytes(result + ".err")).trimmed(),
@@ -458,7 +545,7 @@ TEST(VexaRepair, AFailedRepairSaysWhyAndLeavesTheFileAsItWas)
 // A repair killed at any moment leaves a file that opens and that a repair then finishes.
 TEST(VexaRepair, AKilledRepairLeavesAFileThatOpensAndRepairsAgain)
 {
-    recwriter::RecordingSpec spec = toolSpec(Version::V700, 1200);
+    recwriter::RecordingSpec spec = channelsSpec(Version::V700, 1200);
     spec.keyFrameBytes = 8000;
     spec.frameBytes = 1500;
     spec.logPayloads = false;
@@ -474,12 +561,12 @@ TEST(VexaRepair, AKilledRepairLeavesAFileThatOpensAndRepairsAgain)
         SCOPED_TRACE(delayMs);
         ASSERT_TRUE(writeBytes(rec.path(), damaged));
         QProcess process;
-        process.start(QStringLiteral(VEXA_TOOL_PATH), {"repair", rec.path()});
+        process.start(testsupport::vexaPath(), {"repair", rec.path()});
         ASSERT_TRUE(process.waitForStarted());
         QThread::msleep(unsigned(delayMs));
         process.kill();
         process.waitForFinished();
-        const ToolRun info = runVexa({"info", rec.path()});
+        const VexaRun info = runVexa({"info", rec.path()});
         EXPECT_EQ(info.exitCode, 0) << info.err.constData();
         ASSERT_EQ(runVexa({"repair", rec.path()}).exitCode, 0);
         EXPECT_TRUE(fileBytes(rec.path()) == repaired);

@@ -1,6 +1,6 @@
 // The one-channel 0x400, 0x401 and 0x402 readers: probing, opening checks, index rules, start
 // time, reading, seeking, readFrame steps and damaged files, on files from the recording writer.
-#include "ReaderTestUtil.h"
+#include "support/ReaderTestSupport.h"
 
 #include "reader/GpsRecord.h"
 #include "reader/QFileReaderV400.h"
@@ -125,7 +125,7 @@ TEST_P(Family400, RoundTripDeliversEveryFrameAsWritten)
         EXPECT_EQ(f.header.kind, written[i].kind) << i;
         EXPECT_EQ(f.header.length, written[i].payloadLength) << i;
         EXPECT_EQ(f.header.timestamp, written[i].timestampMs) << i;
-        EXPECT_EQ(f.stored, expectedStored(written[i], c.decodesGps)) << i;
+        EXPECT_EQ(f.payload, expectedStored(written[i], c.decodesGps)) << i;
     }
     EXPECT_TRUE(reader->atEnd());
     EXPECT_EQ(reader->elapsedSeconds(), spec.seconds - 1);
@@ -292,8 +292,8 @@ TEST(V400Frames, A65535BytePayloadIsReadWhole)
     const std::vector<ReadFrame> got = readAll(*reader);
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].header.length, 65535u);
-    EXPECT_EQ(got[0].stored, frames[0].payload);
-    EXPECT_EQ(got[1].stored, frames[1].payload);
+    EXPECT_EQ(got[0].payload, frames[0].payload);
+    EXPECT_EQ(got[1].payload, frames[1].payload);
 }
 
 TEST(V401Start, FirstKeyFrameAfterAudioStartsTheRecording)

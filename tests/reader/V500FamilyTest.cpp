@@ -1,7 +1,7 @@
 // The multi-channel readers 0x500 to 0x600: probing, channel table and selection, per-channel
 // index, start time, audio scan, alarm table, interleaved reading, the end marker, GPS
 // conversion, seeking, readFrame steps, index repair and damaged files.
-#include "ReaderTestUtil.h"
+#include "support/ReaderTestSupport.h"
 
 #include "reader/ByteReader.h"
 #include "reader/GpsRecord.h"
@@ -168,7 +168,7 @@ TEST_P(Family500, EachChannelReaderDeliversItsFramesAndTheGpsFixes)
             EXPECT_EQ(f.header.length, expected[i].payloadLength) << i;
             EXPECT_EQ(f.header.timestamp, expected[i].timestampMs) << i;
             const bool gps = expected[i].type == recwriter::FrameGps;
-            EXPECT_EQ(f.stored, gps ? decodedGps(expected[i].payload) : expected[i].payload) << i;
+            EXPECT_EQ(f.payload, gps ? decodedGps(expected[i].payload) : expected[i].payload) << i;
         }
         EXPECT_TRUE(reader->atEnd()) << "reading stops at the end marker, the file's last header";
     }
@@ -389,9 +389,9 @@ TEST(V500Gps, FixTimeAndPositionSurviveTheConversion)
     const ReadFrame& gps = frames.front();
     ASSERT_EQ(gps.header.type(), FrameGps);
     EXPECT_EQ(gps.header.length, uint32_t(recwriter::encodeTextGps(fix).size()));
-    ASSERT_EQ(gps.stored.size(), int(kDecodedGpsSize));
+    ASSERT_EQ(gps.payload.size(), int(kDecodedGpsSize));
     DecodedGpsRecord r;
-    ASSERT_TRUE(parseDecodedGps(reinterpret_cast<const uint8_t*>(gps.stored.constData()), kDecodedGpsSize, r));
+    ASSERT_TRUE(parseDecodedGps(reinterpret_cast<const uint8_t*>(gps.payload.constData()), kDecodedGpsSize, r));
     EXPECT_EQ(r.latHemisphere, 'S');
     EXPECT_EQ(r.lonHemisphere, 'E');
     EXPECT_EQ(r.year, 2026);
@@ -418,7 +418,7 @@ TEST(V500Frames, LastFrameEndingAtTheEndOfTheFileIsDelivered)
     const auto frames = readAll(*reader);
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.back().header.timestamp, last.timestampMs);
-    EXPECT_EQ(frames.back().stored, last.payload);
+    EXPECT_EQ(frames.back().payload, last.payload);
     EXPECT_TRUE(reader->atEnd());
 }
 

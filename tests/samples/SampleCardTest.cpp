@@ -3,6 +3,7 @@
 // decodes to each channel's own test picture, voice frames with each channel's tone, one GPS fix
 // per second along a plausible drive, alarm records, and the one damaged index.
 #include "CardFile.h"
+#include "support/VexaRun.h"
 
 #include "platform/VoiceEngine.h"
 #include "reader/QFileReader.h"
@@ -21,7 +22,6 @@
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 extern "C" {
@@ -129,10 +129,11 @@ struct Card {
             error = "no temporary folder";
             return;
         }
-        QProcess vexa;
-        vexa.start(VEXA_TOOL_PATH, {"sample", dir.path(), "--quiet"});
-        if (!vexa.waitForFinished(600000) || vexa.exitStatus() != QProcess::NormalExit || vexa.exitCode() != 0) {
-            error = "vexa sample failed: " + QString::fromLocal8Bit(vexa.readAllStandardError());
+        testsupport::VexaOptions options;
+        options.timeoutMs = 600000;
+        const testsupport::VexaRun run = testsupport::runVexa({"sample", dir.path(), "--quiet"}, options);
+        if (run.exitCode != 0) {
+            error = "vexa sample failed: " + run.errText();
             return;
         }
         load();
@@ -686,11 +687,10 @@ TEST_P(SampleAudio, VoiceEngineHearsEachChannelsTone)
 {
     qInstallMessageHandler(dropDebugMessages);
     QTemporaryDir dir;
-    QProcess vexa;
-    vexa.start(VEXA_TOOL_PATH, {"sample", dir.path(), "--quiet", "--only", "V502", "--seconds", "2",
-                                "--channels", "2", "--width", "160", "--height", "120", "--audio", GetParam()});
-    ASSERT_TRUE(vexa.waitForFinished(120000));
-    ASSERT_EQ(vexa.exitCode(), 0) << vexa.readAllStandardError().constData();
+    const testsupport::VexaRun run =
+        testsupport::runVexa({"sample", dir.path(), "--quiet", "--only", "V502", "--seconds", "2", "--channels", "2",
+                              "--width", "160", "--height", "120", "--audio", GetParam()});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     QDirIterator it(dir.path(), QDir::Files, QDirIterator::Subdirectories);
     ASSERT_TRUE(it.hasNext());
     const QString path = it.next();
@@ -746,10 +746,7 @@ TEST(SampleCommand, RefusesBadUsage)
         {{"sample", "--help"}, 0},
     };
     for (const UsageCase& c : cases) {
-        QProcess vexa;
-        vexa.start(VEXA_TOOL_PATH, c.arguments);
-        ASSERT_TRUE(vexa.waitForFinished(60000));
-        EXPECT_EQ(vexa.exitCode(), c.exitCode) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(testsupport::runVexa(c.arguments).exitCode, c.exitCode) << c.arguments.join(' ').toStdString();
     }
     EXPECT_TRUE(QDir(dir.path()).isEmpty()) << "nothing is written on bad usage";
 }
@@ -774,10 +771,8 @@ TEST(SampleCommand, OptionsShapeTheRecordings)
     };
     for (const ShapeCase& c : cases) {
         QTemporaryDir dir;
-        QProcess vexa;
-        vexa.start(VEXA_TOOL_PATH, QStringList{"sample", dir.path(), "--quiet"} + c.options);
-        ASSERT_TRUE(vexa.waitForFinished(120000));
-        ASSERT_EQ(vexa.exitCode(), 0) << vexa.readAllStandardError().constData();
+        const testsupport::VexaRun run = testsupport::runVexa(QStringList{"sample", dir.path(), "--quiet"} + c.options);
+        ASSERT_EQ(run.exitCode, 0) << run.err.constData();
         QDirIterator it(dir.path(), QDir::Files, QDirIterator::Subdirectories);
         int files = 0;
         while (it.hasNext()) {
@@ -812,12 +807,10 @@ TEST(SampleCommand, RecordingsOptionWritesOneBigDay)
 {
     constexpr int kRecordings = 24;
     QTemporaryDir dir;
-    QProcess vexa;
-    vexa.start(VEXA_TOOL_PATH, QStringList{"sample", dir.path(), "--quiet", "--recordings", QString::number(kRecordings),
-                                           "--seconds", "3", "--channels", "1", "--fps", "2", "--width", "16",
-                                           "--height", "16", "--audio", "none", "--codec", "h264"});
-    ASSERT_TRUE(vexa.waitForFinished(300000));
-    ASSERT_EQ(vexa.exitCode(), 0) << vexa.readAllStandardError().constData();
+    const testsupport::VexaRun run = testsupport::runVexa(
+        {"sample", dir.path(), "--quiet", "--recordings", QString::number(kRecordings), "--seconds", "3", "--channels",
+         "1", "--fps", "2", "--width", "16", "--height", "16", "--audio", "none", "--codec", "h264"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"20261212"});
 
     std::set<QString> starts;

@@ -3,7 +3,7 @@
 // and minor ticks, zooming around the pointer, panning with the snap back to time zero, placing
 // and dragging the marker, a marker out of reach, zoom levels outside the usual range, and the
 // day time line's marker that follows a moment.
-#include "tests/widgets/PointerEvents.h"
+#include "support/PointerEvents.h"
 #include "widgets/QDayTimeLine.h"
 #include "widgets/QTimeLineEx.h"
 

@@ -1,7 +1,7 @@
 // The per-channel file-set readers: seeking by second (index hit, missing entry, entry on a
 // non-video frame, estimated offset), stepping through the index with readFrame, and the repair
 // of the second index followed by a reopen.
-#include "ReaderTestSupport.h"
+#include "support/ReaderTestSupport.h"
 
 #include "reader/ByteReader.h"
 
@@ -36,12 +36,9 @@ recwriter::RecordingSpec seekSpec(Version version, int seconds = 6)
 // The written frames that are video key frames, in file order.
 std::vector<recwriter::WrittenFrame> keyFrames(const recwriter::WrittenFile& file)
 {
-    std::vector<recwriter::WrittenFrame> keys;
-    for (const recwriter::WrittenFrame& w : file.frames) {
-        if (w.type == recwriter::FrameVideo && w.kind == recwriter::kKeyFrameKind)
-            keys.push_back(w);
-    }
-    return keys;
+    return framesWhere(file, [](const recwriter::WrittenFrame& w) {
+        return w.type == recwriter::FrameVideo && w.kind == recwriter::kKeyFrameKind;
+    });
 }
 
 const recwriter::WrittenFrame* frameAt(const recwriter::WrittenFile& file, uint64_t offset)
@@ -59,7 +56,7 @@ TEST(V700Seek, IndexHitLandsOnTheKeyFrameOfThatSecond)
 {
     for (Version version : kSeekVersions) {
         SCOPED_TRACE(recwriter::versionTag(version).toStdString());
-        TestRecording rec(seekSpec(version));
+        WrittenRecording rec(seekSpec(version));
         ASSERT_TRUE(rec.ok());
         ReaderPtr reader = openReader(rec.path(), 1);
         ASSERT_TRUE(reader);
@@ -75,15 +72,15 @@ TEST(V700Seek, IndexHitLandsOnTheKeyFrameOfThatSecond)
                       int((target->timestampMs - reader->startTime()) / 1000));
             ReadFrame frame;
             ASSERT_TRUE(readOne(*reader, 0, frame));
-            EXPECT_EQ(frame.record.timestamp, target->timestampMs);
-            EXPECT_EQ(frame.record.kind, recwriter::kKeyFrameKind);
+            EXPECT_EQ(frame.header.timestamp, target->timestampMs);
+            EXPECT_EQ(frame.header.kind, recwriter::kKeyFrameKind);
         }
     }
 }
 
 TEST(V700Seek, MissingEntryGoesToTheEnd)
 {
-    TestRecording rec(seekSpec(Version::V710));
+    WrittenRecording rec(seekSpec(Version::V710));
     ASSERT_TRUE(rec.ok());
     ReaderPtr reader = openReader(rec.path(), 1);
     ASSERT_TRUE(reader);
@@ -98,7 +95,7 @@ TEST(V700Seek, MissingEntryGoesToTheEnd)
 
 TEST(V700Seek, NegativeSecondLeavesThePositionAlone)
 {
-    TestRecording rec(seekSpec(Version::V710));
+    WrittenRecording rec(seekSpec(Version::V710));
     ASSERT_TRUE(rec.ok());
     ReaderPtr reader = openReader(rec.path(), 1);
     ASSERT_TRUE(reader);
@@ -110,7 +107,7 @@ TEST(V700Seek, NegativeSecondLeavesThePositionAlone)
 // An entry that points at a frame other than video: that one frame is passed over.
 TEST(V700Seek, EntryOnANonVideoFrameSkipsThatFrame)
 {
-    TestRecording rec(seekSpec(Version::V740));
+    WrittenRecording rec(seekSpec(Version::V740));
     ASSERT_TRUE(rec.ok());
     const recwriter::WrittenFile& file = rec.file();
     size_t audioAt = 0;
@@ -130,8 +127,8 @@ TEST(V700Seek, EntryOnANonVideoFrameSkipsThatFrame)
     EXPECT_EQ(reader->currentTime(), clock);
     ReadFrame frame;
     ASSERT_TRUE(readOne(*reader, 0, frame));
-    EXPECT_EQ(frame.record.timestamp, file.frames[audioAt + 1].timestampMs);
-    EXPECT_EQ(frame.record.type(), file.frames[audioAt + 1].type);
+    EXPECT_EQ(frame.header.timestamp, file.frames[audioAt + 1].timestampMs);
+    EXPECT_EQ(frame.header.type(), file.frames[audioAt + 1].type);
 }
 
 // Without an index the seek estimates the offset from the file size; second 0 is the first frame.
@@ -142,7 +139,7 @@ TEST(V700Seek, EstimatedOffsetWithoutIndex)
         recwriter::RecordingSpec spec = seekSpec(version);
         spec.damage.zeroIndex = true;
         spec.durationField = spec.seconds;
-        TestRecording rec(spec);
+        WrittenRecording rec(spec);
         ASSERT_TRUE(rec.ok());
         const recwriter::WrittenFile& file = rec.file();
         ReaderPtr reader = openReader(rec.path(), 1);
@@ -154,7 +151,7 @@ TEST(V700Seek, EstimatedOffsetWithoutIndex)
         ASSERT_TRUE(readOne(*reader, 0, frame));
         reader->seekToSecond(0);
         ASSERT_TRUE(readOne(*reader, 0, frame));
-        EXPECT_EQ(frame.record.timestamp, file.frames[0].timestampMs);
+        EXPECT_EQ(frame.header.timestamp, file.frames[0].timestampMs);
 
         const int headerSize = version == Version::V800 ? 49 : 48;
         const int64_t estimate = (int64_t(file.size) - headerSize) / spec.seconds * 3;
@@ -173,7 +170,7 @@ TEST(V700Seek, EstimatedOffsetWithoutIndex)
 // Steps of +1 and -1 jump to the first frame of the next or previous second.
 TEST(V700Seek, ReadFrameStepsWalkTheIndex)
 {
-    TestRecording rec(seekSpec(Version::V720));
+    WrittenRecording rec(seekSpec(Version::V720));
     ASSERT_TRUE(rec.ok());
     const std::vector<recwriter::IndexEntry>& index = rec.file().index.at(0);
     const int last = int(index.size()) - 1;
@@ -189,16 +186,16 @@ TEST(V700Seek, ReadFrameStepsWalkTheIndex)
     for (int n = 1; n <= last; ++n) {
         ASSERT_TRUE(readOne(*reader, 1, frame));
         EXPECT_EQ(reader->currentIndexEntry(), n);
-        EXPECT_EQ(frame.record.timestamp, timeOfEntry(n));
+        EXPECT_EQ(frame.header.timestamp, timeOfEntry(n));
     }
     EXPECT_FALSE(readOne(*reader, 1, frame));
     EXPECT_EQ(reader->currentIndexEntry(), last);
     ASSERT_TRUE(readOne(*reader, -1, frame));
     EXPECT_EQ(reader->currentIndexEntry(), last - 1);
-    EXPECT_EQ(frame.record.timestamp, timeOfEntry(last - 1));
+    EXPECT_EQ(frame.header.timestamp, timeOfEntry(last - 1));
     // Step 0 reads on from there.
     ASSERT_TRUE(readOne(*reader, 0, frame));
-    EXPECT_GT(frame.record.timestamp, timeOfEntry(last - 1) - 1);
+    EXPECT_GT(frame.header.timestamp, timeOfEntry(last - 1) - 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -263,7 +260,7 @@ TEST(V700Repair, RebuildsIndexAndDurationThenReopens)
         spec.extraData = c.extraData;
         spec.damage.zeroIndex = true;
         spec.durationField = 0;
-        TestRecording rec(spec);
+        WrittenRecording rec(spec);
         ASSERT_TRUE(rec.ok());
         const recwriter::WrittenFile& file = rec.file();
         {
@@ -293,7 +290,7 @@ TEST(V700Repair, RebuildsIndexAndDurationThenReopens)
         after->seekToSecond(4);
         ReadFrame frame;
         ASSERT_TRUE(readOne(*after, 0, frame));
-        EXPECT_EQ(frame.record.timestamp, keys[4].timestampMs);
+        EXPECT_EQ(frame.header.timestamp, keys[4].timestampMs);
     }
 }
 
@@ -323,7 +320,7 @@ TEST(V700Repair, EdgesOfTheRebuiltIndex)
         recwriter::RecordingSpec spec;
         spec.version = Version::V710;
         spec.channels = {recwriter::ChannelSpec()};
-        TestRecording rec(spec, frames);
+        WrittenRecording rec(spec, frames);
         ASSERT_TRUE(rec.ok());
         const recwriter::WrittenFile& file = rec.file();
         if (c.cutAfterKey >= 0)
@@ -348,7 +345,7 @@ TEST(V700Repair, ReadOnlyReaderWritesNothing)
 {
     recwriter::RecordingSpec spec = seekSpec(Version::V710);
     spec.damage.zeroIndex = true;
-    TestRecording rec(spec);
+    WrittenRecording rec(spec);
     ASSERT_TRUE(rec.ok());
     const QByteArray before = fileBytes(rec.path());
     ReaderPtr reader = openReader(rec.path(), 1, false);

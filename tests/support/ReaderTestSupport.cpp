@@ -22,44 +22,68 @@ bool readOne(QFileReader& reader, int step, ReadFrame& frame, bool aux)
         EXPECT_TRUE(unit == nullptr || unit == reinterpret_cast<QMemUnit*>(uintptr_t(1)));
         return false;
     }
-    if (!unit)
+    if (!unit) {
+        // Only the channel-less read may succeed with nothing to hand out.
+        if (!aux)
+            ADD_FAILURE() << "a successful read must hand out a unit";
         return false;
+    }
     std::unique_ptr<QMemUnit> owned(unit);
     EXPECT_GE(owned->length, kRecordHeaderSize);
     EXPECT_LE(owned->length, QMemUnit::kCapacity);
-    if (!decodeRecordHeader(*owned, frame.record))
+    if (!decodeRecordHeader(*owned, frame.header)) {
+        ADD_FAILURE() << "a frame handed out must carry a record header";
         return false;
+    }
     frame.payload = QByteArray(reinterpret_cast<const char*>(owned->data) + kRecordHeaderSize,
                                int(owned->length - kRecordHeaderSize));
     return true;
 }
 
-std::vector<ReadFrame> readAll(QFileReader& reader)
+std::vector<ReadFrame> readAll(QFileReader& reader, int step, int limit)
 {
     std::vector<ReadFrame> frames;
     ReadFrame frame;
     // Bounded so that a reader that never stops fails the test instead of hanging it.
-    for (int i = 0; i < 1000000 && readOne(reader, 0, frame); ++i)
+    while (int(frames.size()) < limit && readOne(reader, step, frame))
         frames.push_back(frame);
     return frames;
 }
 
-TestRecording::TestRecording(const recwriter::RecordingSpec& spec,
-                             const std::vector<recwriter::Frame>& frames)
+WrittenRecording::WrittenRecording(const recwriter::RecordingSpec& spec, const QString& base)
 {
-    m_paths = recwriter::recordingPaths(spec, m_dir.path(), "rec");
-    if (frames.empty()) {
-        recwriter::writeRecording(spec, m_paths, &m_result);
-        return;
+    EXPECT_TRUE(dir_.isValid());
+    paths_ = recwriter::recordingPaths(spec, dir_.path(), base);
+    EXPECT_TRUE(recwriter::writeRecording(spec, paths_, &result_)) << result_.error.toStdString();
+}
+
+WrittenRecording::WrittenRecording(const recwriter::RecordingSpec& spec, const recwriter::FrameSource& source)
+{
+    EXPECT_TRUE(dir_.isValid());
+    paths_ = recwriter::recordingPaths(spec, dir_.path(), "rec");
+    EXPECT_TRUE(recwriter::writeRecording(spec, paths_, source, &result_)) << result_.error.toStdString();
+}
+
+WrittenRecording::WrittenRecording(const recwriter::RecordingSpec& spec,
+                                   const std::vector<recwriter::Frame>& frames)
+    : WrittenRecording(spec, [&frames, next = size_t(0)](recwriter::Frame& frame) mutable {
+          if (next >= frames.size())
+              return false;
+          frame = frames[next++];
+          return true;
+      })
+{
+}
+
+std::vector<recwriter::WrittenFrame> framesWhere(const recwriter::WrittenFile& file,
+                                                 const std::function<bool(const recwriter::WrittenFrame&)>& keep)
+{
+    std::vector<recwriter::WrittenFrame> kept;
+    for (const recwriter::WrittenFrame& w : file.frames) {
+        if (keep(w))
+            kept.push_back(w);
     }
-    size_t next = 0;
-    const recwriter::FrameSource source = [&frames, &next](recwriter::Frame& frame) {
-        if (next >= frames.size())
-            return false;
-        frame = frames[next++];
-        return true;
-    };
-    recwriter::writeRecording(spec, m_paths, source, &m_result);
+    return kept;
 }
 
 recwriter::Frame rawFrame(uint8_t type, uint8_t kind, uint64_t timestamp, const QByteArray& payload,
@@ -99,6 +123,12 @@ QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 bool patchFile(const QString& path, int64_t offset, const QByteArray& bytes)

@@ -1,5 +1,5 @@
 // Helpers that build storage cards for the catalogue tests.
-#include "tests/catalogue/TestCard.h"
+#include "TestCard.h"
 
 #include <QDir>
 #include <QFile>

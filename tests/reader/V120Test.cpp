@@ -1,6 +1,6 @@
 // The oldest one-channel reader (versions 0x101 and 0x102): round trip, opening checks, start
 // time, the measured duration, the trailer, reading and seeking with resynchronisation.
-#include "ReaderTestSupport.h"
+#include "support/ReaderTestSupport.h"
 
 #include "reader/ByteReader.h"
 #include "reader/QFileReaderV120.h"
@@ -42,12 +42,7 @@ recwriter::RecordingSpec v120Spec(Version version, int seconds = 5)
 // The written video frames in file order.
 std::vector<recwriter::WrittenFrame> videoFrames(const recwriter::WrittenFile& file)
 {
-    std::vector<recwriter::WrittenFrame> video;
-    for (const recwriter::WrittenFrame& w : file.frames) {
-        if (w.type == recwriter::FrameVideo)
-            video.push_back(w);
-    }
-    return video;
+    return framesWhere(file, [](const recwriter::WrittenFrame& w) { return w.type == recwriter::FrameVideo; });
 }
 
 // The length measured from the first video frame to the third-to-last one.
@@ -61,7 +56,7 @@ TEST(V120RoundTrip, BothVersionsReadBackEveryFrame)
     for (Version version : kV120Versions) {
         SCOPED_TRACE(recwriter::versionTag(version).toStdString());
         const recwriter::RecordingSpec spec = v120Spec(version);
-        TestRecording rec(spec);
+        WrittenRecording rec(spec);
         ASSERT_TRUE(rec.ok()) << rec.error().toStdString();
         const recwriter::WrittenFile& file = rec.file();
         ReaderPtr reader = openReader(rec.path(), 1);
@@ -101,11 +96,11 @@ TEST(V120RoundTrip, BothVersionsReadBackEveryFrame)
         for (size_t k = 0; k < frames.size(); ++k) {
             SCOPED_TRACE(k);
             const recwriter::WrittenFrame& w = file.frames[k];
-            EXPECT_EQ(frames[k].record.type(), w.type);
-            EXPECT_EQ(frames[k].record.channel(), 0);
-            EXPECT_EQ(frames[k].record.kind, w.kind);
-            EXPECT_EQ(frames[k].record.length, w.payloadLength);
-            EXPECT_EQ(frames[k].record.timestamp, w.timestampMs);
+            EXPECT_EQ(frames[k].header.type(), w.type);
+            EXPECT_EQ(frames[k].header.channel(), 0);
+            EXPECT_EQ(frames[k].header.kind, w.kind);
+            EXPECT_EQ(frames[k].header.length, w.payloadLength);
+            EXPECT_EQ(frames[k].header.timestamp, w.timestampMs);
             // GPS text and voice frames alike are handed out as stored.
             EXPECT_EQ(frames[k].payload, w.payload);
         }
@@ -133,7 +128,7 @@ TEST(V120Opening, StructuralChecks)
     for (Version version : kV120Versions) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
-            TestRecording rec(v120Spec(version));
+            WrittenRecording rec(v120Spec(version));
             ASSERT_TRUE(rec.ok());
             c.damage(rec.path());
             ReaderPtr reader = openReader(rec.path(), 1);
@@ -147,7 +142,7 @@ TEST(V120Opening, StartTimeIsTheFirstFrame)
 {
     const std::vector<recwriter::Frame> frames = {
         audioFrame(4000, "voice"), videoFrame(4100, true), videoFrame(5100, true)};
-    TestRecording rec(v120Spec(Version::V120_102), frames);
+    WrittenRecording rec(v120Spec(Version::V120_102), frames);
     ASSERT_TRUE(rec.ok());
     ReaderPtr reader = openReader(rec.path(), 1);
     ASSERT_TRUE(reader);
@@ -203,7 +198,7 @@ TEST(V120Duration, MeasuredFromFirstAndLateVideoFrames)
         }
         recwriter::RecordingSpec spec = v120Spec(Version::V120_101);
         spec.durationField = kHeaderDuration;
-        TestRecording rec(spec, frames);
+        WrittenRecording rec(spec, frames);
         ASSERT_TRUE(rec.ok());
         ReaderPtr reader = openReader(rec.path(), 1);
         ASSERT_TRUE(reader);
@@ -239,7 +234,7 @@ TEST(V120Duration, TrailerOnlyForVersion102)
         recwriter::RecordingSpec spec = v120Spec(c.version);
         spec.v120Trailer = c.trailer;
         spec.v120IndexInHeader = c.indexInHeader;
-        TestRecording rec(spec);
+        WrittenRecording rec(spec);
         ASSERT_TRUE(rec.ok());
         if (c.patchTo101) {
             ASSERT_TRUE(patchFile(rec.path(), 4, le32(0x101)));
@@ -261,7 +256,7 @@ TEST(V120Duration, TrailerDurationWhenNothingIsMeasured)
     frames.push_back(videoFrame(3000, true));
     recwriter::RecordingSpec spec = v120Spec(Version::V120_102);
     spec.durationField = 55;
-    TestRecording rec(spec, frames);
+    WrittenRecording rec(spec, frames);
     ASSERT_TRUE(rec.ok());
     // The trailer states 66 seconds; the header 55.
     ASSERT_TRUE(patchFile(rec.path(), int64_t(rec.file().size) - 12, le32(66)));
@@ -275,7 +270,7 @@ TEST(V120Duration, TrailerDurationWhenNothingIsMeasured)
 
 TEST(V120Seek, IndexHitAndEntriesOnOtherFrames)
 {
-    TestRecording rec(v120Spec(Version::V120_102, 6));
+    WrittenRecording rec(v120Spec(Version::V120_102, 6));
     ASSERT_TRUE(rec.ok());
     const recwriter::WrittenFile& file = rec.file();
     const std::vector<recwriter::IndexEntry>& index = file.index.at(0);
@@ -315,8 +310,8 @@ TEST(V120Seek, IndexHitAndEntriesOnOtherFrames)
         EXPECT_EQ(reader->currentTime(), expected->timestampMs);
         ReadFrame frame;
         ASSERT_TRUE(readOne(*reader, 0, frame));
-        EXPECT_EQ(frame.record.timestamp, expected->timestampMs);
-        EXPECT_EQ(frame.record.type(), recwriter::FrameVideo);
+        EXPECT_EQ(frame.header.timestamp, expected->timestampMs);
+        EXPECT_EQ(frame.header.type(), recwriter::FrameVideo);
     }
     reader->seekToSecond(int(index.size()));
     EXPECT_TRUE(reader->atEnd());
@@ -328,7 +323,7 @@ TEST(V120Seek, EstimatedOffsetResynchronises)
 {
     recwriter::RecordingSpec spec = v120Spec(Version::V120_101, 8);
     spec.v120IndexInHeader = false;
-    TestRecording rec(spec);
+    WrittenRecording rec(spec);
     ASSERT_TRUE(rec.ok());
     const recwriter::WrittenFile& file = rec.file();
     ReaderPtr reader = openReader(rec.path(), 1);
@@ -353,14 +348,14 @@ TEST(V120Seek, EstimatedOffsetResynchronises)
             continue;
         }
         ASSERT_TRUE(readOne(*reader, 0, frame));
-        EXPECT_EQ(frame.record.timestamp, expected->timestampMs);
+        EXPECT_EQ(frame.header.timestamp, expected->timestampMs);
     }
 }
 
 // Index fields that promise more than the file holds are cut to what is there.
 TEST(V120Hostile, IndexSizeBeyondTheFile)
 {
-    TestRecording rec(v120Spec(Version::V120_101));
+    WrittenRecording rec(v120Spec(Version::V120_101));
     ASSERT_TRUE(rec.ok());
     const int64_t size = int64_t(rec.file().size);
     ASSERT_TRUE(patchFile(rec.path(), 44, le32(100)));

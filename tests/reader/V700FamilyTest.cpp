@@ -1,7 +1,7 @@
 // The per-channel file-set readers (0x700 to 0x800): probing, opening checks, start time,
 // duration, reading with the GPS conversion and the voice-frame header rule, auxiliary frames,
 // and files that are cut or damaged.
-#include "ReaderTestSupport.h"
+#include "support/ReaderTestSupport.h"
 
 #include "reader/GpsRecord.h"
 #include "reader/QFileReaderV700.h"
@@ -114,7 +114,7 @@ bool needsVoiceHeader(const QByteArray& payload)
 void expectDecodedGps(const ReadFrame& frame, const recwriter::WrittenFrame& written)
 {
     ASSERT_EQ(frame.payload.size(), int(kDecodedGpsSize));
-    EXPECT_EQ(frame.record.length, written.payloadLength);
+    EXPECT_EQ(frame.header.length, written.payloadLength);
     DecodedGpsRecord gps;
     ASSERT_TRUE(parseDecodedGps(reinterpret_cast<const uint8_t*>(frame.payload.constData()),
                                 size_t(frame.payload.size()), gps));
@@ -144,7 +144,7 @@ TEST_P(V700RoundTrip, EveryFrameComesBackAsWritten)
 {
     const VersionCase& vc = GetParam();
     const recwriter::RecordingSpec spec = richSpec(vc.version);
-    TestRecording rec(spec);
+    WrittenRecording rec(spec);
     ASSERT_TRUE(rec.ok()) << rec.error().toStdString();
 
     int voiceHeadersAdded = 0;
@@ -202,22 +202,22 @@ TEST_P(V700RoundTrip, EveryFrameComesBackAsWritten)
             SCOPED_TRACE(k);
             const ReadFrame& r = frames[k];
             const recwriter::WrittenFrame& w = written.frames[k];
-            EXPECT_EQ(r.record.sync1, kSyncWord1);
-            EXPECT_EQ(r.record.sync2, kSyncWord2);
-            EXPECT_EQ(r.record.type(), w.type);
-            EXPECT_EQ(r.record.channel(), i + 1);
-            EXPECT_EQ(r.record.kind, w.kind);
-            EXPECT_EQ(r.record.timestamp, w.timestampMs);
+            EXPECT_EQ(r.header.sync1, kSyncWord1);
+            EXPECT_EQ(r.header.sync2, kSyncWord2);
+            EXPECT_EQ(r.header.type(), w.type);
+            EXPECT_EQ(r.header.channel(), i + 1);
+            EXPECT_EQ(r.header.kind, w.kind);
+            EXPECT_EQ(r.header.timestamp, w.timestampMs);
             if (w.type == recwriter::FrameGps && vc.convertsGps) {
                 expectDecodedGps(r, w);
             } else if (w.type == recwriter::FrameAudio && vc.repairsVoice &&
                        needsVoiceHeader(w.payload)) {
                 EXPECT_EQ(r.payload, recwriter::voiceFrameHeader() + w.payload);
-                EXPECT_EQ(r.record.length, w.payloadLength + 4);
+                EXPECT_EQ(r.header.length, w.payloadLength + 4);
                 ++voiceHeadersAdded;
             } else {
                 EXPECT_EQ(r.payload, w.payload);
-                EXPECT_EQ(r.record.length, w.payloadLength);
+                EXPECT_EQ(r.header.length, w.payloadLength);
             }
         }
         EXPECT_TRUE(reader->atEnd());
@@ -282,7 +282,7 @@ TEST_P(V700Opening, StructuralChecksRefuseBrokenFiles)
         SCOPED_TRACE(c.name);
         recwriter::RecordingSpec spec = plainSpec(GetParam().version);
         spec.extraData = "12345";
-        TestRecording rec(spec);
+        WrittenRecording rec(spec);
         ASSERT_TRUE(rec.ok());
         c.damage(rec.path(), rec.file(), GetParam().headerSize);
         ReaderPtr reader = openReader(rec.path(), 1);
@@ -317,7 +317,7 @@ TEST(V700StartTime, FirstKeyFrameOfAnyTypeWithin101Frames)
         const uint64_t keyTime = t += 40;
         frames.push_back(rawFrame(c.keyType, 1, keyTime, QByteArray(32, 'k')));
         frames.push_back(videoFrame(t += 1000, true));
-        TestRecording rec(plainSpec(Version::V710), frames);
+        WrittenRecording rec(plainSpec(Version::V710), frames);
         ASSERT_TRUE(rec.ok());
         ReaderPtr reader = openReader(rec.path(), 1);
         ASSERT_EQ(bool(reader), c.opens);
@@ -328,7 +328,7 @@ TEST(V700StartTime, FirstKeyFrameOfAnyTypeWithin101Frames)
         // Opening leaves the reader at the first frame, whatever it is.
         ReadFrame first;
         ASSERT_TRUE(readOne(*reader, 0, first));
-        EXPECT_EQ(first.record.timestamp, frames[0].timestampMs);
+        EXPECT_EQ(first.header.timestamp, frames[0].timestampMs);
     }
 }
 
@@ -384,7 +384,7 @@ TEST(V700Duration, FieldOrIndexSpan)
         spec.damage.zeroIndex = c.zeroIndex;
         if (c.editIndex)
             spec.indexEditor = [&c](int, std::vector<recwriter::IndexEntry>& e) { c.editIndex(e); };
-        TestRecording rec(spec);
+        WrittenRecording rec(spec);
         ASSERT_TRUE(rec.ok());
         ReaderPtr reader = openReader(rec.path(), 1);
         ASSERT_TRUE(reader);
@@ -419,7 +419,7 @@ TEST(V700Reading, VoiceFrameHeaderRule)
         std::vector<recwriter::Frame> frames = {videoFrame(1000, true)};
         for (const QByteArray& p : payloads)
             frames.push_back(audioFrame(1010, p));
-        TestRecording rec(plainSpec(vc.version), frames);
+        WrittenRecording rec(plainSpec(vc.version), frames);
         ASSERT_TRUE(rec.ok());
         ReaderPtr reader = openReader(rec.path(), 3);
         ASSERT_TRUE(reader);
@@ -428,10 +428,10 @@ TEST(V700Reading, VoiceFrameHeaderRule)
         for (size_t k = 1; k < read.size(); ++k) {
             const QByteArray& stored = frames[k].payload;
             SCOPED_TRACE(stored.toHex().toStdString());
-            EXPECT_EQ(read[k].record.channel(), 3);
+            EXPECT_EQ(read[k].header.channel(), 3);
             const bool added = vc.repairsVoice && needsVoiceHeader(stored);
             EXPECT_EQ(read[k].payload, added ? recwriter::voiceFrameHeader() + stored : stored);
-            EXPECT_EQ(read[k].record.length, uint32_t(stored.size() + (added ? 4 : 0)));
+            EXPECT_EQ(read[k].header.length, uint32_t(stored.size() + (added ? 4 : 0)));
         }
     }
 }
@@ -456,7 +456,7 @@ TEST(V700Reading, TextGpsPayloadIsDecodedByPosition)
         std::vector<recwriter::Frame> frames = {
             videoFrame(1000, true), rawFrame(recwriter::FrameGps, 0, 1001, text, 0),
             rawFrame(recwriter::FrameGps, 0, 1002, shortText, 0)};
-        TestRecording rec(plainSpec(vc.version), frames);
+        WrittenRecording rec(plainSpec(vc.version), frames);
         ASSERT_TRUE(rec.ok());
         ReaderPtr reader = openReader(rec.path(), 1);
         ASSERT_TRUE(reader);
@@ -467,7 +467,7 @@ TEST(V700Reading, TextGpsPayloadIsDecodedByPosition)
             EXPECT_EQ(read[2].payload, shortText);
             continue;
         }
-        EXPECT_EQ(read[1].record.length, uint32_t(text.size()));
+        EXPECT_EQ(read[1].header.length, uint32_t(text.size()));
         DecodedGpsRecord gps;
         ASSERT_TRUE(parseDecodedGps(reinterpret_cast<const uint8_t*>(read[1].payload.constData()),
                                     size_t(read[1].payload.size()), gps));
@@ -506,7 +506,7 @@ TEST(V700Reading, AuxiliaryFramesSkipVideoAndAudio)
         SCOPED_TRACE(recwriter::versionTag(vc.version).toStdString());
         recwriter::RecordingSpec spec = richSpec(vc.version);
         spec.channels.resize(1);
-        TestRecording rec(spec);
+        WrittenRecording rec(spec);
         ASSERT_TRUE(rec.ok());
         ReaderPtr reader = openReader(rec.path(), 1);
         ASSERT_TRUE(reader);
@@ -520,8 +520,8 @@ TEST(V700Reading, AuxiliaryFramesSkipVideoAndAudio)
         for (const recwriter::WrittenFrame* w : gpsFrames) {
             ReadFrame aux;
             ASSERT_TRUE(readOne(*reader, 0, aux, true));
-            EXPECT_EQ(aux.record.type(), recwriter::FrameGps);
-            EXPECT_EQ(aux.record.timestamp, w->timestampMs);
+            EXPECT_EQ(aux.header.type(), recwriter::FrameGps);
+            EXPECT_EQ(aux.header.timestamp, w->timestampMs);
             if (vc.convertsGps)
                 EXPECT_EQ(aux.payload.size(), int(kDecodedGpsSize));
             else
@@ -585,7 +585,7 @@ TEST(V700Damage, ReadingStopsCleanlyAtTheDamage)
         spec.channels[0].frameRate = 5;
         spec.channels[0].audio = true;
         spec.audioFramesPerSecond = 2;
-        TestRecording rec(spec);
+        WrittenRecording rec(spec);
         ASSERT_TRUE(rec.ok());
         const size_t k = rec.file().frames.size() - 4;
         const size_t readable = c.apply(rec.path(), rec.file(), k);
@@ -594,7 +594,7 @@ TEST(V700Damage, ReadingStopsCleanlyAtTheDamage)
         const std::vector<ReadFrame> frames = readAll(*reader);
         ASSERT_EQ(frames.size(), readable);
         for (size_t i = 0; i < frames.size(); ++i)
-            EXPECT_EQ(frames[i].record.timestamp, rec.file().frames[i].timestampMs);
+            EXPECT_EQ(frames[i].header.timestamp, rec.file().frames[i].timestampMs);
     }
 }
 
@@ -607,7 +607,7 @@ TEST(V700Damage, LargestPayloadsFitTheContainer)
     const std::vector<recwriter::Frame> frames = {
         videoFrame(1000, true), rawFrame(recwriter::FrameVideo, 0, 1040, video),
         audioFrame(1050, audio), videoFrame(1080, false)};
-    TestRecording rec(plainSpec(Version::V740), frames);
+    WrittenRecording rec(plainSpec(Version::V740), frames);
     ASSERT_TRUE(rec.ok());
     ReaderPtr reader = openReader(rec.path(), 1);
     ASSERT_TRUE(reader);
@@ -615,7 +615,7 @@ TEST(V700Damage, LargestPayloadsFitTheContainer)
     ASSERT_EQ(read.size(), 4u);
     EXPECT_EQ(read[1].payload, video);
     EXPECT_EQ(read[2].payload, audio);
-    EXPECT_EQ(read[2].record.length, uint32_t(audio.size()));
+    EXPECT_EQ(read[2].header.length, uint32_t(audio.size()));
 }
 
 } // namespace
