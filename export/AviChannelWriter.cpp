@@ -24,7 +24,7 @@ constexpr int64_t kKeyFrameMarginDivisor = 32;
 
 AviChannelWriter::~AviChannelWriter()
 {
-    if (output)
+    if (output_)
         close();
 }
 
@@ -56,53 +56,53 @@ QString AviChannelWriter::partPathOf(const QString& first, int partNumber)
 
 bool AviChannelWriter::open(const QString& path, const ChannelDescription& description)
 {
-    firstPath = path;
-    part = 1;
-    stream = description;
+    firstPath_ = path;
+    part_ = 1;
+    stream_ = description;
     return openPart();
 }
 
 bool AviChannelWriter::openPart()
 {
-    partPath = partPathOf(firstPath, part);
-    output = openAviOutput(QFile::encodeName(partPath).constData());
-    if (!output)
+    partPath_ = partPathOf(firstPath_, part_);
+    output_ = openAviOutput(QFile::encodeName(partPath_).constData());
+    if (!output_)
         return false;
-    output->width = stream.width;
-    output->height = stream.height;
-    output->frameRate = stream.frameRate;
-    std::memcpy(output->compressor, stream.h265 ? "HEVC" : "H264", 5);
-    output->audioFormatTag = kPcmFormatTag;
-    output->audioChannels = kAudioChannels;
-    output->audioSampleRate = kAudioSampleRate;
-    output->audioBitsPerSample = kAudioBits;
+    output_->width = stream_.width;
+    output_->height = stream_.height;
+    output_->frameRate = stream_.frameRate;
+    std::memcpy(output_->compressor, stream_.h265 ? "HEVC" : "H264", 5);
+    output_->audioFormatTag = kPcmFormatTag;
+    output_->audioChannels = kAudioChannels;
+    output_->audioSampleRate = kAudioSampleRate;
+    output_->audioBitsPerSample = kAudioBits;
     return true;
 }
 
 bool AviChannelWriter::continueInNextPart()
 {
-    if (closeAviOutput(output.get()) != 0)
-        closedCleanly = false;
-    output.reset();
-    ++part;
+    if (closeAviOutput(output_.get()) != 0)
+        closedCleanly_ = false;
+    output_.reset();
+    ++part_;
     return openPart();
 }
 
 bool AviChannelWriter::append(const char* chunkId, uint32_t flags, const void* data, uint32_t size,
                               bool keyFrame)
 {
-    if (!output)
+    if (!output_)
         return false;
     const int64_t limit = sizeLimit();
-    const bool started = output->indexCount > 0;
-    const bool nearLimit = keyFrame && !aviChunkFits(*output, size, limit - keyFrameMargin(limit));
-    if (started && (nearLimit || !aviChunkFits(*output, size, limit))) {
+    const bool started = output_->indexCount > 0;
+    const bool nearLimit = keyFrame && !aviChunkFits(*output_, size, limit - keyFrameMargin(limit));
+    if (started && (nearLimit || !aviChunkFits(*output_, size, limit))) {
         if (!continueInNextPart())
             return false;
     }
     // A chunk too large even for an empty file is left out, as is one whose write fails.
-    if (aviChunkFits(*output, size, limit))
-        appendAviChunk(output.get(), chunkId, flags, data, size);
+    if (aviChunkFits(*output_, size, limit))
+        appendAviChunk(output_.get(), chunkId, flags, data, size);
     return true;
 }
 
@@ -113,18 +113,18 @@ bool AviChannelWriter::writeVideo(const uint8_t* data, uint32_t size, bool keyFr
 
 bool AviChannelWriter::writeAudio(const int16_t* samples, uint32_t count, uint64_t)
 {
-    pcm.resize(size_t(count) * 2);
-    ByteWriter w(pcm.data(), pcm.size());
+    pcm_.resize(size_t(count) * 2);
+    ByteWriter w(pcm_.data(), pcm_.size());
     for (uint32_t i = 0; i < count; ++i)
         w.u16(uint16_t(samples[i]));
-    return append("01wb", 0, pcm.data(), uint32_t(pcm.size()), false);
+    return append("01wb", 0, pcm_.data(), uint32_t(pcm_.size()), false);
 }
 
 bool AviChannelWriter::close()
 {
-    if (!output)
+    if (!output_)
         return false;
-    const bool written = closeAviOutput(output.get()) == 0;
-    output.reset();
-    return written && closedCleanly;
+    const bool written = closeAviOutput(output_.get()) == 0;
+    output_.reset();
+    return written && closedCleanly_;
 }

@@ -17,7 +17,7 @@ public:
     bool writeVideo(const uint8_t* data, uint32_t size, bool keyFrame, uint64_t timestampMs) override;
     bool writeAudio(const int16_t* samples, uint32_t count, uint64_t timestampMs) override;
     bool close() override;
-    QString currentPath() const override { return partPath; }
+    QString currentPath() const override { return partPath_; }
 
     // The size limit of every file; tests lower it to see files continued without writing 2 GB.
     static void setSizeLimitForTesting(int64_t limit);
@@ -32,11 +32,11 @@ private:
     bool continueInNextPart();
     bool append(const char* chunkId, uint32_t flags, const void* data, uint32_t size, bool keyFrame);
 
-    QString firstPath;
-    QString partPath;
-    int part = 1;
-    ChannelDescription stream;
-    std::unique_ptr<AviOutput> output;
-    std::vector<uint8_t> pcm;  // little-endian samples of one voice frame
-    bool closedCleanly = true;
+    QString firstPath_;
+    QString partPath_;
+    int part_ = 1;
+    ChannelDescription stream_;
+    std::unique_ptr<AviOutput> output_;
+    std::vector<uint8_t> pcm_;  // little-endian samples of one voice frame
+    bool closedCleanly_ = true;
 };

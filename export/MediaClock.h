@@ -18,13 +18,13 @@ public:
     // The output time of a voice frame, placed against the last picture (0 before any picture).
     int64_t audioTime(uint64_t timestampMs) const;
     // The next picture does not follow on from the last one.
-    void breakContinuity() { continuous = false; }
-    bool started() const { return haveVideo; }
+    void breakContinuity() { continuous_ = false; }
+    bool started() const { return haveVideo_; }
 
 private:
-    int64_t interval;
-    bool haveVideo = false;
-    bool continuous = false;
-    uint64_t lastTimestamp = 0;
-    int64_t lastTime = 0;
+    int64_t interval_;
+    bool haveVideo_ = false;
+    bool continuous_ = false;
+    uint64_t lastTimestamp_ = 0;
+    int64_t lastTime_ = 0;
 };

@@ -38,57 +38,57 @@ Mp4ChannelWriter::Mp4ChannelWriter() = default;
 
 Mp4ChannelWriter::~Mp4ChannelWriter()
 {
-    if (format)
+    if (format_)
         close();
     release();
 }
 
 void Mp4ChannelWriter::release()
 {
-    avcodec_free_context(&aac);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    if (format) {
-        if (format->pb)
-            avio_closep(&format->pb);
-        avformat_free_context(format);
-        format = nullptr;
+    avcodec_free_context(&aac_);
+    av_frame_free(&frame_);
+    av_packet_free(&packet_);
+    if (format_) {
+        if (format_->pb)
+            avio_closep(&format_->pb);
+        avformat_free_context(format_);
+        format_ = nullptr;
     }
-    video = nullptr;
-    audio = nullptr;
+    video_ = nullptr;
+    audio_ = nullptr;
 }
 
 bool Mp4ChannelWriter::open(const QString& path, const ChannelDescription& description)
 {
     release();
     path_ = path;
-    stream = description;
-    clock = MediaClock(frameIntervalMs(description.frameRate));
-    headerWritten = false;
-    failed = false;
-    pending.clear();
-    queuedSamples = 0;
-    encodedSamples = 0;
-    if (avformat_alloc_output_context2(&format, nullptr, "mp4", nullptr) < 0 || !format)
+    stream_ = description;
+    clock_ = MediaClock(frameIntervalMs(description.frameRate));
+    headerWritten_ = false;
+    failed_ = false;
+    pending_.clear();
+    queuedSamples_ = 0;
+    encodedSamples_ = 0;
+    if (avformat_alloc_output_context2(&format_, nullptr, "mp4", nullptr) < 0 || !format_)
         return false;
-    video = avformat_new_stream(format, nullptr);
-    packet = av_packet_alloc();
-    if (!video || !packet) {
+    video_ = avformat_new_stream(format_, nullptr);
+    packet_ = av_packet_alloc();
+    if (!video_ || !packet_) {
         release();
         return false;
     }
-    video->time_base = kMilliseconds;
-    video->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
-    video->codecpar->codec_id = description.h265 ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264;
-    video->codecpar->width = description.width;
-    video->codecpar->height = description.height;
+    video_->time_base = kMilliseconds;
+    video_->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+    video_->codecpar->codec_id = description.h265 ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264;
+    video_->codecpar->width = description.width;
+    video_->codecpar->height = description.height;
     if (description.audio && !openAudioEncoder()) {
         release();
         return false;
     }
     // "file:" keeps a folder or name with a colon from being taken for another protocol.
     const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(path);
-    if (avio_open(&format->pb, url.constData(), AVIO_FLAG_WRITE) < 0) {
+    if (avio_open(&format_->pb, url.constData(), AVIO_FLAG_WRITE) < 0) {
         release();
         return false;
     }
@@ -98,27 +98,27 @@ bool Mp4ChannelWriter::open(const QString& path, const ChannelDescription& descr
 bool Mp4ChannelWriter::openAudioEncoder()
 {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
-    if (!codec || !(aac = avcodec_alloc_context3(codec)))
+    if (!codec || !(aac_ = avcodec_alloc_context3(codec)))
         return false;
-    aac->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    aac->sample_rate = kSampleRate;
-    av_channel_layout_default(&aac->ch_layout, 1);
-    aac->bit_rate = kAacBitRate;
-    aac->time_base = AVRational{1, kSampleRate};
-    if (format->oformat->flags & AVFMT_GLOBALHEADER)
-        aac->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(aac, codec, nullptr) < 0)
+    aac_->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    aac_->sample_rate = kSampleRate;
+    av_channel_layout_default(&aac_->ch_layout, 1);
+    aac_->bit_rate = kAacBitRate;
+    aac_->time_base = AVRational{1, kSampleRate};
+    if (format_->oformat->flags & AVFMT_GLOBALHEADER)
+        aac_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(aac_, codec, nullptr) < 0)
         return false;
-    audio = avformat_new_stream(format, nullptr);
-    frame = av_frame_alloc();
-    if (!audio || !frame || avcodec_parameters_from_context(audio->codecpar, aac) < 0)
+    audio_ = avformat_new_stream(format_, nullptr);
+    frame_ = av_frame_alloc();
+    if (!audio_ || !frame_ || avcodec_parameters_from_context(audio_->codecpar, aac_) < 0)
         return false;
-    audio->time_base = aac->time_base;
-    frame->format = aac->sample_fmt;
-    frame->sample_rate = aac->sample_rate;
-    frame->nb_samples = aac->frame_size;
-    return av_channel_layout_copy(&frame->ch_layout, &aac->ch_layout) >= 0 &&
-           av_frame_get_buffer(frame, 0) >= 0;
+    audio_->time_base = aac_->time_base;
+    frame_->format = aac_->sample_fmt;
+    frame_->sample_rate = aac_->sample_rate;
+    frame_->nb_samples = aac_->frame_size;
+    return av_channel_layout_copy(&frame_->ch_layout, &aac_->ch_layout) >= 0 &&
+           av_frame_get_buffer(frame_, 0) >= 0;
 }
 
 // The parameter sets of the first key frame, through FFmpeg's extract_extradata filter.
@@ -129,7 +129,7 @@ bool Mp4ChannelWriter::takeParameterSets(const uint8_t* keyFrame, uint32_t size)
     if (!filter || av_bsf_alloc(filter, &bsf) < 0)
         return false;
     bsf->par_in->codec_type = AVMEDIA_TYPE_VIDEO;
-    bsf->par_in->codec_id = video->codecpar->codec_id;
+    bsf->par_in->codec_id = video_->codecpar->codec_id;
     bsf->time_base_in = kMilliseconds;
     AVPacket* in = av_packet_alloc();
     bool found = false;
@@ -142,9 +142,9 @@ bool Mp4ChannelWriter::takeParameterSets(const uint8_t* keyFrame, uint32_t size)
                 auto* copy = static_cast<uint8_t*>(av_mallocz(extraSize + AV_INPUT_BUFFER_PADDING_SIZE));
                 if (copy) {
                     std::memcpy(copy, extra, extraSize);
-                    av_freep(&video->codecpar->extradata);
-                    video->codecpar->extradata = copy;
-                    video->codecpar->extradata_size = int(extraSize);
+                    av_freep(&video_->codecpar->extradata);
+                    video_->codecpar->extradata = copy;
+                    video_->codecpar->extradata_size = int(extraSize);
                     found = true;
                 }
             }
@@ -159,121 +159,121 @@ bool Mp4ChannelWriter::startFile(const uint8_t* keyFrame, uint32_t size)
 {
     if (keyFrame)
         takeParameterSets(keyFrame, size);
-    headerWritten = avformat_write_header(format, nullptr) >= 0;
-    return headerWritten;
+    headerWritten_ = avformat_write_header(format_, nullptr) >= 0;
+    return headerWritten_;
 }
 
 bool Mp4ChannelWriter::writeVideo(const uint8_t* data, uint32_t size, bool keyFrame,
                                   uint64_t timestampMs)
 {
-    if (failed || !format)
+    if (failed_ || !format_)
         return false;
-    if (!headerWritten) {
+    if (!headerWritten_) {
         // Pictures before the first key frame cannot be decoded and are left out.
         if (!keyFrame)
             return true;
         if (!startFile(data, size)) {
-            failed = true;
+            failed_ = true;
             return false;
         }
     }
-    const int64_t time = clock.videoTime(timestampMs);
-    av_packet_unref(packet);
-    if (size > uint32_t(INT32_MAX) || av_new_packet(packet, int(size)) < 0)
+    const int64_t time = clock_.videoTime(timestampMs);
+    av_packet_unref(packet_);
+    if (size > uint32_t(INT32_MAX) || av_new_packet(packet_, int(size)) < 0)
         return true;
-    std::memcpy(packet->data, data, size);
-    packet->stream_index = video->index;
-    packet->pts = packet->dts = av_rescale_q(time, kMilliseconds, video->time_base);
-    packet->duration = av_rescale_q(frameIntervalMs(stream.frameRate), kMilliseconds, video->time_base);
+    std::memcpy(packet_->data, data, size);
+    packet_->stream_index = video_->index;
+    packet_->pts = packet_->dts = av_rescale_q(time, kMilliseconds, video_->time_base);
+    packet_->duration = av_rescale_q(frameIntervalMs(stream_.frameRate), kMilliseconds, video_->time_base);
     if (keyFrame)
-        packet->flags |= AV_PKT_FLAG_KEY;
-    av_write_frame(format, packet);  // a packet the muxer refuses is left out
-    av_packet_unref(packet);
+        packet_->flags |= AV_PKT_FLAG_KEY;
+    av_write_frame(format_, packet_);  // a packet the muxer refuses is left out
+    av_packet_unref(packet_);
     return true;
 }
 
 bool Mp4ChannelWriter::writeAudio(const int16_t* samples, uint32_t count, uint64_t timestampMs)
 {
-    if (failed || !format)
+    if (failed_ || !format_)
         return false;
     // Voice before the first picture has no picture to go with and is left out.
-    if (!aac || !headerWritten)
+    if (!aac_ || !headerWritten_)
         return true;
-    const int64_t target = clock.audioTime(timestampMs) * kSamplesPerMs;
-    if (target > queuedSamples + kSilenceAfterSamples) {
+    const int64_t target = clock_.audioTime(timestampMs) * kSamplesPerMs;
+    if (target > queuedSamples_ + kSilenceAfterSamples) {
         // Silence up to the voice's place, an encoder frame at a time so that a long pause
         // never piles up in memory.
-        for (int64_t gap = target - queuedSamples; gap > 0;) {
-            const int64_t step = std::min<int64_t>(gap, aac->frame_size);
-            pending.insert(pending.end(), size_t(step), 0.0f);
+        for (int64_t gap = target - queuedSamples_; gap > 0;) {
+            const int64_t step = std::min<int64_t>(gap, aac_->frame_size);
+            pending_.insert(pending_.end(), size_t(step), 0.0f);
             gap -= step;
             if (!encodePending(false))
                 return false;
         }
-        queuedSamples = target;
+        queuedSamples_ = target;
     }
     for (uint32_t i = 0; i < count; ++i)
-        pending.push_back(float(samples[i]) * kSampleScale);
-    queuedSamples += count;
+        pending_.push_back(float(samples[i]) * kSampleScale);
+    queuedSamples_ += count;
     return encodePending(false);
 }
 
 bool Mp4ChannelWriter::sendAudioFrame(int samples)
 {
-    if (av_frame_make_writable(frame) < 0)
+    if (av_frame_make_writable(frame_) < 0)
         return false;
-    auto* plane = reinterpret_cast<float*>(frame->data[0]);
-    std::copy(pending.begin(), pending.begin() + samples, plane);
-    std::fill(plane + samples, plane + aac->frame_size, 0.0f);
-    pending.erase(pending.begin(), pending.begin() + samples);
-    frame->nb_samples = aac->frame_size;
-    frame->pts = encodedSamples;
-    encodedSamples += aac->frame_size;
-    return avcodec_send_frame(aac, frame) >= 0 && drainEncoder();
+    auto* plane = reinterpret_cast<float*>(frame_->data[0]);
+    std::copy(pending_.begin(), pending_.begin() + samples, plane);
+    std::fill(plane + samples, plane + aac_->frame_size, 0.0f);
+    pending_.erase(pending_.begin(), pending_.begin() + samples);
+    frame_->nb_samples = aac_->frame_size;
+    frame_->pts = encodedSamples_;
+    encodedSamples_ += aac_->frame_size;
+    return avcodec_send_frame(aac_, frame_) >= 0 && drainEncoder();
 }
 
 bool Mp4ChannelWriter::drainEncoder()
 {
-    av_packet_unref(packet);
-    while (avcodec_receive_packet(aac, packet) >= 0) {
-        packet->stream_index = audio->index;
-        av_packet_rescale_ts(packet, aac->time_base, audio->time_base);
-        av_write_frame(format, packet);
-        av_packet_unref(packet);
+    av_packet_unref(packet_);
+    while (avcodec_receive_packet(aac_, packet_) >= 0) {
+        packet_->stream_index = audio_->index;
+        av_packet_rescale_ts(packet_, aac_->time_base, audio_->time_base);
+        av_write_frame(format_, packet_);
+        av_packet_unref(packet_);
     }
     return true;
 }
 
 bool Mp4ChannelWriter::encodePending(bool final)
 {
-    const size_t frameSize = size_t(aac->frame_size);
-    while (pending.size() >= frameSize) {
+    const size_t frameSize = size_t(aac_->frame_size);
+    while (pending_.size() >= frameSize) {
         if (!sendAudioFrame(int(frameSize)))
             return false;
     }
     if (!final)
         return true;
     // The last samples go out as a frame padded with silence, then the encoder is emptied.
-    if (!pending.empty() && !sendAudioFrame(int(pending.size())))
+    if (!pending_.empty() && !sendAudioFrame(int(pending_.size())))
         return false;
-    avcodec_send_frame(aac, nullptr);
+    avcodec_send_frame(aac_, nullptr);
     return drainEncoder();
 }
 
 bool Mp4ChannelWriter::close()
 {
-    if (!format)
+    if (!format_)
         return false;
-    bool ok = !failed;
-    if (!headerWritten)
+    bool ok = !failed_;
+    if (!headerWritten_)
         ok = startFile(nullptr, 0) && ok;
-    if (headerWritten) {
-        if (aac)
+    if (headerWritten_) {
+        if (aac_)
             ok = encodePending(true) && ok;
-        ok = av_write_trailer(format) >= 0 && ok;
+        ok = av_write_trailer(format_) >= 0 && ok;
     }
-    if (format->pb)
-        ok = avio_closep(&format->pb) >= 0 && ok;
+    if (format_->pb)
+        ok = avio_closep(&format_->pb) >= 0 && ok;
     release();
     return ok;
 }

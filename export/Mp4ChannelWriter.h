@@ -24,7 +24,7 @@ public:
     bool open(const QString& path, const ChannelDescription& description) override;
     bool writeVideo(const uint8_t* data, uint32_t size, bool keyFrame, uint64_t timestampMs) override;
     bool writeAudio(const int16_t* samples, uint32_t count, uint64_t timestampMs) override;
-    void startSegment() override { clock.breakContinuity(); }
+    void startSegment() override { clock_.breakContinuity(); }
     bool close() override;
     QString currentPath() const override { return path_; }
 
@@ -38,17 +38,17 @@ private:
     void release();
 
     QString path_;
-    ChannelDescription stream;
-    MediaClock clock;
-    AVFormatContext* format = nullptr;
-    AVStream* video = nullptr;
-    AVStream* audio = nullptr;
-    AVCodecContext* aac = nullptr;
-    AVFrame* frame = nullptr;
-    AVPacket* packet = nullptr;
-    bool headerWritten = false;
-    bool failed = false;
-    std::vector<float> pending;   // samples not yet encoded
-    int64_t queuedSamples = 0;    // output time of the next sample, in samples
-    int64_t encodedSamples = 0;   // presentation time of the next encoder frame
+    ChannelDescription stream_;
+    MediaClock clock_;
+    AVFormatContext* format_ = nullptr;
+    AVStream* video_ = nullptr;
+    AVStream* audio_ = nullptr;
+    AVCodecContext* aac_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    bool headerWritten_ = false;
+    bool failed_ = false;
+    std::vector<float> pending_;   // samples not yet encoded
+    int64_t queuedSamples_ = 0;    // output time of the next sample, in samples
+    int64_t encodedSamples_ = 0;   // presentation time of the next encoder frame
 };

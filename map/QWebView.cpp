@@ -10,57 +10,57 @@
 
 QWebView::QWebView(QWidget* parent)
 {
-    jsData = new QWebJsData;
-    connect(jsData, &QWebJsData::receiveDataFromJs, this, &QWebView::receiveDataFromJs);
-    web = new miniblink(parent);
-    connect(web, &miniblink::loadFinished, this, QOverload<>::of(&QWebView::loadFinished));
-    connect(web, &miniblink::loadFinished, this, QOverload<bool>::of(&QWebView::loadFinished));
-    connect(web, &miniblink::receiveDataFromJs, this, &QWebView::receiveDataFromJs);
-    web->setContextMenuPolicy(Qt::NoContextMenu);
+    jsData_ = new QWebJsData;
+    connect(jsData_, &QWebJsData::receiveDataFromJs, this, &QWebView::receiveDataFromJs);
+    web_ = new miniblink(parent);
+    connect(web_, &miniblink::loadFinished, this, QOverload<>::of(&QWebView::loadFinished));
+    connect(web_, &miniblink::loadFinished, this, QOverload<bool>::of(&QWebView::loadFinished));
+    connect(web_, &miniblink::receiveDataFromJs, this, &QWebView::receiveDataFromJs);
+    web_->setContextMenuPolicy(Qt::NoContextMenu);
 }
 
 QWebView::~QWebView()
 {
-    delete jsData;
+    delete jsData_;
 }
 
 miniblink* QWebView::widget() const
 {
-    return web.data();
+    return web_.data();
 }
 
 void QWebView::loadFinished() {}
 
 void QWebView::setLayout(QLayout* layout)
 {
-    if (web && layout)
-        layout->addWidget(web);
+    if (web_ && layout)
+        layout->addWidget(web_);
 }
 
 void QWebView::setVisible(bool visible)
 {
-    if (web)
-        web->setVisible(visible);
+    if (web_)
+        web_->setVisible(visible);
 }
 
 void QWebView::setBgColor(const QColor& color)
 {
-    if (web && web->hasEngine())
-        web->webView()->page()->setBackgroundColor(color);
+    if (web_ && web_->hasEngine())
+        web_->webView()->page()->setBackgroundColor(color);
 }
 
 void QWebView::load(const QString& url, const QString& html, const QString& baseUrl)
 {
-    if (!web)
+    if (!web_)
         return;
     if (!url.isEmpty())
-        web->load(url);
+        web_->load(url);
     else
-        web->setHtml(html, baseUrl);
+        web_->setHtml(html, baseUrl);
 }
 
 void QWebView::runJs(const QString& js)
 {
-    if (web && !js.isEmpty())
-        web->runJs(js);
+    if (web_ && !js.isEmpty())
+        web_->runJs(js);
 }

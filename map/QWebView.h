@@ -23,7 +23,7 @@ public:
 
     // The widget, or null once its parent has destroyed it.
     miniblink* widget() const;
-    QWebJsData* relay() const { return jsData; }
+    QWebJsData* relay() const { return jsData_; }
 
 signals:
     void loadFinished(bool ok);
@@ -42,6 +42,6 @@ private slots:
     void loadFinished();
 
 private:
-    QWebJsData* jsData = nullptr;   // owned
-    QPointer<miniblink> web;        // owned by the parent widget
+    QWebJsData* jsData_ = nullptr;   // owned
+    QPointer<miniblink> web_;        // owned by the parent widget
 };

@@ -66,26 +66,26 @@ miniblink::~miniblink()
 {
     *alive = false;
     // The page must go before the profile it was made with.
-    delete view;
-    view = nullptr;
+    delete view_;
+    view_ = nullptr;
 }
 
 void miniblink::createView()
 {
-    profile = new QWebEngineProfile(this);
-    profile->scripts()->insert(relayScript());
-    messages = new PageMessages(this);
-    channel = new QWebChannel(this);
-    channel->registerObject(QString::fromLatin1(PageMessages::channelName()), messages);
-    view = new QWebEngineView(this);
-    view->setPage(new MapPage(profile, view));
-    view->setContextMenuPolicy(Qt::NoContextMenu);
-    view->page()->setWebChannel(channel);
-    view->page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    layout()->addWidget(view);
-    connect(messages, &PageMessages::messageReceived, this, &miniblink::receiveDataFromJs);
-    connect(view, &QWebEngineView::loadFinished, this, &miniblink::loadFinished);
-    connect(view->page(), &QWebEnginePage::renderProcessTerminated, this,
+    profile_ = new QWebEngineProfile(this);
+    profile_->scripts()->insert(relayScript());
+    messages_ = new PageMessages(this);
+    channel_ = new QWebChannel(this);
+    channel_->registerObject(QString::fromLatin1(PageMessages::channelName()), messages_);
+    view_ = new QWebEngineView(this);
+    view_->setPage(new MapPage(profile_, view_));
+    view_->setContextMenuPolicy(Qt::NoContextMenu);
+    view_->page()->setWebChannel(channel_);
+    view_->page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    layout()->addWidget(view_);
+    connect(messages_, &PageMessages::messageReceived, this, &miniblink::receiveDataFromJs);
+    connect(view_, &QWebEngineView::loadFinished, this, &miniblink::loadFinished);
+    connect(view_->page(), &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
                 qWarning().noquote() << timeText() << "map web process ended, status" << int(status) << "code" << code;
                 emit engineFailed();
@@ -94,8 +94,8 @@ void miniblink::createView()
 
 void miniblink::load(const QString& url, bool file)
 {
-    if (view)
-        view->load(file ? QUrl::fromLocalFile(url) : QUrl(url));
+    if (view_)
+        view_->load(file ? QUrl::fromLocalFile(url) : QUrl(url));
 }
 
 void miniblink::load(const QString& url)
@@ -105,20 +105,20 @@ void miniblink::load(const QString& url)
 
 void miniblink::setHtml(const QString& html, const QString& baseUrl)
 {
-    if (view)
-        view->setHtml(html, QUrl(baseUrl));
+    if (view_)
+        view_->setHtml(html, QUrl(baseUrl));
 }
 
 void miniblink::runJs(const QString& js)
 {
-    if (view)
-        view->page()->runJavaScript(js);
+    if (view_)
+        view_->page()->runJavaScript(js);
 }
 
 void miniblink::evaluateJs(const QString& js, const std::function<void(const QVariant&)>& done)
 {
-    if (view)
-        view->page()->runJavaScript(js, [done, alive = alive](const QVariant& result) {
+    if (view_)
+        view_->page()->runJavaScript(js, [done, alive = alive](const QVariant& result) {
             if (*alive)
                 done(result);
         });

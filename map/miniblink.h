@@ -23,9 +23,9 @@ public:
     ~miniblink() override;
 
     // Whether a browser view exists (the engine could start).
-    bool hasEngine() const { return view != nullptr; }
+    bool hasEngine() const { return view_ != nullptr; }
     // The browser view, or null.
-    QWebEngineView* webView() const { return view; }
+    QWebEngineView* webView() const { return view_; }
     // Runs a script and hands its result to done on this thread (not at all without an engine,
     // nor once this widget is being destroyed).
     void evaluateJs(const QString& js, const std::function<void(const QVariant&)>& done);
@@ -45,10 +45,10 @@ public slots:
 private:
     void createView();
 
-    QWebEngineProfile* profile = nullptr;   // private to this view: nothing kept on disk
-    QWebEngineView* view = nullptr;
-    QWebChannel* channel = nullptr;
-    PageMessages* messages = nullptr;
+    QWebEngineProfile* profile_ = nullptr;   // private to this view: nothing kept on disk
+    QWebEngineView* view_ = nullptr;
+    QWebChannel* channel_ = nullptr;
+    PageMessages* messages_ = nullptr;
     // False from the start of the destruction on: the engine answers scripts still running with
     // an empty result when their page goes, and by then their callers may be gone.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);

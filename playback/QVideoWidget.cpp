@@ -187,7 +187,7 @@ void QVideoWidget::wake()
 
 void QVideoWidget::serveSnapshot()
 {
-    std::unique_lock<std::mutex> request(snapshotLock);
+    std::unique_lock<std::mutex> request(snapshotLock_);
     if (!snapshotWanted_)
         return;
     bool saved = false;
@@ -198,7 +198,7 @@ void QVideoWidget::serveSnapshot()
     snapshotSaved_ = saved;
     snapshotWanted_ = false;
     request.unlock();
-    snapshotDone.notify_all();
+    snapshotDone_.notify_all();
 }
 
 bool QVideoWidget::saveSnapshot(QString& path)
@@ -206,13 +206,13 @@ bool QVideoWidget::saveSnapshot(QString& path)
     path = QString::asprintf("%s/capture_%d.bmp", qPrintable(QDir::tempPath()), index_);
     if (!isOpen || !sdlReady_)
         return false;
-    std::unique_lock<std::mutex> request(snapshotLock);
+    std::unique_lock<std::mutex> request(snapshotLock_);
     snapshotPath_ = path;
     snapshotSaved_ = false;
     snapshotWanted_ = true;
     frameEvent.set();
     const bool answered =
-        snapshotDone.wait_for(request, kSnapshotWait, [this] { return !snapshotWanted_; });
+        snapshotDone_.wait_for(request, kSnapshotWait, [this] { return !snapshotWanted_; });
     if (!answered) {
         snapshotWanted_ = false;
         return false;

@@ -182,9 +182,9 @@ private:
     std::atomic<uint64_t> framesSkipped_{0};
 
     // A snapshot request from the GUI thread to the decode thread.
-    std::mutex snapshotLock;
-    std::condition_variable snapshotDone;     // waited on with snapshotLock
-    bool snapshotWanted_ = false;             // guarded by snapshotLock
-    bool snapshotSaved_ = false;              // guarded by snapshotLock
-    QString snapshotPath_;                    // guarded by snapshotLock
+    std::mutex snapshotLock_;
+    std::condition_variable snapshotDone_;     // waited on with snapshotLock_
+    bool snapshotWanted_ = false;             // guarded by snapshotLock_
+    bool snapshotSaved_ = false;              // guarded by snapshotLock_
+    QString snapshotPath_;                    // guarded by snapshotLock_
 };

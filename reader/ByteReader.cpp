@@ -4,17 +4,17 @@
 #include <cstring>
 
 ByteReader::ByteReader(const void* data, size_t size)
-    : m_data(static_cast<const uint8_t*>(data)), m_size(data ? size : 0)
+    : data_(static_cast<const uint8_t*>(data)), size_(data ? size : 0)
 {
 }
 
 bool ByteReader::seek(size_t pos)
 {
-    if (pos > m_size) {
-        m_ok = false;
+    if (pos > size_) {
+        ok_ = false;
         return false;
     }
-    m_pos = pos;
+    pos_ = pos;
     return true;
 }
 
@@ -26,16 +26,16 @@ bool ByteReader::skip(size_t count)
 bool ByteReader::take(size_t count)
 {
     if (count > remaining()) {
-        m_ok = false;
+        ok_ = false;
         return false;
     }
-    m_pos += count;
+    pos_ += count;
     return true;
 }
 
 const uint8_t* ByteReader::peek(size_t count) const
 {
-    return count <= remaining() ? m_data + m_pos : nullptr;
+    return count <= remaining() ? data_ + pos_ : nullptr;
 }
 
 uint8_t ByteReader::u8()
@@ -65,7 +65,7 @@ uint32_t ByteReader::u32()
 uint64_t ByteReader::u64()
 {
     if (remaining() < 8) {
-        m_ok = false;
+        ok_ = false;
         return 0;
     }
     const uint64_t low = u32();
@@ -92,28 +92,28 @@ bool ByteReader::bytes(void* dst, size_t count)
 }
 
 ByteWriter::ByteWriter(void* data, size_t size)
-    : m_data(static_cast<uint8_t*>(data)), m_size(data ? size : 0)
+    : data_(static_cast<uint8_t*>(data)), size_(data ? size : 0)
 {
 }
 
 bool ByteWriter::seek(size_t pos)
 {
-    if (pos > m_size) {
-        m_ok = false;
+    if (pos > size_) {
+        ok_ = false;
         return false;
     }
-    m_pos = pos;
+    pos_ = pos;
     return true;
 }
 
 uint8_t* ByteWriter::room(size_t count)
 {
     if (count > remaining()) {
-        m_ok = false;
+        ok_ = false;
         return nullptr;
     }
-    uint8_t* p = m_data + m_pos;
-    m_pos += count;
+    uint8_t* p = data_ + pos_;
+    pos_ += count;
     return p;
 }
 

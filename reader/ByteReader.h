@@ -12,10 +12,10 @@ class ByteReader {
 public:
     ByteReader(const void* data, size_t size);
 
-    size_t size() const { return m_size; }
-    size_t pos() const { return m_pos; }
-    size_t remaining() const { return m_size - m_pos; }
-    bool ok() const { return m_ok; }
+    size_t size() const { return size_; }
+    size_t pos() const { return pos_; }
+    size_t remaining() const { return size_ - pos_; }
+    bool ok() const { return ok_; }
 
     // Moves the cursor; fails (cursor unchanged) when the target lies beyond the end.
     bool seek(size_t pos);
@@ -34,19 +34,19 @@ public:
 private:
     bool take(size_t count);
 
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_pos = 0;
-    bool m_ok = true;
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+    bool ok_ = true;
 };
 
 class ByteWriter {
 public:
     ByteWriter(void* data, size_t size);
 
-    size_t pos() const { return m_pos; }
-    size_t remaining() const { return m_size - m_pos; }
-    bool ok() const { return m_ok; }
+    size_t pos() const { return pos_; }
+    size_t remaining() const { return size_ - pos_; }
+    bool ok() const { return ok_; }
     bool seek(size_t pos);
 
     void u8(uint8_t v);
@@ -60,8 +60,8 @@ public:
 private:
     uint8_t* room(size_t count);
 
-    uint8_t* m_data;
-    size_t m_size;
-    size_t m_pos = 0;
-    bool m_ok = true;
+    uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+    bool ok_ = true;
 };

@@ -77,10 +77,10 @@ QFileReader* createFileReader(const QString& path, int channel, bool writable, Q
             return reader.release();
         }
         last = reader->refusal();
-        if (reader->m_refusalStage == QFileReader::RefusalStage::Structure)
+        if (reader->refusalStage_ == QFileReader::RefusalStage::Structure)
             matched = last;
         // A file that cannot be opened at all is refused alike by every format.
-        if (reader->m_refusalStage == QFileReader::RefusalStage::FileAccess)
+        if (reader->refusalStage_ == QFileReader::RefusalStage::FileAccess)
             break;
     }
     const QString why = matched.isEmpty() ? last : matched;

@@ -37,10 +37,10 @@ QFileReader::QFileReader(int channel) : QFileReader(channel, formats::kNone)
 }
 
 QFileReader::QFileReader(int channel, const FormatTraits& traits)
-    : m_traits(&traits), m_channel(channel), m_alarmTable(new (std::nothrow) uint8_t[kAlarmTableSize])
+    : traits_(&traits), channel_(channel), alarmTable_(new (std::nothrow) uint8_t[kAlarmTableSize])
 {
-    if (m_alarmTable)
-        std::memset(m_alarmTable.get(), 0, 4);
+    if (alarmTable_)
+        std::memset(alarmTable_.get(), 0, 4);
 }
 
 QFileReader::~QFileReader()
@@ -55,9 +55,9 @@ bool QFileReader::open(const QString&, bool)
 
 void QFileReader::close()
 {
-    if (m_file) {
-        m_file->close();
-        m_file.reset();
+    if (file_) {
+        file_->close();
+        file_.reset();
     }
     resetCursor();
     clearIndex();
@@ -69,7 +69,7 @@ void QFileReader::getFileInfo(FileInfoRecord*) const
 
 bool QFileReader::isH265() const
 {
-    return m_h265;
+    return h265_;
 }
 
 void QFileReader::fixFile()
@@ -78,7 +78,7 @@ void QFileReader::fixFile()
 
 bool QFileReader::atEnd() const
 {
-    return !m_file || m_position >= m_fileSize;
+    return !file_ || position_ >= fileSize_;
 }
 
 void QFileReader::reservedA()
@@ -111,7 +111,7 @@ void QFileReader::seekToSecond(int)
 
 int QFileReader::elapsedSeconds() const
 {
-    return int((m_currentTime - m_startTime) / 1000);
+    return int((currentTime_ - startTime_) / 1000);
 }
 
 int QFileReader::duration() const
@@ -147,27 +147,27 @@ int QFileReader::videoHeight() const
 
 bool QFileReader::readFrame(int step, QMemUnit** out, bool aux)
 {
-    if (!m_file || atEnd())
+    if (!file_ || atEnd())
         return false;
     if (aux)
         return readNextAuxFrame(out);
     if (step == 1 || step == -1) {
         uint32_t offset = 0;
         {
-            QMutexLocker lock(&m_indexMutex);
+            QMutexLocker lock(&indexMutex_);
             if (step == 1) {
-                const int next = m_currentEntry + 1;
-                if (next >= int(m_index.size()))
+                const int next = currentEntry_ + 1;
+                if (next >= int(index_.size()))
                     return false;
-                m_currentEntry = next;
+                currentEntry_ = next;
             } else {
-                if (m_currentEntry <= 0)
+                if (currentEntry_ <= 0)
                     return false;
-                --m_currentEntry;
+                --currentEntry_;
             }
-            if (m_currentEntry >= int(m_index.size()))
+            if (currentEntry_ >= int(index_.size()))
                 return false;
-            offset = m_index[size_t(m_currentEntry)].offset;
+            offset = index_[size_t(currentEntry_)].offset;
         }
         if (offset == 0 || !seekToOffset(offset))
             return false;
@@ -195,25 +195,25 @@ void QFileReader::reservedB()
 
 void QFileReader::seekFilePos(uint32_t pos)
 {
-    if (m_file)
+    if (file_)
         seekToOffset(pos);
 }
 
 int64_t QFileReader::filePos() const
 {
-    return m_file ? m_position : 0;
+    return file_ ? position_ : 0;
 }
 
 int QFileReader::indexEntryCount() const
 {
-    QMutexLocker lock(&m_indexMutex);
-    return int(m_index.size());
+    QMutexLocker lock(&indexMutex_);
+    return int(index_.size());
 }
 
 int QFileReader::currentIndexEntry() const
 {
-    QMutexLocker lock(&m_indexMutex);
-    return m_currentEntry;
+    QMutexLocker lock(&indexMutex_);
+    return currentEntry_;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -224,17 +224,17 @@ int QFileReader::currentIndexEntry() const
 
 bool QFileReader::refuse(const QString& why, RefusalStage stage)
 {
-    m_refusal = why;
-    m_refusalStage = stage;
+    refusal_ = why;
+    refusalStage_ = stage;
     return false;
 }
 
 bool QFileReader::endsWithinFile(const QString& what, uint64_t end)
 {
-    if (end <= uint64_t(m_fileSize))
+    if (end <= uint64_t(fileSize_))
         return true;
     return refuse(QStringLiteral("%1 ends at %2, past the end of the file at %3")
-                      .arg(what, number(end), number(uint64_t(m_fileSize))));
+                      .arg(what, number(end), number(uint64_t(fileSize_))));
 }
 
 QString QFileReader::number(uint64_t value)
@@ -266,9 +266,9 @@ QString fileKind(mode_t mode)
 bool QFileReader::openFile(const QString& path, bool writable)
 {
     close();
-    m_refusal.clear();
-    m_refusalStage = RefusalStage::None;
-    if (!m_alarmTable)  // out of memory when the reader was made
+    refusal_.clear();
+    refusalStage_ = RefusalStage::None;
+    if (!alarmTable_)  // out of memory when the reader was made
         return refuse(QStringLiteral("out of memory"), RefusalStage::FileAccess);
     // Reads go through the reader's own read-ahead block, so the file itself is unbuffered.
     const QIODevice::OpenMode mode = (writable ? QIODevice::ReadWrite : QIODevice::ReadOnly) | QIODevice::Unbuffered;
@@ -309,11 +309,11 @@ bool QFileReader::openFile(const QString& path, bool writable)
     if (!file->open(mode))
         return refuse(QStringLiteral("cannot open: %1").arg(file->errorString()), RefusalStage::FileAccess);
 #endif
-    m_fileSize = file->size();
-    m_file = std::move(file);
-    m_path = path;
+    fileSize_ = file->size();
+    file_ = std::move(file);
+    path_ = path;
     resetCursor();
-    m_osPosition = 0;
+    osPosition_ = 0;
     return true;
 }
 
@@ -321,11 +321,11 @@ bool QFileReader::openHeader(const QString& path, bool writable, uint8_t* bytes,
 {
     if (!openFile(path, writable))
         return false;
-    const int64_t size = m_traits->headerSize;
+    const int64_t size = traits_->headerSize;
     const int64_t got = readUpTo(bytes, size);
     if (got < int64_t(kSignatureSize))
         return refuse(QStringLiteral("the file is %1 bytes long, too short for a recording")
-                          .arg(number(uint64_t(m_fileSize))),
+                          .arg(number(uint64_t(fileSize_))),
                       RefusalStage::Signature);
     ByteReader in(bytes, size_t(got));
     start.parse(in);
@@ -335,30 +335,30 @@ bool QFileReader::openHeader(const QString& path, bool writable, uint8_t* bytes,
                           .arg(QString::fromLatin1(found)),
                       RefusalStage::Signature);
     }
-    if (!m_traits->acceptsVersion(start.version))
+    if (!traits_->acceptsVersion(start.version))
         return refuse(QStringLiteral("unknown format version 0x%1").arg(start.version, 0, 16),
                       RefusalStage::Signature);
-    return endsWithinFile(QStringLiteral("%1 file header").arg(QLatin1String(m_traits->name)), uint64_t(size));
+    return endsWithinFile(QStringLiteral("%1 file header").arg(QLatin1String(traits_->name)), uint64_t(size));
 }
 
 bool QFileReader::reopenForWriting()
 {
-    if (m_file)
+    if (file_)
         return true;
-    if (m_path.isEmpty())
+    if (path_.isEmpty())
         return false;
-    const QString path = m_path;
+    const QString path = path_;
     return openFile(path, true);
 }
 
 void QFileReader::resetCursor()
 {
-    m_position = 0;
-    m_osPosition = -1;
-    m_aheadStart = 0;
-    m_aheadLength = 0;
-    m_fetchedEnd = -1;
-    m_blockSize = kSmallReadAhead;
+    position_ = 0;
+    osPosition_ = -1;
+    aheadStart_ = 0;
+    aheadLength_ = 0;
+    fetchedEnd_ = -1;
+    blockSize_ = kSmallReadAhead;
 }
 
 int64_t QFileReader::readAt(int64_t pos, uint8_t* dst, int64_t count)
@@ -373,9 +373,9 @@ int64_t QFileReader::readWithAhead(int64_t pos, uint8_t* dst, int64_t count, int
     ahead = 0;
 #ifdef Q_OS_UNIX
     // Positioned reads: one system call, no seek, the file offset untouched.
-    const int fd = m_file->handle();
+    const int fd = file_->handle();
     if (fd >= 0) {
-        iovec parts[2] = {{dst, size_t(count)}, {m_readAhead.get(), size_t(aheadSize)}};
+        iovec parts[2] = {{dst, size_t(count)}, {readAhead_.get(), size_t(aheadSize)}};
         ssize_t got;
         do {
             got = ::preadv(fd, parts, aheadSize > 0 ? 2 : 1, off_t(pos));
@@ -392,63 +392,63 @@ int64_t QFileReader::readWithAhead(int64_t pos, uint8_t* dst, int64_t count, int
         return got + readWithAhead(pos + got, dst + got, count - got, 0, ahead);
     }
 #endif
-    if (m_osPosition != pos) {
-        if (!m_file->seek(pos)) {
-            m_osPosition = -1;
+    if (osPosition_ != pos) {
+        if (!file_->seek(pos)) {
+            osPosition_ = -1;
             return 0;
         }
-        m_osPosition = pos;
+        osPosition_ = pos;
     }
-    const int64_t got = m_file->read(reinterpret_cast<char*>(dst), count);
+    const int64_t got = file_->read(reinterpret_cast<char*>(dst), count);
     if (got <= 0) {
-        m_osPosition = -1;
+        osPosition_ = -1;
         return 0;
     }
-    m_osPosition = pos + got;
+    osPosition_ = pos + got;
     return got;
 }
 
 int64_t QFileReader::readUpTo(void* dst, int64_t count)
 {
-    if (!m_file || count <= 0)
+    if (!file_ || count <= 0)
         return 0;
-    if (!m_readAhead)
-        m_readAhead.reset(new (std::nothrow) uint8_t[kMaxReadAhead]);
-    if (!m_readAhead)
+    if (!readAhead_)
+        readAhead_.reset(new (std::nothrow) uint8_t[kMaxReadAhead]);
+    if (!readAhead_)
         return 0;
     uint8_t* out = static_cast<uint8_t*>(dst);
     int64_t done = 0;
-    while (done < count && m_position < m_fileSize) {
-        const int64_t aheadEnd = m_aheadStart + m_aheadLength;
-        if (m_position >= m_aheadStart && m_position < aheadEnd) {
-            const int64_t n = std::min(count - done, aheadEnd - m_position);
-            std::memcpy(out + done, m_readAhead.get() + (m_position - m_aheadStart), size_t(n));
-            m_position += n;
+    while (done < count && position_ < fileSize_) {
+        const int64_t aheadEnd = aheadStart_ + aheadLength_;
+        if (position_ >= aheadStart_ && position_ < aheadEnd) {
+            const int64_t n = std::min(count - done, aheadEnd - position_);
+            std::memcpy(out + done, readAhead_.get() + (position_ - aheadStart_), size_t(n));
+            position_ += n;
             done += n;
             continue;
         }
         // Reading on right where the last fetch ended (the file is read front to back): fetch
         // ever larger blocks. After a skip (another channel's frames), fetch only enough for a
         // frame header and a small frame, so that skipped payloads are not read.
-        m_blockSize = m_position == m_fetchedEnd ? std::min(m_blockSize * 2, kMaxReadAhead) : kSmallReadAhead;
+        blockSize_ = position_ == fetchedEnd_ ? std::min(blockSize_ * 2, kMaxReadAhead) : kSmallReadAhead;
         const int64_t want = count - done;
-        if (want >= m_blockSize) {
+        if (want >= blockSize_) {
             // Large reads (payloads) go straight into the caller's buffer; the same system call
             // fetches the bytes after them (the next frame header) into the read-ahead block.
             int64_t ahead = 0;
-            const int64_t got = readWithAhead(m_position, out + done, want, m_blockSize, ahead);
-            m_aheadStart = m_position + want;
-            m_aheadLength = ahead;
-            m_position += got;
+            const int64_t got = readWithAhead(position_, out + done, want, blockSize_, ahead);
+            aheadStart_ = position_ + want;
+            aheadLength_ = ahead;
+            position_ += got;
             done += got;
-            m_fetchedEnd = got == want ? m_aheadStart + ahead : -1;
+            fetchedEnd_ = got == want ? aheadStart_ + ahead : -1;
             break;
         }
         int64_t unused = 0;
-        m_aheadStart = m_position;
-        m_aheadLength = readWithAhead(m_position, m_readAhead.get(), m_blockSize, 0, unused);
-        m_fetchedEnd = m_aheadStart + m_aheadLength;
-        if (m_aheadLength == 0)
+        aheadStart_ = position_;
+        aheadLength_ = readWithAhead(position_, readAhead_.get(), blockSize_, 0, unused);
+        fetchedEnd_ = aheadStart_ + aheadLength_;
+        if (aheadLength_ == 0)
             break;
     }
     return done;
@@ -456,59 +456,59 @@ int64_t QFileReader::readUpTo(void* dst, int64_t count)
 
 bool QFileReader::readExact(void* dst, int64_t count)
 {
-    if (!m_file || count < 0)
+    if (!file_ || count < 0)
         return false;
     return count == 0 || readUpTo(dst, count) == count;
 }
 
 bool QFileReader::seekTo(int64_t pos)
 {
-    if (!m_file || pos < 0)
+    if (!file_ || pos < 0)
         return false;
     // Positions past the end are taken as the end; nothing is read until the next read.
-    m_position = std::min(pos, m_fileSize);
+    position_ = std::min(pos, fileSize_);
     return true;
 }
 
 bool QFileReader::seekToOffset(uint64_t pos)
 {
-    return seekTo(pos >= uint64_t(m_fileSize) ? m_fileSize : int64_t(pos));
+    return seekTo(pos >= uint64_t(fileSize_) ? fileSize_ : int64_t(pos));
 }
 
 bool QFileReader::skipForward(int64_t count)
 {
-    if (!m_file || count < 0)
+    if (!file_ || count < 0)
         return false;
     // Clamp instead of adding past the end: a hostile length cannot move the cursor beyond it.
-    const int64_t room = m_fileSize - m_position;
-    return seekTo(count >= room ? m_fileSize : m_position + count);
+    const int64_t room = fileSize_ - position_;
+    return seekTo(count >= room ? fileSize_ : position_ + count);
 }
 
 bool QFileReader::writeAt(int64_t pos, const void* src, int64_t count)
 {
-    if (!m_file || pos < 0)
+    if (!file_ || pos < 0)
         return false;
-    m_aheadLength = 0;  // the read-ahead block may hold the bytes being replaced
-    m_osPosition = -1;
-    if (!m_file->seek(pos))
+    aheadLength_ = 0;  // the read-ahead block may hold the bytes being replaced
+    osPosition_ = -1;
+    if (!file_->seek(pos))
         return false;
-    const int64_t written = m_file->write(static_cast<const char*>(src), count);
+    const int64_t written = file_->write(static_cast<const char*>(src), count);
     if (written > 0) {
-        m_osPosition = pos + written;
-        m_position = pos + written;
-        m_fileSize = std::max(m_fileSize, m_position);
+        osPosition_ = pos + written;
+        position_ = pos + written;
+        fileSize_ = std::max(fileSize_, position_);
     }
     return written == count;
 }
 
 bool QFileReader::flushFile()
 {
-    if (!m_file || !m_file->flush())
+    if (!file_ || !file_->flush())
         return false;
 #ifdef Q_OS_UNIX
     int result;
     do {
-        result = ::fsync(m_file->handle());
+        result = ::fsync(file_->handle());
     } while (result != 0 && errno == EINTR);
     return result == 0;
 #else
@@ -541,8 +541,8 @@ constexpr int64_t kDurationFieldAt = 28;
 
 void QFileReader::rebuildIndexInPlace(int64_t at, const std::function<uint32_t(std::vector<uint8_t>& area)>& build)
 {
-    m_refusal.clear();
-    m_refusalStage = RefusalStage::None;
+    refusal_.clear();
+    refusalStage_ = RefusalStage::None;
     if (!reopenForWriting())
         return;
     try {
@@ -557,17 +557,17 @@ void QFileReader::rebuildIndexInPlace(int64_t at, const std::function<uint32_t(s
 bool QFileReader::writeRebuiltIndex(int64_t at, const std::vector<uint8_t>& area, uint32_t duration)
 {
     const int64_t size = int64_t(area.size());
-    if (!m_file)
+    if (!file_)
         return refuse(QStringLiteral("the file is not open"), RefusalStage::Repair);
     // The repair replaces bytes; it never makes a file longer.
     if (!endsWithinFile(QStringLiteral("index area"), uint64_t(at + size)))
-        return refuse(m_refusal, RefusalStage::Repair);
+        return refuse(refusal_, RefusalStage::Repair);
     std::vector<uint8_t> previous(area.size());
     uint8_t previousDuration[4];
     if (readAt(at, previous.data(), size) != size || readAt(kDurationFieldAt, previousDuration, 4) != 4)
-        return refuse(QStringLiteral("cannot read the old index: %1").arg(m_file->errorString()),
+        return refuse(QStringLiteral("cannot read the old index: %1").arg(file_->errorString()),
                       RefusalStage::Repair);
-    if (const int error = reserveRoom(*m_file, at, size))
+    if (const int error = reserveRoom(*file_, at, size))
         return refuse(QStringLiteral("no room to write the index: %1").arg(qt_error_string(error)),
                       RefusalStage::Repair);
     uint8_t durationBytes[4];
@@ -575,7 +575,7 @@ bool QFileReader::writeRebuiltIndex(int64_t at, const std::vector<uint8_t>& area
     field.u32(duration);
     if (writeAt(at, area.data(), size) && writeAt(kDurationFieldAt, durationBytes, 4) && flushFile())
         return true;
-    const QString why = m_file->errorString();
+    const QString why = file_->errorString();
     // Put back what was there; whatever of it the storage still takes.
     const bool restored = writeAt(at, previous.data(), size) && writeAt(kDurationFieldAt, previousDuration, 4) &&
                           flushFile();
@@ -616,9 +616,9 @@ bool QFileReader::readStoredFrame(StoredFrame& out)
 
 bool QFileReader::unreadFrameHeader()
 {
-    if (!m_file)
+    if (!file_)
         return false;
-    return seekTo(m_position - int64_t(frameHeaderSize(frameLayout())));
+    return seekTo(position_ - int64_t(frameHeaderSize(frameLayout())));
 }
 
 namespace {
@@ -657,7 +657,7 @@ const char* startFrameName(StartFrame rule)
 
 bool QFileReader::findStartFrame(StoredFrame& start)
 {
-    const StartFrame rule = m_traits->start;
+    const StartFrame rule = traits_->start;
     const QLatin1String what(startFrameName(rule));
     const bool checksSync = rule != StartFrame::FirstFrame && rule != StartFrame::KeyFrame;
     int passedOver = 0;
@@ -666,7 +666,7 @@ bool QFileReader::findStartFrame(StoredFrame& start)
     for (;;) {
         const int64_t at = filePos();
         if (!readStoredFrame(start))
-            return refuse(QStringLiteral("no %1 before the end of the file at %2").arg(what, number(uint64_t(m_fileSize))));
+            return refuse(QStringLiteral("no %1 before the end of the file at %2").arg(what, number(uint64_t(fileSize_))));
         if (checksSync && !start.header.hasSyncWords()) {
             if (rule != StartFrame::ResyncedKeyFrame)
                 return refuse(QStringLiteral("wrong sync words in the frame header at %1").arg(number(uint64_t(at))));
@@ -676,10 +676,10 @@ bool QFileReader::findStartFrame(StoredFrame& start)
                                   .arg(number(uint64_t(kMaxStartResyncBytes))));
             continue;
         }
-        if (acceptsAsStart(rule, start.header, m_channel))
+        if (acceptsAsStart(rule, start.header, channel_))
             return true;
-        if (++passedOver >= m_traits->startSearchFrames)
-            return refuse(QStringLiteral("no %1 among the first %2 frames").arg(what).arg(m_traits->startSearchFrames));
+        if (++passedOver >= traits_->startSearchFrames)
+            return refuse(QStringLiteral("no %1 among the first %2 frames").arg(what).arg(traits_->startSearchFrames));
         skipPayload(start.header);
     }
 }
@@ -692,29 +692,29 @@ bool QFileReader::readEveryFrame(QMemUnit** out, uint8_t channelBits)
     if (!readStoredFrame(frame) || !frame.header.hasSyncWords())
         return false;
     if (frame.type == FrameVideo)
-        m_currentTime = frame.header.timestamp;
+        currentTime_ = frame.header.timestamp;
     frame.header.typeChannel = uint8_t(frame.header.typeChannel | channelBits);
     return deliverFrame(frame.header, out, frame.type);
 }
 
 void QFileReader::logSeek(int seconds) const
 {
-    if (m_traits->seekLog == SeekLog::Pos)
+    if (traits_->seekLog == SeekLog::Pos)
         qDebug("dwPos = %d\r\n", seconds);
-    else if (m_traits->seekLog == SeekLog::TimeStamp)
+    else if (traits_->seekLog == SeekLog::TimeStamp)
         qDebug("dwTimeStamp = %d\r\n", seconds);
 }
 
 bool QFileReader::seekTarget(int seconds, const uint64_t* estimate, uint64_t& offset)
 {
     offset = lookupSecond(seconds);
-    if (offset != 0 && int64_t(offset) <= m_fileSize)
+    if (offset != 0 && int64_t(offset) <= fileSize_)
         return true;
     if (estimate && indexEntryCount() == 0) {
         offset = *estimate;
         return true;
     }
-    seekTo(m_fileSize);
+    seekTo(fileSize_);
     return false;
 }
 
@@ -724,7 +724,7 @@ void QFileReader::scanToVideoFrame(StoredFrame frame)
     for (;;) {
         if (frame.type == FrameVideo) {
             unreadFrameHeader();
-            m_currentTime = frame.header.timestamp;
+            currentTime_ = frame.header.timestamp;
             return;
         }
         skipPayload(frame.header);
@@ -758,9 +758,9 @@ bool QFileReader::deliverFrame(const FrameHeader& header, QMemUnit** out, uint8_
     if (!readExact(unit->data + kRecordHeaderSize, header.length))
         return false;
     unit->length = kRecordHeaderSize + header.length;
-    if (storedType == FrameGps && m_traits->gps == GpsPayload::TextDecoded)
+    if (storedType == FrameGps && traits_->gps == GpsPayload::TextDecoded)
         convertTextGpsPayload(*unit);
-    else if (storedType == FrameAudio && m_traits->audio == AudioPayload::VoiceHeaderAdded)
+    else if (storedType == FrameAudio && traits_->audio == AudioPayload::VoiceHeaderAdded)
         addVoiceFrameHeader(*unit);
     *out = unit.release();
     return true;
@@ -801,17 +801,17 @@ void QFileReader::addVoiceFrameHeader(QMemUnit& unit)
 
 void QFileReader::clearIndex()
 {
-    QMutexLocker lock(&m_indexMutex);
-    m_index.clear();
-    m_index.shrink_to_fit();
-    m_currentEntry = 0;
+    QMutexLocker lock(&indexMutex_);
+    index_.clear();
+    index_.shrink_to_fit();
+    currentEntry_ = 0;
 }
 
 void QFileReader::appendIndexEntry(const IndexEntry& entry)
 {
-    QMutexLocker lock(&m_indexMutex);
-    if (m_index.size() < size_t(kMaxIndexEntries))
-        m_index.push_back(entry);
+    QMutexLocker lock(&indexMutex_);
+    if (index_.size() < size_t(kMaxIndexEntries))
+        index_.push_back(entry);
 }
 
 bool QFileReader::readStoredIndex(int64_t at, size_t count, const QString& what, std::vector<IndexEntry>& stored)
@@ -833,7 +833,7 @@ bool QFileReader::readStoredIndex(int64_t at, size_t count, const QString& what,
 
 void QFileReader::appendStoredIndex(const std::vector<IndexEntry>& stored)
 {
-    if (m_traits->index == IndexRule::SkipZeroEntries) {
+    if (traits_->index == IndexRule::SkipZeroEntries) {
         int zeroEntries = 0;
         for (const IndexEntry& e : stored) {
             if (e.time == 0 && e.offset == 0) {
@@ -845,16 +845,16 @@ void QFileReader::appendStoredIndex(const std::vector<IndexEntry>& stored)
         }
         return;
     }
-    const bool sizeCheck = m_fileSize < (int64_t(1) << 32);
+    const bool sizeCheck = fileSize_ < (int64_t(1) << 32);
     uint32_t previous = 0;
     for (const IndexEntry& e : stored) {
-        if (sizeCheck && int64_t(e.offset) >= m_fileSize)
+        if (sizeCheck && int64_t(e.offset) >= fileSize_)
             break;
-        if (uint32_t(e.offset - previous) > m_traits->indexMaxGap)
+        if (uint32_t(e.offset - previous) > traits_->indexMaxGap)
             break;
         if (e.time == 0 && e.offset == 0)
             break;
-        if (m_traits->indexStopsAtAllOnes && e.time == 0xFFFFFFFFu && e.offset == 0xFFFFFFFFu)
+        if (traits_->indexStopsAtAllOnes && e.time == 0xFFFFFFFFu && e.offset == 0xFFFFFFFFu)
             break;
         appendIndexEntry(e);
         previous = e.offset;
@@ -863,35 +863,35 @@ void QFileReader::appendStoredIndex(const std::vector<IndexEntry>& stored)
 
 uint32_t QFileReader::lookupSecond(int n)
 {
-    QMutexLocker lock(&m_indexMutex);
-    if (n < 0 || n >= int(m_index.size()))
+    QMutexLocker lock(&indexMutex_);
+    if (n < 0 || n >= int(index_.size()))
         return 0;
-    m_currentEntry = n;
-    return m_index[size_t(n)].offset;
+    currentEntry_ = n;
+    return index_[size_t(n)].offset;
 }
 
 bool QFileReader::indexEntryAt(int n, IndexEntry& out) const
 {
-    QMutexLocker lock(&m_indexMutex);
-    if (n < 0 || n >= int(m_index.size()))
+    QMutexLocker lock(&indexMutex_);
+    if (n < 0 || n >= int(index_.size()))
         return false;
-    out = m_index[size_t(n)];
+    out = index_[size_t(n)];
     return true;
 }
 
 uint32_t QFileReader::indexTimeSpan() const
 {
-    QMutexLocker lock(&m_indexMutex);
-    if (m_index.empty())
+    QMutexLocker lock(&indexMutex_);
+    if (index_.empty())
         return 0;
-    return m_index.back().time - m_index.front().time;
+    return index_.back().time - index_.front().time;
 }
 
 uint64_t QFileReader::estimatedOffset(int64_t base, uint32_t durationSeconds, int seconds) const
 {
-    if (durationSeconds == 0 || seconds < 0 || m_fileSize <= base)
+    if (durationSeconds == 0 || seconds < 0 || fileSize_ <= base)
         return 0;
-    const uint64_t perSecond = uint64_t(m_fileSize - base) / durationSeconds;
+    const uint64_t perSecond = uint64_t(fileSize_ - base) / durationSeconds;
     // Saturate rather than wrap: the result is only used as a seek target, clamped to the end.
     if (seconds != 0 && perSecond > UINT64_MAX / uint64_t(seconds))
         return UINT64_MAX;

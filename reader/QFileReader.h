@@ -63,22 +63,22 @@ public:
     // Why the last open refused the file, or why the last repair failed, with the numbers of the
     // check that failed ("index area ends at 30,000, past the end of the file at 20,012");
     // empty after a successful open or repair.
-    const QString& refusal() const { return m_refusal; }
+    const QString& refusal() const { return refusal_; }
     // What sets this reader's format version apart from the others of its family.
-    const FormatTraits& traits() const { return *m_traits; }
-    const QString& name() const { return m_name; }
-    const QString& path() const { return m_path; }
-    int channel() const { return m_channel; }
-    void setH265(bool h265) { m_h265 = h265; }
-    int64_t fileSize() const { return m_fileSize; }
-    uint64_t startTime() const { return m_startTime; }
-    uint64_t currentTime() const { return m_currentTime; }
-    bool isOpen() const { return m_file != nullptr; }
+    const FormatTraits& traits() const { return *traits_; }
+    const QString& name() const { return name_; }
+    const QString& path() const { return path_; }
+    int channel() const { return channel_; }
+    void setH265(bool h265) { h265_ = h265; }
+    int64_t fileSize() const { return fileSize_; }
+    uint64_t startTime() const { return startTime_; }
+    uint64_t currentTime() const { return currentTime_; }
+    bool isOpen() const { return file_ != nullptr; }
     int indexEntryCount() const;
     int currentIndexEntry() const;
     // The 43,200-byte alarm table and whether open read it completely from the file.
-    const uint8_t* alarmTable() const { return m_alarmTable.get(); }
-    bool alarmTableValid() const { return m_alarmTableValid; }
+    const uint8_t* alarmTable() const { return alarmTable_.get(); }
+    bool alarmTableValid() const { return alarmTableValid_; }
 
     // How far the search for the first key frame steps over stray bytes before giving up.
     static constexpr int64_t kMaxStartResyncBytes = 4 * 1024 * 1024;
@@ -108,7 +108,7 @@ protected:
     // Opens the file and reads the traits' header size into `bytes`: refuses a file without the
     // signature or this format's version word, or one that ends inside the header.
     bool openHeader(const QString& path, bool writable, uint8_t* bytes, FileHeaderStart& start);
-    bool reopenForWriting();   // reopens m_path read-write when no file is open
+    bool reopenForWriting();   // reopens path_ read-write when no file is open
     bool readExact(void* dst, int64_t count);   // true only when all count bytes were read
     int64_t readUpTo(void* dst, int64_t count); // bytes read, 0 on failure
     bool seekTo(int64_t pos);                   // positions past the end are clamped to the end
@@ -140,7 +140,7 @@ protected:
         FrameHeader header;
         uint8_t type = 0;
     };
-    FrameLayout frameLayout() const { return m_traits->frameLayout; }
+    FrameLayout frameLayout() const { return traits_->frameLayout; }
     // Reads one frame header at the file position. Fails on a short read.
     bool readFrameHeader(FrameHeader& out);
     bool readStoredFrame(StoredFrame& out);
@@ -177,7 +177,7 @@ protected:
     // Skips a frame's payload by seeking past it.
     bool skipPayload(const FrameHeader& header);
 
-    // --- second index (guarded by m_indexMutex) ---
+    // --- second index (guarded by indexMutex_) ---
     void clearIndex();
     void appendIndexEntry(const IndexEntry& entry);   // ignored beyond kMaxIndexEntries
     // Sets the current entry to n and gives its offset; 0 (current entry unchanged) when missing.
@@ -197,40 +197,40 @@ protected:
     // Shared seek rule: (file size - base) / duration * seconds, in unsigned 64-bit arithmetic.
     uint64_t estimatedOffset(int64_t base, uint32_t durationSeconds, int seconds) const;
 
-    const FormatTraits* m_traits;      // this reader's row of the format table
-    QString m_refusal;                 // why the last open or repair failed
-    RefusalStage m_refusalStage = RefusalStage::None;
+    const FormatTraits* traits_;      // this reader's row of the format table
+    QString refusal_;                 // why the last open or repair failed
+    RefusalStage refusalStage_ = RefusalStage::None;
 
-    std::unique_ptr<QFile> m_file;     // the open file (unbuffered); null when closed
-    QString m_path;                    // kept so that fixFile can reopen the file
-    int64_t m_fileSize = 0;            // taken when the file is opened
-    QString m_name;                    // header text in the local 8-bit code page
-    bool m_h265 = false;               // set by the factory, never read from the file
-    int m_channel = 0;                 // requested channel, then the channel delivered
+    std::unique_ptr<QFile> file_;     // the open file (unbuffered); null when closed
+    QString path_;                    // kept so that fixFile can reopen the file
+    int64_t fileSize_ = 0;            // taken when the file is opened
+    QString name_;                    // header text in the local 8-bit code page
+    bool h265_ = false;               // set by the factory, never read from the file
+    int channel_ = 0;                 // requested channel, then the channel delivered
 
     // Reading cursor over the file: the logical position, where the operating system's file
     // offset stands (-1 unknown), and one read-ahead block that serves frame headers and small
-    // frames without a system call each. Seeks only move m_position. The block grows while the
+    // frames without a system call each. Seeks only move position_. The block grows while the
     // file is read front to back and shrinks to a frame header's worth after a skip.
     static constexpr int64_t kMaxReadAhead = 256 * 1024;
     static constexpr int64_t kSmallReadAhead = 512;
-    int64_t m_position = 0;
-    int64_t m_osPosition = -1;
-    std::unique_ptr<uint8_t[]> m_readAhead;  // kMaxReadAhead bytes once used
-    int64_t m_aheadStart = 0;
-    int64_t m_aheadLength = 0;
-    int64_t m_fetchedEnd = -1;               // file offset after the last bytes fetched
-    int64_t m_blockSize = kSmallReadAhead;
+    int64_t position_ = 0;
+    int64_t osPosition_ = -1;
+    std::unique_ptr<uint8_t[]> readAhead_;  // kMaxReadAhead bytes once used
+    int64_t aheadStart_ = 0;
+    int64_t aheadLength_ = 0;
+    int64_t fetchedEnd_ = -1;               // file offset after the last bytes fetched
+    int64_t blockSize_ = kSmallReadAhead;
 
-    mutable QMutex m_indexMutex;       // guards m_currentEntry and m_index
-    int m_currentEntry = 0;            // guarded by m_indexMutex
-    std::vector<IndexEntry> m_index;   // guarded by m_indexMutex
+    mutable QMutex indexMutex_;       // guards currentEntry_ and index_
+    int currentEntry_ = 0;            // guarded by indexMutex_
+    std::vector<IndexEntry> index_;   // guarded by indexMutex_
 
-    uint64_t m_startTime = 0;          // timestamp of the frame that starts the recording
-    uint64_t m_currentTime = 0;        // timestamp of the last video frame read or sought to
+    uint64_t startTime_ = 0;          // timestamp of the frame that starts the recording
+    uint64_t currentTime_ = 0;        // timestamp of the last video frame read or sought to
 
-    std::unique_ptr<uint8_t[]> m_alarmTable;  // kAlarmTableSize bytes, first four zero
-    bool m_alarmTableValid = false;           // true when open read the whole table
+    std::unique_ptr<uint8_t[]> alarmTable_;  // kAlarmTableSize bytes, first four zero
+    bool alarmTableValid_ = false;           // true when open read the whole table
 
 private:
     // Replaces a text GPS payload at offset 22 by the 40-byte decoded record (the length field of

@@ -70,20 +70,20 @@ bool QFileReaderV120::open(const QString& path, bool writable)
 bool QFileReaderV120::openAndMeasure(const QString& path, bool writable)
 {
     uint8_t bytes[V120FileHeader::kSize];
-    if (!openHeader(path, writable, bytes, m_header))
+    if (!openHeader(path, writable, bytes, header_))
         return false;
     ByteReader rest(bytes, sizeof bytes);
     rest.seek(FileHeaderStart::kSize);
-    m_header.parseRest(rest);
+    header_.parseRest(rest);
 
     StoredFrame first;
     if (!endsWithinFile(QStringLiteral("first frame header"), V120FileHeader::kSize + kFrameHeaderSize))
         return false;
     if (!seekTo(int64_t(V120FileHeader::kSize)) || !readStoredFrame(first))
         return refuse(QStringLiteral("cannot read the first frame header"));
-    m_startTime = m_currentTime = first.header.timestamp;
+    startTime_ = currentTime_ = first.header.timestamp;
 
-    if (m_header.version == kVersion102)
+    if (header_.version == kVersion102)
         readTrailer();
     measureDuration();
     readSecondIndex();
@@ -94,15 +94,15 @@ bool QFileReaderV120::openAndMeasure(const QString& path, bool writable)
 bool QFileReaderV120::readTrailer()
 {
     uint8_t bytes[kTrailerSize];
-    if (m_fileSize < kTrailerSize || !seekTo(m_fileSize - kTrailerSize) ||
+    if (fileSize_ < kTrailerSize || !seekTo(fileSize_ - kTrailerSize) ||
         !readExact(bytes, sizeof bytes))
         return false;
     ByteReader in(bytes, sizeof bytes);
     if (in.u32() != kTrailerWord1 || in.u32() != kTrailerWord2)
         return false;
-    m_header.duration = in.u32();
-    m_header.indexOffset = in.u32();
-    m_header.indexSize = in.u32();
+    header_.duration = in.u32();
+    header_.indexOffset = in.u32();
+    header_.indexSize = in.u32();
     return true;
 }
 
@@ -114,7 +114,7 @@ void QFileReaderV120::measureDuration()
         return;
     // The span runs from the first video frame to a late one; like the index-based durations of
     // the other formats, the second that the span starts in counts as a whole second.
-    m_header.duration = (span + 1000) / 1000;
+    header_.duration = (span + 1000) / 1000;
 }
 
 bool QFileReaderV120::findFirstVideoTimestamp(uint64_t& t1)
@@ -136,8 +136,8 @@ bool QFileReaderV120::findFirstVideoTimestamp(uint64_t& t1)
 
 bool QFileReaderV120::findLateVideoSpan(uint64_t t1, uint32_t& span)
 {
-    const int64_t highest = m_fileSize - kFrameHeaderSize;
-    const int64_t lowest = std::max<int64_t>(0, m_fileSize - kBackScanBytes);
+    const int64_t highest = fileSize_ - kFrameHeaderSize;
+    const int64_t lowest = std::max<int64_t>(0, fileSize_ - kBackScanBytes);
     std::vector<uint8_t> block(size_t(kScanBlock + kFrameHeaderSize - 1));
     int passOver = kPassedOverAtFirst;
     for (int64_t hi = highest; hi >= lowest; hi -= kScanBlock) {
@@ -170,14 +170,14 @@ bool QFileReaderV120::findLateVideoSpan(uint64_t t1, uint32_t& span)
 
 void QFileReaderV120::readSecondIndex()
 {
-    const int64_t at = m_header.indexOffset;
-    if (at == 0 || m_header.indexSize == 0 || at >= m_fileSize)
+    const int64_t at = header_.indexOffset;
+    if (at == 0 || header_.indexSize == 0 || at >= fileSize_)
         return;
     // Whole entries only, no more than the file holds after the index position and no more than
     // a reader keeps.
     const uint64_t announced =
-        (uint64_t(m_header.indexSize) + kIndexEntrySize - 1) / kIndexEntrySize;
-    const uint64_t inFile = uint64_t(m_fileSize - at) / kIndexEntrySize;
+        (uint64_t(header_.indexSize) + kIndexEntrySize - 1) / kIndexEntrySize;
+    const uint64_t inFile = uint64_t(fileSize_ - at) / kIndexEntrySize;
     const uint64_t count = std::min({announced, inFile, uint64_t(kMaxIndexEntries)});
     std::vector<uint8_t> bytes(size_t(count * kIndexEntrySize));
     if (!seekTo(at) || !readExact(bytes.data(), int64_t(bytes.size())))
@@ -198,11 +198,11 @@ void QFileReaderV120::getFileInfo(FileInfoRecord* info) const
 {
     if (!info)
         return;
-    m_header.fillFileInfo(*info);
-    info->frameRate = m_header.frameRate;
-    info->width = m_header.width;
-    info->height = m_header.height;
-    info->audioCode = m_header.audioCode;
+    header_.fillFileInfo(*info);
+    info->frameRate = header_.frameRate;
+    info->width = header_.width;
+    info->height = header_.height;
+    info->audioCode = header_.audioCode;
 }
 
 void QFileReaderV120::fixFile()
@@ -212,32 +212,32 @@ void QFileReaderV120::fixFile()
 
 int QFileReaderV120::audioType() const
 {
-    return m_header.audioCode;
+    return header_.audioCode;
 }
 
 int QFileReaderV120::duration() const
 {
-    return int(m_header.duration);
+    return int(header_.duration);
 }
 
 bool QFileReaderV120::hasAudio() const
 {
-    return m_header.audioFlag != 0;
+    return header_.audioFlag != 0;
 }
 
 int QFileReaderV120::frameRate() const
 {
-    return m_header.frameRate;
+    return header_.frameRate;
 }
 
 int QFileReaderV120::videoWidth() const
 {
-    return m_header.width;
+    return header_.width;
 }
 
 int QFileReaderV120::videoHeight() const
 {
-    return m_header.height;
+    return header_.height;
 }
 
 void QFileReaderV120::rewind()
@@ -267,9 +267,9 @@ bool QFileReaderV120::readNextAuxFrame(QMemUnit** out)
 
 void QFileReaderV120::seekToSecond(int seconds)
 {
-    if (!isOpen() || m_header.duration == 0 || seconds < 0)
+    if (!isOpen() || header_.duration == 0 || seconds < 0)
         return;
-    const uint64_t estimate = estimatedOffset(int64_t(V120FileHeader::kSize), m_header.duration, seconds);
+    const uint64_t estimate = estimatedOffset(int64_t(V120FileHeader::kSize), header_.duration, seconds);
     uint64_t offset = 0;
     if (!seekTarget(seconds, &estimate, offset))
         return;
@@ -289,7 +289,7 @@ void QFileReaderV120::seekToSecond(int seconds)
 bool QFileReaderV120::findSyncWords(int64_t from, int64_t& found)
 {
     // Sync words that end exactly at the end of the file do not count: nothing can follow them.
-    const int64_t highest = std::min(m_fileSize - kSyncWordsSize - 1, from + kMaxResyncBytes);
+    const int64_t highest = std::min(fileSize_ - kSyncWordsSize - 1, from + kMaxResyncBytes);
     std::vector<uint8_t> block(size_t(kScanBlock + kSyncWordsSize - 1));
     for (int64_t lo = from; lo <= highest; lo += kScanBlock) {
         const int64_t hi = std::min(highest, lo + kScanBlock - 1);

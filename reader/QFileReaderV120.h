@@ -42,7 +42,7 @@ public:
     bool readNextAuxFrame(QMemUnit** out) override;
     void rewind() override;
 
-    const V120FileHeader& header120() const { return m_header; }
+    const V120FileHeader& header120() const { return header_; }
 
     // Frame headers examined from the front for the first video frame.
     static constexpr int kFrontScanFrames = 100;
@@ -63,5 +63,5 @@ private:
     // From `from`, finds the next position where both sync words stand, within kMaxResyncBytes.
     bool findSyncWords(int64_t from, int64_t& found);
 
-    V120FileHeader m_header;
+    V120FileHeader header_;
 };

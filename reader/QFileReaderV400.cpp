@@ -30,33 +30,33 @@ QFileReaderV400::QFileReaderV400(int channel, const FormatTraits& traits) : QFil
 
 int64_t QFileReaderV400::framesStart() const
 {
-    return int64_t(V400FileHeader::kSize) + int64_t(kIndexEntrySize) * m_header400.indexCount;
+    return int64_t(V400FileHeader::kSize) + int64_t(kIndexEntrySize) * header400_.indexCount;
 }
 
 bool QFileReaderV400::open(const QString& path, bool writable)
 {
     uint8_t bytes[V400FileHeader::kSize];
-    if (!openHeader(path, writable, bytes, m_header400))
+    if (!openHeader(path, writable, bytes, header400_))
         return false;
     ByteReader rest(bytes, sizeof bytes);
     rest.seek(FileHeaderStart::kSize);
-    m_header400.parseRest(rest);
+    header400_.parseRest(rest);
 
     // All C entries must be in the file; only the first kMaxIndexEntries are read and kept.
-    if (!endsWithinFile(QStringLiteral("index of %1 entries").arg(number(m_header400.indexCount)),
+    if (!endsWithinFile(QStringLiteral("index of %1 entries").arg(number(header400_.indexCount)),
                         uint64_t(framesStart())))
         return false;
     std::vector<IndexEntry> stored;
-    const size_t count = std::min<size_t>(m_header400.indexCount, size_t(kMaxIndexEntries));
+    const size_t count = std::min<size_t>(header400_.indexCount, size_t(kMaxIndexEntries));
     if (!readStoredIndex(int64_t(V400FileHeader::kSize), count, QStringLiteral("index"), stored))
         return false;
     appendStoredIndex(stored);
-    m_header400.duration = (indexTimeSpan() + 1000) / 1000;
+    header400_.duration = (indexTimeSpan() + 1000) / 1000;
 
     StoredFrame start;
     if (!seekTo(framesStart()) || !findStartFrame(start))
         return false;
-    m_startTime = m_currentTime = start.header.timestamp;
+    startTime_ = currentTime_ = start.header.timestamp;
     rewind();
     return true;
 }
@@ -70,11 +70,11 @@ void QFileReaderV400::getFileInfo(FileInfoRecord* info) const
 {
     if (!info)
         return;
-    m_header400.fillFileInfo(*info);
-    info->frameRate = m_header400.frameRate;
-    info->width = m_header400.width;
-    info->height = m_header400.height;
-    info->audioCode = m_header400.audioCode;
+    header400_.fillFileInfo(*info);
+    info->frameRate = header400_.frameRate;
+    info->width = header400_.width;
+    info->height = header400_.height;
+    info->audioCode = header400_.audioCode;
 }
 
 void QFileReaderV400::fixFile()
@@ -86,40 +86,40 @@ void QFileReaderV400::fixFile()
 
 int QFileReaderV400::audioType() const
 {
-    return m_header400.audioCode;
+    return header400_.audioCode;
 }
 
 int QFileReaderV400::duration() const
 {
-    return int(m_header400.duration);
+    return int(header400_.duration);
 }
 
 bool QFileReaderV400::hasAudio() const
 {
-    return m_header400.audioFlag != 0;
+    return header400_.audioFlag != 0;
 }
 
 int QFileReaderV400::frameRate() const
 {
-    return m_header400.frameRate;
+    return header400_.frameRate;
 }
 
 int QFileReaderV400::videoWidth() const
 {
-    return m_header400.width;
+    return header400_.width;
 }
 
 int QFileReaderV400::videoHeight() const
 {
-    return m_header400.height;
+    return header400_.height;
 }
 
 void QFileReaderV400::seekToSecond(int seconds)
 {
-    if (!isOpen() || m_header400.duration == 0)
+    if (!isOpen() || header400_.duration == 0)
         return;
     logSeek(seconds);
-    const uint64_t estimate = estimatedOffset(int64_t(V400FileHeader::kSize), m_header400.duration, seconds);
+    const uint64_t estimate = estimatedOffset(int64_t(V400FileHeader::kSize), header400_.duration, seconds);
     uint64_t offset = 0;
     if (!seekTarget(seconds, &estimate, offset))
         return;

@@ -43,7 +43,7 @@ public:
     bool readNextAuxFrame(QMemUnit** out) override;
     void rewind() override;
 
-    const V400FileHeader& header400() const { return m_header400; }
+    const V400FileHeader& header400() const { return header400_; }
 
 protected:
     QFileReaderV400(int channel, const FormatTraits& traits);
@@ -51,5 +51,5 @@ protected:
     // Offset of the first frame header: 100 + 8 × C.
     virtual int64_t framesStart() const;
 
-    V400FileHeader m_header400;  // the V400 layer
+    V400FileHeader header400_;  // the V400 layer
 };

@@ -75,36 +75,36 @@ bool QFileReaderV500::open(const QString& path, bool writable)
     uint8_t bytes[V500FileHeader::kSize];
     if (!openHeader(path, writable, bytes, m_fileHeaderV500))
         return false;
-    std::memcpy(m_rawHeader, bytes, sizeof m_rawHeader);
+    std::memcpy(rawHeader_, bytes, sizeof rawHeader_);
     ByteReader rest(bytes, sizeof bytes);
     rest.seek(FileHeaderStart::kSize);
-    m_fileHeaderV500.parseRest(rest, traits().channels, m_deviceWord);
-    if (m_channel < 0)
-        return refuse(QStringLiteral("channel %1 asked for").arg(m_channel));
+    m_fileHeaderV500.parseRest(rest, traits().channels, deviceWord_);
+    if (channel_ < 0)
+        return refuse(QStringLiteral("channel %1 asked for").arg(channel_));
 
     std::vector<ChannelEntry> table;
     if (!readChannelTable(table))
         return false;
-    if (m_channel == 0)
-        m_channel = m_presentChannels[0];
+    if (channel_ == 0)
+        channel_ = presentChannels_[0];
     else
         selectChannel(table);
-    if (m_channel == 0)
+    if (channel_ == 0)
         return refuse(QStringLiteral("no channel present in the channel table of %1 entries").arg(table.size()));
 
     if (!loadChannelIndex())
         return false;
     if (traits().alarms == AlarmArea::Read && seekTo(alarmAreaStart()))
-        m_alarmTableValid = readExact(m_alarmTable.get(), int64_t(kAlarmTableSize));
+        alarmTableValid_ = readExact(alarmTable_.get(), int64_t(kAlarmTableSize));
     StoredFrame start;
     rewind();
     if (!findStartFrame(start))
         return false;
-    m_startTime = m_currentTime = start.header.timestamp;
+    startTime_ = currentTime_ = start.header.timestamp;
     scanForAudio();
     rewind();
     if (traits().nameFromHeader)
-        m_name = m_fileHeaderV500.name();
+        name_ = m_fileHeaderV500.name();
     return true;
 }
 
@@ -122,7 +122,7 @@ bool QFileReaderV500::readChannelTable(std::vector<ChannelEntry>& table)
     for (size_t i = 0; i < n; ++i) {
         table[i].parse(bytes.data() + i * ChannelEntry::kSize, ChannelEntry::kSize);
         if (table[i].present && present < kMaxPresentChannels)
-            m_presentChannels[present++] = int(i) + 1;
+            presentChannels_[present++] = int(i) + 1;
     }
     return true;
 }
@@ -133,9 +133,9 @@ void QFileReaderV500::selectChannel(const std::vector<ChannelEntry>& table)
         // The requested number counts present channels: the n-th present entry is taken.
         int seen = 0;
         for (size_t i = 0; i < table.size(); ++i) {
-            if (table[i].present && ++seen == m_channel) {
-                m_selectedEntry = table[i];
-                m_channel = int(i) + 1;
+            if (table[i].present && ++seen == channel_) {
+                selectedEntry_ = table[i];
+                channel_ = int(i) + 1;
                 return;
             }
         }
@@ -143,8 +143,8 @@ void QFileReaderV500::selectChannel(const std::vector<ChannelEntry>& table)
     }
     // The first present entry whose channel number matches; the channel stays the number asked.
     for (const ChannelEntry& entry : table) {
-        if (entry.present && entry.number == m_channel) {
-            m_selectedEntry = entry;
+        if (entry.present && entry.number == channel_) {
+            selectedEntry_ = entry;
             return;
         }
     }
@@ -154,13 +154,13 @@ bool QFileReaderV500::loadChannelIndex()
 {
     // A channel beyond the table has no index block of its own (the bytes there belong to other
     // channels, the alarm table or the frames): it is read without an index.
-    if (m_channel > int(m_fileHeaderV500.channelCount)) {
+    if (channel_ > int(m_fileHeaderV500.channelCount)) {
         m_fileHeaderV500.duration = 0;
         return true;
     }
     std::vector<IndexEntry> stored;
-    const int64_t blockAt = indexAreaStart() + int64_t(m_channel - 1) * kIndexBlockSize;
-    if (!readStoredIndex(blockAt, kIndexEntriesPerChannel, QStringLiteral("index block of channel %1").arg(m_channel),
+    const int64_t blockAt = indexAreaStart() + int64_t(channel_ - 1) * kIndexBlockSize;
+    if (!readStoredIndex(blockAt, kIndexEntriesPerChannel, QStringLiteral("index block of channel %1").arg(channel_),
                          stored))
         return false;
     appendStoredIndex(stored);
@@ -174,7 +174,7 @@ bool QFileReaderV500::loadChannelIndex()
 void QFileReaderV500::scanForAudio()
 {
     // The scan reads frames ahead; the reader still stands at the start of the recording after it.
-    const uint64_t startTime = m_currentTime;
+    const uint64_t startTime = currentTime_;
     rewind();
     for (int i = 0; i < kAudioScanFrames; ++i) {
         QMemUnit* unit = nullptr;
@@ -184,11 +184,11 @@ void QFileReaderV500::scanForAudio()
         const bool audio = decodeRecordHeader(*unit, h) && h.type() == FrameAudio;
         delete unit;
         if (audio) {
-            m_audioFound = true;
+            audioFound_ = true;
             break;
         }
     }
-    m_currentTime = startTime;
+    currentTime_ = startTime;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -206,7 +206,7 @@ bool QFileReaderV500::readNextHeader(FrameHeader& header)
 
 bool QFileReaderV500::isOwnFrame(const FrameHeader& header) const
 {
-    return header.channel() == m_channel || (header.channel() == 0 && header.type() == FrameGps);
+    return header.channel() == channel_ || (header.channel() == 0 && header.type() == FrameGps);
 }
 
 bool QFileReaderV500::isAuxFrame(const FrameHeader& header) const
@@ -237,8 +237,8 @@ bool QFileReaderV500::readNextFrame(QMemUnit** out)
     FrameHeader h;
     if (!readAcceptedHeader(h, &QFileReaderV500::isOwnFrame))
         return false;
-    if (h.isVideo() && h.channel() == m_channel)
-        m_currentTime = h.timestamp;
+    if (h.isVideo() && h.channel() == channel_)
+        currentTime_ = h.timestamp;
     return deliverFrame(h, out);
 }
 
@@ -268,9 +268,9 @@ void QFileReaderV500::seekToSecond(int seconds)
     FrameHeader h;
     if (!readFrameHeader(h) || atEnd() || !h.hasSyncWords())
         return;
-    if (h.isVideo() && h.channel() == m_channel) {
+    if (h.isVideo() && h.channel() == channel_) {
         unreadFrameHeader();
-        m_currentTime = h.timestamp;
+        currentTime_ = h.timestamp;
     } else {
         skipPayload(h);
     }
@@ -296,7 +296,7 @@ uint32_t QFileReaderV500::buildRepairedIndex(std::vector<uint8_t>& area)
             !h.hasSyncWords())
             break;
         // A frame cut off by the end of the file is not indexed: a seek there could not read it.
-        if (h.length > uint64_t(m_fileSize - filePos()))
+        if (h.length > uint64_t(fileSize_ - filePos()))
             break;
         const int c = h.channel();
         if (h.isVideo() && h.isKeyFrame() && c >= 1 && c <= indexed) {
@@ -331,9 +331,9 @@ void QFileReaderV500::getFileInfo(FileInfoRecord* info) const
     if (!info)
         return;
     m_fileHeaderV500.fillFileInfo(*info);
-    info->frameRate = m_selectedEntry.frameRate;
-    info->width = m_selectedEntry.width;
-    info->height = m_selectedEntry.height;
+    info->frameRate = selectedEntry_.frameRate;
+    info->width = selectedEntry_.width;
+    info->height = selectedEntry_.height;
     info->audioCode = m_fileHeaderV500.audioCode;
     info->channelCount = m_fileHeaderV500.channelCount;
     info->presentChannels = uint32_t(channelCount());
@@ -344,7 +344,7 @@ int QFileReaderV500::channelCount() const
     const int limit = std::min(int(m_fileHeaderV500.channelCount), kMaxPresentChannels);
     int count = 0;
     for (int i = 0; i < limit; ++i) {
-        if (m_presentChannels[i] != 0)
+        if (presentChannels_[i] != 0)
             ++count;
     }
     return count;
@@ -352,12 +352,12 @@ int QFileReaderV500::channelCount() const
 
 int QFileReaderV500::channelAt(int index) const
 {
-    return index >= 0 && index < kMaxPresentChannels ? m_presentChannels[index] : 0;
+    return index >= 0 && index < kMaxPresentChannels ? presentChannels_[index] : 0;
 }
 
 uint16_t QFileReaderV500::deviceType() const
 {
-    return m_deviceWord;
+    return deviceWord_;
 }
 
 int QFileReaderV500::audioType() const
@@ -372,20 +372,20 @@ int QFileReaderV500::duration() const
 
 bool QFileReaderV500::hasAudio() const
 {
-    return m_audioFound;
+    return audioFound_;
 }
 
 int QFileReaderV500::frameRate() const
 {
-    return m_selectedEntry.frameRate;
+    return selectedEntry_.frameRate;
 }
 
 int QFileReaderV500::videoWidth() const
 {
-    return m_selectedEntry.width;
+    return selectedEntry_.width;
 }
 
 int QFileReaderV500::videoHeight() const
 {
-    return m_selectedEntry.height;
+    return selectedEntry_.height;
 }

@@ -53,7 +53,7 @@ public:
     void rewind() override;
 
     const V500FileHeader& header500() const { return m_fileHeaderV500; }
-    const ChannelEntry& selectedEntry() const { return m_selectedEntry; }
+    const ChannelEntry& selectedEntry() const { return selectedEntry_; }
 
 protected:
     QFileReaderV500(int channel, const FormatTraits& traits);
@@ -78,9 +78,9 @@ private:
     uint32_t buildRepairedIndex(std::vector<uint8_t>& area);
 
     V500FileHeader m_fileHeaderV500;
-    ChannelEntry m_selectedEntry;                  // zero when opened with channel 0
-    int m_presentChannels[kMaxPresentChannels] = {};
-    uint16_t m_deviceWord = 0;                     // later layout only
-    uint8_t m_rawHeader[V500FileHeader::kSize] = {};  // the header as read
-    bool m_audioFound = false;                     // result of the audio scan
+    ChannelEntry selectedEntry_;                  // zero when opened with channel 0
+    int presentChannels_[kMaxPresentChannels] = {};
+    uint16_t deviceWord_ = 0;                     // later layout only
+    uint8_t rawHeader_[V500FileHeader::kSize] = {};  // the header as read
+    bool audioFound_ = false;                     // result of the audio scan
 };

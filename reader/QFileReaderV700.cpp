@@ -40,7 +40,7 @@ QFileReaderV700::QFileReaderV700(int channel, const FormatTraits& traits) : QFil
 
 int64_t QFileReaderV700::indexAreaStart() const
 {
-    return int64_t(traits().headerSize) + int64_t(ChannelEntry::kSize) + int64_t(m_header700.extraLength);
+    return int64_t(traits().headerSize) + int64_t(ChannelEntry::kSize) + int64_t(header700_.extraLength);
 }
 
 int64_t QFileReaderV700::frameAreaStart() const
@@ -70,12 +70,12 @@ bool QFileReaderV700::openAndParse(const QString& path, bool writable)
 {
     uint8_t bytes[V700FileHeader::kSizeWithExtraCode];
     const size_t headerSize = traits().headerSize;
-    if (headerSize > sizeof bytes || !openHeader(path, writable, bytes, m_header700))
+    if (headerSize > sizeof bytes || !openHeader(path, writable, bytes, header700_))
         return false;
     ByteReader rest(bytes, headerSize);
     rest.seek(FileHeaderStart::kSize);
-    m_header700.parseRest(rest, headerSize);
-    m_word44 = m_header700.word44;
+    header700_.parseRest(rest, headerSize);
+    word44_ = header700_.word44;
     if (!readChannelAndExtra())
         return false;
 
@@ -89,14 +89,14 @@ bool QFileReaderV700::openAndParse(const QString& path, bool writable)
     StoredFrame start;
     if (!findStartFrame(start))
         return false;
-    m_startTime = m_currentTime = start.header.timestamp;
+    startTime_ = currentTime_ = start.header.timestamp;
     rewind();
 
-    uint32_t seconds = m_header700.duration;
+    uint32_t seconds = header700_.duration;
     if (traits().duration == DurationRule::HeaderElseIndex && seconds == 0)
-        seconds = m_header700.duration = computedDuration;
+        seconds = header700_.duration = computedDuration;
     fillV400Layer(seconds);
-    m_name = m_header700.name();
+    name_ = header700_.name();
     return true;
 }
 
@@ -104,30 +104,30 @@ bool QFileReaderV700::readChannelAndExtra()
 {
     // n is one byte, so the extra data is at most 255 bytes.
     const uint64_t end = indexAreaStart();
-    if (!endsWithinFile(QStringLiteral("channel description and %1 bytes of extra data").arg(m_header700.extraLength),
+    if (!endsWithinFile(QStringLiteral("channel description and %1 bytes of extra data").arg(header700_.extraLength),
                         end))
         return false;
     uint8_t description[ChannelEntry::kSize];
-    m_extraData.assign(m_header700.extraLength, 0);
+    extraData_.assign(header700_.extraLength, 0);
     if (!seekTo(int64_t(traits().headerSize)) || !readExact(description, sizeof description) ||
-        !m_channelDescription.parse(description, sizeof description) ||
-        !readExact(m_extraData.data(), int64_t(m_extraData.size())))
+        !channelDescription_.parse(description, sizeof description) ||
+        !readExact(extraData_.data(), int64_t(extraData_.size())))
         return refuse(QStringLiteral("cannot read the channel description"));
     return true;
 }
 
 void QFileReaderV700::fillV400Layer(uint32_t durationSeconds)
 {
-    V400FileHeader& layer = m_header400;
+    V400FileHeader& layer = header400_;
     layer = V400FileHeader();
-    static_cast<FileHeaderStart&>(layer) = m_header700;
+    static_cast<FileHeaderStart&>(layer) = header700_;
     layer.duration = durationSeconds;
-    layer.byte36 = m_header700.byte40;
-    layer.frameRate = m_channelDescription.frameRate;
-    layer.audioCode = m_header700.audioCode;
-    layer.audioFlag = m_channelDescription.audioFlag;
-    layer.width = m_channelDescription.width;
-    layer.height = m_channelDescription.height;
+    layer.byte36 = header700_.byte40;
+    layer.frameRate = channelDescription_.frameRate;
+    layer.audioCode = header700_.audioCode;
+    layer.audioFlag = channelDescription_.audioFlag;
+    layer.width = channelDescription_.width;
+    layer.height = channelDescription_.height;
 }
 
 void QFileReaderV700::getFileInfo(FileInfoRecord* info) const
@@ -136,7 +136,7 @@ void QFileReaderV700::getFileInfo(FileInfoRecord* info) const
         return;
     QFileReaderV400::getFileInfo(info);
     info->oneChannelPerFile = 1;
-    info->extraCode = m_header700.extraCode;
+    info->extraCode = header700_.extraCode;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -145,7 +145,7 @@ void QFileReaderV700::getFileInfo(FileInfoRecord* info) const
 bool QFileReaderV700::readNextFrame(QMemUnit** out)
 {
     // Frame records carry the reader's channel.
-    return readEveryFrame(out, uint8_t(m_channel & 0x0F));
+    return readEveryFrame(out, uint8_t(channel_ & 0x0F));
 }
 
 bool QFileReaderV700::readNextAuxFrame(QMemUnit** out)
@@ -158,7 +158,7 @@ bool QFileReaderV700::readNextAuxFrame(QMemUnit** out)
         if (!readStoredFrame(frame) || !frame.header.hasSyncWords())
             return false;
         if (frame.type != FrameVideo && frame.type != FrameAudio) {
-            frame.header.typeChannel = uint8_t(frame.header.typeChannel | (m_channel & 0x0F));
+            frame.header.typeChannel = uint8_t(frame.header.typeChannel | (channel_ & 0x0F));
             return deliverFrame(frame.header, out, frame.type);
         }
         if (!skipPayload(frame.header))
@@ -174,12 +174,12 @@ uint64_t QFileReaderV700::seekEstimate(int seconds) const
     // Second 0 of a file without index is the first frame: the header is never a frame.
     if (seconds == 0)
         return uint64_t(frameAreaStart());
-    return estimatedOffset(int64_t(traits().headerSize), m_header400.duration, seconds);
+    return estimatedOffset(int64_t(traits().headerSize), header400_.duration, seconds);
 }
 
 void QFileReaderV700::seekToSecond(int seconds)
 {
-    if (!isOpen() || m_header400.duration == 0 || seconds < 0)
+    if (!isOpen() || header400_.duration == 0 || seconds < 0)
         return;
     logSeek(seconds);
     const uint64_t estimate = seekEstimate(seconds);
@@ -193,7 +193,7 @@ void QFileReaderV700::seekToSecond(int seconds)
         return;
     if (frame.type == FrameVideo) {
         unreadFrameHeader();
-        m_currentTime = frame.header.timestamp;
+        currentTime_ = frame.header.timestamp;
     } else {
         skipPayload(frame.header);
     }
@@ -217,7 +217,7 @@ uint32_t QFileReaderV700::buildRepairedIndex(std::vector<uint8_t>& area)
         if (at > kLargestIndexableOffset || !readStoredFrame(frame) || !frame.header.hasSyncWords())
             break;
         // A frame cut off by the end of the file is not indexed: a seek there could not read it.
-        if (frame.header.length > uint64_t(m_fileSize - filePos()))
+        if (frame.header.length > uint64_t(fileSize_ - filePos()))
             break;
         if (frame.type == FrameVideo && frame.header.isKeyFrame()) {
             const uint32_t time = uint32_t(frame.header.timestamp);

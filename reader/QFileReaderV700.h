@@ -49,9 +49,9 @@ public:
     static constexpr int kIndexAreaEntries = 3605;
     static constexpr int64_t kIndexAreaSize = 28840;
 
-    const V700FileHeader& header700() const { return m_header700; }
-    const V700ChannelDescription& channelDescription() const { return m_channelDescription; }
-    const std::vector<uint8_t>& extraData() const { return m_extraData; }
+    const V700FileHeader& header700() const { return header700_; }
+    const V700ChannelDescription& channelDescription() const { return channelDescription_; }
+    const std::vector<uint8_t>& extraData() const { return extraData_; }
 
 protected:
     QFileReaderV700(int channel, const FormatTraits& traits);
@@ -69,8 +69,8 @@ private:
     // Returns the number of entries stored.
     uint32_t buildRepairedIndex(std::vector<uint8_t>& area);
 
-    V700FileHeader m_header700;
-    V700ChannelDescription m_channelDescription;
-    std::vector<uint8_t> m_extraData;  // n bytes, read and kept, not interpreted
-    uint16_t m_word44 = 0;             // the header's 16-bit field at 44
+    V700FileHeader header700_;
+    V700ChannelDescription channelDescription_;
+    std::vector<uint8_t> extraData_;  // n bytes, read and kept, not interpreted
+    uint16_t word44_ = 0;             // the header's 16-bit field at 44
 };

@@ -38,18 +38,18 @@ class ObjectText {
 public:
     void add(const char* key, const QByteArray& json)
     {
-        m_text += (m_text.isEmpty() ? "{" : ",");
-        m_text += '"';
-        m_text += key;
-        m_text += "\":";
-        m_text += json;
+        text_ += (text_.isEmpty() ? "{" : ",");
+        text_ += '"';
+        text_ += key;
+        text_ += "\":";
+        text_ += json;
     }
     void add(const char* key, long long value) { add(key, QByteArray::number(value)); }
     void addBool(const char* key, bool value) { add(key, QByteArray(value ? "true" : "false")); }
-    QByteArray finish() const { return m_text + "}"; }
+    QByteArray finish() const { return text_ + "}"; }
 
 private:
-    QByteArray m_text;
+    QByteArray text_;
 };
 
 } // namespace

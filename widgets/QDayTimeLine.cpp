@@ -43,7 +43,7 @@ void QDayTimeLine::setBands(const QVector<DayBand>& bands)
     if (bands == bands_)
         return;
     bands_ = bands;
-    ++bandsVersion;
+    ++bandsVersion_;
     update();
 }
 
@@ -78,7 +78,7 @@ QDayTimeLine::LayerKey QDayTimeLine::currentKey() const
     key.origin = origin().totalMicroseconds();
     key.scaled = scaled();
     key.size = size();
-    key.version = bandsVersion;
+    key.version = bandsVersion_;
     return key;
 }
 
@@ -86,14 +86,14 @@ QDayTimeLine::LayerKey QDayTimeLine::currentKey() const
 // between bands is time without recordings.
 void QDayTimeLine::drawBands()
 {
-    bandKey = currentKey();
-    bandLayer = QPixmap();
+    bandKey_ = currentKey();
+    bandLayer_ = QPixmap();
     const QRect track = bandRect();
     if (width() <= 0 || height() <= 0 || track.isEmpty())
         return;
-    bandLayer = QPixmap(size());
-    bandLayer.fill(Qt::transparent);
-    QPainter painter(&bandLayer);
+    bandLayer_ = QPixmap(size());
+    bandLayer_.fill(Qt::transparent);
+    QPainter painter(&bandLayer_);
     painter.fillRect(track, kTrackColor);
     for (const DayBand& band : qAsConst(bands_)) {
         const double left = pixelOf(momentOf(band.startSecond));
@@ -108,7 +108,7 @@ void QDayTimeLine::drawBands()
 
 void QDayTimeLine::paintUnderMarker(QPainter& painter)
 {
-    if (!(bandKey == currentKey()))
+    if (!(bandKey_ == currentKey()))
         drawBands();
-    painter.drawPixmap(0, 0, bandLayer);
+    painter.drawPixmap(0, 0, bandLayer_);
 }

@@ -68,7 +68,7 @@ private:
     void drawBands();
 
     QVector<DayBand> bands_;
-    int bandsVersion = 0;
-    QPixmap bandLayer;   // cached: redrawn when the scale, the size or the bands change
-    LayerKey bandKey;
+    int bandsVersion_ = 0;
+    QPixmap bandLayer_;   // cached: redrawn when the scale, the size or the bands change
+    LayerKey bandKey_;
 };

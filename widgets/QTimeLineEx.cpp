@@ -124,7 +124,7 @@ TimeLineTime QTimeLineEx::timeAt(double x) const
     if (!scaleIsValid())
         return TimeLineTime();
     const double pixels = pixelsPerUnit(scaled_);
-    return firstTickTime + truncatedMicros((x - firstTickX) / pixels * double(microsPerUnit(unit_)));
+    return firstTickTime_ + truncatedMicros((x - firstTickX_) / pixels * double(microsPerUnit(unit_)));
 }
 
 double QTimeLineEx::pixelOf(const TimeLineTime& time) const
@@ -148,13 +148,13 @@ void QTimeLineEx::computeFirstTick()
 {
     unit_ = unitOf(scaled_);
     if (!scaleIsValid()) {
-        firstTickX = 0;
-        firstTickTime = origin_;
+        firstTickX_ = 0;
+        firstTickTime_ = origin_;
         return;
     }
-    firstTickTime = wholeUnit(origin_, unit_);
-    const qint64 offset = (origin_ - firstTickTime) * pixelsPerUnit(scaled_);
-    firstTickX = -double(offset) / double(microsPerUnit(unit_));
+    firstTickTime_ = wholeUnit(origin_, unit_);
+    const qint64 offset = (origin_ - firstTickTime_) * pixelsPerUnit(scaled_);
+    firstTickX_ = -double(offset) / double(microsPerUnit(unit_));
 }
 
 // ---- properties ----
@@ -220,7 +220,7 @@ void QTimeLineEx::drawBackground(const TimeLineTime& origin)
         drawTicks(painter, w, h);
     }
     drawMarker();
-    backgroundLayer = layer;
+    backgroundLayer_ = layer;
     update();
 }
 
@@ -230,10 +230,10 @@ void QTimeLineEx::drawTicks(QPainter& painter, int w, int h)
     if (perUnit <= 0)
         return;
     // From the last whole-unit position below -100 to the last one not beyond w + 100.
-    const qint64 first = qint64(std::ceil((-kTickMargin - firstTickX) / perUnit)) - 1;
+    const qint64 first = qint64(std::ceil((-kTickMargin - firstTickX_) / perUnit)) - 1;
     const QFontMetrics metrics(painter.font());
     for (qint64 k = first;; ++k) {
-        const double x = firstTickX + double(k) * perUnit;
+        const double x = firstTickX_ + double(k) * perUnit;
         if (x > w + kTickMargin)
             break;
         const QString label = labelOf(timeAt(x), unit_);
@@ -272,7 +272,7 @@ void QTimeLineEx::setMarker(const TimeLineTime& time, bool notify)
 // the pointer can grab.
 void QTimeLineEx::drawMarker()
 {
-    markerOutline = QPainterPath();
+    markerOutline_ = QPainterPath();
     const int w = width();
     const int h = height();
     QPixmap layer;
@@ -282,7 +282,7 @@ void QTimeLineEx::drawMarker()
     }
     const double x = pixelOf(marker_);
     if (layer.isNull() || x < -kMarkerReach || x > w + kMarkerReach) {
-        markerLayer = layer;
+        markerLayer_ = layer;
         return;
     }
     QPainterPath path;
@@ -302,8 +302,8 @@ void QTimeLineEx::drawMarker()
     painter.setPen(QPen(lineColor_));
     painter.setBrush(QBrush(lineColor_));
     painter.drawPath(path);
-    markerOutline = path;
-    markerLayer = layer;
+    markerOutline_ = path;
+    markerLayer_ = layer;
 }
 
 void QTimeLineEx::paintUnderMarker(QPainter&) {}
@@ -312,9 +312,9 @@ void QTimeLineEx::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(0, 0, backgroundLayer);
+    painter.drawPixmap(0, 0, backgroundLayer_);
     paintUnderMarker(painter);
-    painter.drawPixmap(0, 0, markerLayer);
+    painter.drawPixmap(0, 0, markerLayer_);
 }
 
 void QTimeLineEx::resizeEvent(QResizeEvent*)
@@ -328,40 +328,40 @@ void QTimeLineEx::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    dragging = true;
-    pressX = event->pos().x();
-    pressY = event->pos().y();
-    pressOrigin = origin_;
+    dragging_ = true;
+    pressX_ = event->pos().x();
+    pressY_ = event->pos().y();
+    pressOrigin_ = origin_;
     setCursor(Qt::ClosedHandCursor);
-    setMarker(timeAt(pressX), true);
+    setMarker(timeAt(pressX_), true);
     update();
 }
 
 void QTimeLineEx::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint pos = event->pos();
-    if (markerOutline.contains(QPointF(pos))) {
-        markerDrag = true;
+    if (markerOutline_.contains(QPointF(pos))) {
+        markerDrag_ = true;
         setCursor(Qt::PointingHandCursor);
-    } else if (!dragging) {
-        markerDrag = false;
+    } else if (!dragging_) {
+        markerDrag_ = false;
         setCursor(Qt::OpenHandCursor);
     }
-    if (!dragging)
+    if (!dragging_)
         return;
-    if (markerDrag) {
+    if (markerDrag_) {
         setMarker(timeAt(pos.x()), true);
         update();
     } else {
-        setOrigin(pressOrigin + offsetForPixels(pressX - pos.x()));
+        setOrigin(pressOrigin_ + offsetForPixels(pressX_ - pos.x()));
     }
 }
 
 void QTimeLineEx::mouseReleaseEvent(QMouseEvent*)
 {
-    if (!dragging)
+    if (!dragging_)
         return;
-    dragging = false;
+    dragging_ = false;
     setCursor(Qt::OpenHandCursor);
     if (origin_.isNegative())
         setOrigin(TimeLineTime());

@@ -80,7 +80,7 @@ protected:
     // Sets the time at the left edge and redraws the scale.
     void setOrigin(const TimeLineTime& origin);
     // True while a left-button press is held (a pan or a marker drag).
-    bool isDragging() const { return dragging; }
+    bool isDragging() const { return dragging_; }
     // Paints between the scale and the marker; nothing here. A widget built on the ruler draws what
     // it shows over the scale and under the marker.
     virtual void paintUnderMarker(QPainter& painter);
@@ -101,17 +101,17 @@ private:
     int lineHeight_ = 10;
     QColor lineColor_{QStringLiteral("#ffffff")};
     QColor bgColor_{QStringLiteral("#444444")};
-    bool dragging = false;
-    int pressX = 0;
-    int pressY = 0;
-    TimeLineTime pressOrigin;
-    bool markerDrag = false;
+    bool dragging_ = false;
+    int pressX_ = 0;
+    int pressY_ = 0;
+    TimeLineTime pressOrigin_;
+    bool markerDrag_ = false;
     TimeLineTime origin_;
     TimeLineTime marker_;
     int unit_ = Hour;
-    double firstTickX = 0;
-    TimeLineTime firstTickTime;
-    QPixmap backgroundLayer;
-    QPixmap markerLayer;
-    QPainterPath markerOutline;
+    double firstTickX_ = 0;
+    TimeLineTime firstTickTime_;
+    QPixmap backgroundLayer_;
+    QPixmap markerLayer_;
+    QPainterPath markerOutline_;
 };

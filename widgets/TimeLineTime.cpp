@@ -34,43 +34,43 @@ TimeLineTime::TimeLineTime(qint64 hours, qint64 minutes, qint64 seconds, qint64 
                            qint64 microseconds)
 {
     const qint64 wholeSeconds = add(add(multiply(hours, 3600), multiply(minutes, 60)), seconds);
-    value = add(multiply(add(multiply(wholeSeconds, 1000), milliseconds), 1000), microseconds);
+    value_ = add(multiply(add(multiply(wholeSeconds, 1000), milliseconds), 1000), microseconds);
 }
 
 TimeLineTime TimeLineTime::fromMicroseconds(qint64 microseconds)
 {
     TimeLineTime time;
-    time.value = microseconds;
+    time.value_ = microseconds;
     return time;
 }
 
 TimeLineTime TimeLineTime::operator+(qint64 microseconds) const
 {
-    return fromMicroseconds(add(value, microseconds));
+    return fromMicroseconds(add(value_, microseconds));
 }
 
 qint64 TimeLineTime::operator-(const TimeLineTime& other) const
 {
     qint64 difference = 0;
-    return __builtin_sub_overflow(value, other.value, &difference) ? saturated(other.value > 0) : difference;
+    return __builtin_sub_overflow(value_, other.value_, &difference) ? saturated(other.value_ > 0) : difference;
 }
 
 qint64 TimeLineTime::hours() const
 {
-    return value / kMicrosPerHour;
+    return value_ / kMicrosPerHour;
 }
 
 qint64 TimeLineTime::minutes() const
 {
-    return (value % kMicrosPerHour) / kMicrosPerMinute;
+    return (value_ % kMicrosPerHour) / kMicrosPerMinute;
 }
 
 qint64 TimeLineTime::seconds() const
 {
-    return (value / kMicrosPerSecond) % 60;
+    return (value_ / kMicrosPerSecond) % 60;
 }
 
 qint64 TimeLineTime::milliseconds() const
 {
-    return (value / kMicrosPerMilli) % 1000;
+    return (value_ / kMicrosPerMilli) % 1000;
 }

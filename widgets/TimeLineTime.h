@@ -18,11 +18,11 @@ public:
     TimeLineTime operator+(qint64 microseconds) const;
     // Microseconds from other to this time, kept within the 64-bit range.
     qint64 operator-(const TimeLineTime& other) const;
-    bool operator==(const TimeLineTime& other) const { return value == other.value; }
-    bool operator!=(const TimeLineTime& other) const { return value != other.value; }
-    bool isNegative() const { return value < 0; }
+    bool operator==(const TimeLineTime& other) const { return value_ == other.value_; }
+    bool operator!=(const TimeLineTime& other) const { return value_ != other.value_; }
+    bool isNegative() const { return value_ < 0; }
 
-    qint64 totalMicroseconds() const { return value; }
+    qint64 totalMicroseconds() const { return value_; }
     // The parts, each truncated toward zero, so that a negative time gives parts that are zero or
     // negative. Hours are not reduced to a day.
     qint64 hours() const;
@@ -31,7 +31,7 @@ public:
     qint64 milliseconds() const;
 
 private:
-    qint64 value = 0;
+    qint64 value_ = 0;
 };
 
 Q_DECLARE_METATYPE(TimeLineTime)

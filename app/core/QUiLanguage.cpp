@@ -62,7 +62,7 @@ bool QUiLanguage::load(const QString& path)
 {
     document.reset();
     formData = QDomElement();
-    loadedPath.clear();
+    loadedPath_.clear();
 
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
@@ -82,7 +82,7 @@ bool QUiLanguage::load(const QString& path)
     }
     document = std::move(parsed);
     formData = document->documentElement().firstChildElement(QStringLiteral("FORM_DATA"));
-    loadedPath = path;
+    loadedPath_ = path;
     return true;
 }
 
@@ -90,7 +90,7 @@ QLocale QUiLanguage::locale() const
 {
     if (!document)
         return QLocale(QLocale::English, QLocale::UnitedStates);
-    const QString name = QFileInfo(loadedPath).fileName();
+    const QString name = QFileInfo(loadedPath_).fileName();
     for (QLocale::Language language : {QLocale::Chinese, QLocale::Russian, QLocale::English}) {
         if (name.compare(languageFileNameFor(language), Qt::CaseInsensitive) == 0)
             return language == QLocale::English ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale(language);

@@ -41,7 +41,7 @@ void QCalendarWidgetEx::clearMarks()
 
 void QCalendarWidgetEx::setShownDate(const QDate& date)
 {
-    shown = date;
+    shown_ = date;
     updateCells();
 }
 
@@ -54,7 +54,7 @@ void QCalendarWidgetEx::paintCell(QPainter* painter, const QRect& rect, const QD
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
     const QRect tile = rect.adjusted(kTileInset, kTileInset, -kTileInset, -kTileInset);
-    if (date == shown) {
+    if (date == shown_) {
         painter->setPen(QPen(Qt::white, kShownFrameWidth));
         painter->setBrush(kShownColour);
         const qreal half = kShownFrameWidth / 2;

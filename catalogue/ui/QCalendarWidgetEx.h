@@ -20,7 +20,7 @@ public:
     void clearMarks();
     // The day whose recordings the lists show (an invalid date for none), and repaints.
     void setShownDate(const QDate& date);
-    QDate shownDate() const { return shown; }
+    QDate shownDate() const { return shown_; }
 
     // Each a date written as year * 10000 + month * 100 + day.
     QList<int> markedDates;
@@ -29,5 +29,5 @@ protected:
     void paintCell(QPainter* painter, const QRect& rect, const QDate& date) const override;
 
 private:
-    QDate shown;
+    QDate shown_;
 };

@@ -57,7 +57,7 @@ QTimeEdit* newTimeEdit(const char* objectName, const QTime& time, QWidget* paren
 } // namespace
 
 QDlgImport::QDlgImport(SearchCondition* condition, QWidget* parent)
-    : QDialogEx(parent), searchCondition(condition)
+    : QDialogEx(parent), searchCondition_(condition)
 {
     setupUi();
     connect(btnBrowse, &QPushButton::clicked, this, &QDlgImport::onClick_Browse);
@@ -190,22 +190,22 @@ void QDlgImport::onClick_Browse()
 
 void QDlgImport::onClick_Search()
 {
-    searchCondition->path = leLocate->text();
-    if (searchCondition->path.isEmpty()) {
+    searchCondition_->path = leLocate->text();
+    if (searchCondition_->path.isEmpty()) {
         leLocate->setFocus();
         return;
     }
     // A folder that cannot be searched is refused here, so the catalogue already loaded stays.
-    if (!canSearchFolder(searchCondition->path)) {
-        showMessage(this, QMessageBox::Warning, windowTitle(), folderErrorText(searchCondition->path),
+    if (!canSearchFolder(searchCondition_->path)) {
+        showMessage(this, QMessageBox::Warning, windowTitle(), folderErrorText(searchCondition_->path),
                     "importFolderError");
         leLocate->setFocus();
         return;
     }
-    searchCondition->date = deSearch->date();
-    searchCondition->startTime = teStart->time();
-    searchCondition->stopTime = teStop->time();
-    searchCondition->allTime = cbAllTime->isChecked();
+    searchCondition_->date = deSearch->date();
+    searchCondition_->startTime = teStart->time();
+    searchCondition_->stopTime = teStop->time();
+    searchCondition_->allTime = cbAllTime->isChecked();
     accept();
 }
 

@@ -54,5 +54,5 @@ private:
     QPushButton* btnSearch = nullptr;
     QPushButton* btnCancel = nullptr;
 
-    SearchCondition* searchCondition;  // not owned
+    SearchCondition* searchCondition_;  // not owned
 };

@@ -22,10 +22,10 @@ constexpr int kButtonMinHeight = 28;
 } // namespace
 
 QDlgWait::QDlgWait(SearchCondition* condition, DayList* days, QWidget* parent)
-    : QDialogEx(parent), searchCondition(condition), dayList(days), walk(*condition, days), thread(this)
+    : QDialogEx(parent), searchCondition_(condition), dayList(days), walk_(*condition, days), thread_(this)
 {
     setupUi();
-    walk.setPathListener([this](const QString& path) { emit updateFileInfo(path); });
+    walk_.setPathListener([this](const QString& path) { emit updateFileInfo(path); });
     connect(btnCancel, &QPushButton::clicked, this, &QDlgWait::onClick_Cancel);
     connect(this, &QDlgWait::updateFileInfo, this, &QDlgWait::onEvent_UpdateFileInfo, Qt::QueuedConnection);
     connect(this, &QDlgWait::searchFinished, this, &QDlgWait::onEvent_SearchFinished, Qt::QueuedConnection);
@@ -88,11 +88,11 @@ int QDlgWait::exec()
 
 void QDlgWait::startSearch()
 {
-    if (started)
+    if (started_)
         return;
-    started = true;
-    walk.clearStop();
-    thread.start(QThread::InheritPriority);
+    started_ = true;
+    walk_.clearStop();
+    thread_.start(QThread::InheritPriority);
 }
 
 // No question is asked before stopping: the walk stops at once either way and keeps what it
@@ -105,25 +105,25 @@ void QDlgWait::reject()
 
 void QDlgWait::stopSearch()
 {
-    walk.setFinished(true);
-    walk.requestStop();
-    thread.quit();
-    thread.wait();
+    walk_.setFinished(true);
+    walk_.requestStop();
+    thread_.quit();
+    thread_.wait();
 }
 
 bool QDlgWait::searchFolder(const QString& path)
 {
-    return walk.searchFolder(path);
+    return walk_.searchFolder(path);
 }
 
 QDiskVideo* QDlgWait::findVideoByStart(const QDateTime& start) const
 {
-    return walk.findVideoByStart(start);
+    return walk_.findVideoByStart(start);
 }
 
 QDayVideo* QDlgWait::findDay(const QDate& date) const
 {
-    return walk.findDay(date);
+    return walk_.findDay(date);
 }
 
 void QDlgWait::onClick_Cancel()
@@ -138,6 +138,6 @@ void QDlgWait::onEvent_UpdateFileInfo(const QString& strFile)
 
 void QDlgWait::onEvent_SearchFinished()
 {
-    endedByItself = true;
+    endedByItself_ = true;
     reject();
 }

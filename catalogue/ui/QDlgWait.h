@@ -37,14 +37,14 @@ public:
     QDiskVideo* findVideoByStart(const QDateTime& start) const;
     QDayVideo* findDay(const QDate& date) const;
 
-    const SearchCondition& condition() const { return *searchCondition; }
-    bool isFinished() const { return walk.finished(); }
-    void setFinished() { walk.setFinished(true); }
-    bool isStopRequested() const { return walk.stopRequested(); }
+    const SearchCondition& condition() const { return *searchCondition_; }
+    bool isFinished() const { return walk_.finished(); }
+    void setFinished() { walk_.setFinished(true); }
+    bool isStopRequested() const { return walk_.stopRequested(); }
     // Whether the dialog closed before the walk had ended by itself (Cancel, Escape).
-    bool wasCancelled() const { return !endedByItself; }
+    bool wasCancelled() const { return !endedByItself_; }
     // The folders the walk could not read (after the search).
-    QStringList skippedFolders() const { return walk.skippedFolders(); }
+    QStringList skippedFolders() const { return walk_.skippedFolders(); }
 
 signals:
     void updateFileInfo(const QString& strFile);
@@ -60,7 +60,7 @@ private:
     void applyLanguage();
     void stopSearch();
 
-    bool endedByItself = false;  // the walk reported its end
+    bool endedByItself_ = false;  // the walk reported its end
     QGridLayout* gridLayout = nullptr;
     QLabel* valProgress = nullptr;
     QLabel* lblProgress = nullptr;
@@ -68,9 +68,9 @@ private:
     QSpacerItem* horizontalSpacer = nullptr;
     QPushButton* btnCancel = nullptr;
 
-    SearchCondition* searchCondition;  // not owned
+    SearchCondition* searchCondition_;  // not owned
     DayList* dayList;                  // the main window's catalogue; not owned
-    CardWalk walk;                     // holds the stop flag and the finished flag
-    QSearchThread thread;
-    bool started = false;              // GUI thread only
+    CardWalk walk_;                     // holds the stop flag and the finished flag
+    QSearchThread thread_;
+    bool started_ = false;              // GUI thread only
 };

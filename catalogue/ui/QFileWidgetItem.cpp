@@ -10,20 +10,20 @@ constexpr int kBarHeight = 14;
 
 } // namespace
 
-QFileWidgetItem::QFileWidgetItem(QWidget* parent) : QWidget(parent), progress(new QProgressBar(this))
+QFileWidgetItem::QFileWidgetItem(QWidget* parent) : QWidget(parent), progress_(new QProgressBar(this))
 {
     setFont(QFont(QStringLiteral("Consolas"), 10));
-    progress->setRange(0, 100);
-    progress->setTextVisible(true);
-    progress->setFixedHeight(kBarHeight);
+    progress_->setRange(0, 100);
+    progress_->setTextVisible(true);
+    progress_->setFixedHeight(kBarHeight);
     setProgress(0);
     QGridLayout* layout = new QGridLayout(this);
     layout->setContentsMargins(1, 2, 1, 2);
-    layout->addWidget(progress, 0, 0);
+    layout->addWidget(progress_, 0, 0);
 }
 
 void QFileWidgetItem::setProgress(int percent)
 {
-    progress->setValue(percent);
-    progress->setFormat(QStringLiteral("%1%").arg(percent));
+    progress_->setValue(percent);
+    progress_->setFormat(QStringLiteral("%1%").arg(percent));
 }

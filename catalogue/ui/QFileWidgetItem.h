@@ -12,8 +12,8 @@ public:
     explicit QFileWidgetItem(QWidget* parent = nullptr);
 
     void setProgress(int percent);
-    QProgressBar* progressBar() const { return progress; }
+    QProgressBar* progressBar() const { return progress_; }
 
 private:
-    QProgressBar* progress;
+    QProgressBar* progress_;
 };

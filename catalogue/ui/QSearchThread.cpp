@@ -3,11 +3,11 @@
 
 #include "catalogue/ui/QDlgWait.h"
 
-QSearchThread::QSearchThread(QDlgWait* owner) : dialog(owner) {}
+QSearchThread::QSearchThread(QDlgWait* owner) : dialog_(owner) {}
 
 void QSearchThread::run()
 {
-    dialog->searchFolder(dialog->condition().path);
-    dialog->setFinished();
-    emit dialog->searchFinished();
+    dialog_->searchFolder(dialog_->condition().path);
+    dialog_->setFinished();
+    emit dialog_->searchFinished();
 }

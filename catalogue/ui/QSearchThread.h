@@ -16,5 +16,5 @@ protected:
     void run() override;
 
 private:
-    QDlgWait* dialog;  // not owned; the dialog holds this thread and outlives it
+    QDlgWait* dialog_;  // not owned; the dialog holds this thread and outlives it
 };

@@ -113,7 +113,7 @@ QDlgConvert::QDlgConvert(QDayVideo* shownDay, QWidget* parent) : QDialogEx(paren
 
 QDlgConvert::~QDlgConvert()
 {
-    if (worker.isCreated())
+    if (worker_.isCreated())
         stopExport();
 }
 
@@ -240,7 +240,7 @@ void QDlgConvert::applyLanguage()
     btnStart->setText(lookup("BUTTON_START", "Start"));
     btnStop->setText(lookup("BUTTON_STOP", "Stop"));
     btnClose->setText(lookup("BUTTON_CLOSE", "Close"));
-    failedText = lookup("TEXT_FAILED", "Failed");
+    failedText_ = lookup("TEXT_FAILED", "Failed");
     btnBrowse->setToolTip(QUiLanguage::instance()->text("TIP_BROWSE", QStringLiteral("Choose the folder"), "FORM_TIPS"));
 }
 
@@ -259,7 +259,7 @@ void QDlgConvert::connectSignals()
     // The rows' names follow the chosen format.
     connect(cbFormat, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
         if (!isExporting())
-            nameRows(namedStart);
+            nameRows(namedStart_);
     });
 }
 
@@ -294,7 +294,7 @@ void QDlgConvert::markFailed(int row, const QString& why)
     if (!cell)
         return;
     cell->progressBar()->setValue(0);
-    cell->progressBar()->setFormat(failedText);
+    cell->progressBar()->setFormat(failedText_);
     cell->setToolTip(why);
 }
 
@@ -313,7 +313,7 @@ void QDlgConvert::onClick_Start()
         leFolder->setFocus();
         return;
     }
-    namedStart = start;
+    namedStart_ = start;
     nameRows(start);
     showSpan(start, stop);
     for (int row = 0; row < tvFiles->rowCount(); ++row) {
@@ -333,13 +333,13 @@ void QDlgConvert::onClick_Start()
     settings.format = ExportFormat(cbFormat->currentData().toInt());
     settings.g726Mode = appSettings().G726Mode.load();
     ExportListener* listener = this;
-    job = std::make_unique<ExportJob>(day, tvFiles->rowCount(), settings, stopFlag, listener);
-    stopFlag.store(false);
-    ExportJob* run = job.get();
-    if (!worker.create([run] { run->run(); return 0u; }) || !worker.resume()) {
-        stopFlag.store(true);
-        worker.join();
-        job.reset();
+    job_ = std::make_unique<ExportJob>(day, tvFiles->rowCount(), settings, stopFlag_, listener);
+    stopFlag_.store(false);
+    ExportJob* run = job_.get();
+    if (!worker_.create([run] { run->run(); return 0u; }) || !worker_.resume()) {
+        stopFlag_.store(true);
+        worker_.join();
+        job_.reset();
         qWarning("Export thread could not be started\r\n");
         return;
     }
@@ -352,10 +352,10 @@ void QDlgConvert::onClick_Start()
 // reported until then is shown before the readers are closed.
 void QDlgConvert::stopExport()
 {
-    stopFlag.exchange(true);
-    if (worker.isCreated())
-        worker.join();
-    job.reset();
+    stopFlag_.exchange(true);
+    if (worker_.isCreated())
+        worker_.join();
+    job_.reset();
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     if (day)
         day->closeAll();

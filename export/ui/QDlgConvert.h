@@ -32,7 +32,7 @@ public:
     ~QDlgConvert() override;
 
     // Whether an export runs now.
-    bool isExporting() const { return !stopFlag.load(); }
+    bool isExporting() const { return !stopFlag_.load(); }
     // The folder offered first: the user's Videos folder, or the home folder without one.
     static QString defaultFolder();
 
@@ -106,9 +106,9 @@ private:
     QPushButton* btnClose = nullptr;
 
     QDayVideo* day;                          // not owned
-    Thread worker;                           // the export thread while one runs
-    std::atomic<bool> stopFlag{true};        // true while no export runs; read by the worker
-    std::unique_ptr<ExportJob> job;          // the running export; used by the worker only
-    QString failedText;                      // the progress text of a row that cannot be written
-    int namedStart = 0;                      // the time of day in the rows' names (0 before Start)
+    Thread worker_;                           // the export thread while one runs
+    std::atomic<bool> stopFlag_{true};        // true while no export runs; read by the worker
+    std::unique_ptr<ExportJob> job_;          // the running export; used by the worker only
+    QString failedText_;                      // the progress text of a row that cannot be written
+    int namedStart_ = 0;                      // the time of day in the rows' names (0 before Start)
 };

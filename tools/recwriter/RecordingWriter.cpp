@@ -456,17 +456,17 @@ struct RecordingWriter::State {
     }
 };
 
-RecordingWriter::RecordingWriter(const RecordingSpec& spec) : m_state(std::make_unique<State>())
+RecordingWriter::RecordingWriter(const RecordingSpec& spec) : state_(std::make_unique<State>())
 {
-    m_state->spec = spec;
+    state_->spec = spec;
 }
 
 RecordingWriter::~RecordingWriter() = default;
 
-bool RecordingWriter::open(const QStringList& paths) { return m_state->open(paths); }
-bool RecordingWriter::addFrame(const Frame& frame) { return m_state->addFrame(frame); }
-bool RecordingWriter::finish(WriteResult* result) { return m_state->finish(result); }
-QString RecordingWriter::errorString() const { return m_state->error; }
+bool RecordingWriter::open(const QStringList& paths) { return state_->open(paths); }
+bool RecordingWriter::addFrame(const Frame& frame) { return state_->addFrame(frame); }
+bool RecordingWriter::finish(WriteResult* result) { return state_->finish(result); }
+QString RecordingWriter::errorString() const { return state_->error; }
 
 bool writeRecording(const RecordingSpec& spec, const QStringList& paths, WriteResult* result)
 {

@@ -25,17 +25,17 @@ constexpr uint64_t kMsPerDay = 86400000ull;
 // xorshift64*: cheap deterministic bytes.
 class ByteStream {
 public:
-    explicit ByteStream(uint64_t seed) : m_state(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull)
+    explicit ByteStream(uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull)
     {
-        if (m_state == 0)
-            m_state = 1;
+        if (state_ == 0)
+            state_ = 1;
     }
     uint64_t next()
     {
-        m_state ^= m_state >> 12;
-        m_state ^= m_state << 25;
-        m_state ^= m_state >> 27;
-        return m_state * 0x2545F4914F6CDD1Dull;
+        state_ ^= state_ >> 12;
+        state_ ^= state_ << 25;
+        state_ ^= state_ >> 27;
+        return state_ * 0x2545F4914F6CDD1Dull;
     }
     void fill(char* data, size_t count)
     {
@@ -50,7 +50,7 @@ public:
     }
 
 private:
-    uint64_t m_state;
+    uint64_t state_;
 };
 
 QByteArray pseudoRandomPayload(uint64_t seed, const QByteArray& prefix, uint32_t size)
@@ -88,16 +88,16 @@ GpsFix driveFix(const RecordingSpec& spec, int second)
 
 class SyntheticFrames {
 public:
-    explicit SyntheticFrames(const RecordingSpec& spec) : m_spec(spec), m_base(firstTimestamp(spec)) {}
+    explicit SyntheticFrames(const RecordingSpec& spec) : spec_(spec), base_(firstTimestamp(spec)) {}
 
     bool next(Frame& frame)
     {
-        while (m_next >= m_pending.size()) {
-            if (m_second >= m_spec.seconds)
+        while (next_ >= pending_.size()) {
+            if (second_ >= spec_.seconds)
                 return false;
-            fillSecond(m_second++);
+            fillSecond(second_++);
         }
-        frame = std::move(m_pending[m_next++]);
+        frame = std::move(pending_[next_++]);
         return true;
     }
 
@@ -111,32 +111,32 @@ private:
     void fillSecond(int second)
     {
         std::vector<Slot> slots;
-        const uint64_t secondStart = m_base + uint64_t(second) * 1000;
-        if (m_spec.gps) {
+        const uint64_t secondStart = base_ + uint64_t(second) * 1000;
+        if (spec_.gps) {
             Frame gps;
             gps.type = FrameGps;
             gps.channel = 0;
             gps.timestampMs = secondStart;
             gps.hasFix = true;
-            gps.fix = driveFix(m_spec, second);
+            gps.fix = driveFix(spec_, second);
             slots.push_back({secondStart, 0, gps});
         }
-        for (size_t i = 0; i < m_spec.channels.size(); ++i) {
-            if (m_spec.channels[i].present)
+        for (size_t i = 0; i < spec_.channels.size(); ++i) {
+            if (spec_.channels[i].present)
                 addChannelSecond(slots, static_cast<int>(i) + 1, second, secondStart);
         }
         std::stable_sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) {
             return a.timestamp != b.timestamp ? a.timestamp < b.timestamp : a.order < b.order;
         });
-        m_pending.clear();
-        m_next = 0;
+        pending_.clear();
+        next_ = 0;
         for (Slot& slot : slots)
-            m_pending.push_back(std::move(slot.frame));
+            pending_.push_back(std::move(slot.frame));
     }
 
     void addChannelSecond(std::vector<Slot>& slots, int channel, int second, uint64_t secondStart)
     {
-        const ChannelSpec& spec = m_spec.channels[channel - 1];
+        const ChannelSpec& spec = spec_.channels[channel - 1];
         const int fps = std::max<int>(1, spec.frameRate);
         for (int i = 0; i < fps; ++i) {
             Frame video;
@@ -145,17 +145,17 @@ private:
             video.kind = i == 0 ? kKeyFrameKind : 0;
             video.timestampMs = secondStart + uint64_t(i) * 1000 / fps;
             const uint64_t seed = payloadSeed(channel, second, i);
-            video.payload = pseudoRandomPayload(seed, videoPrefix(isH265(m_spec.version), i == 0),
-                                                i == 0 ? m_spec.keyFrameBytes : m_spec.frameBytes);
+            video.payload = pseudoRandomPayload(seed, videoPrefix(isH265(spec_.version), i == 0),
+                                                i == 0 ? spec_.keyFrameBytes : spec_.frameBytes);
             slots.push_back({video.timestampMs, channel * 2, std::move(video)});
         }
-        if (!spec.audio || m_spec.audioFramesPerSecond <= 0)
+        if (!spec.audio || spec_.audioFramesPerSecond <= 0)
             return;
-        for (int j = 0; j < m_spec.audioFramesPerSecond; ++j) {
+        for (int j = 0; j < spec_.audioFramesPerSecond; ++j) {
             Frame audio;
             audio.type = FrameAudio;
             audio.channel = channel;
-            audio.timestampMs = secondStart + uint64_t(j) * 1000 / m_spec.audioFramesPerSecond;
+            audio.timestampMs = secondStart + uint64_t(j) * 1000 / spec_.audioFramesPerSecond;
             audio.payload = voicePayload(payloadSeed(channel, second, 1000 + j));
             slots.push_back({audio.timestampMs, channel * 2 + 1, std::move(audio)});
         }
@@ -163,24 +163,24 @@ private:
 
     QByteArray voicePayload(uint64_t seed) const
     {
-        if (m_spec.voiceFrameHeaders)
-            return pseudoRandomPayload(seed, voiceFrameHeader(), kVoiceFrameHeaderBytes + m_spec.audioFrameBytes);
+        if (spec_.voiceFrameHeaders)
+            return pseudoRandomPayload(seed, voiceFrameHeader(), kVoiceFrameHeaderBytes + spec_.audioFrameBytes);
         // Without the header the frame must not look as if it had one: it starts with A-law silence.
         const QByteArray start(2, static_cast<char>(kAlawSilence));
-        return pseudoRandomPayload(seed, start, std::max<uint32_t>(2, m_spec.audioFrameBytes));
+        return pseudoRandomPayload(seed, start, std::max<uint32_t>(2, spec_.audioFrameBytes));
     }
 
     uint64_t payloadSeed(int channel, int second, int frame) const
     {
-        return (uint64_t(m_spec.payloadSeed) << 40) ^ (uint64_t(channel) << 32) ^ (uint64_t(second) << 12) ^
+        return (uint64_t(spec_.payloadSeed) << 40) ^ (uint64_t(channel) << 32) ^ (uint64_t(second) << 12) ^
                uint64_t(frame);
     }
 
-    RecordingSpec m_spec;
-    uint64_t m_base;
-    int m_second = 0;
-    std::vector<Frame> m_pending;
-    size_t m_next = 0;
+    RecordingSpec spec_;
+    uint64_t base_;
+    int second_ = 0;
+    std::vector<Frame> pending_;
+    size_t next_ = 0;
 };
 
 }  // namespace

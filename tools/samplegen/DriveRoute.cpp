@@ -50,11 +50,11 @@ double bearing(const RoutePoint& a, const RoutePoint& b)
 
 } // namespace
 
-DriveRoute::DriveRoute() : route(std::begin(kLap), std::end(kLap))
+DriveRoute::DriveRoute() : route_(std::begin(kLap), std::end(kLap))
 {
-    cumulative.push_back(0);
-    for (size_t i = 1; i < route.size(); ++i)
-        cumulative.push_back(cumulative.back() + distance(route[i - 1], route[i]));
+    cumulative_.push_back(0);
+    for (size_t i = 1; i < route_.size(); ++i)
+        cumulative_.push_back(cumulative_.back() + distance(route_[i - 1], route_[i]));
 }
 
 double DriveRoute::distance(const RoutePoint& a, const RoutePoint& b)
@@ -88,12 +88,12 @@ RoutePoint DriveRoute::pointAt(double metres, double* course) const
     if (along < 0)
         along += lap;
     size_t i = 1;
-    while (i + 1 < cumulative.size() && cumulative[i] < along)
+    while (i + 1 < cumulative_.size() && cumulative_[i] < along)
         ++i;
-    const RoutePoint& a = route[i - 1];
-    const RoutePoint& b = route[i];
-    const double span = cumulative[i] - cumulative[i - 1];
-    const double f = span > 0 ? (along - cumulative[i - 1]) / span : 0;
+    const RoutePoint& a = route_[i - 1];
+    const RoutePoint& b = route_[i];
+    const double span = cumulative_[i] - cumulative_[i - 1];
+    const double f = span > 0 ? (along - cumulative_[i - 1]) / span : 0;
     if (course)
         *course = bearing(a, b);
     return {a.latitude + (b.latitude - a.latitude) * f, a.longitude + (b.longitude - a.longitude) * f};

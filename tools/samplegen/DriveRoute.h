@@ -29,8 +29,8 @@ public:
     static double speedAt(int secondsDriven);
 
     // Length of one lap in metres.
-    double lapLength() const { return cumulative.back(); }
-    const std::vector<RoutePoint>& points() const { return route; }
+    double lapLength() const { return cumulative_.back(); }
+    const std::vector<RoutePoint>& points() const { return route_; }
 
     // Distance between two points in metres (spherical earth).
     static double distance(const RoutePoint& a, const RoutePoint& b);
@@ -38,8 +38,8 @@ public:
 private:
     RoutePoint pointAt(double metres, double* course) const;
 
-    std::vector<RoutePoint> route;   // closed: the last point equals the first
-    std::vector<double> cumulative;  // distance from the first point to each point
+    std::vector<RoutePoint> route_;   // closed: the last point equals the first
+    std::vector<double> cumulative_;  // distance from the first point to each point
 };
 
 } // namespace samplegen

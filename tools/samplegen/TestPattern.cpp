@@ -192,9 +192,9 @@ QImage YuvPicture::toImage() const
     return image;
 }
 
-TestPattern::TestPattern(int width, int height, int channel) : channel(channel)
+TestPattern::TestPattern(int width, int height, int channel) : channel_(channel)
 {
-    picture.resize(width & ~1, height & ~1);
+    picture_.resize(width & ~1, height & ~1);
 }
 
 int TestPattern::stripHeight(int pictureHeight)
@@ -204,61 +204,61 @@ int TestPattern::stripHeight(int pictureHeight)
 
 const YuvPicture& TestPattern::draw(const QTime& wallClock, const PatternStamp& stamp)
 {
-    picture.fill(0, 0, picture.width, picture.height, channelColour(channel));
+    picture_.fill(0, 0, picture_.width, picture_.height, channelColour(channel_));
     drawTexture(stamp);
     drawMovingSquare(stamp);
 
-    const int scale = std::max(1, picture.height / 72);
-    const int margin = std::max(2, picture.height / 24);
+    const int scale = std::max(1, picture_.height / 72);
+    const int margin = std::max(2, picture_.height / 24);
     const int boxHeight = (kGlyphHeight + 2) * scale;
 
-    const QByteArray label = "CH" + QByteArray::number(channel);
-    picture.fill(margin, margin, (label.size() * kGlyphAdvance + 1) * scale, boxHeight, Qt::black);
+    const QByteArray label = "CH" + QByteArray::number(channel_);
+    picture_.fill(margin, margin, (label.size() * kGlyphAdvance + 1) * scale, boxHeight, Qt::black);
     drawText(margin + scale, margin + scale, scale, label);
 
     const QByteArray clock = wallClock.toString("hh:mm:ss").toLatin1();
     const int clockWidth = (clock.size() * kGlyphAdvance + 1) * scale;
-    const int clockX = std::max(0, picture.width - margin - clockWidth);
-    picture.fill(clockX, margin, clockWidth, boxHeight, Qt::black);
+    const int clockX = std::max(0, picture_.width - margin - clockWidth);
+    picture_.fill(clockX, margin, clockWidth, boxHeight, Qt::black);
     drawText(clockX + scale, margin + scale, scale, clock);
 
     drawStrip(stamp);
-    return picture;
+    return picture_;
 }
 
 void TestPattern::setDetail(int amplitude)
 {
-    texture.clear();
+    texture_.clear();
     amplitude = std::clamp(amplitude, 0, 100);
     if (amplitude == 0)
         return;
     // Blocks of 4 x 4 pixels of pseudo-random brightness, different for every channel.
     constexpr int kBlock = 4;
-    texture.resize(static_cast<size_t>(picture.width) * picture.height);
-    uint32_t seed = 0x9E3779B9u * static_cast<uint32_t>(channel + 1);
-    const int blocksAcross = (picture.width + kBlock - 1) / kBlock;
-    std::vector<int8_t> blocks(static_cast<size_t>(blocksAcross) * ((picture.height + kBlock - 1) / kBlock));
+    texture_.resize(static_cast<size_t>(picture_.width) * picture_.height);
+    uint32_t seed = 0x9E3779B9u * static_cast<uint32_t>(channel_ + 1);
+    const int blocksAcross = (picture_.width + kBlock - 1) / kBlock;
+    std::vector<int8_t> blocks(static_cast<size_t>(blocksAcross) * ((picture_.height + kBlock - 1) / kBlock));
     for (int8_t& b : blocks) {
         seed = seed * 1664525u + 1013904223u;
         b = static_cast<int8_t>(static_cast<int>((seed >> 16) % (2 * amplitude + 1)) - amplitude);
     }
-    for (int row = 0; row < picture.height; ++row) {
-        for (int col = 0; col < picture.width; ++col)
-            texture[static_cast<size_t>(row) * picture.width + col] = blocks[(row / kBlock) * blocksAcross + col / kBlock];
+    for (int row = 0; row < picture_.height; ++row) {
+        for (int col = 0; col < picture_.width; ++col)
+            texture_[static_cast<size_t>(row) * picture_.width + col] = blocks[(row / kBlock) * blocksAcross + col / kBlock];
     }
 }
 
 void TestPattern::drawTexture(const PatternStamp& stamp)
 {
-    if (texture.empty())
+    if (texture_.empty())
         return;
     // The texture pans two pixels a picture, as a camera turning slowly would see it.
-    const int shift = (stamp.second * 64 + stamp.frame) * 2 % picture.width;
-    for (int row = 0; row < picture.height; ++row) {
-        uint8_t* luma = picture.y.data() + static_cast<size_t>(row) * picture.width;
-        const int8_t* offsets = texture.data() + static_cast<size_t>(row) * picture.width;
-        for (int col = 0; col < picture.width; ++col) {
-            const int source = (col + shift) % picture.width;
+    const int shift = (stamp.second * 64 + stamp.frame) * 2 % picture_.width;
+    for (int row = 0; row < picture_.height; ++row) {
+        uint8_t* luma = picture_.y.data() + static_cast<size_t>(row) * picture_.width;
+        const int8_t* offsets = texture_.data() + static_cast<size_t>(row) * picture_.width;
+        for (int col = 0; col < picture_.width; ++col) {
+            const int source = (col + shift) % picture_.width;
             luma[col] = static_cast<uint8_t>(std::clamp(luma[col] + offsets[source], 16, 235));
         }
     }
@@ -272,7 +272,7 @@ void TestPattern::drawText(int x, int y, int scale, const QByteArray& text)
         for (int row = 0; glyph && row < kGlyphHeight; ++row) {
             for (int col = 0; col < kGlyphWidth; ++col) {
                 if (glyph->rows[row] & (0x10 >> col))
-                    picture.fillLuma(x + col * scale, y + row * scale, scale, scale, kWhiteLuma);
+                    picture_.fillLuma(x + col * scale, y + row * scale, scale, scale, kWhiteLuma);
             }
         }
         x += kGlyphAdvance * scale;
@@ -281,23 +281,23 @@ void TestPattern::drawText(int x, int y, int scale, const QByteArray& text)
 
 void TestPattern::drawMovingSquare(const PatternStamp& stamp)
 {
-    const int side = std::max(4, picture.height / 4);
-    const int travel = std::max(1, picture.width - side);
+    const int side = std::max(4, picture_.height / 4);
+    const int travel = std::max(1, picture_.width - side);
     // Position along a back-and-forth path; the frame number moves it within the second.
     const int stepsPerCrossing = kCrossingSeconds * 64;
     const int step = (stamp.second * 64 + std::min(stamp.frame, 63)) % (2 * stepsPerCrossing);
     const int along = step < stepsPerCrossing ? step : 2 * stepsPerCrossing - step;
     const int x = static_cast<int>(static_cast<long>(travel) * along / stepsPerCrossing);
-    const int band = picture.height - stripHeight(picture.height) - side;
-    const int y = band / 3 + (band / 3) * (colourIndex(channel) % 2);
-    picture.fill(x, y, side, side, QColor(245, 245, 245));
-    picture.fill(x + side / 4, y + side / 4, side / 2, side / 2, QColor(20, 20, 20));
+    const int band = picture_.height - stripHeight(picture_.height) - side;
+    const int y = band / 3 + (band / 3) * (colourIndex(channel_) % 2);
+    picture_.fill(x, y, side, side, QColor(245, 245, 245));
+    picture_.fill(x + side / 4, y + side / 4, side / 2, side / 2, QColor(20, 20, 20));
 }
 
 void TestPattern::drawStrip(const PatternStamp& stamp)
 {
-    const int h = stripHeight(picture.height);
-    const int top = picture.height - h;
+    const int h = stripHeight(picture_.height);
+    const int top = picture_.height - h;
     const uint32_t bits = (static_cast<uint32_t>(stamp.second & 0xFFFF) << kStampFrameBits)
                           | static_cast<uint32_t>(stamp.frame & 0xFF);
     for (int cell = 0; cell < kStripCells; ++cell) {
@@ -308,9 +308,9 @@ void TestPattern::drawStrip(const PatternStamp& stamp)
             white = false;
         else
             white = (bits >> (kStampCells - cell)) & 1u;
-        const int x0 = cell * picture.width / kStripCells;
-        const int x1 = (cell + 1) * picture.width / kStripCells;
-        picture.fill(x0, top, x1 - x0, h, white ? Qt::white : Qt::black);
+        const int x0 = cell * picture_.width / kStripCells;
+        const int x1 = (cell + 1) * picture_.width / kStripCells;
+        picture_.fill(x0, top, x1 - x0, h, white ? Qt::white : Qt::black);
     }
 }
 

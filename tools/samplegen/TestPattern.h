@@ -61,8 +61,8 @@ public:
     // The returned picture stays valid until the next call.
     const YuvPicture& draw(const QTime& wallClock, const PatternStamp& stamp);
 
-    int width() const { return picture.width; }
-    int height() const { return picture.height; }
+    int width() const { return picture_.width; }
+    int height() const { return picture_.height; }
 
     // Lays a texture that scrolls with time over the background, its luma varying by up to
     // amplitude (0 to 100; 0, the default, leaves the background flat). Detailed pictures make
@@ -82,9 +82,9 @@ private:
     void drawMovingSquare(const PatternStamp& stamp);
     void drawTexture(const PatternStamp& stamp);
 
-    YuvPicture picture;
-    std::vector<int8_t> texture;  // width x height luma offsets, empty for a flat background
-    int channel;
+    YuvPicture picture_;
+    std::vector<int8_t> texture_;  // width x height luma offsets, empty for a flat background
+    int channel_;
 };
 
 } // namespace samplegen

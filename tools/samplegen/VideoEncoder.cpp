@@ -68,15 +68,15 @@ VideoEncoder::~VideoEncoder() = default;
 
 bool VideoEncoder::open(VideoCodec kind, int width, int height, int fps)
 {
-    codec.reset();
+    codec_.reset();
     if (width < 16 || height < 16 || (width % 2) || (height % 2) || fps < 1 || fps > 120) {
-        error = "unsupported picture size or frame rate";
+        error_ = "unsupported picture size or frame rate";
         return false;
     }
     const char* name = kind == VideoCodec::H265 ? "libx265" : "libx264";
     const AVCodec* encoder = avcodec_find_encoder_by_name(name);
     if (!encoder) {
-        error = QByteArray("libavcodec has no encoder ") + name;
+        error_ = QByteArray("libavcodec has no encoder ") + name;
         return false;
     }
     auto c = std::make_unique<Codec>();
@@ -85,7 +85,7 @@ bool VideoEncoder::open(VideoCodec kind, int width, int height, int fps)
     c->frame = av_frame_alloc();
     c->packet = av_packet_alloc();
     if (!c->context || !c->frame || !c->packet) {
-        error = "out of memory";
+        error_ = "out of memory";
         return false;
     }
     AVCodecContext* ctx = c->context;
@@ -105,47 +105,47 @@ bool VideoEncoder::open(VideoCodec kind, int width, int height, int fps)
         setH264Options(ctx, fps);
     av_opt_set(ctx->priv_data, "crf", "26", 0);
     if (avcodec_open2(ctx, encoder, nullptr) < 0) {
-        error = QByteArray("cannot open ") + name;
+        error_ = QByteArray("cannot open ") + name;
         return false;
     }
     c->frame->format = AV_PIX_FMT_YUV420P;
     c->frame->width = width;
     c->frame->height = height;
     if (av_frame_get_buffer(c->frame, 0) < 0) {
-        error = "out of memory";
+        error_ = "out of memory";
         return false;
     }
-    codec = std::move(c);
+    codec_ = std::move(c);
     return true;
 }
 
 bool VideoEncoder::encode(const YuvPicture& picture, EncodedPicture* out)
 {
-    if (!codec || !out)
+    if (!codec_ || !out)
         return false;
-    AVCodecContext* ctx = codec->context;
+    AVCodecContext* ctx = codec_->context;
     if (picture.width != ctx->width || picture.height != ctx->height
-        || av_frame_make_writable(codec->frame) < 0)
+        || av_frame_make_writable(codec_->frame) < 0)
         return false;
-    AVFrame* target = codec->frame;
+    AVFrame* target = codec_->frame;
     copyPlane(picture.y, picture.width, picture.height, target->data[0], target->linesize[0]);
     copyPlane(picture.u, picture.width / 2, picture.height / 2, target->data[1], target->linesize[1]);
     copyPlane(picture.v, picture.width / 2, picture.height / 2, target->data[2], target->linesize[2]);
 
-    AVFrame* frame = codec->frame;
-    frame->pts = codec->pictureNumber;
-    const bool startOfSecond = codec->pictureNumber % codec->fps == 0;
+    AVFrame* frame = codec_->frame;
+    frame->pts = codec_->pictureNumber;
+    const bool startOfSecond = codec_->pictureNumber % codec_->fps == 0;
     frame->pict_type = startOfSecond ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     frame->key_frame = startOfSecond ? 1 : 0;
-    ++codec->pictureNumber;
+    ++codec_->pictureNumber;
     if (avcodec_send_frame(ctx, frame) < 0)
         return false;
     // With no delay configured every picture sent gives exactly one packet back.
-    if (avcodec_receive_packet(ctx, codec->packet) < 0)
+    if (avcodec_receive_packet(ctx, codec_->packet) < 0)
         return false;
-    out->data = QByteArray(reinterpret_cast<const char*>(codec->packet->data), codec->packet->size);
-    out->key = (codec->packet->flags & AV_PKT_FLAG_KEY) != 0;
-    av_packet_unref(codec->packet);
+    out->data = QByteArray(reinterpret_cast<const char*>(codec_->packet->data), codec_->packet->size);
+    out->key = (codec_->packet->flags & AV_PKT_FLAG_KEY) != 0;
+    av_packet_unref(codec_->packet);
     return true;
 }
 

@@ -34,12 +34,12 @@ public:
     // fps-th picture) is forced to be a key frame.
     bool encode(const YuvPicture& picture, EncodedPicture* out);
 
-    const QByteArray& errorText() const { return error; }
+    const QByteArray& errorText() const { return error_; }
 
 private:
     struct Codec;
-    std::unique_ptr<Codec> codec;
-    QByteArray error;
+    std::unique_ptr<Codec> codec_;
+    QByteArray error_;
 };
 
 } // namespace samplegen

@@ -177,29 +177,29 @@ bool VoiceEncoder::open(VoiceCodec codec, int frequency)
     s->phaseStep = 2 * kPi * frequency / kVoiceSampleRate;
     if (codec != VoiceCodec::Dvi4 && !s->open())
         return false;
-    state = std::move(s);
+    state_ = std::move(s);
     return true;
 }
 
 bool VoiceEncoder::nextFrame(QByteArray* frame, bool withHeader)
 {
-    if (!state || !frame)
+    if (!state_ || !frame)
         return false;
     QByteArray payload;
-    if (state->codec == VoiceCodec::Dvi4) {
+    if (state_->codec == VoiceCodec::Dvi4) {
         int16_t samples[kVoiceFrameSamples];
-        state->tone(samples, kVoiceFrameSamples);
+        state_->tone(samples, kVoiceFrameSamples);
         std::vector<uint8_t> block;
-        state->dvi.encodeBlock(samples, kVoiceFrameSamples, block);
+        state_->dvi.encodeBlock(samples, kVoiceFrameSamples, block);
         payload = QByteArray(reinterpret_cast<const char*>(block.data()), static_cast<int>(block.size()));
     } else {
-        const int bytes = payloadBytes(state->codec);
-        while (state->pending.size() < bytes) {
-            if (!state->encodeMore())
+        const int bytes = payloadBytes(state_->codec);
+        while (state_->pending.size() < bytes) {
+            if (!state_->encodeMore())
                 return false;
         }
-        payload = state->pending.left(bytes);
-        state->pending.remove(0, bytes);
+        payload = state_->pending.left(bytes);
+        state_->pending.remove(0, bytes);
     }
     *frame = withHeader ? voiceFrameHeader(payload.size()) + payload : payload;
     return true;
