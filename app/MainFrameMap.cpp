@@ -4,9 +4,9 @@
 // moves the car (and draws the track) while a recording plays.
 #include "app/QMainFrame.h"
 
-#include "app/core/AppSettings.h"
-#include "app/core/QUiLanguage.h"
-#include "app/core/RuntimeFiles.h"
+#include "base/AppSettings.h"
+#include "base/QUiLanguage.h"
+#include "base/RuntimeFiles.h"
 #include "map/QWebView.h"
 #include "map/core/GpsCoordinates.h"
 #include "map/core/LeafletPage.h"

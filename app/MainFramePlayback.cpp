@@ -3,7 +3,7 @@
 // volume, snapshots, the enlarged view and the keyboard shortcuts.
 #include "app/QMainFrame.h"
 
-#include "app/core/QUiLanguage.h"
+#include "base/QUiLanguage.h"
 #include "catalogue/FileInfoPass.h"
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"

@@ -4,8 +4,8 @@
 #include "app/QMainFrame.h"
 
 #include "app/QDlgOption.h"
-#include "app/core/AppSettings.h"
-#include "app/core/QUiLanguage.h"
+#include "base/AppSettings.h"
+#include "base/QUiLanguage.h"
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
 #include "catalogue/ui/QVideoListWidget.h"

@@ -2,7 +2,7 @@
 #include "app/QDlgAbout.h"
 
 #include "app/AppVersion.h"
-#include "app/core/QUiLanguage.h"
+#include "base/QUiLanguage.h"
 
 #include <QLabel>
 #include <QPushButton>

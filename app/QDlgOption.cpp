@@ -1,9 +1,9 @@
 // The Option dialog: layout, the language list, the settings shown and the slots.
 #include "app/QDlgOption.h"
 
-#include "app/core/AppSettings.h"
-#include "app/core/QUiLanguage.h"
-#include "app/core/RuntimeFiles.h"
+#include "base/AppSettings.h"
+#include "base/QUiLanguage.h"
+#include "base/RuntimeFiles.h"
 #include "widgets/MessageBoxes.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // One recording of the catalogue: name parsing, readers per channel, alarm decision and texts.
 #include "catalogue/QDiskVideo.h"
 
-#include "app/core/QUiLanguage.h"
+#include "base/QUiLanguage.h"
 #include "reader/QFileReader.h"
 
 #include <algorithm>

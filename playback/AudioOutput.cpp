@@ -2,7 +2,7 @@
 // slider's volume curve.
 #include "playback/AudioOutput.h"
 
-#include "app/core/AppSettings.h"
+#include "base/AppSettings.h"
 #include "playback/AudioProcModes.h"
 #include "reader/FrameRecord.h"
 #include "reader/QMemUnit.h"

@@ -2,7 +2,7 @@
 // steps, and the moment being played. The playback threads are in PanelThreads.cpp.
 #include "playback/QVideoPanel.h"
 
-#include "app/core/AppSettings.h"
+#include "base/AppSettings.h"
 #include "catalogue/QDiskVideo.h"
 #include "platform/MemoryRelease.h"
 #include "platform/NativeWindows.h"

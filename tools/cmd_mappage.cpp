@@ -7,7 +7,7 @@
 #include "Command.h"
 #include "ReaderJson.h"
 
-#include "app/core/AppSettings.h"
+#include "base/AppSettings.h"
 #include "map/core/LeafletPage.h"
 #include "map/core/QMapBaiDu.h"
 

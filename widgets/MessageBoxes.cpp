@@ -1,7 +1,7 @@
 // Message boxes whose buttons read in the language of the language file.
 #include "widgets/MessageBoxes.h"
 
-#include "app/core/QUiLanguage.h"
+#include "base/QUiLanguage.h"
 
 #include <QAbstractButton>
 

@@ -17,7 +17,7 @@
 // The per-row cost of showing is compared with that of the smallest size: a ratio near 1 means
 // time grows in proportion to the rows.
 #include "app/QMainFrame.h"
-#include "app/core/AppSettings.h"
+#include "base/AppSettings.h"
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
 #include "catalogue/ui/QVideoListWidget.h"

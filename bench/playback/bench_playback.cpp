@@ -13,7 +13,7 @@
 #include "BenchProcess.h"
 #include "support/TestRecordings.h"
 
-#include "app/core/AppSettings.h"
+#include "base/AppSettings.h"
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
 #include "playback/QVideoPanel.h"

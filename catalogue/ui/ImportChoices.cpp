@@ -1,7 +1,7 @@
 // The import's memory in the settings file and the texts of its messages.
 #include "catalogue/ui/ImportChoices.h"
 
-#include "app/core/QUiLanguage.h"
+#include "base/QUiLanguage.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // texts and the slots.
 #include "catalogue/ui/QDlgImport.h"
 
-#include "app/core/QUiLanguage.h"
+#include "base/QUiLanguage.h"
 #include "catalogue/ui/ImportChoices.h"
 #include "platform/CardLocation.h"
 #include "widgets/DialogHelpers.h"

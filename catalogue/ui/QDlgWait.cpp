@@ -1,7 +1,7 @@
 // The search progress dialog: layout, texts, starting and stopping the search thread.
 #include "catalogue/ui/QDlgWait.h"
 
-#include "app/core/QUiLanguage.h"
+#include "base/QUiLanguage.h"
 #include "platform/FileNames.h"
 
 #include <QGridLayout>

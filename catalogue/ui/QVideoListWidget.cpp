@@ -2,7 +2,7 @@
 // widths.
 #include "catalogue/ui/QVideoListWidget.h"
 
-#include "app/core/QUiLanguage.h"
+#include "base/QUiLanguage.h"
 #include "catalogue/QDiskVideo.h"
 #include "catalogue/ui/QTimeWidgetItem.h"
 #include "catalogue/ui/ListTableStyle.h"

@@ -1,8 +1,8 @@
 // The conversion dialog: form, texts, file table, the buttons and the worker thread.
 #include "export/ui/QDlgConvert.h"
 
-#include "app/core/AppSettings.h"
-#include "app/core/QUiLanguage.h"
+#include "base/AppSettings.h"
+#include "base/QUiLanguage.h"
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
 #include "catalogue/ui/QFileListWidget.h"

@@ -1,7 +1,7 @@
 // The settings record against real INI files in a temporary folder: defaults, a partial file,
 // a round trip of every key and values that do not convert.
-#include "app/core/AppSettings.h"
-#include "app/core/RuntimeFiles.h"
+#include "base/AppSettings.h"
+#include "base/RuntimeFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,8 +7,8 @@
 #include "app/QDlgAbout.h"
 #include "app/QDlgOption.h"
 #include "app/QMainFrame.h"
-#include "app/core/AppSettings.h"
-#include "app/core/QUiLanguage.h"
+#include "base/AppSettings.h"
+#include "base/QUiLanguage.h"
 #include "resources/PlayerResources.h"
 
 #include <QAction>

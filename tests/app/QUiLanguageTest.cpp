@@ -1,8 +1,8 @@
 // The language singleton against real language files: the lookup rules over a table of small
 // files, and the three shipped files holding every form and key the interface asks for.
-#include "app/core/QUiLanguage.h"
+#include "base/QUiLanguage.h"
 
-#include "app/core/AppSettings.h"
+#include "base/AppSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>

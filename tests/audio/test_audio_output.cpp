@@ -4,7 +4,7 @@
 // without a device.
 #include "AudioUnits.h"
 
-#include "app/core/AppSettings.h"
+#include "base/AppSettings.h"
 #include "platform/VoiceEngine.h"
 #include "playback/AudioOutput.h"
 

@@ -7,7 +7,7 @@
 #include "support/TestApplication.h"
 #include "support/WaitFor.h"
 
-#include "app/core/AppSettings.h"
+#include "base/AppSettings.h"
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
 #include "platform/VoiceEngine.h"

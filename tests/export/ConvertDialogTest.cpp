@@ -4,7 +4,7 @@
 #include "MediaCheck.h"
 #include "support/WaitFor.h"
 
-#include "app/core/QUiLanguage.h"
+#include "base/QUiLanguage.h"
 #include "catalogue/QDayVideo.h"
 #include "catalogue/ui/QFileListWidget.h"
 #include "catalogue/ui/QFileWidgetItem.h"

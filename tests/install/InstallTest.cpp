@@ -3,8 +3,8 @@
 // the installed player starts, finds its language files and reads its settings from the user's
 // configuration folder, and settings saved for it land there, never beside the executable.
 #include "PlayerProcess.h"
-#include "app/core/AppSettings.h"
-#include "app/core/RuntimeFiles.h"
+#include "base/AppSettings.h"
+#include "base/RuntimeFiles.h"
 #include "resources/generator/PictureGenerator.h"
 
 #include <QFile>

@@ -4,7 +4,7 @@
 // a press between recordings playing the next one.
 #include "MainWindowFixture.h"
 
-#include "app/core/AppSettings.h"
+#include "base/AppSettings.h"
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
 #include "catalogue/ui/QSliderEx.h"

@@ -9,8 +9,8 @@
 
 #include "app/QDlgAbout.h"
 #include "app/QDlgOption.h"
-#include "app/core/AppSettings.h"
-#include "app/core/QUiLanguage.h"
+#include "base/AppSettings.h"
+#include "base/QUiLanguage.h"
 #include "catalogue/QDayVideo.h"
 #include "catalogue/FileInfoPass.h"
 #include "catalogue/FileInfoWorkers.h"

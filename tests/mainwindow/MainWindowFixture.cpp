@@ -4,8 +4,8 @@
 
 #include "app/StartupSteps.h"
 #include "app/StyleSheet.h"
-#include "app/core/AppSettings.h"
-#include "app/core/QUiLanguage.h"
+#include "base/AppSettings.h"
+#include "base/QUiLanguage.h"
 #include "catalogue/QDiskVideo.h"
 #include "catalogue/ui/QDlgImport.h"
 #include "catalogue/ui/QTimeWidgetItem.h"

@@ -6,7 +6,7 @@
 #include "MainWindowFixture.h"
 
 #include "app/CommandLine.h"
-#include "app/core/AppSettings.h"
+#include "base/AppSettings.h"
 #include "catalogue/FileInfoWorkers.h"
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"

@@ -6,7 +6,7 @@
 #include "MapTestSupport.h"
 
 #include "app/QMainFrame.h"
-#include "app/core/AppSettings.h"
+#include "base/AppSettings.h"
 #include "catalogue/ui/QVideoListWidget.h"
 #include "map/QWebView.h"
 #include "map/core/GpsMapScripts.h"

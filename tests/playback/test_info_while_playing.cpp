@@ -5,7 +5,7 @@
 // ThreadSanitizer (VEXA_TSAN), which reports any field of the recording written by the worker.
 #include "support/TestRecordings.h"
 
-#include "app/core/AppSettings.h"
+#include "base/AppSettings.h"
 #include "catalogue/FileInfoWorkers.h"
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"

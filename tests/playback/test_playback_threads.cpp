@@ -6,7 +6,7 @@
 #include "support/TestRecordings.h"
 #include "support/WaitFor.h"
 
-#include "app/core/AppSettings.h"
+#include "base/AppSettings.h"
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
 #include "playback/QVideoPanel.h"

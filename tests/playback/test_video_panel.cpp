@@ -5,7 +5,7 @@
 #include "support/WaitFor.h"
 #include "support/TestRecordings.h"
 
-#include "app/core/AppSettings.h"
+#include "base/AppSettings.h"
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
 #include "playback/QVideoPanel.h"

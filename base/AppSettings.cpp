@@ -1,8 +1,8 @@
 // Reading and writing the settings record with Qt's INI settings format. Every key lives in the
 // general section; values take the forms Qt's INI writer gives booleans, integers and texts.
-#include "app/core/AppSettings.h"
+#include "base/AppSettings.h"
 
-#include "app/core/RuntimeFiles.h"
+#include "base/RuntimeFiles.h"
 #include "map/core/MapProvider.h"
 #include "platform/UiLanguageId.h"
 

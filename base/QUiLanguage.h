@@ -2,7 +2,7 @@
 // XML language file, with the caller's English text when the file, form or key is missing.
 #pragma once
 
-#include "app/core/QSingleton.h"
+#include "base/QSingleton.h"
 
 #include <QDomDocument>
 #include <QDomElement>

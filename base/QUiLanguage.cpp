@@ -2,9 +2,9 @@
 // with a byte-order mark), given the text-mode treatment the files were written for (carriage
 // return and line feed become a line feed, a 0x1A character ends the text), stripped of anything
 // before its first '<' and parsed with Qt's DOM reader.
-#include "app/core/QUiLanguage.h"
+#include "base/QUiLanguage.h"
 
-#include "app/core/AppSettings.h"
+#include "base/AppSettings.h"
 
 #include <QFile>
 #include <QFileInfo>

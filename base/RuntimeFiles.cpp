@@ -1,5 +1,5 @@
 // Locations of the run-time files and of the settings file.
-#include "app/core/RuntimeFiles.h"
+#include "base/RuntimeFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
