@@ -128,14 +128,10 @@ void QMainFrame::playSelected()
         qDebug("Play file failed!\r\n");
         return;
     }
-    // A damaged recording's length is not known: the slider has nothing to show or seek through
-    // and the end reads unknown, while the current time still follows what plays.
-    const bool lengthKnown = !isFixFile(video);
-    ui.sldMain->setRange(0, lengthKnown ? video->durationSeconds : 0);
     ui.sldMain->setProperty(kUserProperty, QVariant::fromValue(video));
+    showPlayingLength(video);
     showPlaybackMoment();
     ui.valBeginTime->setText(video->startText());
-    ui.valEndTime->setText(lengthKnown ? video->endText() : QLatin1String(kUnknownClock));
     updateSpeedText();
     onEvent_SliderSoundPos();
     showPlayingControls();
@@ -147,6 +143,33 @@ void QMainFrame::playSelected()
     else
         markerName_ = current->reader() ? current->reader()->name() : QString();
     showPlayingMoment(playingSeconds(), true);
+}
+
+// The slider spans the recording's length and the end time shows where it ends: the length the
+// information pass read, or, while that has not come, the one the recording's first reader gives.
+// A damaged recording's length is not known: the slider has nothing to show or seek through and
+// the end reads unknown, while the current time still follows what plays.
+void QMainFrame::showPlayingLength(QDiskVideo* video)
+{
+    int seconds = video->durationSeconds;
+    if (isFixFile(video)) {
+        const QFileReader* first = video->reader(0);
+        seconds = first ? first->duration() : 0;
+        if (seconds < kMinPlausibleSeconds || seconds > kMaxPlausibleSeconds)
+            seconds = 0;
+    }
+    ui.sldMain->setRange(0, seconds);
+    ui.valEndTime->setText(seconds > 0 ? video->start.addSecs(seconds).toString(QLatin1String(kClockFormat))
+                                       : QLatin1String(kUnknownClock));
+    if (ui.widVideoPanel->playState.load() == QVideoPanel::Playing)
+        ui.sldMain->setEnabled(seconds > 0);
+}
+
+// The information pass has read the length of the recording playing.
+void QMainFrame::refreshPlayingLength(QDiskVideo* video)
+{
+    if (ui.sldMain->property(kUserProperty).value<QDiskVideo*>() == video)
+        showPlayingLength(video);
 }
 
 void QMainFrame::stopAll()

@@ -521,6 +521,7 @@ void QMainFrame::onEvent_UpdateFileInfo(QDiskVideo* video)
         addAlarmRows({video});
     if (!isFixFile(video))
         flagFixFile(video, false);
+    refreshPlayingLength(video);
     refreshDayTimeLine();
 }
 

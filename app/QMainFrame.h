@@ -148,6 +148,8 @@ private:
     void updateSpeedText();
     void updateCurrentTime(const QDateTime& moment);
     void showPlaybackMoment();
+    void showPlayingLength(QDiskVideo* video);
+    void refreshPlayingLength(QDiskVideo* video);
     void setSpeedStep(int step);
     void showPlayingControls();
     void showPausedControls();

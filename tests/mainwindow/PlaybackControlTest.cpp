@@ -611,6 +611,23 @@ TEST_F(PlaybackControlTest, DamagedRecordingPlaysWithSaneSliderAndTimes)
     EXPECT_EQ(ui().sldMain->maximum(), expectedLength(*plans[longestRow()]));
     EXPECT_TRUE(ui().sldMain->isEnabled());
     EXPECT_EQ(ui().valEndTime->text(), allFiles()->videoAt(longestRow())->endText());
+
+    // Played before the information pass has read its length, a recording spans the length its
+    // reader gives, and the length read later.
+    frame->onClick_StopFile();
+    QDiskVideo* unread = allFiles()->videoAt(longestRow());
+    const int known = unread->durationSeconds;
+    unread->durationSeconds = 0;
+    playRow(longestRow());
+    ASSERT_TRUE(unread->reader(0));
+    EXPECT_EQ(ui().sldMain->maximum(), unread->reader(0)->duration());
+    EXPECT_GT(ui().sldMain->maximum(), 0);
+    EXPECT_TRUE(ui().sldMain->isEnabled());
+    EXPECT_EQ(ui().valEndTime->text(), unread->start.addSecs(unread->reader(0)->duration()).toString(kClock));
+    unread->durationSeconds = known;
+    frame->onEvent_UpdateFileInfo(unread);
+    EXPECT_EQ(ui().sldMain->maximum(), known);
+    EXPECT_TRUE(ui().sldMain->isEnabled());
 }
 
 // The selected channel's frame, three pixels of the theme's accent, and the others' in black, as
