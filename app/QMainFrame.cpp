@@ -637,13 +637,10 @@ void QMainFrame::onMenu_Repair(QDiskVideo* video)
 }
 
 // Another X client (a crashing desktop, a tool) destroyed the window: nothing of the player can be
-// seen or reached any more, so it ends as if it had been closed. The channels stopped drawing when
-// their own windows went, just before.
+// seen or reached any more, so it ends as if it had been closed (playback and the workers stop
+// first). The channels stopped drawing when their own windows went, just before.
 void QMainFrame::onEvent_NativeWindowDestroyed(quintptr window)
 {
-    if (window != internalWinId())
-        return;
-    stoppedByUser = true;
-    stopAll();
-    close();
+    if (window == internalWinId())
+        close();
 }
