@@ -44,6 +44,7 @@ namespace mwtest {
 namespace {
 
 const QSize kSmallScreen(1366, 768);
+constexpr int kMapNoticeWaitMs = 30000;
 
 struct Language {
     const char* file;
@@ -191,6 +192,8 @@ TEST_P(LayoutTest, MaximisedWindowFitsTheScreenAndShowsEveryTextWhole)
 
     playAtMinus16();
     EXPECT_EQ(frame->form().btnSpeedNormal->text(), "-16");
+    // The map provider cannot be reached here: its notice stands above the OpenStreetMap page.
+    EXPECT_TRUE(waitFor([&] { return frame->mapNotice()->isVisible(); }, kMapNoticeWaitMs));
     saveScreenshot("mainwindow_" + language());
     const QStringList clipped = clippedTexts(frame.get());
     EXPECT_TRUE(clipped.isEmpty()) << clipped.join("\n").toStdString();

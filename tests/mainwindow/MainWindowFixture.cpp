@@ -225,8 +225,18 @@ QString clippedText(const QWidget* widget)
     QRect room;
     Qt::Alignment alignment = Qt::AlignHCenter;
     if (const auto* label = qobject_cast<const QLabel*>(widget)) {
-        if (label->wordWrap() || label->textFormat() == Qt::RichText)
+        if (label->textFormat() == Qt::RichText)
             return {};
+        // A wrapped text is whole when the label is as high as its lines at its width.
+        if (label->wordWrap()) {
+            const int needed = label->heightForWidth(label->width());
+            if (needed <= label->height())
+                return {};
+            return QString("%1 \"%2\": its lines need %3 px high, it has %4")
+                .arg(label->objectName(), label->text())
+                .arg(needed)
+                .arg(label->height());
+        }
         text = label->text();
         room = textRoom(label);
         alignment = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
