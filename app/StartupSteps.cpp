@@ -1,6 +1,8 @@
 // Start-up steps that talk to the host system: Qt platform choice, font, SDL and its hints.
 #include "app/StartupSteps.h"
 
+#include "playback/RenderLock.h"
+
 #include <QStringList>
 #include <QtGlobal>
 
@@ -62,5 +64,6 @@ void initSdl()
 
 void quitSdl()
 {
+    releaseSdlVideo();
     SDL_Quit();
 }

@@ -6,7 +6,8 @@
 #include <cstdlib>
 
 namespace {
-bool ended = false;  // guarded by renderLock
+bool ended = false;     // guarded by renderLock
+bool glLoaded = false;  // guarded by renderLock: the GL library loaded by ensureSdlVideo
 
 void endDrawing()
 {
@@ -29,10 +30,19 @@ bool ensureSdlVideo()
     // The GL library stays loaded from the first playback on. Each channel window would otherwise
     // load it again when it is made (and unload it with the last one): slow, and in between SDL
     // has read nothing of the window, which another X client may destroy meanwhile.
-    static bool glLoaded = false;
     if (!glLoaded)
         glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
     return true;
+}
+
+void releaseSdlVideo()
+{
+    std::lock_guard<std::mutex> guard(renderLock());
+    // SDL keeps what it knows of the loaded GL library in its video device, which SDL_Quit frees
+    // without unloading the library: the load is undone here, or that record is lost.
+    if (glLoaded)
+        SDL_GL_UnloadLibrary();
+    glLoaded = false;
 }
 
 bool drawingEnded()

@@ -21,3 +21,7 @@ void endDrawingAtExit(DrawingStage stage);
 
 // Makes sure SDL's video subsystem is up (start-up normally does it). Call on the GUI thread.
 bool ensureSdlVideo();
+
+// Undoes what ensureSdlVideo loaded. Call on the GUI thread once no channel draws any more,
+// before SDL_Quit.
+void releaseSdlVideo();

@@ -21,7 +21,14 @@ namespace {
 constexpr int kStartLimitMs = 180000;
 constexpr int kStepLimitMs = 60000;
 constexpr int kQuitLimitMs = 120000;
+// How soon the pictures must move. The instrumented player, loading the map page in the same
+// process at the same time, can take well over ten seconds to show the first pictures after a
+// seek; there it only has to go on playing (how quickly is the normal build's concern).
+#ifdef VEXA_SANITIZE
+constexpr int kMovingMs = 30000;
+#else
 constexpr int kMovingMs = 3000;
+#endif
 
 bool writeSampleCard(const QString& dir)
 {
