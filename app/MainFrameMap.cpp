@@ -73,10 +73,6 @@ void QMainFrame::setupMap()
     ui.layoutMaps->addWidget(lblMapNotice);
     webView = new QWebView(this);
     webView->setLayout(ui.layoutMaps);
-    // Above the map the notice is as high as its wrapped lines need at the pane's width (a
-    // height the layout asks a word-wrapped label for, up to no maximum); the map takes the rest.
-    if (webView->widget())
-        ui.layoutMaps->setStretchFactor(webView->widget(), 1);
     mapApiTimer = new QTimer(this);
     mapApiTimer->setSingleShot(true);
     connect(mapApiTimer, &QTimer::timeout, this, [this] {
@@ -108,6 +104,12 @@ void QMainFrame::showEvent(QShowEvent* event)
 void QMainFrame::showMapNotice(const char* key, const char* defaultText, bool aboveMap)
 {
     lblMapNotice->setText(QUiLanguage::instance()->text(key, QString::fromUtf8(defaultText), kMapForm));
+    // Above the map the notice is as high as its wrapped lines need at the pane's width (the
+    // height the layout asks a word-wrapped label for) and the map takes the rest; in place of
+    // the map the notice takes the pane.
+    ui.layoutMaps->setStretchFactor(lblMapNotice, aboveMap ? 0 : 1);
+    if (webView->widget())
+        ui.layoutMaps->setStretchFactor(webView->widget(), aboveMap ? 1 : 0);
     lblMapNotice->show();
     webView->setVisible(aboveMap);
 }

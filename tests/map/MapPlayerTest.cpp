@@ -257,7 +257,9 @@ TEST_F(MapWindowTest, UnreachableProviderWithoutLeafletLeavesTheNoticeInPlaceOfT
     QLabel* notice = frame->mapNotice();
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->text(), "The map provider cannot be reached: the map is not shown.");
-    EXPECT_GT(notice->height() * 2, frame->form().widMaps->height()) << "the notice takes the pane";
+    // The pane is laid out again on the next pass of the event loop.
+    EXPECT_TRUE(waitFor([&] { return notice->height() * 2 > frame->form().widMaps->height(); }))
+        << "the notice takes the pane: " << notice->height() << " of " << frame->form().widMaps->height();
 }
 
 } // namespace
