@@ -105,6 +105,12 @@ QMainFrame::QMainFrame(QWidget* parent) : QMainWindow(parent), importMemoryFile(
 {
     setupWindow();
     progressTimer = new QTimer(this);
+    // The information pass reports a day's recordings one by one, often hundreds in one pass of
+    // the event loop: the time line takes them all in one redraw on the next pass, not one redraw
+    // of the whole day per report.
+    dayTimeLineRefresh_ = new QTimer(this);
+    dayTimeLineRefresh_->setSingleShot(true);
+    dayTimeLineRefresh_->setInterval(0);
     setupMap();
     workers = new FileInfoWorkers(this);
     connectSignals();
@@ -160,6 +166,7 @@ void QMainFrame::setupWindow()
 void QMainFrame::connectSignals()
 {
     connect(progressTimer, &QTimer::timeout, this, &QMainFrame::onEvent_UpdateProgress);
+    connect(dayTimeLineRefresh_, &QTimer::timeout, this, &QMainFrame::refreshDayTimeLine);
     connect(new NativeWindowWatch(this), &NativeWindowWatch::windowDestroyed, this,
             &QMainFrame::onEvent_NativeWindowDestroyed, Qt::QueuedConnection);
     connect(ui.btnImportVideo, &QPushButton::clicked, this, &QMainFrame::onClick_ImportVideo);
@@ -522,7 +529,7 @@ void QMainFrame::onEvent_UpdateFileInfo(QDiskVideo* video)
     if (!isFixFile(video))
         flagFixFile(video, false);
     refreshPlayingLength(video);
-    refreshDayTimeLine();
+    dayTimeLineRefresh_->start();
 }
 
 // An alarm recording gets one row for each of its alarm records when those made it an alarm (each

@@ -196,6 +196,7 @@ private:
     SearchCondition searchCondition;       // the condition of the last import
     QSet<QDiskVideo*> flaggedFixFiles;     // recordings the information pass reported as damaged
     QAction* timeLineEntry = nullptr;      // the "Time line" check entry of mainMenu
+    QTimer* dayTimeLineRefresh_ = nullptr; // redraws the day time line once after a burst of reports
 
     // The map pane.
     QMapBaiDu* mapBaiDu = nullptr;         // owned (child)

@@ -3,16 +3,42 @@
 
 #include <SDL.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace {
-bool ended = false;     // guarded by renderLock
-bool glLoaded = false;  // guarded by renderLock: the GL library loaded by ensureSdlVideo
+std::atomic<bool> ended{false};  // set once at exit; drawing threads read it with renderLock held
+bool glLoaded = false;           // guarded by renderLock: the GL library loaded by ensureSdlVideo
 
+// How long the exit waits for a drawing under way to finish.
+constexpr std::chrono::milliseconds kEndWait{2000};
+constexpr std::chrono::milliseconds kEndPoll{1};
+// The exit code when the drawing could not be stopped: the one Qt ends with when it loses the X
+// server.
+constexpr int kDrawingStuckExitCode = 1;
+
+// No drawing starts any more; one under way is waited for, for a bounded time. The thread that
+// ends the process may be a drawing thread itself: when the X server goes away, Xlib ends the
+// process from inside the GL driver's call that found the connection broken, with renderLock held
+// by that very thread (or by another drawing thread stuck the same way). Waiting for the lock
+// there would never end, and letting the libraries' clean-up run under a thread still inside the
+// driver crashes: the process ends at once instead (nothing is left to save: the settings are
+// saved when the window closes, and a card is only read). try_lock returns at once when the lock
+// is held, by this thread too (pthread_mutex_trylock).
 void endDrawing()
 {
-    std::lock_guard<std::mutex> guard(renderLock());
     ended = true;
+    const auto deadline = std::chrono::steady_clock::now() + kEndWait;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (renderLock().try_lock()) {
+            renderLock().unlock();
+            return;
+        }
+        std::this_thread::sleep_for(kEndPoll);
+    }
+    std::_Exit(kDrawingStuckExitCode);
 }
 }  // namespace
 

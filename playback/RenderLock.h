@@ -11,7 +11,8 @@ std::mutex& renderLock();
 // may end the process from under running decode threads (it exits when its X connection breaks,
 // as when another client kills the player's windows), and a renderer made or used while the GL
 // driver is being torn down crashes. drawingEnded is read with renderLock held; once it is true no
-// SDL call is made any more. endDrawingAtExit arranges it; exit runs what was arranged last
+// SDL call is made any more. The exit waits at most a moment for a drawing under way (a drawing
+// thread may itself be ending the process, as when the X server goes away). endDrawingAtExit arranges it; exit runs what was arranged last
 // first, so it is called once the first SDL window exists and again once a first picture is
 // drawn, after the GL driver has registered its own clean-up (some of it only at its first
 // drawing).

@@ -356,6 +356,8 @@ void MainWindowTest::waitForInformation(const QDate& day)
                     .arg(plans[row]->damaged ? " damaged" : "");
     }
     ASSERT_TRUE(arrived) << "the information pass did not report every recording:" << rows.toStdString();
+    // The day time line takes the reports on the next pass of the event loop.
+    QTest::qWait(20);
 }
 
 QVideoListWidget* MainWindowTest::allFiles() const

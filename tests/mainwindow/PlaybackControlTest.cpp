@@ -25,6 +25,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -540,6 +541,13 @@ TEST_F(PlaybackControlTest, SnapshotIsMovedWhereTheUserSaysOrLeftWhenCancelled)
     auto saveAs = [&](const QString& name) {
         answerNextDialog([&, name](QWidget* shown) {
             auto* dialog = qobject_cast<QFileDialog*>(shown);
+            // A message in place of the save dialog fails the test with its text instead of
+            // waiting for an answer nobody gives.
+            if (auto* box = qobject_cast<QMessageBox*>(shown)) {
+                ADD_FAILURE() << "a message instead of the save dialog: " << box->text().toStdString();
+                box->reject();
+                return true;
+            }
             if (!dialog)
                 return false;
             title = dialog->windowTitle();
