@@ -24,6 +24,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -552,7 +553,16 @@ TEST_F(PlaybackControlTest, SnapshotIsMovedWhereTheUserSaysOrLeftWhenCancelled)
                 return false;
             title = dialog->windowTitle();
             startFolder = dialog->directory().absolutePath();
-            dialog->selectFile(name);
+            // The name typed into the file name field, as a user does: selectFile drops a name
+            // while the dialog is still reading its folder on its own thread, and the dialog then
+            // takes Save for opening the folder.
+            auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!nameField) {
+                ADD_FAILURE() << "the save dialog has no file name field";
+                dialog->reject();
+                return true;
+            }
+            nameField->setText(name);
             static_cast<QDialog*>(dialog)->accept();  // as the Save button does
             return true;
         });
