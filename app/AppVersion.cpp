@@ -25,7 +25,7 @@ constexpr uint kMaxVersionPart = 0xFFFF;
 
 const QString kNoVersion = QStringLiteral("0.0.0.0");
 
-} // namespace
+}  // namespace
 
 QString versionTextFrom(const QString& stamped)
 {
@@ -37,13 +37,12 @@ QString versionTextFrom(const QString& stamped)
         bool isNumber = false;
         parts[i] = texts[i].toUInt(&isNumber);
         // Digits only: toUInt also takes signs and surrounding spaces.
-        const bool digitsOnly = !texts[i].isEmpty()
-            && std::all_of(texts[i].begin(), texts[i].end(), [](QChar c) { return c.isDigit(); });
+        const bool digitsOnly = !texts[i].isEmpty() &&
+            std::all_of(texts[i].begin(), texts[i].end(), [](QChar c) { return c.isDigit(); });
         if (!isNumber || !digitsOnly || parts[i] > kMaxVersionPart)
             return kNoVersion;
     }
-    return QString::asprintf("%d.%d.%d.%d", int(parts[0]), int(parts[1]), int(parts[2]),
-                             int(parts[3]));
+    return QString::asprintf("%d.%d.%d.%d", int(parts[0]), int(parts[1]), int(parts[2]), int(parts[3]));
 }
 
 QString appVersionText()

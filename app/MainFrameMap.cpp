@@ -59,7 +59,7 @@ QString mapBaseAddress()
     return QUrl::fromLocalFile(QDir(folder).absolutePath() + QLatin1Char('/')).toString();
 }
 
-} // namespace
+}  // namespace
 
 void QMainFrame::setupMap()
 {
@@ -242,7 +242,8 @@ void QMainFrame::onEvent_UpdateGpsData()
     const GpsLatestFix fix = ui.widVideoPanel->latestFix();
     // In the coordinates of the page shown, which may be the replacement of the one chosen.
     const LatLon position = mapPosition({fix.latitude, fix.longitude}, mapTypeShown());
-    const QStringList scripts = gpsFixScripts(markerName_, fix.speed, position, carIconAddress(runtimeFolder()));
+    const QStringList scripts =
+        gpsFixScripts(markerName_, fix.speed, position, carIconAddress(runtimeFolder()));
     if (scripts == shownFixScripts)
         return;
     shownFixScripts = scripts;

@@ -71,7 +71,8 @@ QString playbackText(const char* key, const char* english)
 QString lostFilesText(QVideoPanel::EndReason reason)
 {
     if (reason == QVideoPanel::EndReason::FileChanged)
-        return playbackText("STATUS_FILE_CHANGED", "Playback stopped: the recording's file was changed or cut.");
+        return playbackText("STATUS_FILE_CHANGED",
+                            "Playback stopped: the recording's file was changed or cut.");
     return playbackText("STATUS_FILE_GONE", "Recording gone: the card was removed or the file deleted.");
 }
 
@@ -86,7 +87,8 @@ const char* const kSnapshotFolderKey = "Snapshot/Folder";
 // INI file), else the user's pictures, else the home folder.
 QString snapshotFolder(const QString& iniPath)
 {
-    const QString remembered = QSettings(iniPath, QSettings::IniFormat).value(QLatin1String(kSnapshotFolderKey)).toString();
+    const QString remembered =
+        QSettings(iniPath, QSettings::IniFormat).value(QLatin1String(kSnapshotFolderKey)).toString();
     if (!remembered.isEmpty() && QDir(remembered).exists())
         return remembered;
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
@@ -97,10 +99,11 @@ QString snapshotFolder(const QString& iniPath)
 
 void rememberSnapshotFolder(const QString& iniPath, const QString& savedFile)
 {
-    QSettings(iniPath, QSettings::IniFormat).setValue(QLatin1String(kSnapshotFolderKey), QFileInfo(savedFile).absolutePath());
+    QSettings(iniPath, QSettings::IniFormat)
+        .setValue(QLatin1String(kSnapshotFolderKey), QFileInfo(savedFile).absolutePath());
 }
 
-} // namespace
+}  // namespace
 
 // ---- start and stop ----
 
@@ -431,8 +434,9 @@ void QMainFrame::onClick_Capture()
 // folder. The dialog has already asked before an existing file is replaced.
 void QMainFrame::saveSnapshotAs(const QString& snapshotPath)
 {
-    QFileDialog dialog(this, QUiLanguage::instance()->text("MESSAGE_SAVEFILE", QStringLiteral("Save File"), "FORM_MAIN"),
-                       snapshotFolder(importMemoryFile), QStringLiteral("BMP files(*.bmp)"));
+    QFileDialog dialog(
+        this, QUiLanguage::instance()->text("MESSAGE_SAVEFILE", QStringLiteral("Save File"), "FORM_MAIN"),
+        snapshotFolder(importMemoryFile), QStringLiteral("BMP files(*.bmp)"));
     dialog.setObjectName(QStringLiteral("snapshotDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("bmp"));
@@ -512,7 +516,7 @@ bool takesTypedKeys(const QWidget* widget)
     return combo && combo->isEditable();
 }
 
-} // namespace
+}  // namespace
 
 // The window watches every key press of the application (it filters the application object),
 // so the playback keys work whichever of its widgets has the focus: the lists, the calendar, a

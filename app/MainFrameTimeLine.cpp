@@ -24,15 +24,16 @@
 namespace {
 
 constexpr int kLastSecondOfDay = 24 * 3600 - 1;
-constexpr int kSeparatorEntry = 2;   // the time line entry goes before the separator above About
+constexpr int kSeparatorEntry = 2;  // the time line entry goes before the separator above About
 constexpr int kAllFilesTab = 0;
 
-} // namespace
+}  // namespace
 
 void QMainFrame::setupDayTimeLine()
 {
     timeLineEntry = new QAction(
-        QUiLanguage::instance()->text("MENU_TIMELINE", QStringLiteral("Time line"), "FORM_TIMELINE"), mainMenu);
+        QUiLanguage::instance()->text("MENU_TIMELINE", QStringLiteral("Time line"), "FORM_TIMELINE"),
+        mainMenu);
     timeLineEntry->setObjectName(QStringLiteral("actTimeLine"));
     timeLineEntry->setCheckable(true);
     mainMenu->insertAction(mainMenu->actions().value(kSeparatorEntry), timeLineEntry);
@@ -86,7 +87,8 @@ void QMainFrame::showDayOnTimeLine()
 
 void QMainFrame::showPlayingMoment(int seconds, bool reveal)
 {
-    const QDiskVideo* video = ui.widVideoPanel->isRecordingOpen() ? ui.widVideoPanel->playingRecording() : nullptr;
+    const QDiskVideo* video =
+        ui.widVideoPanel->isRecordingOpen() ? ui.widVideoPanel->playingRecording() : nullptr;
     if (!video || video->day != selectedDay || !video->start.isValid())
         return;
     ui.widTimeLine->showMoment(QDayTimeLine::momentOf(video->startSecond() + seconds), reveal);

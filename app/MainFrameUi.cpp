@@ -108,7 +108,7 @@ QVideoListWidget* newFileTable(const char* tabName, const char* layoutName, cons
     return table;
 }
 
-} // namespace
+}  // namespace
 
 void MainFrameUi::setupUi(QMainWindow* window)
 {

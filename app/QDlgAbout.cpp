@@ -19,7 +19,7 @@ const QRect kCloseRect(200, 210, 101, 31);
 const QRect kLibrariesRect(10, 170, 333, 21);
 const char* const kForm = "FORM_ABOUT";
 
-} // namespace
+}  // namespace
 
 QDlgAbout::QDlgAbout(QWidget* parent) : QDialogEx(parent)
 {

@@ -74,11 +74,11 @@ bool sameFile(const QString& a, const QString& b)
     const QString canonicalA = QFileInfo(a).canonicalFilePath();
     if (!canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath())
         return true;
-    return QDir::cleanPath(QFileInfo(QDir::fromNativeSeparators(a)).absoluteFilePath())
-        == QDir::cleanPath(QFileInfo(QDir::fromNativeSeparators(b)).absoluteFilePath());
+    return QDir::cleanPath(QFileInfo(QDir::fromNativeSeparators(a)).absoluteFilePath()) ==
+        QDir::cleanPath(QFileInfo(QDir::fromNativeSeparators(b)).absoluteFilePath());
 }
 
-} // namespace
+}  // namespace
 
 QDlgOption::QDlgOption(QWidget* parent) : QDialogEx(parent)
 {

@@ -71,11 +71,16 @@ struct SpriteSpec {
 };
 
 const SpriteSpec kSprites[] = {
-    {&MainFrameUi::btnPrev, ":/image/btn_prev.png"},       {&MainFrameUi::btnPlay, ":/image/btn_play.png"},
-    {&MainFrameUi::btnPause, ":/image/btn_pause.png"},     {&MainFrameUi::btnStop, ":/image/btn_stop.png"},
-    {&MainFrameUi::btnNext, ":/image/btn_next.png"},       {&MainFrameUi::btnCapture, ":/image/btn_capture.png"},
-    {&MainFrameUi::btnFullScr, ":/image/btn_fullscr.png"}, {&MainFrameUi::btnMenus, ":/image/btn_option.png"},
-    {&MainFrameUi::btnPrevFrame, ":/image/btn_frameprev.png"}, {&MainFrameUi::btnNextFrame, ":/image/btn_framenext.png"},
+    {&MainFrameUi::btnPrev, ":/image/btn_prev.png"},
+    {&MainFrameUi::btnPlay, ":/image/btn_play.png"},
+    {&MainFrameUi::btnPause, ":/image/btn_pause.png"},
+    {&MainFrameUi::btnStop, ":/image/btn_stop.png"},
+    {&MainFrameUi::btnNext, ":/image/btn_next.png"},
+    {&MainFrameUi::btnCapture, ":/image/btn_capture.png"},
+    {&MainFrameUi::btnFullScr, ":/image/btn_fullscr.png"},
+    {&MainFrameUi::btnMenus, ":/image/btn_option.png"},
+    {&MainFrameUi::btnPrevFrame, ":/image/btn_frameprev.png"},
+    {&MainFrameUi::btnNextFrame, ":/image/btn_framenext.png"},
 };
 
 // The tool tips of the buttons that show a picture or a sign instead of a word (form "FORM_TIPS").
@@ -99,7 +104,7 @@ const TipSpec kTips[] = {
     {&MainFrameUi::btnSpeedUp, "TIP_SPEEDUP", "Faster (Right)"},
 };
 
-} // namespace
+}  // namespace
 
 QMainFrame::QMainFrame(QWidget* parent) : QMainWindow(parent), importMemoryFile(settingsFilePath())
 {
@@ -188,7 +193,8 @@ void QMainFrame::connectSignals()
         connect(table, &QWidget::customContextMenuRequested, this, &QMainFrame::onMenu_FileContext);
     }
     connect(ui.widVideoPanel, &QVideoPanel::eventVideoPlayOver, this, &QMainFrame::onEvent_VideoPlayOver);
-    connect(ui.widCalendar, &QCalendarWidget::selectionChanged, this, &QMainFrame::onChanged_CalendarSelection);
+    connect(ui.widCalendar, &QCalendarWidget::selectionChanged, this,
+            &QMainFrame::onChanged_CalendarSelection);
     connect(ui.tabFiles, &QTabWidget::currentChanged, this, &QMainFrame::onEvent_FileTabChanged);
     // The workers report on this thread; their reports become the window's own signals.
     connect(workers, &FileInfoWorkers::eventFixedFile, this, &QMainFrame::eventFixedFile);
@@ -235,14 +241,17 @@ void QMainFrame::applyLanguage()
     ui.tblAlarmFiles->setHeaderLabels(headers);
     ui.lblVolume->setText(mainText("STATIC_SOUND", "Volumn"));
     ui.lblSpeed->setText(mainText("STATIC_SPEED", "Speed"));
-    ui.btnPrevFrame->setToolTip(QUiLanguage::instance()->text("TIP_PREVFRAME", QStringLiteral("Previous frame (,)"), "FORM_FRAMESTEP"));
-    ui.btnNextFrame->setToolTip(QUiLanguage::instance()->text("TIP_NEXTFRAME", QStringLiteral("Next frame (.)"), "FORM_FRAMESTEP"));
+    ui.btnPrevFrame->setToolTip(QUiLanguage::instance()->text(
+        "TIP_PREVFRAME", QStringLiteral("Previous frame (,)"), "FORM_FRAMESTEP"));
+    ui.btnNextFrame->setToolTip(
+        QUiLanguage::instance()->text("TIP_NEXTFRAME", QStringLiteral("Next frame (.)"), "FORM_FRAMESTEP"));
     const QList<QAction*> entries = mainMenu->actions();
     entries.at(0)->setText(mainText("MENU_CONVERT", "Convert AVI"));
     entries.at(1)->setText(mainText("MENU_OPTION", "Option"));
     entries.at(3)->setText(mainText("MENU_ABOUT", "About"));
     for (const TipSpec& tip : kTips)
-        (ui.*tip.button)->setToolTip(QUiLanguage::instance()->text(tip.key, QString::fromUtf8(tip.english), "FORM_TIPS"));
+        (ui.*tip.button)
+            ->setToolTip(QUiLanguage::instance()->text(tip.key, QString::fromUtf8(tip.english), "FORM_TIPS"));
 }
 
 void QMainFrame::applyStartupSettings()
@@ -283,7 +292,8 @@ void QMainFrame::onClick_ImportVideo()
 void QMainFrame::importFolder(const SearchCondition& condition)
 {
     if (!canSearchFolder(condition.path)) {
-        showMessage(this, QMessageBox::Warning, importTitle(), folderErrorText(condition.path), "importFolderError");
+        showMessage(this, QMessageBox::Warning, importTitle(), folderErrorText(condition.path),
+                    "importFolderError");
         return;
     }
     searchCondition = condition;
@@ -570,14 +580,18 @@ void QMainFrame::flagFixFile(QDiskVideo* video, bool flagged)
 // file when that is known.
 QString QMainFrame::damagedTip(const QDiskVideo* video) const
 {
-    QString tip = QUiLanguage::instance()->text(
-        "TIP_DAMAGED",
-        QStringLiteral("The length of this recording could not be read: its index is damaged. "
-                       "\"%1\" in the row's context menu can rebuild it."),
-        "FORM_LIST").arg(mainText("MENU_REPAIR", "Repair index"));
+    QString tip =
+        QUiLanguage::instance()
+            ->text("TIP_DAMAGED",
+                   QStringLiteral("The length of this recording could not be read: its index is damaged. "
+                                  "\"%1\" in the row's context menu can rebuild it."),
+                   "FORM_LIST")
+            .arg(mainText("MENU_REPAIR", "Repair index"));
     if (!video->unreadableReason.isEmpty())
         tip += QStringLiteral("\n") +
-               QUiLanguage::instance()->text("TIP_REASON", QStringLiteral("Reason: %1"), "FORM_LIST").arg(video->unreadableReason);
+            QUiLanguage::instance()
+                ->text("TIP_REASON", QStringLiteral("Reason: %1"), "FORM_LIST")
+                .arg(video->unreadableReason);
     return tip;
 }
 
@@ -599,7 +613,8 @@ void QMainFrame::onEvent_FixedFile(QDiskVideo* video)
 void QMainFrame::onEvent_RepairFailed(QDiskVideo*, const QString& reason)
 {
     showMessage(this, QMessageBox::Warning, mainText("MENU_REPAIR", "Repair index"),
-                mainText("MESSAGE_REPAIR_FAILED", "The index could not be rebuilt.") + QStringLiteral("\n\n") + reason,
+                mainText("MESSAGE_REPAIR_FAILED", "The index could not be rebuilt.") +
+                    QStringLiteral("\n\n") + reason,
                 "repairFailed");
 }
 

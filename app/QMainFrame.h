@@ -6,8 +6,8 @@
 #include "app/MainFrameUi.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/SearchCondition.h"
-#include "widgets/TimeLineTime.h"
 #include "map/core/GpsMapScripts.h"
+#include "widgets/TimeLineTime.h"
 
 #include <QMainWindow>
 #include <QSet>
@@ -184,29 +184,29 @@ private:
     void showMapNotice(const char* key, const char* defaultText, bool aboveMap = false);
 
     MainFrameUi ui;
-    DayList dayList;                       // owned
-    QDayVideo* selectedDay = nullptr;      // the day shown, owned by dayList
+    DayList dayList;                   // owned
+    QDayVideo* selectedDay = nullptr;  // the day shown, owned by dayList
     QVideoListWidget* currentList = nullptr;
     QString markerName_;
     QTimer* progressTimer = nullptr;
-    FileInfoWorkers* workers = nullptr;    // the information and repair workers with their queues
+    FileInfoWorkers* workers = nullptr;  // the information and repair workers with their queues
     QMenu* mainMenu = nullptr;
     QMenu* dateMenu = nullptr;
     bool fullScreen = false;
-    SearchCondition searchCondition;       // the condition of the last import
-    QSet<QDiskVideo*> flaggedFixFiles;     // recordings the information pass reported as damaged
-    QAction* timeLineEntry = nullptr;      // the "Time line" check entry of mainMenu
-    QTimer* dayTimeLineRefresh_ = nullptr; // redraws the day time line once after a burst of reports
+    SearchCondition searchCondition;        // the condition of the last import
+    QSet<QDiskVideo*> flaggedFixFiles;      // recordings the information pass reported as damaged
+    QAction* timeLineEntry = nullptr;       // the "Time line" check entry of mainMenu
+    QTimer* dayTimeLineRefresh_ = nullptr;  // redraws the day time line once after a burst of reports
 
     // The map pane.
-    QMapBaiDu* mapBaiDu = nullptr;         // owned (child)
-    QWebView* webView = nullptr;           // owned; its widget belongs to widMaps
+    QMapBaiDu* mapBaiDu = nullptr;  // owned (child)
+    QWebView* webView = nullptr;    // owned; its widget belongs to widMaps
     QLabel* lblMapNotice = nullptr;
-    QTimer* mapApiTimer = nullptr;         // how long the page may take to reach its map provider
-    bool mapsLoaded = false;               // the first show has loaded the page
-    bool mapApiReady = false;              // the page has its map library
-    bool mapFellBack = false;              // the provider was not reached: OpenStreetMap is shown
-    int mapPageLoads = 0;                  // pages loaded so far; tells a stale library check
-    QStringList shownFixScripts;           // the scripts of the fix shown last
-    GpsTrack gpsTrack;                     // the track of the recording playing (GpsOrbit)
+    QTimer* mapApiTimer = nullptr;  // how long the page may take to reach its map provider
+    bool mapsLoaded = false;        // the first show has loaded the page
+    bool mapApiReady = false;       // the page has its map library
+    bool mapFellBack = false;       // the provider was not reached: OpenStreetMap is shown
+    int mapPageLoads = 0;           // pages loaded so far; tells a stale library check
+    QStringList shownFixScripts;    // the scripts of the fix shown last
+    GpsTrack gpsTrack;              // the track of the recording playing (GpsOrbit)
 };

@@ -22,14 +22,12 @@ struct SdlHint {
 // In the order they are set. A driver this platform lacks is skipped by SDL, which then picks
 // the best one it has.
 const SdlHint kSdlHints[] = {
-    {"SDL_FRAMEBUFFER_ACCELERATION", "1"},
-    {"SDL_RENDER_DRIVER", "direct3d"},
-    {"SDL_RENDER_DIRECT3D_THREADSAFE", "1"},
-    {"SDL_RENDER_SCALE_QUALITY", "1"},
+    {"SDL_FRAMEBUFFER_ACCELERATION", "1"},   {"SDL_RENDER_DRIVER", "direct3d"},
+    {"SDL_RENDER_DIRECT3D_THREADSAFE", "1"}, {"SDL_RENDER_SCALE_QUALITY", "1"},
     {"SDL_WINDOWS_ENABLE_MESSAGELOOP", "0"},
 };
 
-} // namespace
+}  // namespace
 
 void chooseQtPlatform()
 {
@@ -43,8 +41,7 @@ QFont playerFont()
 {
     QFont::insertSubstitutions(QString::fromLatin1(kFontFamily),
                                {QStringLiteral("Inconsolata"), QStringLiteral("DejaVu Sans Mono"),
-                                QStringLiteral("Liberation Mono"),
-                                QStringLiteral("Noto Sans Mono")});
+                                QStringLiteral("Liberation Mono"), QStringLiteral("Noto Sans Mono")});
     QFont font(QString::fromLatin1(kFontFamily), kFontPoints);
     font.setStyleHint(QFont::Monospace);
     return font;

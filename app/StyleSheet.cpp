@@ -13,7 +13,7 @@ const char* const kStyleSheetResource = ":/qss/psblack.css";
 constexpr int kPaletteColourIndex = 20;
 constexpr int kPaletteColourLength = 7;
 
-} // namespace
+}  // namespace
 
 void loadStyleSheet()
 {
@@ -22,7 +22,8 @@ void loadStyleSheet()
         return;
     const QByteArray bytes = file.readAll();
     // The text ends at the first zero byte, if there is one.
-    const QString text = QString::fromLatin1(bytes.constData(), int(qstrnlen(bytes.constData(), uint(bytes.size()))));
+    const QString text =
+        QString::fromLatin1(bytes.constData(), int(qstrnlen(bytes.constData(), uint(bytes.size()))));
     const QString colourName = text.mid(kPaletteColourIndex, kPaletteColourLength);
     qApp->setPalette(QPalette(QColor(colourName)));
     qApp->setStyleSheet(text);

@@ -48,7 +48,7 @@ void closeOnTermination(const TerminationSignals& termination)
     });
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

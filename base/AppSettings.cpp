@@ -72,7 +72,7 @@ void loadMapProviders(AppSettings& record, const QSettings& file)
     record.MapLocalFolder = readText(file, kMapLocalFolder, "");
 }
 
-} // namespace
+}  // namespace
 
 AppSettings& appSettings()
 {

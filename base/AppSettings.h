@@ -12,10 +12,10 @@
 // threads read them while the GUI thread (Option dialog) or the audio start-up may write them;
 // the language-file path is only touched by the GUI thread.
 struct AppSettings {
-    QString LangFile;                  // GUI thread only
+    QString LangFile;  // GUI thread only
     std::atomic<bool> GpsCalib{true};
     std::atomic<bool> GpsOrbit{false};
-    std::atomic<int> MapName{0};       // 0 = BaiDu, 1 = Google, 2 = OpenStreetMap
+    std::atomic<int> MapName{0};  // 0 = BaiDu, 1 = Google, 2 = OpenStreetMap
     std::atomic<bool> G726Mode{false};
     std::atomic<bool> ShowMap{true};
     std::atomic<bool> Audio{true};
@@ -26,11 +26,11 @@ struct AppSettings {
 
     // The map providers (GUI thread only). Read from the file when present, never written back:
     // they are the installation's configuration, not the user's choices.
-    QString MapScriptServer;           // Baidu Maps script server
-    QString MapDeveloperSite;          // Baidu Maps developer site
-    QString MapAccessKey;              // Baidu Maps access key
-    QString MapTileServer;             // OpenStreetMap tile address template
-    QString MapLocalFolder;            // when set: the Baidu scripts are read from this folder
+    QString MapScriptServer;   // Baidu Maps script server
+    QString MapDeveloperSite;  // Baidu Maps developer site
+    QString MapAccessKey;      // Baidu Maps access key
+    QString MapTileServer;     // OpenStreetMap tile address template
+    QString MapLocalFolder;    // when set: the Baidu scripts are read from this folder
 };
 
 // The process-wide record.

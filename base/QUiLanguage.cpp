@@ -20,9 +20,9 @@ constexpr char16_t kEndOfText = 0x1A;
 
 QString decodeLanguageBytes(const QByteArray& bytes)
 {
-    const bool hasUtf16Mark = bytes.size() >= 2
-        && ((uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE)
-            || (uchar(bytes[0]) == 0xFE && uchar(bytes[1]) == 0xFF));
+    const bool hasUtf16Mark = bytes.size() >= 2 &&
+        ((uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE) ||
+         (uchar(bytes[0]) == 0xFE && uchar(bytes[1]) == 0xFF));
     if (hasUtf16Mark)
         return QTextCodec::codecForName("UTF-16")->toUnicode(bytes);  // reads the mark
     if (bytes.startsWith("\xEF\xBB\xBF"))
@@ -47,7 +47,7 @@ QString fromFirstTag(const QString& text)
     return start < 0 ? QString() : text.mid(start);
 }
 
-} // namespace
+}  // namespace
 
 QUiLanguage::QUiLanguage() = default;
 
@@ -93,7 +93,8 @@ QLocale QUiLanguage::locale() const
     const QString name = QFileInfo(loadedPath_).fileName();
     for (QLocale::Language language : {QLocale::Chinese, QLocale::Russian, QLocale::English}) {
         if (name.compare(languageFileNameFor(language), Qt::CaseInsensitive) == 0)
-            return language == QLocale::English ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale(language);
+            return language == QLocale::English ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                                : QLocale(language);
     }
     return QLocale::system();
 }

@@ -38,5 +38,5 @@ private:
 
     std::unique_ptr<QDomDocument> document;  // null when no file could be read
     QDomElement formData;                    // FORM_DATA below the root; null when none
-    QString loadedPath_;                      // the file the texts come from; empty when none
+    QString loadedPath_;                     // the file the texts come from; empty when none
 };

@@ -17,11 +17,12 @@ QString installedDataPath(const QString& appDir)
     return QDir::cleanPath(appDir + QStringLiteral("/../") + QLatin1String(kInstalledDataFolder));
 }
 
-} // namespace
+}  // namespace
 
 bool isInstalledLayout(const QString& appDir)
 {
-    return QFileInfo(appDir).fileName() == QLatin1String("bin") && QFileInfo(installedDataPath(appDir)).isDir();
+    return QFileInfo(appDir).fileName() == QLatin1String("bin") &&
+        QFileInfo(installedDataPath(appDir)).isDir();
 }
 
 QString runtimeFolderFor(const QString& appDir)
@@ -40,6 +41,6 @@ QString settingsFilePathFor(const QString& appDir)
     const QFileInfo file(beside);
     if (file.exists() ? file.isWritable() : !isInstalledLayout(appDir) && QFileInfo(appDir).isWritable())
         return beside;
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QLatin1Char('/')
-        + QLatin1String(kSettingsFileName);
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QLatin1Char('/') +
+        QLatin1String(kSettingsFileName);
 }

@@ -45,7 +45,7 @@ qint64 startKey(const QDateTime& start)
     return start.isValid() ? startKey(start.date(), start.time()) : kNoStart;
 }
 
-} // namespace
+}  // namespace
 
 CardWalk::CardWalk(const SearchCondition& condition, DayList* days) : condition_(condition), days_(days)
 {
@@ -195,7 +195,8 @@ bool CardWalk::passesFilter(const RecordingName& name) const
     const QString wantedDate = QString::asprintf("%d%02d%02d", d.year(), d.month(), d.day());
     if (name.date != wantedDate)
         return false;
-    return !(name.time < sixDigitTime(condition_.startTime)) && !(name.time > sixDigitTime(condition_.stopTime));
+    return !(name.time < sixDigitTime(condition_.startTime)) &&
+        !(name.time > sixDigitTime(condition_.stopTime));
 }
 
 void CardWalk::addFile(const QString& path, const QString& fileName, const RecordingName& name)

@@ -76,7 +76,7 @@ private:
     void notifyPath(const QString& folderPath, const QString& name);
 
     SearchCondition condition_;
-    DayList* days_;                    // the catalogue; only this walk touches it while it runs
+    DayList* days_;  // the catalogue; only this walk touches it while it runs
     std::atomic<bool> stop_{false};
     std::atomic<bool> finished_{false};
 
@@ -85,8 +85,8 @@ private:
     QHash<qint64, QDiskVideo*> videoByStart_;
     QDiskVideo* videoWithoutStart_ = nullptr;  // the first recording whose start is invalid
     QHash<QDate, QDayVideo*> dayByDate_;
-    QSet<FolderId> visitedFolders_;            // so that no folder is walked twice
-    QSet<FolderId> kernelFolders_;             // /proc, /sys and /dev, whatever their type
+    QSet<FolderId> visitedFolders_;  // so that no folder is walked twice
+    QSet<FolderId> kernelFolders_;   // /proc, /sys and /dev, whatever their type
     QStringList skipped_;
 
     PathListener listener_;

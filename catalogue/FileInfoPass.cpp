@@ -41,7 +41,7 @@ QVector<AlarmRecord> alarmsOf(const QFileReader& reader)
     return alarms;
 }
 
-} // namespace
+}  // namespace
 
 FileInformation readFileInformation(const QString& firstFile)
 {

@@ -15,11 +15,11 @@ class QDiskVideo;
 
 // What the pass read from a recording's file.
 struct FileInformation {
-    bool read = false;              // false: no reader accepted the file; nothing else is set
+    bool read = false;  // false: no reader accepted the file; nothing else is set
     int durationSeconds = 0;
     int channels = 0;
-    QVector<AlarmRecord> alarms;    // the alarm table's records in use
-    QString refusal;                // not read: why the readers refused the file
+    QVector<AlarmRecord> alarms;  // the alarm table's records in use
+    QString refusal;              // not read: why the readers refused the file
 };
 
 // A recording of implausible length (below 2 or above 5000 seconds) counts as damaged.

@@ -16,7 +16,7 @@ namespace {
 constexpr std::chrono::milliseconds kInfoIdleWait(500);
 constexpr std::chrono::milliseconds kRepairIdleWait(100);
 
-} // namespace
+}  // namespace
 
 FileInfoWorkers::FileInfoWorkers(QObject* parent) : QObject(parent)
 {
@@ -147,7 +147,8 @@ bool FileInfoWorkers::takeInfo(Job* job)
 bool FileInfoWorkers::takeRepair(Job* job)
 {
     std::unique_lock<std::mutex> guard(repairLock_);
-    repairWake_.wait_for(guard, kRepairIdleWait, [this] { return repairStop_.load() || !repairQueue_.empty(); });
+    repairWake_.wait_for(guard, kRepairIdleWait,
+                         [this] { return repairStop_.load() || !repairQueue_.empty(); });
     if (repairStop_.load() || repairQueue_.empty())
         return false;
     *job = std::move(repairQueue_.front());
@@ -188,25 +189,31 @@ void FileInfoWorkers::repairLoop(unsigned generation)
 // information is written into the recording here, on the owner's thread.
 void FileInfoWorkers::postInfoDone(QDiskVideo* video, const FileInformation& information, unsigned posted)
 {
-    QMetaObject::invokeMethod(this, [this, video, information, posted] {
-        if (posted != generation_.load())
-            return;
-        applyFileInformation(video, information);
-        emit eventUpdateFileInfo(video);
-        if (isFixFile(video))
-            emit eventAddFixFile(video);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, video, information, posted] {
+            if (posted != generation_.load())
+                return;
+            applyFileInformation(video, information);
+            emit eventUpdateFileInfo(video);
+            if (isFixFile(video))
+                emit eventAddFixFile(video);
+        },
+        Qt::QueuedConnection);
 }
 
-void FileInfoWorkers::postFixed(QDiskVideo* video, const FileInformation& information,
-                                const QString& failure, unsigned posted)
+void FileInfoWorkers::postFixed(QDiskVideo* video, const FileInformation& information, const QString& failure,
+                                unsigned posted)
 {
-    QMetaObject::invokeMethod(this, [this, video, information, failure, posted] {
-        if (posted != generation_.load())
-            return;
-        applyFileInformation(video, information);
-        if (!failure.isEmpty())
-            emit eventRepairFailed(video, failure);
-        emit eventFixedFile(video);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, video, information, failure, posted] {
+            if (posted != generation_.load())
+                return;
+            applyFileInformation(video, information);
+            if (!failure.isEmpty())
+                emit eventRepairFailed(video, failure);
+            emit eventFixedFile(video);
+        },
+        Qt::QueuedConnection);
 }

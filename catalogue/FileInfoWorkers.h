@@ -73,7 +73,7 @@ private:
     // pointer only travels back with the result.
     struct Job {
         QDiskVideo* video = nullptr;
-        QStringList files;          // the information pass reads the first; the repair all
+        QStringList files;  // the information pass reads the first; the repair all
         bool readInformation = false;
     };
     static Job jobFor(QDiskVideo* video);
@@ -89,16 +89,16 @@ private:
                            std::condition_variable& wake);
 
     mutable std::mutex infoLock_;
-    std::deque<Job> infoQueue_;              // guarded by infoLock_
-    std::condition_variable infoWake_;       // waited on with infoLock_
-    std::atomic<bool> infoStop_{true};       // set: not running or asked to stop
-    std::thread infoThread_;                 // started and joined on the owner's thread
+    std::deque<Job> infoQueue_;         // guarded by infoLock_
+    std::condition_variable infoWake_;  // waited on with infoLock_
+    std::atomic<bool> infoStop_{true};  // set: not running or asked to stop
+    std::thread infoThread_;            // started and joined on the owner's thread
 
     mutable std::mutex repairLock_;
-    std::deque<Job> repairQueue_;            // guarded by repairLock_
-    std::condition_variable repairWake_;     // waited on with repairLock_
-    std::atomic<bool> repairStop_{true};     // set: not running or asked to stop
-    std::thread repairThread_;               // started and joined on the owner's thread
+    std::deque<Job> repairQueue_;         // guarded by repairLock_
+    std::condition_variable repairWake_;  // waited on with repairLock_
+    std::atomic<bool> repairStop_{true};  // set: not running or asked to stop
+    std::thread repairThread_;            // started and joined on the owner's thread
 
     // Counts the stops; results posted before the latest stop are dropped on arrival.
     std::atomic<unsigned> generation_{0};

@@ -34,7 +34,7 @@ void sortEntries(QVector<FolderEntry>& entries)
     });
 }
 
-} // namespace
+}  // namespace
 
 FolderListing::FolderListing(const QByteArray& nativePath, NameFilter keepFile) : path_(nativePath)
 {
@@ -73,8 +73,8 @@ bool isKernelFileSystem(int fd)
     if (fstatfs(fd, &fs) != 0)
         return false;
     const long type = long(fs.f_type);
-    return std::find(std::begin(kKernelFileSystems), std::end(kKernelFileSystems), type)
-        != std::end(kKernelFileSystems);
+    return std::find(std::begin(kKernelFileSystems), std::end(kKernelFileSystems), type) !=
+        std::end(kKernelFileSystems);
 }
 
 // What an entry is: 'd' folder, 'f' file, 0 anything else (hidden, system, links to folders,
@@ -111,7 +111,7 @@ int openFolder(const QByteArray& path)
     return ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-} // namespace
+}  // namespace
 
 bool folderIdAt(const QByteArray& nativePath, FolderId* id)
 {

@@ -18,8 +18,8 @@
 #include <cstdint>
 
 struct FolderEntry {
-    QString name;         // bare name
-    QByteArray native;    // the name as the file system stores it
+    QString name;       // bare name
+    QByteArray native;  // the name as the file system stores it
     bool isDir = false;
 };
 
@@ -43,11 +43,11 @@ public:
     using NameFilter = bool (*)(const char* storedName);
 
     enum class State {
-        Listed,       // the entries were read
-        Missing,      // nothing at that path (it vanished, or it is not a folder)
-        Unreadable,   // there is a folder but it cannot be opened or read (permissions, a path
-                      // longer than the system takes, no descriptor left)
-        Kernel,       // a folder of a kernel's virtual file system (/proc, /sys ...): not read
+        Listed,      // the entries were read
+        Missing,     // nothing at that path (it vanished, or it is not a folder)
+        Unreadable,  // there is a folder but it cannot be opened or read (permissions, a path
+                     // longer than the system takes, no descriptor left)
+        Kernel,      // a folder of a kernel's virtual file system (/proc, /sys ...): not read
     };
 
     // Reads the folder at nativePath (bytes as the file system takes them).

@@ -7,7 +7,8 @@
 
 #include <algorithm>
 
-QDayVideo::QDayVideo(const QDate& day) : date(day) {}
+QDayVideo::QDayVideo(const QDate& day) : date(day)
+{ }
 
 QDayVideo::~QDayVideo()
 {
@@ -30,7 +31,7 @@ bool covers(const QDiskVideo* v, const QDateTime& moment)
     return v->start.isValid() && v->start <= moment && moment <= v->end;
 }
 
-} // namespace
+}  // namespace
 
 QDiskVideo* QDayVideo::seekTo(int secondOfDay)
 {

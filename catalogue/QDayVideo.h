@@ -32,7 +32,7 @@ public:
 
     static bool lessByStart(const QDiskVideo* a, const QDiskVideo* b);
 
-    QList<QDiskVideo*> videos;   // owned
+    QList<QDiskVideo*> videos;  // owned
     QDate date;
     QDiskVideo* current = nullptr;  // not owned
     int currentIndex = 0;

@@ -26,7 +26,7 @@ int fieldNumber(const QString& text)
     return ok ? value : 0;
 }
 
-} // namespace
+}  // namespace
 
 QDiskVideo::QDiskVideo(QDayVideo* owner, bool isMultiFile, bool isAlarmCapable, const QString& fileName)
     : multiFile(isMultiFile), alarmCapable(isAlarmCapable), day(owner)

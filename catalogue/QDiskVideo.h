@@ -60,7 +60,7 @@ public:
     QDayVideo* day = nullptr;
     int durationSeconds = 0;
     int channels = 0;
-    QVector<AlarmRecord> alarms;       // copies of the file's alarm table records in use
+    QVector<AlarmRecord> alarms;  // copies of the file's alarm table records in use
     // Why no reader accepted the recording's file when the information pass last read it; empty
     // when one did (or before the pass).
     QString unreadableReason;

@@ -70,7 +70,7 @@ RecordingName readFixedWidthName(const QString& name)
     return result;
 }
 
-} // namespace
+}  // namespace
 
 bool hasRecordingAffix(const QString& fileName)
 {
@@ -97,7 +97,7 @@ bool asciiEqualIgnoringCase(const char* a, const char* b, size_t n)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool mayHaveRecordingAffix(const char* storedName)
 {

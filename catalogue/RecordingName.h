@@ -6,12 +6,12 @@
 #include <QString>
 
 struct RecordingName {
-    bool accepted = false;      // the name is a recording's name of a known scheme
-    QString date;               // YYYYMMDD as written in the name
-    QString time;               // hhmmss as written in the name
-    bool multiFile = false;     // one member of a per-channel file set
-    bool alarmCapable = true;   // false for fixed-width "HAY"/"VVS" names
-    bool checkDate = true;      // "HAY"/"VVS" names skip the date plausibility check
+    bool accepted = false;     // the name is a recording's name of a known scheme
+    QString date;              // YYYYMMDD as written in the name
+    QString time;              // hhmmss as written in the name
+    bool multiFile = false;    // one member of a per-channel file set
+    bool alarmCapable = true;  // false for fixed-width "HAY"/"VVS" names
+    bool checkDate = true;     // "HAY"/"VVS" names skip the date plausibility check
 
     // The date and the time of day that the date and time strings give; either may be invalid.
     QDate startDate() const;

@@ -7,9 +7,9 @@
 #include <QTime>
 
 struct SearchCondition {
-    QString path;        // the folder to search
-    bool allTime = false; // true: no date or time filter
-    QDate date;          // the day to import when allTime is false
-    QTime startTime;     // first time of day to import
-    QTime stopTime;      // last time of day to import
+    QString path;          // the folder to search
+    bool allTime = false;  // true: no date or time filter
+    QDate date;            // the day to import when allTime is false
+    QTime startTime;       // first time of day to import
+    QTime stopTime;        // last time of day to import
 };

@@ -20,7 +20,7 @@ constexpr int kAudioBits = 16;
 // Part of the limit below which a key frame starts the next file.
 constexpr int64_t kKeyFrameMarginDivisor = 32;
 
-} // namespace
+}  // namespace
 
 AviChannelWriter::~AviChannelWriter()
 {

@@ -64,15 +64,15 @@ void writeVideoStreamList(ByteWriter& w, const AviOutput& out)
     w.u32(64);
     fourCc(w, "vids");
     fourCc(w, out.compressor);
-    w.fill(0, 12);  // flags, priority and language, initial frames
+    w.fill(0, 12);                               // flags, priority and language, initial frames
     w.u32(microsecondsPerFrame(out.frameRate));  // scale
     w.u32(1000000);                              // rate
     w.u32(0);                                    // start
     w.u32(uint32_t(out.videoFrameCount));        // length
     w.u32(0);                                    // suggested buffer size
     w.u32(kQualityDefault);
-    w.u32(0);                                    // sample size
-    w.fill(0, 16);                               // frame rectangle and rest
+    w.u32(0);       // sample size
+    w.fill(0, 16);  // frame rectangle and rest
     fourCc(w, "strf");
     w.u32(40);
     w.u32(40);  // header size
@@ -96,14 +96,14 @@ void writeAudioStreamList(ByteWriter& w, const AviOutput& out)
     fourCc(w, "strh");
     w.u32(64);
     fourCc(w, "auds");
-    w.fill(0, 16);  // handler, flags, priority and language, initial frames
-    w.u32(blockBytes);                                   // scale
-    w.u32(blockBytes * uint32_t(out.audioSampleRate));   // rate
-    w.u32(0);                                            // start
-    w.u32(uint32_t(out.audioByteCount) / blockBytes);    // length
-    w.u32(0);                                            // suggested buffer size
+    w.fill(0, 16);      // handler, flags, priority and language, initial frames
+    w.u32(blockBytes);  // scale
+    w.u32(blockBytes * uint32_t(out.audioSampleRate));  // rate
+    w.u32(0);                                           // start
+    w.u32(uint32_t(out.audioByteCount) / blockBytes);   // length
+    w.u32(0);                                           // suggested buffer size
     w.u32(kQualityDefault);
-    w.u32(blockBytes);                                   // sample size
+    w.u32(blockBytes);  // sample size
     w.fill(0, 16);
     fourCc(w, "strf");
     w.u32(16);
@@ -120,7 +120,7 @@ bool writeAll(std::FILE* file, const void* data, size_t size)
     return size == 0 || std::fwrite(data, 1, size, file) == size;
 }
 
-} // namespace
+}  // namespace
 
 AviOutput::~AviOutput()
 {
@@ -142,8 +142,7 @@ std::unique_ptr<AviOutput> openAviOutput(const char* path)
     return out;
 }
 
-int addAviIndexEntry(AviOutput* out, const char* chunkId, uint32_t flags, uint32_t offset,
-                     uint32_t length)
+int addAviIndexEntry(AviOutput* out, const char* chunkId, uint32_t flags, uint32_t offset, uint32_t length)
 {
     if (out->indexCount == out->indexCapacity) {
         try {
@@ -183,13 +182,12 @@ int writeAviChunk(AviOutput* out, const char* chunkId, const void* data, uint32_
 
 bool aviChunkFits(const AviOutput& out, uint32_t length, int64_t limit)
 {
-    const int64_t needed = int64_t(out.position) +
-                           int64_t(kAviIndexEntrySize) * (int64_t(out.indexCount) + 2) + length;
+    const int64_t needed =
+        int64_t(out.position) + int64_t(kAviIndexEntrySize) * (int64_t(out.indexCount) + 2) + length;
     return needed <= limit;
 }
 
-int appendAviChunk(AviOutput* out, const char* chunkId, uint32_t flags, const void* data,
-                   uint32_t length)
+int appendAviChunk(AviOutput* out, const char* chunkId, uint32_t flags, const void* data, uint32_t length)
 {
     if (addAviIndexEntry(out, chunkId, flags, uint32_t(out->position), length) != 0)
         return -1;
@@ -253,7 +251,6 @@ int closeAviOutput(AviOutput* out)
     uint8_t block[kAviHeaderBlockSize];
     buildAviHeader(*out, moviEnd, uint32_t(out->position), indexComplete, block);
     const bool headerWritten = std::fseek(out->file, 0, SEEK_SET) == 0 &&
-                               writeAll(out->file, block, sizeof block) &&
-                               std::fflush(out->file) == 0;
+        writeAll(out->file, block, sizeof block) && std::fflush(out->file) == 0;
     return indexComplete && headerWritten ? 0 : -1;
 }

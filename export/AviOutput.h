@@ -35,7 +35,7 @@ struct AviOutput {
     AviOutput(const AviOutput&) = delete;
     AviOutput& operator=(const AviOutput&) = delete;
 
-    std::FILE* file = nullptr;      // unbuffered, so that a failed write can be undone by a seek
+    std::FILE* file = nullptr;  // unbuffered, so that a failed write can be undone by a seek
     int width = 0;
     int height = 0;
     double frameRate = 0;
@@ -46,7 +46,7 @@ struct AviOutput {
     int audioSampleRate = 0;
     int audioBitsPerSample = 0;
     int audioByteCount = 0;
-    int position = 0;               // where the next chunk goes
+    int position = 0;  // where the next chunk goes
     int indexCount = 0;
     int indexCapacity = 0;
     std::vector<AviIndexEntry> index;  // indexCapacity entries, the first indexCount in use
@@ -58,8 +58,7 @@ std::unique_ptr<AviOutput> openAviOutput(const char* path);
 
 // Appends an index entry, growing the index by kAviIndexGrowth entries when full. 0, or -1 when
 // the index cannot grow.
-int addAviIndexEntry(AviOutput* out, const char* chunkId, uint32_t flags, uint32_t offset,
-                     uint32_t length);
+int addAviIndexEntry(AviOutput* out, const char* chunkId, uint32_t flags, uint32_t offset, uint32_t length);
 
 // Writes one chunk (id, length, data, a zero pad byte after odd lengths) at the position. 0 with
 // the position advanced, or -1 with the file put back where it was.
@@ -75,8 +74,7 @@ bool aviChunkFits(const AviOutput& out, uint32_t length, int64_t limit = kAviSiz
 
 // Records a chunk in the index and writes it, counting it as video or audio by its id; when
 // either step fails nothing changes. 0 or -1.
-int appendAviChunk(AviOutput* out, const char* chunkId, uint32_t flags, const void* data,
-                   uint32_t length);
+int appendAviChunk(AviOutput* out, const char* chunkId, uint32_t flags, const void* data, uint32_t length);
 
 // The header block as closeAviOutput writes it, for a file whose idx1 chunk starts at
 // moviEnd and ends at fileEnd. indexComplete sets the has-index flag.

@@ -27,12 +27,11 @@ public:
     virtual bool open(const QString& path, const ChannelDescription& description) = 0;
     // One access unit. False only when the output can no longer be written at all (a next file
     // could not be created); a single chunk that fails is left out.
-    virtual bool writeVideo(const uint8_t* data, uint32_t size, bool keyFrame,
-                            uint64_t timestampMs) = 0;
+    virtual bool writeVideo(const uint8_t* data, uint32_t size, bool keyFrame, uint64_t timestampMs) = 0;
     // 16-bit mono samples at 8000 Hz decoded from one voice frame.
     virtual bool writeAudio(const int16_t* samples, uint32_t count, uint64_t timestampMs) = 0;
     // The next frames come from another recording: their timestamps do not follow on.
-    virtual void startSegment() {}
+    virtual void startSegment() { }
     // Finishes the file. False when its index or header could not be written.
     virtual bool close() = 0;
     // The file written now (the last part, once the output was continued).

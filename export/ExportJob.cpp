@@ -43,7 +43,7 @@ QString refusalOf(const QDiskVideo* video)
     return why.isEmpty() ? QStringLiteral("no reader accepts it") : why;
 }
 
-} // namespace
+}  // namespace
 
 // What one row's pass keeps while it reads.
 struct ExportJob::RowPass {
@@ -63,8 +63,7 @@ struct ExportJob::RowPass {
 QString exportFileName(const QDate& day, int second, int channel, ExportFormat format)
 {
     return QString::asprintf("%d%02d%02d_%02d%02d%02d_CH%d.%s", day.year(), day.month(), day.day(),
-                             second / 3600, (second / 60) % 60, second % 60, channel,
-                             exportSuffix(format));
+                             second / 3600, (second / 60) % 60, second % 60, channel, exportSuffix(format));
 }
 
 QString exportFilePath(const QString& folder, const QString& name)
@@ -84,10 +83,13 @@ int secondOfDay(int hour, int minute, int second)
 
 ExportJob::ExportJob(QDayVideo* day, int rowCount, const ExportSettings& settings,
                      const std::atomic<bool>& stop, ExportListener* listener)
-    : day_(day), rowCount_(rowCount), settings_(settings), stop_(stop), listener_(listener),
+    : day_(day),
+      rowCount_(rowCount),
+      settings_(settings),
+      stop_(stop),
+      listener_(listener),
       samples_(HI_VOICE_MAX_SAMPLES)
-{
-}
+{ }
 
 ExportJob::~ExportJob() = default;
 
@@ -125,8 +127,9 @@ void ExportJob::prepare()
         if (stopped())
             return;
         if (!video->openReaders())
-            listener_->notice(-1, QStringLiteral("%1: not a readable recording, left out (%2)")
-                                      .arg(recordingName(video), refusalOf(video)));
+            listener_->notice(-1,
+                              QStringLiteral("%1: not a readable recording, left out (%2)")
+                                  .arg(recordingName(video), refusalOf(video)));
     }
     day_->current = day_->videos.isEmpty() ? nullptr : day_->videos.first();
     day_->currentIndex = 0;
@@ -223,8 +226,10 @@ void ExportJob::exportRow(int row)
         std::unique_ptr<QMemUnit> unit(raw);
         if (!read || !unit || !unit->data) {
             if (pass.framesOfRecording == 0)
-                listener_->notice(row, QStringLiteral("%1: channel %2 gave no frames, left out")
-                                           .arg(recordingName(pass.video)).arg(row + 1));
+                listener_->notice(row,
+                                  QStringLiteral("%1: channel %2 gave no frames, left out")
+                                      .arg(recordingName(pass.video))
+                                      .arg(row + 1));
             if (!nextRecording(pass))
                 break;
             pass.writer->startSegment();
@@ -250,10 +255,11 @@ void ExportJob::dropEmptyFile(RowPass& pass)
     QFile::remove(pass.writer->currentPath());
     if (stopped())
         return;
-    listener_->fileFailed(pass.row, QStringLiteral("nothing to export: no picture of channel %1 between %2 and %3 "
-                                                   "could be read")
-                                        .arg(pass.row + 1)
-                                        .arg(clockText(settings_.startSecond), clockText(settings_.stopSecond)));
+    listener_->fileFailed(pass.row,
+                          QStringLiteral("nothing to export: no picture of channel %1 between %2 and %3 "
+                                         "could be read")
+                              .arg(pass.row + 1)
+                              .arg(clockText(settings_.startSecond), clockText(settings_.stopSecond)));
 }
 
 void ExportJob::handleFrame(RowPass& pass, const QMemUnit& unit)
@@ -267,7 +273,8 @@ void ExportJob::handleFrame(RowPass& pass, const QMemUnit& unit)
         if (!pass.keyFrameSeen && !header.isKeyFrame())
             return;
         pass.keyFrameSeen = true;
-        pass.writable = pass.writer->writeVideo(payload, header.length, header.isKeyFrame(), header.timestamp);
+        pass.writable =
+            pass.writer->writeVideo(payload, header.length, header.isKeyFrame(), header.timestamp);
         const QString path = pass.writer->currentPath();
         if (path != pass.path) {
             pass.path = path;

@@ -22,7 +22,7 @@ class QFileReader;
 class QMemUnit;
 
 struct ExportSettings {
-    int startSecond = 0;   // time of day, seconds since midnight
+    int startSecond = 0;  // time of day, seconds since midnight
     int stopSecond = 0;
     QString folder;
     ExportFormat format = ExportFormat::Avi;
@@ -34,12 +34,12 @@ struct ExportSettings {
 class ExportListener {
 public:
     virtual ~ExportListener() = default;
-    virtual void fileNamed(int row, const QString& path) = 0;     // the file written now
+    virtual void fileNamed(int row, const QString& path) = 0;  // the file written now
     virtual void stepDone(int row, int percent) = 0;
-    virtual void fileDone(int row) = 0;                          // finished, not stopped
-    virtual void fileFailed(int row, const QString& why) = 0;    // cannot be written, or got no picture
-    virtual void notice(int row, const QString& text) = 0;       // something left out
-    virtual void allDone() = 0;                                  // every row, not stopped
+    virtual void fileDone(int row) = 0;                        // finished, not stopped
+    virtual void fileFailed(int row, const QString& why) = 0;  // cannot be written, or got no picture
+    virtual void notice(int row, const QString& text) = 0;     // something left out
+    virtual void allDone() = 0;                                // every row, not stopped
 };
 
 // "%d%02d%02d_%02d%02d%02d_CH%d.AVI" (or ".MP4") of the day, a time of day and a channel number.
@@ -61,8 +61,8 @@ public:
 
     // rowCount is the number of channel rows (the day's largest channel count); stop is read
     // between frames and between channels.
-    ExportJob(QDayVideo* day, int rowCount, const ExportSettings& settings,
-              const std::atomic<bool>& stop, ExportListener* listener);
+    ExportJob(QDayVideo* day, int rowCount, const ExportSettings& settings, const std::atomic<bool>& stop,
+              ExportListener* listener);
     ~ExportJob();
 
     // Reads the information of recordings whose length is not known yet and opens the readers

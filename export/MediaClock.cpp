@@ -3,7 +3,8 @@
 
 #include <algorithm>
 
-MediaClock::MediaClock(int64_t frameIntervalMs) : interval_(std::max<int64_t>(1, frameIntervalMs)) {}
+MediaClock::MediaClock(int64_t frameIntervalMs) : interval_(std::max<int64_t>(1, frameIntervalMs))
+{ }
 
 int64_t MediaClock::videoTime(uint64_t timestampMs)
 {
@@ -28,5 +29,6 @@ int64_t MediaClock::audioTime(uint64_t timestampMs) const
     // Differences are taken in unsigned arithmetic and limited before they become signed.
     if (timestampMs >= lastTimestamp_)
         return lastTime_ + int64_t(std::min(timestampMs - lastTimestamp_, uint64_t(kMaxGapMs)));
-    return std::max<int64_t>(0, lastTime_ - int64_t(std::min(lastTimestamp_ - timestampMs, uint64_t(kMaxGapMs))));
+    return std::max<int64_t>(
+        0, lastTime_ - int64_t(std::min(lastTimestamp_ - timestampMs, uint64_t(kMaxGapMs))));
 }

@@ -32,7 +32,7 @@ int64_t frameIntervalMs(double frameRate)
     return std::max<int64_t>(1, std::llround(1000.0 / frameRate));
 }
 
-} // namespace
+}  // namespace
 
 Mp4ChannelWriter::Mp4ChannelWriter() = default;
 
@@ -118,7 +118,7 @@ bool Mp4ChannelWriter::openAudioEncoder()
     frame_->sample_rate = aac_->sample_rate;
     frame_->nb_samples = aac_->frame_size;
     return av_channel_layout_copy(&frame_->ch_layout, &aac_->ch_layout) >= 0 &&
-           av_frame_get_buffer(frame_, 0) >= 0;
+        av_frame_get_buffer(frame_, 0) >= 0;
 }
 
 // The parameter sets of the first key frame, through FFmpeg's extract_extradata filter.
@@ -163,8 +163,7 @@ bool Mp4ChannelWriter::startFile(const uint8_t* keyFrame, uint32_t size)
     return headerWritten_;
 }
 
-bool Mp4ChannelWriter::writeVideo(const uint8_t* data, uint32_t size, bool keyFrame,
-                                  uint64_t timestampMs)
+bool Mp4ChannelWriter::writeVideo(const uint8_t* data, uint32_t size, bool keyFrame, uint64_t timestampMs)
 {
     if (failed_ || !format_)
         return false;

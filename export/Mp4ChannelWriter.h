@@ -48,7 +48,7 @@ private:
     AVPacket* packet_ = nullptr;
     bool headerWritten_ = false;
     bool failed_ = false;
-    std::vector<float> pending_;   // samples not yet encoded
-    int64_t queuedSamples_ = 0;    // output time of the next sample, in samples
-    int64_t encodedSamples_ = 0;   // presentation time of the next encoder frame
+    std::vector<float> pending_;  // samples not yet encoded
+    int64_t queuedSamples_ = 0;   // output time of the next sample, in samples
+    int64_t encodedSamples_ = 0;  // presentation time of the next encoder frame
 };

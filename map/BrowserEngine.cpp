@@ -77,7 +77,7 @@ void setEngineSwitches()
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
-} // namespace
+}  // namespace
 
 void prepareBrowserEngine()
 {

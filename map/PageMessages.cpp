@@ -53,14 +53,15 @@ const char* const kRelay = R"JS(
 })();
 )JS";
 
-} // namespace
+}  // namespace
 
 QString PageMessages::relayScript()
 {
     QFile client(QString::fromLatin1(kChannelClient));
     if (!client.open(QIODevice::ReadOnly))
         return QString();
-    return QString::fromUtf8(client.readAll()) + QString::fromLatin1(kRelay).arg(QLatin1String(channelName()));
+    return QString::fromUtf8(client.readAll()) +
+        QString::fromLatin1(kRelay).arg(QLatin1String(channelName()));
 }
 
 void PageMessages::receiveData(const QString& type, const QString& kind, const QVariant& value)

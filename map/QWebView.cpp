@@ -29,7 +29,8 @@ miniblink* QWebView::widget() const
     return web_.data();
 }
 
-void QWebView::loadFinished() {}
+void QWebView::loadFinished()
+{ }
 
 void QWebView::setLayout(QLayout* layout)
 {

@@ -42,6 +42,6 @@ private slots:
     void loadFinished();
 
 private:
-    QWebJsData* jsData_ = nullptr;   // owned
-    QPointer<miniblink> web_;        // owned by the parent widget
+    QWebJsData* jsData_ = nullptr;  // owned
+    QPointer<miniblink> web_;       // owned by the parent widget
 };

@@ -50,7 +50,7 @@ QWebEngineScript relayScript()
     return script;
 }
 
-} // namespace
+}  // namespace
 
 miniblink::miniblink(QWidget* parent) : QWidget(parent)
 {
@@ -87,7 +87,8 @@ void miniblink::createView()
     connect(view_, &QWebEngineView::loadFinished, this, &miniblink::loadFinished);
     connect(view_->page(), &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
-                qWarning().noquote() << timeText() << "map web process ended, status" << int(status) << "code" << code;
+                qWarning().noquote() << timeText() << "map web process ended, status" << int(status) << "code"
+                                     << code;
                 emit engineFailed();
             });
 }

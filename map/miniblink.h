@@ -45,7 +45,7 @@ public slots:
 private:
     void createView();
 
-    QWebEngineProfile* profile_ = nullptr;   // private to this view: nothing kept on disk
+    QWebEngineProfile* profile_ = nullptr;  // private to this view: nothing kept on disk
     QWebEngineView* view_ = nullptr;
     QWebChannel* channel_ = nullptr;
     PageMessages* messages_ = nullptr;

@@ -36,15 +36,15 @@ int validSequenceLength(const uchar* in, int available)
     } else if (b0 >= 0xE0 && b0 <= 0xEF) {
         length = 3;
         if (b0 == 0xE0)
-            low = 0xA0;       // no overlong forms
+            low = 0xA0;  // no overlong forms
         else if (b0 == 0xED)
-            high = 0x9F;      // no surrogates
+            high = 0x9F;  // no surrogates
     } else if (b0 >= 0xF0 && b0 <= 0xF4) {
         length = 4;
         if (b0 == 0xF0)
             low = 0x90;
         else if (b0 == 0xF4)
-            high = 0x8F;      // nothing above U+10FFFF
+            high = 0x8F;  // nothing above U+10FFFF
     } else {
         return 0;
     }
@@ -182,11 +182,12 @@ QString readableBytes(const QByteArray& bytes)
     }
     QString escaped;
     for (char b : bytes)
-        escaped += QStringLiteral("\\x") + QString::number(uchar(b), 16).rightJustified(2, QLatin1Char('0')).toUpper();
+        escaped += QStringLiteral("\\x") +
+            QString::number(uchar(b), 16).rightJustified(2, QLatin1Char('0')).toUpper();
     return escaped;
 }
 
-} // namespace
+}  // namespace
 
 void useByteExactFileNames()
 {

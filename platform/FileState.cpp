@@ -12,7 +12,7 @@ FileState fileStateOf(const QString& path)
 {
     FileState state;
 #ifdef Q_OS_UNIX
-    struct stat info {};
+    struct stat info { };
     const QByteArray name = QFile::encodeName(path);
     if (name.isEmpty() || ::stat(name.constData(), &info) != 0)
         return state;

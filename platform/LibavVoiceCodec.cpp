@@ -46,8 +46,8 @@ size_t LibavVoiceCodec::samplesFor(size_t payloadBytes) const
     return payloadBytes * 8 / static_cast<size_t>(bitsPerCode_);
 }
 
-bool LibavVoiceCodec::decode(const uint8_t* payload, size_t payloadBytes, int16_t* samples,
-                             size_t capacity, size_t* produced)
+bool LibavVoiceCodec::decode(const uint8_t* payload, size_t payloadBytes, int16_t* samples, size_t capacity,
+                             size_t* produced)
 {
     *produced = 0;
     if (!context_ || payloadBytes == 0 || payloadBytes > INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE)
@@ -64,8 +64,8 @@ bool LibavVoiceCodec::decode(const uint8_t* payload, size_t payloadBytes, int16_
 bool LibavVoiceCodec::fillPacket(const uint8_t* payload, size_t payloadBytes)
 {
     const int size = static_cast<int>(payloadBytes);
-    const bool reusable = packet_->buf && av_buffer_is_writable(packet_->buf)
-        && packet_->buf->size >= payloadBytes + AV_INPUT_BUFFER_PADDING_SIZE;
+    const bool reusable = packet_->buf && av_buffer_is_writable(packet_->buf) &&
+        packet_->buf->size >= payloadBytes + AV_INPUT_BUFFER_PADDING_SIZE;
     if (reusable) {
         packet_->data = packet_->buf->data;
         packet_->size = size;
@@ -88,8 +88,8 @@ bool LibavVoiceCodec::receiveSamples(int16_t* samples, size_t capacity, size_t* 
         if (result < 0)
             return false;
         const size_t count = static_cast<size_t>(frame_->nb_samples);
-        const bool fits = frame_->format == AV_SAMPLE_FMT_S16 && frame_->ch_layout.nb_channels == 1
-            && count <= capacity - *produced;
+        const bool fits = frame_->format == AV_SAMPLE_FMT_S16 && frame_->ch_layout.nb_channels == 1 &&
+            count <= capacity - *produced;
         if (fits)
             std::memcpy(samples + *produced, frame_->data[0], count * sizeof(int16_t));
         av_frame_unref(frame_);

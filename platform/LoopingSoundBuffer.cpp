@@ -26,16 +26,15 @@ LoopingSoundBuffer::~LoopingSoundBuffer()
     destroy();
 }
 
-bool LoopingSoundBuffer::create(const WaveFormat& format, uint32_t blockSize,
-                                AutoResetEvent* notifyEvent)
+bool LoopingSoundBuffer::create(const WaveFormat& format, uint32_t blockSize, AutoResetEvent* notifyEvent)
 {
     errorText_.clear();
     if (isCreated()) {
         errorText_ = "the buffer already exists";
         return false;
     }
-    if (!format.isValid() || blockSize == 0 || blockSize > kMaxBlockBytes
-        || blockSize % format.blockAlign != 0) {
+    if (!format.isValid() || blockSize == 0 || blockSize > kMaxBlockBytes ||
+        blockSize % format.blockAlign != 0) {
         errorText_ = "unsupported wave format or block size";
         return false;
     }
@@ -168,8 +167,8 @@ bool LoopingSoundBuffer::unlock(void* first, uint32_t firstBytes, void* second, 
     if (!isCreated())
         return false;
     std::lock_guard<std::mutex> guard(mutex_);
-    return ring_.unlock(static_cast<const uint8_t*>(first), firstBytes,
-                        static_cast<const uint8_t*>(second), secondBytes);
+    return ring_.unlock(static_cast<const uint8_t*>(first), firstBytes, static_cast<const uint8_t*>(second),
+                        secondBytes);
 }
 
 bool LoopingSoundBuffer::setVolume(int32_t volume)

@@ -55,12 +55,12 @@ private:
     }
 
     std::mutex lock_;
-    bool opened_ = false;                      // guarded by lock_
-    xcb_connection_t* connection_ = nullptr;   // guarded by lock_
+    bool opened_ = false;                     // guarded by lock_
+    xcb_connection_t* connection_ = nullptr;  // guarded by lock_
 };
 #endif
 
-} // namespace
+}  // namespace
 
 bool nativeWindowExists(uintptr_t window)
 {

@@ -35,8 +35,8 @@ bool SoundRing::setPosition(uint32_t offset)
     return true;
 }
 
-bool SoundRing::lock(uint32_t offset, uint32_t bytes, uint8_t** first, uint32_t* firstBytes,
-                     uint8_t** second, uint32_t* secondBytes)
+bool SoundRing::lock(uint32_t offset, uint32_t bytes, uint8_t** first, uint32_t* firstBytes, uint8_t** second,
+                     uint32_t* secondBytes)
 {
     if (locked_ || !first || !firstBytes || !second || !secondBytes)
         return false;
@@ -55,8 +55,7 @@ bool SoundRing::lock(uint32_t offset, uint32_t bytes, uint8_t** first, uint32_t*
     return true;
 }
 
-bool SoundRing::unlock(const uint8_t* first, uint32_t firstBytes, const uint8_t* second,
-                       uint32_t secondBytes)
+bool SoundRing::unlock(const uint8_t* first, uint32_t firstBytes, const uint8_t* second, uint32_t secondBytes)
 {
     if (!locked_ || first != staging_.data() || firstBytes > lockFirst_ || secondBytes > lockSecond_)
         return false;

@@ -31,13 +31,12 @@ public:
     // the end of the ring at most, the second, when the span wraps, from the start (else null
     // and 0). The regions hold the ring's bytes until unlock() stores them back. One lock at a
     // time.
-    bool lock(uint32_t offset, uint32_t bytes, uint8_t** first, uint32_t* firstBytes,
-              uint8_t** second, uint32_t* secondBytes);
+    bool lock(uint32_t offset, uint32_t bytes, uint8_t** first, uint32_t* firstBytes, uint8_t** second,
+              uint32_t* secondBytes);
 
     // Stores the written part of the locked regions: the pointers lock() gave, and how many
     // bytes of each were written (at most what was locked).
-    bool unlock(const uint8_t* first, uint32_t firstBytes, const uint8_t* second,
-                uint32_t secondBytes);
+    bool unlock(const uint8_t* first, uint32_t firstBytes, const uint8_t* second, uint32_t secondBytes);
     bool isLocked() const { return locked_; }
 
     // Copies the next bytes of the loop, from the write cursor on, into out and advances the

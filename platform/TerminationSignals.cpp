@@ -63,7 +63,7 @@ void closePipe()
 
 bool installHandlers()
 {
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART | SA_RESETHAND;
@@ -85,7 +85,7 @@ void restoreHandlers()
 
 #endif
 
-} // namespace
+}  // namespace
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
 {

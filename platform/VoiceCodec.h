@@ -14,6 +14,6 @@ public:
 
     // Decodes payloadBytes bytes into at most capacity samples; false when the payload cannot be
     // decoded. Reads nothing outside the payload and writes nothing past capacity.
-    virtual bool decode(const uint8_t* payload, size_t payloadBytes, int16_t* samples,
-                        size_t capacity, size_t* produced) = 0;
+    virtual bool decode(const uint8_t* payload, size_t payloadBytes, int16_t* samples, size_t capacity,
+                        size_t* produced) = 0;
 };

@@ -73,11 +73,12 @@ bool encodeStream(const VoiceModeInfo& entry, const int16_t* pcm, size_t count, 
         ok = avcodec_open2(context, codec, nullptr) >= 0;
     }
     if (ok) {
-        const size_t frameSize = context->frame_size > 0 ? static_cast<size_t>(context->frame_size) : paddedCount;
+        const size_t frameSize =
+            context->frame_size > 0 ? static_cast<size_t>(context->frame_size) : paddedCount;
         for (size_t start = 0; ok && start < paddedCount; start += frameSize) {
             const size_t available = start < count ? count - start : 0;
-            ok = sendSamples(context, frame, pcm + std::min(start, count), available, frameSize)
-                && drainPackets(context, packet, stream);
+            ok = sendSamples(context, frame, pcm + std::min(start, count), available, frameSize) &&
+                drainPackets(context, packet, stream);
         }
         ok = ok && avcodec_send_frame(context, nullptr) >= 0 && drainPackets(context, packet, stream);
     }
@@ -114,8 +115,8 @@ bool encodeVoiceFrames(int mode, const int16_t* pcm, size_t count, size_t sample
 {
     frames.clear();
     const VoiceModeInfo* entry = findVoiceMode(mode);
-    if (!entry || !pcm || samplesPerFrame == 0 || samplesPerFrame % 2 != 0
-        || samplesPerFrame * entry->bitsPerCode % 8 != 0)
+    if (!entry || !pcm || samplesPerFrame == 0 || samplesPerFrame % 2 != 0 ||
+        samplesPerFrame * entry->bitsPerCode % 8 != 0)
         return false;
     if (entry->codecId == AV_CODEC_ID_NONE)
         return encodeDvi4(pcm, count, samplesPerFrame, frames);

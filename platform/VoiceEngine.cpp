@@ -43,8 +43,7 @@ int HI_VOICE_DecReset(HiVoiceState* state, int mode)
     return HI_VOICE_OK;
 }
 
-int HI_VOICE_DecodeFrame(HiVoiceState* state, const uint8_t* input, int16_t* output,
-                         uint16_t* length)
+int HI_VOICE_DecodeFrame(HiVoiceState* state, const uint8_t* input, int16_t* output, uint16_t* length)
 {
     if (!state || !input || !output || !length)
         return HI_VOICE_ERR_NULL_POINTER;

@@ -34,12 +34,12 @@ enum HiVoiceMode : int {
 // Results: 0 for success, negative for a refusal.
 enum HiVoiceResult : int {
     HI_VOICE_OK = 0,
-    HI_VOICE_ERR_NULL_POINTER = -1,   // a pointer argument is null
-    HI_VOICE_ERR_MODE = -2,           // unknown mode, or a state that was never reset
-    HI_VOICE_ERR_HEADER = -3,         // fewer than four bytes, or not a normal frame
-    HI_VOICE_ERR_NO_PAYLOAD = -4,     // nothing after the header
-    HI_VOICE_ERR_TOO_LONG = -5,       // would decode to more than HI_VOICE_MAX_SAMPLES
-    HI_VOICE_ERR_DECODE = -6,         // the codec refused the payload
+    HI_VOICE_ERR_NULL_POINTER = -1,  // a pointer argument is null
+    HI_VOICE_ERR_MODE = -2,          // unknown mode, or a state that was never reset
+    HI_VOICE_ERR_HEADER = -3,        // fewer than four bytes, or not a normal frame
+    HI_VOICE_ERR_NO_PAYLOAD = -4,    // nothing after the header
+    HI_VOICE_ERR_TOO_LONG = -5,      // would decode to more than HI_VOICE_MAX_SAMPLES
+    HI_VOICE_ERR_DECODE = -6,        // the codec refused the payload
 };
 
 // The first header word of a normal voice frame, and the header's size in bytes.
@@ -67,8 +67,7 @@ int HI_VOICE_DecReset(HiVoiceState* state, int mode);
 // Decodes the one voice frame of *length bytes at input into output, which holds
 // HI_VOICE_MAX_SAMPLES samples. On HI_VOICE_OK *length is the number of samples written; on a
 // refusal *length is 0 and no byte past input + *length was read.
-int HI_VOICE_DecodeFrame(HiVoiceState* state, const uint8_t* input, int16_t* output,
-                         uint16_t* length);
+int HI_VOICE_DecodeFrame(HiVoiceState* state, const uint8_t* input, int16_t* output, uint16_t* length);
 
 // Writes the header of a normal voice frame carrying payloadBytes bytes (rounded up to 16-bit
 // words in the size word) to header[0..3].

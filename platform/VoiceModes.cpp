@@ -19,7 +19,7 @@ constexpr VoiceModeInfo kModes[] = {
     {HI_VOICE_MODE_G726_40K_MSB, AV_CODEC_ID_ADPCM_G726, 5},
 };
 
-} // namespace
+}  // namespace
 
 const VoiceModeInfo* findVoiceMode(int mode)
 {

@@ -18,10 +18,10 @@ struct WaveFormat {
     // 192000 Hz, and block alignment and bytes per second that agree with those.
     bool isValid() const
     {
-        const bool known = formatTag == kPcmTag && (channels == 1 || channels == 2)
-            && (bitsPerSample == 8 || bitsPerSample == 16) && samplesPerSecond >= 1000
-            && samplesPerSecond <= 192000;
-        return known && blockAlign == channels * bitsPerSample / 8
-            && bytesPerSecond == samplesPerSecond * blockAlign;
+        const bool known = formatTag == kPcmTag && (channels == 1 || channels == 2) &&
+            (bitsPerSample == 8 || bitsPerSample == 16) && samplesPerSecond >= 1000 &&
+            samplesPerSecond <= 192000;
+        return known && blockAlign == channels * bitsPerSample / 8 &&
+            bytesPerSecond == samplesPerSecond * blockAlign;
     }
 };

@@ -192,8 +192,7 @@ bool SoundBufferOutput::writeSamples(const uint8_t* bytes, uint32_t count)
     return true;
 }
 
-uint32_t SoundBufferOutput::playAudioUnit(const QMemUnit& unit, AudioDecoderStates& states,
-                                          int audioType)
+uint32_t SoundBufferOutput::playAudioUnit(const QMemUnit& unit, AudioDecoderStates& states, int audioType)
 {
     if (!buffer_.isCreated())
         return 1;
@@ -206,8 +205,7 @@ uint32_t SoundBufferOutput::playAudioUnit(const QMemUnit& unit, AudioDecoderStat
     std::memcpy(input.data(), payload, payloadBytes);
     std::vector<int16_t> output(HI_VOICE_MAX_SAMPLES, 0);
     auto length = static_cast<uint16_t>(payloadBytes & 0xFFFF);
-    if (HI_VOICE_DecodeFrame(&state, input.data(), output.data(), &length) != HI_VOICE_OK ||
-        length == 0)
+    if (HI_VOICE_DecodeFrame(&state, input.data(), output.data(), &length) != HI_VOICE_OK || length == 0)
         return 1;
     const uint32_t bytes = uint32_t(length) * 2;
     std::vector<uint8_t> pcm(bytes);

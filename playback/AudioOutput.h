@@ -34,11 +34,11 @@ public:
     HiVoiceState& stateFor(int audioType, bool g726Mode);
 
 private:
-    HiVoiceState muLaw_;     // mode 2
-    HiVoiceState aLaw_;      // mode 1
-    HiVoiceState g726Lsb_;   // mode 7
-    HiVoiceState g726Msb_;   // mode 39
-    HiVoiceState dvi4_;      // mode 3
+    HiVoiceState muLaw_;    // mode 2
+    HiVoiceState aLaw_;     // mode 1
+    HiVoiceState g726Lsb_;  // mode 7
+    HiVoiceState g726Msb_;  // mode 39
+    HiVoiceState dvi4_;     // mode 3
 };
 
 // The volume, in hundredths of a decibel, of a slider value taken as an unsigned 16-bit number:
@@ -65,8 +65,7 @@ public:
     // Decodes one audio frame with the state its audio type chooses and queues its samples.
     // Returns the number of blocks the samples fill, rounded up and at least 1 (also for a
     // dropped frame): how many notifications the audio thread waits for before the next frame.
-    virtual uint32_t playAudioUnit(const QMemUnit& unit, AudioDecoderStates& states,
-                                   int audioType) = 0;
+    virtual uint32_t playAudioUnit(const QMemUnit& unit, AudioDecoderStates& states, int audioType) = 0;
     // The moment the sound card is playing, in the timestamps of the frames written: false when
     // it is not known (nothing written since the start, or everything written has been played).
     virtual bool playedMoment(int64_t* moment) = 0;
@@ -92,8 +91,7 @@ public:
     void stopOutput() override;
     bool isPlaying() const override { return playing_; }
     void setVolume(int value) override;
-    uint32_t playAudioUnit(const QMemUnit& unit, AudioDecoderStates& states,
-                           int audioType) override;
+    uint32_t playAudioUnit(const QMemUnit& unit, AudioDecoderStates& states, int audioType) override;
     bool playedMoment(int64_t* moment) override;
     AutoResetEvent& event() override { return audioEvent_; }
 

@@ -50,8 +50,8 @@ uint32_t QVideoWidget::decodeLoop()
         const speedsteps::ReadMode mode = panel_->readMode();
         const int direction = mode == speedsteps::ReadMode::ReverseKeys ? -1 : 1;
         const uint32_t wait = mode == speedsteps::ReadMode::ReverseGroups
-                                  ? serveBackwardGroups(clock)
-                                  : serveInPlayOrder(clock, direction);
+            ? serveBackwardGroups(clock)
+            : serveInPlayOrder(clock, direction);
         if (wait > 0)
             frameEvent.wait(wait);
     }
@@ -69,8 +69,7 @@ uint32_t QVideoWidget::decodeLoop()
 uint32_t QVideoWidget::serveInPlayOrder(int64_t clock, int direction)
 {
     QueuedFrame frame;
-    const NextStep step =
-        videoQueue.takeNext(seenGeneration_, clock, direction, shownForPlan_, &frame);
+    const NextStep step = videoQueue.takeNext(seenGeneration_, clock, direction, shownForPlan_, &frame);
     switch (step.kind) {
     case NextStep::Show:
         decodeQueued(frame, Use::Show);
@@ -145,8 +144,8 @@ bool QVideoWidget::decodeAs(const QMemUnit& unit, Use use)
         return false;
     }
     // Longer than a unit, or longer than what the unit really holds: dropped.
-    if (header.length > VideoDecoder::kMaxPayload ||
-        header.length > unit.length - kRecordHeaderSize || !decoder_.isOpen())
+    if (header.length > VideoDecoder::kMaxPayload || header.length > unit.length - kRecordHeaderSize ||
+        !decoder_.isOpen())
         return false;
     const auto timestamp = int64_t(header.timestamp);
     decoder_.decode(unit.data + kRecordHeaderSize, header.length,

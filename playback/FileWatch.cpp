@@ -7,8 +7,8 @@ void FileWatch::start(const QStringList& paths)
 {
     files_.clear();
     for (const QString& path : paths) {
-        const bool known = std::any_of(files_.begin(), files_.end(),
-                                       [&path](const Watched& w) { return w.path == path; });
+        const bool known =
+            std::any_of(files_.begin(), files_.end(), [&path](const Watched& w) { return w.path == path; });
         if (!known && !path.isEmpty())
             files_.push_back({path, fileStateOf(path)});
     }

@@ -61,8 +61,7 @@ NextStep planBackward(const std::deque<QueuedFrame>& frames, int64_t clock, int6
 
 }  // namespace
 
-NextStep planNext(const std::deque<QueuedFrame>& frames, int64_t clock, int direction,
-                  int64_t shown)
+NextStep planNext(const std::deque<QueuedFrame>& frames, int64_t clock, int direction, int64_t shown)
 {
     if (frames.empty())
         return NextStep();
@@ -170,6 +169,6 @@ int FrameQueue::size() const
 int FrameQueue::keyFrames() const
 {
     std::lock_guard<std::mutex> guard(queueLock);
-    return int(std::count_if(videoQueue.begin(), videoQueue.end(),
-                             [](const QueuedFrame& f) { return f.key; }));
+    return int(
+        std::count_if(videoQueue.begin(), videoQueue.end(), [](const QueuedFrame& f) { return f.key; }));
 }

@@ -24,9 +24,9 @@ class QMemUnit;
 struct QueuedFrame {
     QMemUnit* unit = nullptr;  // owned by the queue while queued, then by whoever took it
     int64_t timestamp = 0;
-    bool key = false;          // starts a group of pictures
-    bool disposable = false;   // no later picture refers to it
-    bool groupEnd = false;     // the last frame of a group read for backward play
+    bool key = false;         // starts a group of pictures
+    bool disposable = false;  // no later picture refers to it
+    bool groupEnd = false;    // the last frame of a group read for backward play
 };
 
 struct NextStep {
@@ -38,8 +38,7 @@ struct NextStep {
 
 // frames are in play order; direction is +1 forward, -1 backward; shown is the timestamp of the
 // picture on screen, -1 when there is none.
-NextStep planNext(const std::deque<QueuedFrame>& frames, int64_t clock, int direction,
-                  int64_t shown);
+NextStep planNext(const std::deque<QueuedFrame>& frames, int64_t clock, int direction, int64_t shown);
 
 class FrameQueue {
 public:
@@ -58,8 +57,7 @@ public:
     uint32_t generation() const;
     // Plans the next step at the clock (see planNext). Drop drops the frames here; Show and
     // DecodeHidden hand the front frame to the caller, who owns its unit then.
-    NextStep takeNext(uint32_t generation, int64_t clock, int direction, int64_t shown,
-                      QueuedFrame* taken);
+    NextStep takeNext(uint32_t generation, int64_t clock, int direction, int64_t shown, QueuedFrame* taken);
     // Hands the front frame to the caller whatever its time; false when empty.
     bool takeFront(uint32_t generation, QueuedFrame* taken);
     // Drops frames from the front up to and including the next group end (backward play).

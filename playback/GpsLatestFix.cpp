@@ -19,7 +19,7 @@ bool isCoordinateText(const uint8_t* bytes, size_t count)
 bool isLetterOrNothing(uint8_t c, char upper, char otherUpper)
 {
     return c == 0 || c == uint8_t(upper) || c == uint8_t(otherUpper) || c == uint8_t(upper + 32) ||
-           c == uint8_t(otherUpper + 32);
+        c == uint8_t(otherUpper + 32);
 }
 
 // Offsets of the decoded record's text fields.

@@ -10,12 +10,12 @@ class QMemUnit;
 
 struct GpsLatestFix {
     uint8_t byte0 = 0;
-    float speed = 0;          // km/h
-    float value3 = 0;         // the packed record's second value in tenths, divided by 10
+    float speed = 0;   // km/h
+    float value3 = 0;  // the packed record's second value in tenths, divided by 10
     uint8_t latHemisphere = 0;
-    double latitude = 0;      // decimal degrees
+    double latitude = 0;  // decimal degrees
     uint8_t lonHemisphere = 0;
-    double longitude = 0;     // decimal degrees
+    double longitude = 0;  // decimal degrees
     uint8_t byte23 = 0;
     uint16_t value24 = 0;
     uint32_t value26 = 0;

@@ -50,8 +50,7 @@ PictureKind pictureKindOf(const uint8_t* payload, size_t size, bool h265)
     PictureKind kind;
     if (!payload)
         return kind;
-    for (size_t at = nextNalStart(payload, size, 0); at < size;
-         at = nextNalStart(payload, size, at)) {
+    for (size_t at = nextNalStart(payload, size, 0); at < size; at = nextNalStart(payload, size, at)) {
         if (h265 ? h265Kind(payload[at], kind) : h264Kind(payload[at], kind))
             return kind;
     }

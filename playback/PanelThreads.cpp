@@ -72,9 +72,8 @@ uint32_t QVideoPanel::ReadDataProc()
 
 void QVideoPanel::releaseStartHold(const PlaybackClock::Wall::time_point& begun)
 {
-    const bool ready = std::all_of(videoList.begin(), videoList.end(), [](const QVideoWidget* w) {
-        return !w->isOpen || w->isStarted();
-    });
+    const bool ready = std::all_of(videoList.begin(), videoList.end(),
+                                   [](const QVideoWidget* w) { return !w->isOpen || w->isStarted(); });
     if (!ready && PlaybackClock::Wall::now() - begun < kLongestStartHold)
         return;
     {
@@ -87,8 +86,7 @@ void QVideoPanel::releaseStartHold(const PlaybackClock::Wall::time_point& begun)
 
 void QVideoPanel::readChannels(int64_t clock)
 {
-    const int64_t span =
-        std::max(kReadAheadMs * std::abs(speedsteps::rate(speed)), kLeastReadAheadMs);
+    const int64_t span = std::max(kReadAheadMs * std::abs(speedsteps::rate(speed)), kLeastReadAheadMs);
     const int heard = audioDrivesPace() ? audioChannel.load() : -1;
     for (QVideoWidget* widget : qAsConst(videoList)) {
         ReadAhead& readAhead = widget->readAhead();
@@ -236,8 +234,7 @@ uint32_t QVideoPanel::AudioProc()
     while (!stopRequested) {
         // Idle unless the sound is heard and the clock runs (it stands paused, and at a start
         // until the channels can draw).
-        if (!audioDrivesPace() || playState != Playing || clock_.isPaused() ||
-            !audioOutput_->isPlaying()) {
+        if (!audioDrivesPace() || playState != Playing || clock_.isPaused() || !audioOutput_->isPlaying()) {
             if (audioOutput_)
                 audioOutput_->event().wait(kAudioIdleMs);
             else

@@ -270,7 +270,8 @@ int64_t QVideoPanel::startMomentFor(QDiskVideo* recording) const
     // Backward from the end: played from its start, it would end at once.
     const QFileReader* first = recording->reader(0);
     const int seconds = recording->durationSeconds > 0 ? recording->durationSeconds
-                                                        : first ? first->duration() : 0;
+        : first                                        ? first->duration()
+                                                       : 0;
     return originTimestamp_ + std::max(seconds, 0) * kSecondMs + kSecondMs - 1;
 }
 
@@ -318,8 +319,8 @@ void QVideoPanel::createAudio()
 {
     const QVideoWidget* selected = currentWidget.load();
     audioOutput_ = createAudioOutput();
-    const uint32_t block = selected && selected->doubleAudioBlock ? AudioOutput::kDoubleBlock
-                                                                  : AudioOutput::kSingleBlock;
+    const uint32_t block =
+        selected && selected->doubleAudioBlock ? AudioOutput::kDoubleBlock : AudioOutput::kSingleBlock;
     if (!audioOutput_ || !audioOutput_->createOutput(uintptr_t(winId()), block)) {
         // No sound device: playback goes on silent until the program ends.
         appSettings().Audio = false;
@@ -543,9 +544,8 @@ void QVideoPanel::stepFrame(int direction)
         return;
     QVideoWidget* channel = currentWidget.load();
     if (!channel || !channel->reader()) {
-        const auto open = std::find_if(videoList.begin(), videoList.end(), [](const QVideoWidget* w) {
-            return w->reader() != nullptr;
-        });
+        const auto open = std::find_if(videoList.begin(), videoList.end(),
+                                       [](const QVideoWidget* w) { return w->reader() != nullptr; });
         channel = open == videoList.end() ? nullptr : *open;
     }
     if (!channel)

@@ -248,8 +248,8 @@ private:
     bool videoMax = false;
     QList<QVideoWidget*> videoList;
 
-    QDayVideo* currentDay = nullptr;        // GUI thread; not null while a recording is open
-    QDiskVideo* currentRecording = nullptr; // GUI thread
+    QDayVideo* currentDay = nullptr;         // GUI thread; not null while a recording is open
+    QDiskVideo* currentRecording = nullptr;  // GUI thread
 
     Thread readThread;
     Thread audioThread;
@@ -263,9 +263,9 @@ private:
     FileWatch files_;  // started by startPlayback, looked at by the reading thread alone
 
     mutable std::mutex momentLock;
-    bool originKnown_ = false;      // guarded by momentLock, as are the two below
-    int64_t originTimestamp_ = 0;   // the recording's first picture
-    QDateTime originDateTime_;      // the recording's start
+    bool originKnown_ = false;     // guarded by momentLock, as are the two below
+    int64_t originTimestamp_ = 0;  // the recording's first picture
+    QDateTime originDateTime_;     // the recording's start
 
     std::unique_ptr<AudioOutput> audioOutput_;  // exists from startPlayback to stopPlayback
     // The voice decoder states, made once with the panel; used only by the audio thread.
@@ -275,6 +275,6 @@ private:
     std::deque<QMemUnit*> audioQueue;  // guarded by audioLock; owns the units
 
     mutable std::mutex gpsLock;
-    GpsLatestFix gpsFix;                            // guarded by gpsLock
+    GpsLatestFix gpsFix;                           // guarded by gpsLock
     std::map<int64_t, GpsLatestFix> pendingFixes;  // guarded by gpsLock; by timestamp
 };

@@ -32,8 +32,7 @@ QVideoWidget::QVideoWidget(QVideoPanel* panel, int index, QWidget* parent)
     // SDL draws into the surface's own X11 window; mouse clicks still reach this widget.
     videoSurface_->setAttribute(Qt::WA_NativeWindow);
     videoSurface_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    videoSurface_->setGeometry(rect().adjusted(kSurfaceInset, kSurfaceInset, -kSurfaceInset,
-                                               -kSurfaceInset));
+    videoSurface_->setGeometry(rect().adjusted(kSurfaceInset, kSurfaceInset, -kSurfaceInset, -kSurfaceInset));
     resetChannel();
 }
 
@@ -211,8 +210,7 @@ bool QVideoWidget::saveSnapshot(QString& path)
     snapshotSaved_ = false;
     snapshotWanted_ = true;
     frameEvent.set();
-    const bool answered =
-        snapshotDone_.wait_for(request, kSnapshotWait, [this] { return !snapshotWanted_; });
+    const bool answered = snapshotDone_.wait_for(request, kSnapshotWait, [this] { return !snapshotWanted_; });
     if (!answered) {
         snapshotWanted_ = false;
         return false;
@@ -257,8 +255,7 @@ void QVideoWidget::paintEvent(QPaintEvent*)
 void QVideoWidget::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    videoSurface_->setGeometry(rect().adjusted(kSurfaceInset, kSurfaceInset, -kSurfaceInset,
-                                               -kSurfaceInset));
+    videoSurface_->setGeometry(rect().adjusted(kSurfaceInset, kSurfaceInset, -kSurfaceInset, -kSurfaceInset));
     // The decode thread owns the SDL objects; it remakes them for the new size.
     if (decodeThread.isCreated()) {
         resizePending_ = true;

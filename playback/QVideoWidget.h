@@ -155,9 +155,9 @@ private:
     QWidget* videoSurface_ = nullptr;
     std::atomic<uintptr_t> surfaceHandle_{0};  // native window of videoSurface_, taken at open
 
-    ReadAhead readAhead_;          // guarded by the panel's panelLock
-    FrameQueue videoQueue;         // its own queueLock inside
-    AutoResetEvent frameEvent;     // set for every append, restart, wake and request
+    ReadAhead readAhead_;       // guarded by the panel's panelLock
+    FrameQueue videoQueue;      // its own queueLock inside
+    AutoResetEvent frameEvent;  // set for every append, restart, wake and request
     std::atomic<int64_t> lastTimestamp_{-1};
 
     // Decode thread only while it runs.
@@ -168,7 +168,7 @@ private:
     Thread decodeThread;
     std::atomic<bool> decodeStop{false};
 
-    SdlChannelView view_;                     // decode thread only, under renderLock
+    SdlChannelView view_;  // decode thread only, under renderLock
     std::atomic<bool> sdlReady_{false};
     std::atomic<bool> started_{false};
     std::atomic<bool> rendererAccelerated_{false};
@@ -183,8 +183,8 @@ private:
 
     // A snapshot request from the GUI thread to the decode thread.
     std::mutex snapshotLock_;
-    std::condition_variable snapshotDone_;     // waited on with snapshotLock_
-    bool snapshotWanted_ = false;             // guarded by snapshotLock_
-    bool snapshotSaved_ = false;              // guarded by snapshotLock_
-    QString snapshotPath_;                    // guarded by snapshotLock_
+    std::condition_variable snapshotDone_;  // waited on with snapshotLock_
+    bool snapshotWanted_ = false;           // guarded by snapshotLock_
+    bool snapshotSaved_ = false;            // guarded by snapshotLock_
+    QString snapshotPath_;                  // guarded by snapshotLock_
 };

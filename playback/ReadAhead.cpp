@@ -82,8 +82,8 @@ ReadAhead::Read ReadAhead::readFrame(const Sinks& sinks, bool withAudio, QueuedF
     switch (header.type()) {
     case FrameVideo: {
         const uint32_t stored = unit->length - kRecordHeaderSize;
-        const PictureKind kind = pictureKindOf(unit->data + kRecordHeaderSize,
-                                               std::min(header.length, stored), h265_);
+        const PictureKind kind =
+            pictureKindOf(unit->data + kRecordHeaderSize, std::min(header.length, stored), h265_);
         frame.timestamp = int64_t(header.timestamp);
         frame.key = kind.key || header.isKeyFrame();
         frame.disposable = kind.disposable && !frame.key;
@@ -172,7 +172,7 @@ void ReadAhead::fillFrames(int64_t clock, int64_t span, const Queued& queued, co
     }
     int videoRead = 0;
     for (int n = 0; n < kMaxFramesPerFill && queued.frames + videoRead < kMaxQueuedFrames &&
-                    (lastVideo_ < 0 || lastVideo_ < clock + span);
+         (lastVideo_ < 0 || lastVideo_ < clock + span);
          ++n) {
         QueuedFrame frame;
         switch (readFrame(sinks, true, frame)) {
@@ -190,8 +190,7 @@ void ReadAhead::fillFrames(int64_t clock, int64_t span, const Queued& queued, co
     }
 }
 
-void ReadAhead::fillKeyFrames(int64_t clock, int64_t span, const Queued& queued,
-                              const Sinks& sinks)
+void ReadAhead::fillKeyFrames(int64_t clock, int64_t span, const Queued& queued, const Sinks& sinks)
 {
     if (ended_)
         return;
@@ -215,15 +214,13 @@ void ReadAhead::fillKeyFrames(int64_t clock, int64_t span, const Queued& queued,
     }
 }
 
-void ReadAhead::fillGroupsBackward(int64_t clock, int64_t span, const Queued& queued,
-                                   const Sinks& sinks)
+void ReadAhead::fillGroupsBackward(int64_t clock, int64_t span, const Queued& queued, const Sinks& sinks)
 {
     if (atStart_)
         return;
     nextSecond_ = std::min(nextSecond_, secondOf(clock));
     const int last = secondOf(clock - span);
-    for (int read = 0; queued.keyFrames + read < kMaxQueuedGroups && nextSecond_ >= last;
-         --nextSecond_) {
+    for (int read = 0; queued.keyFrames + read < kMaxQueuedGroups && nextSecond_ >= last; --nextSecond_) {
         if (nextSecond_ < 0)
             break;
         std::vector<QueuedFrame> group = readGroupOf(nextSecond_, sinks);
@@ -238,15 +235,13 @@ void ReadAhead::fillGroupsBackward(int64_t clock, int64_t span, const Queued& qu
     atStart_ = nextSecond_ < 0;
 }
 
-void ReadAhead::fillKeyFramesBackward(int64_t clock, int64_t span, const Queued& queued,
-                                      const Sinks& sinks)
+void ReadAhead::fillKeyFramesBackward(int64_t clock, int64_t span, const Queued& queued, const Sinks& sinks)
 {
     if (atStart_)
         return;
     nextSecond_ = std::min(nextSecond_, secondOf(clock));
     const int last = secondOf(clock - span);
-    for (int read = 0; queued.keyFrames + read < kMaxQueuedKeyFrames && nextSecond_ >= last;
-         --nextSecond_) {
+    for (int read = 0; queued.keyFrames + read < kMaxQueuedKeyFrames && nextSecond_ >= last; --nextSecond_) {
         if (nextSecond_ < 0)
             break;
         QueuedFrame frame;

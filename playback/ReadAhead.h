@@ -31,7 +31,7 @@ class ReadAhead {
 public:
     struct Sinks {
         std::function<void(std::vector<QueuedFrame>&&)> video;  // into the channel's queue
-        std::function<void(std::unique_ptr<QMemUnit>)> audio;  // empty: audio is not played
+        std::function<void(std::unique_ptr<QMemUnit>)> audio;   // empty: audio is not played
         std::function<void(const QMemUnit&)> gps;
     };
     // How much the channel's queue holds now.
@@ -81,8 +81,7 @@ private:
     void fillFrames(int64_t clock, int64_t span, const Queued& queued, const Sinks& sinks);
     void fillKeyFrames(int64_t clock, int64_t span, const Queued& queued, const Sinks& sinks);
     void fillGroupsBackward(int64_t clock, int64_t span, const Queued& queued, const Sinks& sinks);
-    void fillKeyFramesBackward(int64_t clock, int64_t span, const Queued& queued,
-                               const Sinks& sinks);
+    void fillKeyFramesBackward(int64_t clock, int64_t span, const Queued& queued, const Sinks& sinks);
     // The second of the recording that holds the moment (-1 before the first picture).
     int secondOf(int64_t moment) const;
     void endAt(int64_t moment);
@@ -92,8 +91,8 @@ private:
     int64_t first_ = 0;
     int interval_ = 40;
     speedsteps::ReadMode mode_ = speedsteps::ReadMode::Frames;
-    int64_t lastVideo_ = -1;   // timestamp of the last video frame read, -1 before the first
-    int nextSecond_ = 0;       // the next second whose key frame or group is read
+    int64_t lastVideo_ = -1;  // timestamp of the last video frame read, -1 before the first
+    int nextSecond_ = 0;      // the next second whose key frame or group is read
     bool ended_ = false;
     int64_t endMoment_ = 0;
     bool atStart_ = false;

@@ -27,7 +27,7 @@ struct StoredPicture {
 
 class ReversePictures {
 public:
-    explicit ReversePictures(size_t maxPictures) : maxPictures_(maxPictures) {}
+    explicit ReversePictures(size_t maxPictures) : maxPictures_(maxPictures) { }
 
     // Decoding: a group starting at `start` is decoded picture by picture, then finished. The
     // store holds at most one finished group waiting besides the one shown.

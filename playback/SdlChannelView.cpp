@@ -123,8 +123,7 @@ bool SdlChannelView::makeTexture(int width, int height)
 {
     if (texture_)
         SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_YV12, SDL_TEXTUREACCESS_STREAMING, width,
-                                 height);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_YV12, SDL_TEXTUREACCESS_STREAMING, width, height);
     textureWidth_ = texture_ ? width : 0;
     textureHeight_ = texture_ ? height : 0;
     hasPicture_ = false;
@@ -140,9 +139,8 @@ bool SdlChannelView::show(const Yuv420Picture& picture)
     if ((picture.width != textureWidth_ || picture.height != textureHeight_) &&
         !makeTexture(picture.width, picture.height))
         return false;
-    if (SDL_UpdateYUVTexture(texture_, nullptr, picture.planes[0], picture.pitches[0],
-                             picture.planes[1], picture.pitches[1], picture.planes[2],
-                             picture.pitches[2]) != 0)
+    if (SDL_UpdateYUVTexture(texture_, nullptr, picture.planes[0], picture.pitches[0], picture.planes[1],
+                             picture.pitches[1], picture.planes[2], picture.pitches[2]) != 0)
         return false;
     hasPicture_ = true;
     drawLast();
@@ -183,8 +181,7 @@ bool SdlChannelView::saveBmp(const QString& path)
     }
     int width = textureWidth_;
     int height = textureHeight_;
-    if (!target &&
-        (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0 || width <= 0 || height <= 0))
+    if (!target && (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0 || width <= 0 || height <= 0))
         return false;
     // The back buffer (or the target) is read before presenting: after a present the back
     // buffer's content is undefined.
@@ -209,8 +206,8 @@ bool SdlChannelView::writeRenderedBmp(const QString& path, int width, int height
     }
     if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.get(), pitch) != 0)
         return false;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.get(), width, height, 32, pitch,
-                                                             SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels.get(), width, height, 32, pitch, SDL_PIXELFORMAT_ARGB8888);
     if (!surface)
         return false;
     const QByteArray file = QFile::encodeName(path);

@@ -108,9 +108,9 @@ bool VideoDecoder::pictureOf(const AVFrame* frame, Yuv420Picture& out)
         return true;
     }
     // Any other layout (4:2:2, 4:4:4, 10-bit ...) is converted to 8-bit planar 4:2:0.
-    scaler_ = sws_getCachedContext(scaler_, frame->width, frame->height, AVPixelFormat(frame->format),
-                                   frame->width, frame->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
-                                   nullptr, nullptr, nullptr);
+    scaler_ =
+        sws_getCachedContext(scaler_, frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+                             frame->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!scaler_)
         return false;
     uint8_t* planes[4] = {};
@@ -119,8 +119,8 @@ bool VideoDecoder::pictureOf(const AVFrame* frame, Yuv420Picture& out)
     if (size <= 0)
         return false;
     converted_.resize(size_t(size));
-    av_image_fill_arrays(planes, pitches, converted_.data(), AV_PIX_FMT_YUV420P, frame->width,
-                         frame->height, 1);
+    av_image_fill_arrays(planes, pitches, converted_.data(), AV_PIX_FMT_YUV420P, frame->width, frame->height,
+                         1);
     sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, planes, pitches);
     for (int i = 0; i < 3; ++i) {
         out.planes[i] = planes[i];

@@ -5,8 +5,7 @@
 
 ByteReader::ByteReader(const void* data, size_t size)
     : data_(static_cast<const uint8_t*>(data)), size_(data ? size : 0)
-{
-}
+{ }
 
 bool ByteReader::seek(size_t pos)
 {
@@ -91,10 +90,8 @@ bool ByteReader::bytes(void* dst, size_t count)
     return true;
 }
 
-ByteWriter::ByteWriter(void* data, size_t size)
-    : data_(static_cast<uint8_t*>(data)), size_(data ? size : 0)
-{
-}
+ByteWriter::ByteWriter(void* data, size_t size) : data_(static_cast<uint8_t*>(data)), size_(data ? size : 0)
+{ }
 
 bool ByteWriter::seek(size_t pos)
 {

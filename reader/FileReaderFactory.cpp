@@ -2,6 +2,7 @@
 // accepts the file; a refused file gets the reason of the format it claims to be.
 #include "reader/QFileReader.h"
 
+#include "reader/QFileReaderV120.h"
 #include "reader/QFileReaderV400.h"
 #include "reader/QFileReaderV401.h"
 #include "reader/QFileReaderV402.h"
@@ -11,7 +12,6 @@
 #include "reader/QFileReaderV503.h"
 #include "reader/QFileReaderV510.h"
 #include "reader/QFileReaderV600.h"
-#include "reader/QFileReaderV120.h"
 #include "reader/QFileReaderV700.h"
 #include "reader/QFileReaderV710.h"
 #include "reader/QFileReaderV720.h"
@@ -39,25 +39,13 @@ QFileReader* make(int channel)
 
 // The reader classes in the order they are tried: newest first.
 const ReaderMaker kReaderMakers[] = {
-    make<QFileReaderV800>,
-    make<QFileReaderV740>,
-    make<QFileReaderV730>,
-    make<QFileReaderV720>,
-    make<QFileReaderV710>,
-    make<QFileReaderV700>,
-    make<QFileReaderV600>,
-    make<QFileReaderV510>,
-    make<QFileReaderV503>,
-    make<QFileReaderV502>,
-    make<QFileReaderV501>,
-    make<QFileReaderV500>,
-    make<QFileReaderV402>,
-    make<QFileReaderV401>,
-    make<QFileReaderV400>,
-    make<QFileReaderV120>,
+    make<QFileReaderV800>, make<QFileReaderV740>, make<QFileReaderV730>, make<QFileReaderV720>,
+    make<QFileReaderV710>, make<QFileReaderV700>, make<QFileReaderV600>, make<QFileReaderV510>,
+    make<QFileReaderV503>, make<QFileReaderV502>, make<QFileReaderV501>, make<QFileReaderV500>,
+    make<QFileReaderV402>, make<QFileReaderV401>, make<QFileReaderV400>, make<QFileReaderV120>,
 };
 
-} // namespace
+}  // namespace
 
 QFileReader* createFileReader(const QString& path, int channel, bool writable, QString* refusal)
 {

@@ -31,12 +31,12 @@ enum class IndexRule : uint8_t {
 
 // The frame whose timestamp starts the recording.
 enum class StartFrame : uint8_t {
-    FirstFrame,         // the first frame header, whatever it is (V120, V400)
-    KeyFrame,           // the first key frame; sync words not checked (V401)
-    CheckedKeyFrame,    // the first key frame; wrong sync words refuse the file (V700s)
-    ResyncedKeyFrame,   // the first key frame, stepping over stray bytes (V402)
-    OwnVideoFrame,      // the first video frame of the reader's channel (V500)
-    AnyVideoFrame,      // the first video frame of any channel (V501 on)
+    FirstFrame,        // the first frame header, whatever it is (V120, V400)
+    KeyFrame,          // the first key frame; sync words not checked (V401)
+    CheckedKeyFrame,   // the first key frame; wrong sync words refuse the file (V700s)
+    ResyncedKeyFrame,  // the first key frame, stepping over stray bytes (V402)
+    OwnVideoFrame,     // the first video frame of the reader's channel (V500)
+    AnyVideoFrame,     // the first video frame of any channel (V501 on)
 };
 
 // Where the recording's length comes from.
@@ -71,33 +71,33 @@ enum class AlarmArea : uint8_t { None, Skipped, Read };
 
 // The channel-less frames readNextAuxFrame picks out.
 enum class AuxFrames : uint8_t {
-    None,             // returns true and delivers nothing
+    None,  // returns true and delivers nothing
     ChannelLessAudio,
     NotVideoOrAudio,  // channel 0 (where the format has channels), type neither 1 nor 2
 };
 
 struct FormatTraits {
-    const char* name;           // the class name without "QFileReader", e.g. "V700"
-    uint32_t version;           // the version word at offset 4
-    uint32_t otherVersion;      // a second accepted version word, 0 for none
-    uint32_t headerSize;        // bytes of the file header
+    const char* name;       // the class name without "QFileReader", e.g. "V700"
+    uint32_t version;       // the version word at offset 4
+    uint32_t otherVersion;  // a second accepted version word, 0 for none
+    uint32_t headerSize;    // bytes of the file header
     FrameLayout frameLayout;
     VideoCodec video;
     GpsPayload gps;
     AudioPayload audio;
-    bool nameFromHeader;        // the header text becomes the reader's name
+    bool nameFromHeader;  // the header text becomes the reader's name
     IndexRule index;
-    uint32_t indexMaxGap;       // StopImplausible: largest step between offsets
-    bool indexStopsAtAllOnes;   // StopImplausible: an all-ones entry ends the index too
+    uint32_t indexMaxGap;      // StopImplausible: largest step between offsets
+    bool indexStopsAtAllOnes;  // StopImplausible: an all-ones entry ends the index too
     StartFrame start;
-    int startSearchFrames;      // frames examined for the start frame
+    int startSearchFrames;  // frames examined for the start frame
     DurationRule duration;
     IndexRepair repair;
     SeekLog seekLog;
     ChannelTable channels;
     AlarmArea alarms;
     AuxFrames aux;
-    bool logsFrameTypes;        // one debug line per frame header read
+    bool logsFrameTypes;  // one debug line per frame header read
 
     bool acceptsVersion(uint32_t word) const
     {

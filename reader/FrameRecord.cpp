@@ -8,11 +8,15 @@ size_t frameHeaderSize(FrameLayout layout)
 {
     switch (layout) {
     case FrameLayout::Header20:
-    case FrameLayout::Header20PlainType: return 20;
-    case FrameLayout::Header22: return 22;
-    case FrameLayout::Header24: return 24;
+    case FrameLayout::Header20PlainType:
+        return 20;
+    case FrameLayout::Header22:
+        return 22;
+    case FrameLayout::Header24:
+        return 24;
     case FrameLayout::Header18TimeFirst:
-    case FrameLayout::Header18TypeLast: return 18;
+    case FrameLayout::Header18TypeLast:
+        return 18;
     }
     return 0;
 }

@@ -23,8 +23,8 @@ struct FrameHeader {
     uint32_t sync2 = 0;
     uint8_t typeChannel = 0;  // type in the high four bits, channel in the low four
     uint8_t kind = 0;
-    uint32_t length = 0;      // payload length as stored
-    uint64_t timestamp = 0;   // milliseconds
+    uint32_t length = 0;     // payload length as stored
+    uint64_t timestamp = 0;  // milliseconds
 
     uint8_t type() const { return uint8_t(typeChannel >> 4); }
     uint8_t channel() const { return uint8_t(typeChannel & 0x0F); }
@@ -36,12 +36,12 @@ struct FrameHeader {
 
 // The on-disk frame header layouts.
 enum class FrameLayout {
-    Header20,          // sync, sync, type|channel u8, kind u8, length u16, timestamp u64
-    Header20PlainType, // as Header20 with a plain type byte (no channel)
-    Header22,          // sync, sync, type|channel u8, kind u8, length u32, timestamp u64
-    Header24,          // sync, sync, type|channel u8, kind u8, 2 unused, length u32, timestamp u64
-    Header18TimeFirst, // sync, sync, timestamp u32, length u32, type|channel u8, kind u8
-    Header18TypeLast,  // sync, sync, timestamp u32, length u32, type u8 (plain), kind u8
+    Header20,           // sync, sync, type|channel u8, kind u8, length u16, timestamp u64
+    Header20PlainType,  // as Header20 with a plain type byte (no channel)
+    Header22,           // sync, sync, type|channel u8, kind u8, length u32, timestamp u64
+    Header24,           // sync, sync, type|channel u8, kind u8, 2 unused, length u32, timestamp u64
+    Header18TimeFirst,  // sync, sync, timestamp u32, length u32, type|channel u8, kind u8
+    Header18TypeLast,   // sync, sync, timestamp u32, length u32, type u8 (plain), kind u8
 };
 
 size_t frameHeaderSize(FrameLayout layout);

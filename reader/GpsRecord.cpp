@@ -73,7 +73,7 @@ void copyText(const QByteArray& field, char* dst, size_t room)
     std::memset(dst + n, 0, room - n);
 }
 
-} // namespace
+}  // namespace
 
 DecodedGpsRecord decodeTextGps(const uint8_t* text, size_t size)
 {
@@ -238,7 +238,7 @@ bool isLongitudeLetter(char c)
     return c == 'E' || c == 'W' || c == 'e' || c == 'w';
 }
 
-} // namespace
+}  // namespace
 
 bool gpsFixFromPayload(const uint8_t* payload, size_t size, GpsFix& fix)
 {
@@ -246,8 +246,8 @@ bool gpsFixFromPayload(const uint8_t* payload, size_t size, GpsFix& fix)
         return false;
     if (size == kDecodedGpsSize) {
         DecodedGpsRecord record;
-        if (parseDecodedGps(payload, size, record) && isLatitudeLetter(record.latHemisphere)
-            && isLongitudeLetter(record.lonHemisphere)) {
+        if (parseDecodedGps(payload, size, record) && isLatitudeLetter(record.latHemisphere) &&
+            isLongitudeLetter(record.lonHemisphere)) {
             fix = gpsFixFromDecoded(record);
             return true;
         }
@@ -260,8 +260,8 @@ bool gpsFixFromPayload(const uint8_t* payload, size_t size, GpsFix& fix)
         fix = gpsFixFromPacked(record);
         return true;
     }
-    if (size > kStatusAt && isLatitudeLetter(char(payload[kLatHemisphereAt]))
-        && isLongitudeLetter(char(payload[kLonHemisphereAt]))) {
+    if (size > kStatusAt && isLatitudeLetter(char(payload[kLatHemisphereAt])) &&
+        isLongitudeLetter(char(payload[kLonHemisphereAt]))) {
         fix = gpsFixFromDecoded(decodeTextGps(payload, size));
         return true;
     }

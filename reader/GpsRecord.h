@@ -12,7 +12,7 @@ constexpr size_t kPackedGpsSize = 33;
 // The decoded record (40 bytes), built from a text GPS payload.
 struct DecodedGpsRecord {
     char latHemisphere = 0;
-    char latitude[10] = {};   // degrees and minutes as text, NUL-terminated
+    char latitude[10] = {};  // degrees and minutes as text, NUL-terminated
     char lonHemisphere = 0;
     char longitude[11] = {};  // NUL-terminated
     char status = 0;
@@ -29,12 +29,12 @@ struct DecodedGpsRecord {
 // The packed record (33 bytes), stored as such by the newest single-channel formats.
 struct PackedGpsRecord {
     uint8_t byte0 = 0;
-    uint16_t speedTenths = 0;   // km/h × 10
-    uint16_t value3 = 0;        // tenths
+    uint16_t speedTenths = 0;  // km/h × 10
+    uint16_t value3 = 0;       // tenths
     uint8_t latHemisphere = 0;
-    uint64_t latitude = 0;      // ddmm.mmmm × 1,000,000
+    uint64_t latitude = 0;  // ddmm.mmmm × 1,000,000
     uint8_t lonHemisphere = 0;
-    uint64_t longitude = 0;     // dddmm.mmmm × 1,000,000
+    uint64_t longitude = 0;  // dddmm.mmmm × 1,000,000
     uint8_t byte23 = 0;
     uint16_t value24 = 0;
     uint32_t value26 = 0;
@@ -47,7 +47,7 @@ struct PackedGpsRecord {
 DecodedGpsRecord decodeTextGps(const uint8_t* text, size_t size);
 void encodeDecodedGps(const DecodedGpsRecord& record, uint8_t* dst);  // 40 bytes
 bool parseDecodedGps(const uint8_t* bytes, size_t size, DecodedGpsRecord& out);
-void encodePackedGps(const PackedGpsRecord& record, uint8_t* dst);    // 33 bytes
+void encodePackedGps(const PackedGpsRecord& record, uint8_t* dst);  // 33 bytes
 bool parsePackedGps(const uint8_t* bytes, size_t size, PackedGpsRecord& out);
 
 // A fix in plain units.

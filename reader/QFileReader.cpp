@@ -33,8 +33,7 @@ constexpr int kZeroEntriesEndingIndex = 5;
 }  // namespace
 
 QFileReader::QFileReader(int channel) : QFileReader(channel, formats::kNone)
-{
-}
+{ }
 
 QFileReader::QFileReader(int channel, const FormatTraits& traits)
     : traits_(&traits), channel_(channel), alarmTable_(new (std::nothrow) uint8_t[kAlarmTableSize])
@@ -64,8 +63,7 @@ void QFileReader::close()
 }
 
 void QFileReader::getFileInfo(FileInfoRecord*) const
-{
-}
+{ }
 
 bool QFileReader::isH265() const
 {
@@ -73,8 +71,7 @@ bool QFileReader::isH265() const
 }
 
 void QFileReader::fixFile()
-{
-}
+{ }
 
 bool QFileReader::atEnd() const
 {
@@ -82,8 +79,7 @@ bool QFileReader::atEnd() const
 }
 
 void QFileReader::reservedA()
-{
-}
+{ }
 
 int QFileReader::channelCount() const
 {
@@ -106,8 +102,7 @@ int QFileReader::audioType() const
 }
 
 void QFileReader::seekToSecond(int)
-{
-}
+{ }
 
 int QFileReader::elapsedSeconds() const
 {
@@ -186,12 +181,10 @@ bool QFileReader::readNextAuxFrame(QMemUnit**)
 }
 
 void QFileReader::rewind()
-{
-}
+{ }
 
 void QFileReader::reservedB()
-{
-}
+{ }
 
 void QFileReader::seekFilePos(uint32_t pos)
 {
@@ -271,7 +264,8 @@ bool QFileReader::openFile(const QString& path, bool writable)
     if (!alarmTable_)  // out of memory when the reader was made
         return refuse(QStringLiteral("out of memory"), RefusalStage::FileAccess);
     // Reads go through the reader's own read-ahead block, so the file itself is unbuffered.
-    const QIODevice::OpenMode mode = (writable ? QIODevice::ReadWrite : QIODevice::ReadOnly) | QIODevice::Unbuffered;
+    const QIODevice::OpenMode mode =
+        (writable ? QIODevice::ReadWrite : QIODevice::ReadOnly) | QIODevice::Unbuffered;
     auto file = std::make_unique<QFile>(path);
 #ifdef Q_OS_UNIX
     const QByteArray native = QFile::encodeName(path);
@@ -280,8 +274,8 @@ bool QFileReader::openFile(const QString& path, bool writable)
         fd = ::open(native.constData(), (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        return refuse(QStringLiteral("cannot open%1: %2").arg(writable ? QStringLiteral(" for writing") : QString(),
-                                                              qt_error_string(errno)),
+        return refuse(QStringLiteral("cannot open%1: %2")
+                          .arg(writable ? QStringLiteral(" for writing") : QString(), qt_error_string(errno)),
                       RefusalStage::FileAccess);
     struct stat info;
     if (::fstat(fd, &info) != 0) {
@@ -298,7 +292,8 @@ bool QFileReader::openFile(const QString& path, bool writable)
     if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1 ||
         !file->open(fd, mode, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return refuse(QStringLiteral("cannot open: %1").arg(qt_error_string(errno)), RefusalStage::FileAccess);
+        return refuse(QStringLiteral("cannot open: %1").arg(qt_error_string(errno)),
+                      RefusalStage::FileAccess);
     }
 #else
     const QFileInfo info(path);
@@ -530,7 +525,9 @@ int reserveRoom(QFile& file, int64_t at, int64_t count)
     const int error = ::posix_fallocate(file.handle(), off_t(at), off_t(count));
     return error == EOPNOTSUPP || error == ENOSYS || error == EINVAL ? 0 : error;
 #else
-    Q_UNUSED(file) Q_UNUSED(at) Q_UNUSED(count)
+    Q_UNUSED(file)
+    Q_UNUSED(at)
+    Q_UNUSED(count)
     return 0;
 #endif
 }
@@ -539,7 +536,8 @@ constexpr int64_t kDurationFieldAt = 28;
 
 }  // namespace
 
-void QFileReader::rebuildIndexInPlace(int64_t at, const std::function<uint32_t(std::vector<uint8_t>& area)>& build)
+void QFileReader::rebuildIndexInPlace(int64_t at,
+                                      const std::function<uint32_t(std::vector<uint8_t>& area)>& build)
 {
     refusal_.clear();
     refusalStage_ = RefusalStage::None;
@@ -577,11 +575,12 @@ bool QFileReader::writeRebuiltIndex(int64_t at, const std::vector<uint8_t>& area
         return true;
     const QString why = file_->errorString();
     // Put back what was there; whatever of it the storage still takes.
-    const bool restored = writeAt(at, previous.data(), size) && writeAt(kDurationFieldAt, previousDuration, 4) &&
-                          flushFile();
+    const bool restored =
+        writeAt(at, previous.data(), size) && writeAt(kDurationFieldAt, previousDuration, 4) && flushFile();
     return refuse(QStringLiteral("cannot write the index: %1; %2")
-                      .arg(why, restored ? QStringLiteral("the file was left as it was")
-                                         : QStringLiteral("the old index could not be put back either")),
+                      .arg(why,
+                           restored ? QStringLiteral("the file was left as it was")
+                                    : QStringLiteral("the old index could not be put back either")),
                   RefusalStage::Repair);
 }
 
@@ -666,10 +665,12 @@ bool QFileReader::findStartFrame(StoredFrame& start)
     for (;;) {
         const int64_t at = filePos();
         if (!readStoredFrame(start))
-            return refuse(QStringLiteral("no %1 before the end of the file at %2").arg(what, number(uint64_t(fileSize_))));
+            return refuse(QStringLiteral("no %1 before the end of the file at %2")
+                              .arg(what, number(uint64_t(fileSize_))));
         if (checksSync && !start.header.hasSyncWords()) {
             if (rule != StartFrame::ResyncedKeyFrame)
-                return refuse(QStringLiteral("wrong sync words in the frame header at %1").arg(number(uint64_t(at))));
+                return refuse(
+                    QStringLiteral("wrong sync words in the frame header at %1").arg(number(uint64_t(at))));
             // Stray bytes: try again one byte further on, within a bounded distance.
             if (++resyncBytes > kMaxStartResyncBytes || !seekTo(at + 1))
                 return refuse(QStringLiteral("no frame header within %1 bytes of the start of the frames")
@@ -679,7 +680,8 @@ bool QFileReader::findStartFrame(StoredFrame& start)
         if (acceptsAsStart(rule, start.header, channel_))
             return true;
         if (++passedOver >= traits_->startSearchFrames)
-            return refuse(QStringLiteral("no %1 among the first %2 frames").arg(what).arg(traits_->startSearchFrames));
+            return refuse(
+                QStringLiteral("no %1 among the first %2 frames").arg(what).arg(traits_->startSearchFrames));
         skipPayload(start.header);
     }
 }
@@ -814,7 +816,8 @@ void QFileReader::appendIndexEntry(const IndexEntry& entry)
         index_.push_back(entry);
 }
 
-bool QFileReader::readStoredIndex(int64_t at, size_t count, const QString& what, std::vector<IndexEntry>& stored)
+bool QFileReader::readStoredIndex(int64_t at, size_t count, const QString& what,
+                                  std::vector<IndexEntry>& stored)
 {
     const uint64_t end = uint64_t(at) + uint64_t(count) * kIndexEntrySize;
     if (!endsWithinFile(what, end))

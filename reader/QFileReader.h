@@ -28,36 +28,36 @@ class QFileReader {
 public:
     // A reader of no format (every open refuses); the format readers pass their traits row.
     explicit QFileReader(int channel);
-    virtual ~QFileReader();                                       // 0
+    virtual ~QFileReader();  // 0
     QFileReader(const QFileReader&) = delete;
     QFileReader& operator=(const QFileReader&) = delete;
 
-    virtual bool open(const QString& path, bool writable);      // 1
-    virtual void close();                                         // 2
-    virtual void getFileInfo(FileInfoRecord* info) const;         // 3
-    virtual bool isH265() const;                                  // 4
-    virtual void fixFile();                                       // 5
-    virtual bool atEnd() const;                                   // 6
-    virtual void reservedA();                                     // 7
-    virtual int channelCount() const;                             // 8
-    virtual int channelAt(int index) const;                       // 9
-    virtual uint16_t deviceType() const;                          // 10
-    virtual int audioType() const;                                // 11
-    virtual void seekToSecond(int seconds);                       // 12
-    virtual int elapsedSeconds() const;                           // 13
-    virtual int duration() const;                                 // 14
-    virtual bool hasAudio() const;                                // 15
-    virtual int frameInterval() const;                            // 16
-    virtual int frameRate() const;                                // 17
-    virtual int videoWidth() const;                               // 18
-    virtual int videoHeight() const;                              // 19
-    virtual bool readFrame(int step, QMemUnit** out, bool aux);   // 20
-    virtual bool readNextFrame(QMemUnit** out);                   // 21
-    virtual bool readNextAuxFrame(QMemUnit** out);                // 22
-    virtual void rewind();                                        // 23
-    virtual void reservedB();                                     // 24
-    virtual void seekFilePos(uint32_t pos);                       // 25
-    virtual int64_t filePos() const;                              // 26
+    virtual bool open(const QString& path, bool writable);       // 1
+    virtual void close();                                        // 2
+    virtual void getFileInfo(FileInfoRecord* info) const;        // 3
+    virtual bool isH265() const;                                 // 4
+    virtual void fixFile();                                      // 5
+    virtual bool atEnd() const;                                  // 6
+    virtual void reservedA();                                    // 7
+    virtual int channelCount() const;                            // 8
+    virtual int channelAt(int index) const;                      // 9
+    virtual uint16_t deviceType() const;                         // 10
+    virtual int audioType() const;                               // 11
+    virtual void seekToSecond(int seconds);                      // 12
+    virtual int elapsedSeconds() const;                          // 13
+    virtual int duration() const;                                // 14
+    virtual bool hasAudio() const;                               // 15
+    virtual int frameInterval() const;                           // 16
+    virtual int frameRate() const;                               // 17
+    virtual int videoWidth() const;                              // 18
+    virtual int videoHeight() const;                             // 19
+    virtual bool readFrame(int step, QMemUnit** out, bool aux);  // 20
+    virtual bool readNextFrame(QMemUnit** out);                  // 21
+    virtual bool readNextAuxFrame(QMemUnit** out);               // 22
+    virtual void rewind();                                       // 23
+    virtual void reservedB();                                    // 24
+    virtual void seekFilePos(uint32_t pos);                      // 25
+    virtual int64_t filePos() const;                             // 26
 
     // Plain accessors (not part of the virtual interface).
     // Why the last open refused the file, or why the last repair failed, with the numbers of the
@@ -108,14 +108,14 @@ protected:
     // Opens the file and reads the traits' header size into `bytes`: refuses a file without the
     // signature or this format's version word, or one that ends inside the header.
     bool openHeader(const QString& path, bool writable, uint8_t* bytes, FileHeaderStart& start);
-    bool reopenForWriting();   // reopens path_ read-write when no file is open
-    bool readExact(void* dst, int64_t count);   // true only when all count bytes were read
-    int64_t readUpTo(void* dst, int64_t count); // bytes read, 0 on failure
-    bool seekTo(int64_t pos);                   // positions past the end are clamped to the end
-    bool seekToOffset(uint64_t pos);            // the same for unsigned offsets
+    bool reopenForWriting();                     // reopens path_ read-write when no file is open
+    bool readExact(void* dst, int64_t count);    // true only when all count bytes were read
+    int64_t readUpTo(void* dst, int64_t count);  // bytes read, 0 on failure
+    bool seekTo(int64_t pos);                    // positions past the end are clamped to the end
+    bool seekToOffset(uint64_t pos);             // the same for unsigned offsets
     bool skipForward(int64_t count);
     bool writeAt(int64_t pos, const void* src, int64_t count);  // moves the cursor after the bytes
-    bool flushFile();   // flushes and syncs the file to its storage
+    bool flushFile();                                           // flushes and syncs the file to its storage
 
     // --- repair ---
     // The repair of the rebuilding formats: reopens the file for writing, lets `build` make the
@@ -173,13 +173,16 @@ protected:
     // Fails (out null, nothing leaked) when the payload is longer than a unit holds or the read
     // is short.
     bool deliverFrame(const FrameHeader& header, QMemUnit** out, uint8_t storedType);
-    bool deliverFrame(const FrameHeader& header, QMemUnit** out) { return deliverFrame(header, out, header.type()); }
+    bool deliverFrame(const FrameHeader& header, QMemUnit** out)
+    {
+        return deliverFrame(header, out, header.type());
+    }
     // Skips a frame's payload by seeking past it.
     bool skipPayload(const FrameHeader& header);
 
     // --- second index (guarded by indexMutex_) ---
     void clearIndex();
-    void appendIndexEntry(const IndexEntry& entry);   // ignored beyond kMaxIndexEntries
+    void appendIndexEntry(const IndexEntry& entry);  // ignored beyond kMaxIndexEntries
     // Sets the current entry to n and gives its offset; 0 (current entry unchanged) when missing.
     uint32_t lookupSecond(int n);
     bool indexEntryAt(int n, IndexEntry& out) const;
@@ -197,16 +200,16 @@ protected:
     // Shared seek rule: (file size - base) / duration * seconds, in unsigned 64-bit arithmetic.
     uint64_t estimatedOffset(int64_t base, uint32_t durationSeconds, int seconds) const;
 
-    const FormatTraits* traits_;      // this reader's row of the format table
-    QString refusal_;                 // why the last open or repair failed
+    const FormatTraits* traits_;  // this reader's row of the format table
+    QString refusal_;             // why the last open or repair failed
     RefusalStage refusalStage_ = RefusalStage::None;
 
-    std::unique_ptr<QFile> file_;     // the open file (unbuffered); null when closed
-    QString path_;                    // kept so that fixFile can reopen the file
-    int64_t fileSize_ = 0;            // taken when the file is opened
-    QString name_;                    // header text in the local 8-bit code page
-    bool h265_ = false;               // set by the factory, never read from the file
-    int channel_ = 0;                 // requested channel, then the channel delivered
+    std::unique_ptr<QFile> file_;  // the open file (unbuffered); null when closed
+    QString path_;                 // kept so that fixFile can reopen the file
+    int64_t fileSize_ = 0;         // taken when the file is opened
+    QString name_;                 // header text in the local 8-bit code page
+    bool h265_ = false;            // set by the factory, never read from the file
+    int channel_ = 0;              // requested channel, then the channel delivered
 
     // Reading cursor over the file: the logical position, where the operating system's file
     // offset stands (-1 unknown), and one read-ahead block that serves frame headers and small
@@ -219,15 +222,15 @@ protected:
     std::unique_ptr<uint8_t[]> readAhead_;  // kMaxReadAhead bytes once used
     int64_t aheadStart_ = 0;
     int64_t aheadLength_ = 0;
-    int64_t fetchedEnd_ = -1;               // file offset after the last bytes fetched
+    int64_t fetchedEnd_ = -1;  // file offset after the last bytes fetched
     int64_t blockSize_ = kSmallReadAhead;
 
-    mutable QMutex indexMutex_;       // guards currentEntry_ and index_
-    int currentEntry_ = 0;            // guarded by indexMutex_
-    std::vector<IndexEntry> index_;   // guarded by indexMutex_
+    mutable QMutex indexMutex_;      // guards currentEntry_ and index_
+    int currentEntry_ = 0;           // guarded by indexMutex_
+    std::vector<IndexEntry> index_;  // guarded by indexMutex_
 
-    uint64_t startTime_ = 0;          // timestamp of the frame that starts the recording
-    uint64_t currentTime_ = 0;        // timestamp of the last video frame read or sought to
+    uint64_t startTime_ = 0;    // timestamp of the frame that starts the recording
+    uint64_t currentTime_ = 0;  // timestamp of the last video frame read or sought to
 
     std::unique_ptr<uint8_t[]> alarmTable_;  // kAlarmTableSize bytes, first four zero
     bool alarmTableValid_ = false;           // true when open read the whole table

@@ -33,7 +33,7 @@ bool startsWithSyncWords(const uint8_t* bytes)
     return bytes[0] == kSyncBytes[0] && std::memcmp(bytes, kSyncBytes, sizeof kSyncBytes) == 0;
 }
 
-} // namespace
+}  // namespace
 
 bool V120FileHeader::parseRest(ByteReader& in)
 {
@@ -50,8 +50,7 @@ bool V120FileHeader::parseRest(ByteReader& in)
 }
 
 QFileReaderV120::QFileReaderV120(int channel) : QFileReader(channel, formats::kV120)
-{
-}
+{ }
 
 // ---------------------------------------------------------------------------------------------
 // Opening
@@ -94,8 +93,7 @@ bool QFileReaderV120::openAndMeasure(const QString& path, bool writable)
 bool QFileReaderV120::readTrailer()
 {
     uint8_t bytes[kTrailerSize];
-    if (fileSize_ < kTrailerSize || !seekTo(fileSize_ - kTrailerSize) ||
-        !readExact(bytes, sizeof bytes))
+    if (fileSize_ < kTrailerSize || !seekTo(fileSize_ - kTrailerSize) || !readExact(bytes, sizeof bytes))
         return false;
     ByteReader in(bytes, sizeof bytes);
     if (in.u32() != kTrailerWord1 || in.u32() != kTrailerWord2)
@@ -175,8 +173,7 @@ void QFileReaderV120::readSecondIndex()
         return;
     // Whole entries only, no more than the file holds after the index position and no more than
     // a reader keeps.
-    const uint64_t announced =
-        (uint64_t(header_.indexSize) + kIndexEntrySize - 1) / kIndexEntrySize;
+    const uint64_t announced = (uint64_t(header_.indexSize) + kIndexEntrySize - 1) / kIndexEntrySize;
     const uint64_t inFile = uint64_t(fileSize_ - at) / kIndexEntrySize;
     const uint64_t count = std::min({announced, inFile, uint64_t(kMaxIndexEntries)});
     std::vector<uint8_t> bytes(size_t(count * kIndexEntrySize));

@@ -10,7 +10,7 @@
 struct V120FileHeader : FileHeaderStart {
     static constexpr size_t kSize = 100;
 
-    uint8_t byte36 = 0;        // not interpreted
+    uint8_t byte36 = 0;  // not interpreted
     uint8_t frameRate = 0;
     uint16_t width = 0;
     uint16_t height = 0;

@@ -21,12 +21,10 @@ bool V400FileHeader::parseRest(ByteReader& in)
 }
 
 QFileReaderV400::QFileReaderV400(int channel) : QFileReaderV400(channel, formats::kV400)
-{
-}
+{ }
 
 QFileReaderV400::QFileReaderV400(int channel, const FormatTraits& traits) : QFileReader(channel, traits)
-{
-}
+{ }
 
 int64_t QFileReaderV400::framesStart() const
 {

@@ -11,15 +11,15 @@
 struct V400FileHeader : FileHeaderStart {
     static constexpr size_t kSize = 100;
 
-    uint8_t byte36 = 0;        // not interpreted
+    uint8_t byte36 = 0;  // not interpreted
     uint8_t frameRate = 0;
     uint8_t audioCode = 0;
-    uint8_t audioFlag = 0;     // non-zero: the recording has audio
+    uint8_t audioFlag = 0;  // non-zero: the recording has audio
     uint16_t width = 0;
     uint16_t height = 0;
-    uint8_t byte44 = 0;        // not interpreted
-    uint32_t indexCount = 0;   // C, number of index entries
-    uint8_t tail[51] = {};     // not read
+    uint8_t byte44 = 0;       // not interpreted
+    uint32_t indexCount = 0;  // C, number of index entries
+    uint8_t tail[51] = {};    // not read
 
     // Parses the fields after the common start.
     bool parseRest(ByteReader& in);

@@ -2,5 +2,4 @@
 #include "reader/QFileReaderV401.h"
 
 QFileReaderV401::QFileReaderV401(int channel) : QFileReaderV400(channel, formats::kV401)
-{
-}
+{ }

@@ -2,9 +2,7 @@
 #include "reader/QFileReaderV402.h"
 
 QFileReaderV402::QFileReaderV402(int channel) : QFileReaderV402(channel, formats::kV402)
-{
-}
+{ }
 
 QFileReaderV402::QFileReaderV402(int channel, const FormatTraits& traits) : QFileReaderV400(channel, traits)
-{
-}
+{ }

@@ -40,12 +40,10 @@ bool V500FileHeader::parseRest(ByteReader& in, ChannelTable layout, uint16_t& de
 }
 
 QFileReaderV500::QFileReaderV500(int channel) : QFileReaderV500(channel, formats::kV500)
-{
-}
+{ }
 
 QFileReaderV500::QFileReaderV500(int channel, const FormatTraits& traits) : QFileReaderV400(channel, traits)
-{
-}
+{ }
 
 int64_t QFileReaderV500::indexAreaStart() const
 {
@@ -90,7 +88,8 @@ bool QFileReaderV500::open(const QString& path, bool writable)
     else
         selectChannel(table);
     if (channel_ == 0)
-        return refuse(QStringLiteral("no channel present in the channel table of %1 entries").arg(table.size()));
+        return refuse(
+            QStringLiteral("no channel present in the channel table of %1 entries").arg(table.size()));
 
     if (!loadChannelIndex())
         return false;
@@ -160,8 +159,8 @@ bool QFileReaderV500::loadChannelIndex()
     }
     std::vector<IndexEntry> stored;
     const int64_t blockAt = indexAreaStart() + int64_t(channel_ - 1) * kIndexBlockSize;
-    if (!readStoredIndex(blockAt, kIndexEntriesPerChannel, QStringLiteral("index block of channel %1").arg(channel_),
-                         stored))
+    if (!readStoredIndex(blockAt, kIndexEntriesPerChannel,
+                         QStringLiteral("index block of channel %1").arg(channel_), stored))
         return false;
     appendStoredIndex(stored);
     m_fileHeaderV500.duration = indexTimeSpan() / 1000;
@@ -320,7 +319,8 @@ uint32_t QFileReaderV500::buildRepairedIndex(std::vector<uint8_t>& area)
 
 void QFileReaderV500::fixFile()
 {
-    rebuildIndexInPlace(indexAreaStart(), [this](std::vector<uint8_t>& area) { return buildRepairedIndex(area); });
+    rebuildIndexInPlace(indexAreaStart(),
+                        [this](std::vector<uint8_t>& area) { return buildRepairedIndex(area); });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,13 +13,13 @@
 struct V500FileHeader : FileHeaderStart {
     static constexpr size_t kSize = 48;
 
-    uint32_t value36 = 0;       // not read
-    uint8_t byte40 = 0;         // not read
-    uint8_t byte41 = 0;         // not read
+    uint32_t value36 = 0;  // not read
+    uint8_t byte40 = 0;    // not read
+    uint8_t byte41 = 0;    // not read
     uint8_t audioCode = 0;
-    uint8_t byte43 = 0;         // not read
-    uint8_t channelCount = 0;   // N, channel table entries
-    uint8_t tail[3] = {};       // not read
+    uint8_t byte43 = 0;        // not read
+    uint8_t channelCount = 0;  // N, channel table entries
+    uint8_t tail[3] = {};      // not read
 
     // Parses the fields after the common start from the layout the table names; the later
     // layout's device word goes to deviceWord.
@@ -61,8 +61,8 @@ protected:
     int64_t framesStart() const override;
 
 private:
-    int64_t indexAreaStart() const;   // 48 + 8 × N
-    int64_t alarmAreaStart() const;   // 48 + 28808 × N
+    int64_t indexAreaStart() const;  // 48 + 8 × N
+    int64_t alarmAreaStart() const;  // 48 + 28808 × N
     bool readChannelTable(std::vector<ChannelEntry>& table);
     // Picks the channel for a non-zero requested channel from the channel table.
     void selectChannel(const std::vector<ChannelEntry>& table);
@@ -78,9 +78,9 @@ private:
     uint32_t buildRepairedIndex(std::vector<uint8_t>& area);
 
     V500FileHeader m_fileHeaderV500;
-    ChannelEntry selectedEntry_;                  // zero when opened with channel 0
+    ChannelEntry selectedEntry_;  // zero when opened with channel 0
     int presentChannels_[kMaxPresentChannels] = {};
-    uint16_t deviceWord_ = 0;                     // later layout only
+    uint16_t deviceWord_ = 0;                        // later layout only
     uint8_t rawHeader_[V500FileHeader::kSize] = {};  // the header as read
-    bool audioFound_ = false;                     // result of the audio scan
+    bool audioFound_ = false;                        // result of the audio scan
 };

@@ -2,9 +2,7 @@
 #include "reader/QFileReaderV501.h"
 
 QFileReaderV501::QFileReaderV501(int channel) : QFileReaderV501(channel, formats::kV501)
-{
-}
+{ }
 
 QFileReaderV501::QFileReaderV501(int channel, const FormatTraits& traits) : QFileReaderV500(channel, traits)
-{
-}
+{ }

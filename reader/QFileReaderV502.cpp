@@ -2,9 +2,7 @@
 #include "reader/QFileReaderV502.h"
 
 QFileReaderV502::QFileReaderV502(int channel) : QFileReaderV502(channel, formats::kV502)
-{
-}
+{ }
 
 QFileReaderV502::QFileReaderV502(int channel, const FormatTraits& traits) : QFileReaderV501(channel, traits)
-{
-}
+{ }

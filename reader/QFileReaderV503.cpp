@@ -2,5 +2,4 @@
 #include "reader/QFileReaderV503.h"
 
 QFileReaderV503::QFileReaderV503(int channel) : QFileReaderV502(channel, formats::kV503)
-{
-}
+{ }

@@ -2,5 +2,4 @@
 #include "reader/QFileReaderV510.h"
 
 QFileReaderV510::QFileReaderV510(int channel) : QFileReaderV502(channel, formats::kV510)
-{
-}
+{ }

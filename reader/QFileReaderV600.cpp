@@ -2,5 +2,4 @@
 #include "reader/QFileReaderV600.h"
 
 QFileReaderV600::QFileReaderV600(int channel) : QFileReaderV502(channel, formats::kV600)
-{
-}
+{ }

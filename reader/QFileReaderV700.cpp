@@ -15,7 +15,7 @@ constexpr uint8_t kIndexFillByte = 0xFF;
 // Index offsets are 32-bit: frames beyond this position cannot be indexed.
 constexpr int64_t kLargestIndexableOffset = 0xFFFFFFFFLL;
 
-} // namespace
+}  // namespace
 
 bool V700FileHeader::parseRest(ByteReader& in, size_t headerSize)
 {
@@ -31,12 +31,10 @@ bool V700FileHeader::parseRest(ByteReader& in, size_t headerSize)
 }
 
 QFileReaderV700::QFileReaderV700(int channel) : QFileReaderV700(channel, formats::kV700)
-{
-}
+{ }
 
 QFileReaderV700::QFileReaderV700(int channel, const FormatTraits& traits) : QFileReaderV402(channel, traits)
-{
-}
+{ }
 
 int64_t QFileReaderV700::indexAreaStart() const
 {
@@ -104,8 +102,9 @@ bool QFileReaderV700::readChannelAndExtra()
 {
     // n is one byte, so the extra data is at most 255 bytes.
     const uint64_t end = indexAreaStart();
-    if (!endsWithinFile(QStringLiteral("channel description and %1 bytes of extra data").arg(header700_.extraLength),
-                        end))
+    if (!endsWithinFile(
+            QStringLiteral("channel description and %1 bytes of extra data").arg(header700_.extraLength),
+            end))
         return false;
     uint8_t description[ChannelEntry::kSize];
     extraData_.assign(header700_.extraLength, 0);
@@ -239,5 +238,6 @@ uint32_t QFileReaderV700::buildRepairedIndex(std::vector<uint8_t>& area)
 
 void QFileReaderV700::fixFile()
 {
-    rebuildIndexInPlace(indexAreaStart(), [this](std::vector<uint8_t>& area) { return buildRepairedIndex(area); });
+    rebuildIndexInPlace(indexAreaStart(),
+                        [this](std::vector<uint8_t>& area) { return buildRepairedIndex(area); });
 }

@@ -17,13 +17,13 @@ struct V700FileHeader : FileHeaderStart {
     static constexpr size_t kSize = 48;
     static constexpr size_t kSizeWithExtraCode = 49;
 
-    uint32_t word36 = 0;       // not read
-    uint8_t byte40 = 0;        // kept, not interpreted
+    uint32_t word36 = 0;  // not read
+    uint8_t byte40 = 0;   // kept, not interpreted
     uint8_t audioCode = 0;
-    uint8_t byte42 = 0;        // not read
-    uint8_t extraLength = 0;   // n, bytes of extra data after the channel description
-    uint16_t word44 = 0;       // kept, not interpreted
-    uint8_t extraCode = 0;     // only in the 49-byte header
+    uint8_t byte42 = 0;       // not read
+    uint8_t extraLength = 0;  // n, bytes of extra data after the channel description
+    uint16_t word44 = 0;      // kept, not interpreted
+    uint8_t extraCode = 0;    // only in the 49-byte header
 
     // Parses the fields after the common start, and the extra code when the header has it.
     bool parseRest(ByteReader& in, size_t headerSize);

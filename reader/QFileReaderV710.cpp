@@ -2,9 +2,7 @@
 #include "reader/QFileReaderV710.h"
 
 QFileReaderV710::QFileReaderV710(int channel) : QFileReaderV710(channel, formats::kV710)
-{
-}
+{ }
 
 QFileReaderV710::QFileReaderV710(int channel, const FormatTraits& traits) : QFileReaderV700(channel, traits)
-{
-}
+{ }

@@ -2,5 +2,4 @@
 #include "reader/QFileReaderV720.h"
 
 QFileReaderV720::QFileReaderV720(int channel) : QFileReaderV710(channel, formats::kV720)
-{
-}
+{ }

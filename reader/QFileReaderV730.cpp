@@ -2,5 +2,4 @@
 #include "reader/QFileReaderV730.h"
 
 QFileReaderV730::QFileReaderV730(int channel) : QFileReaderV710(channel, formats::kV730)
-{
-}
+{ }

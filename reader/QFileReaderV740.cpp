@@ -2,5 +2,4 @@
 #include "reader/QFileReaderV740.h"
 
 QFileReaderV740::QFileReaderV740(int channel) : QFileReaderV710(channel, formats::kV740)
-{
-}
+{ }

@@ -2,5 +2,4 @@
 #include "reader/QFileReaderV800.h"
 
 QFileReaderV800::QFileReaderV800(int channel) : QFileReaderV700(channel, formats::kV800)
-{
-}
+{ }

@@ -5,8 +5,7 @@
 #include <new>
 
 QMemUnit::QMemUnit() : data(new (std::nothrow) uint8_t[kCapacity]), length(0)
-{
-}
+{ }
 
 QMemUnit::~QMemUnit()
 {

@@ -17,6 +17,8 @@ VEXA_PACKAGES=(
   xvfb xauth x11-utils libx11-dev openbox xdotool
   ffmpeg libxml2-utils
   clang libclang-rt-14-dev
+  # The house rules: the formatter that scripts/check_format.sh runs.
+  clang-format
   # The fonts the player asks for: the monospace of the information pane and the Chinese texts.
   fonts-inconsolata fonts-wqy-microhei
 )

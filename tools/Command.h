@@ -8,9 +8,9 @@
 enum VexaExit { ExitOk = 0, ExitBadFile = 1, ExitUsage = 2 };
 
 struct VexaCommand {
-    const char* name;           // the word after "vexa"
-    const char* usage;          // one line: arguments and options
-    const char* summary;        // one line: what it does
+    const char* name;                   // the word after "vexa"
+    const char* usage;                  // one line: arguments and options
+    const char* summary;                // one line: what it does
     int (*run)(int argc, char** argv);  // argv[0] is the subcommand's name
 };
 

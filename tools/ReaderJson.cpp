@@ -52,7 +52,7 @@ private:
     QByteArray text_;
 };
 
-} // namespace
+}  // namespace
 
 QByteArray quoted(const QString& text)
 {
@@ -132,4 +132,4 @@ void quietReaderLog()
         QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
 }
 
-} // namespace readerjson
+}  // namespace readerjson

@@ -20,4 +20,4 @@ bool parseInt(const char* text, int& value);
 // Debug output of the readers goes to stderr only when asked for.
 void quietReaderLog();
 
-} // namespace readerjson
+}  // namespace readerjson

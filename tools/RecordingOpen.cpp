@@ -10,7 +10,8 @@ namespace recordingopen {
 std::unique_ptr<QFileReader> openRecording(const char* path, int channel, bool writable)
 {
     QString why;
-    std::unique_ptr<QFileReader> reader(createFileReader(QString::fromLocal8Bit(path), channel, writable, &why));
+    std::unique_ptr<QFileReader> reader(
+        createFileReader(QString::fromLocal8Bit(path), channel, writable, &why));
     if (!reader)
         printNotARecording(path, why);
     return reader;
@@ -24,4 +25,4 @@ void printNotARecording(const char* path, const QString& why)
         std::fprintf(stderr, "not a recording: %s: %s\n", path, why.toLocal8Bit().constData());
 }
 
-} // namespace recordingopen
+}  // namespace recordingopen

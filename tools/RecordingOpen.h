@@ -18,4 +18,4 @@ std::unique_ptr<QFileReader> openRecording(const char* path, int channel, bool w
 // Prints "not a recording: FILE: why" (or without the reason when there is none) to stderr.
 void printNotARecording(const char* path, const QString& why);
 
-} // namespace recordingopen
+}  // namespace recordingopen

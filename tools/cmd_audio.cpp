@@ -94,16 +94,14 @@ QByteArray wavHeader(uint32_t dataBytes)
 }
 
 // Decodes one audio frame record into pcm (little-endian 16-bit); false when it does not decode.
-bool decodeFrame(const QMemUnit& unit, HiVoiceState& state, std::vector<int16_t>& samples,
-                 QByteArray& pcm)
+bool decodeFrame(const QMemUnit& unit, HiVoiceState& state, std::vector<int16_t>& samples, QByteArray& pcm)
 {
     FrameHeader header;
     if (!decodeRecordHeader(unit, header) || header.length > kMaxVoicePayload ||
         header.length > unit.length - kRecordHeaderSize)
         return false;
     auto length = static_cast<uint16_t>(header.length);
-    if (HI_VOICE_DecodeFrame(&state, unit.data + kRecordHeaderSize, samples.data(), &length) !=
-        HI_VOICE_OK)
+    if (HI_VOICE_DecodeFrame(&state, unit.data + kRecordHeaderSize, samples.data(), &length) != HI_VOICE_OK)
         return false;
     for (uint16_t i = 0; i < length; ++i)
         appendLe16(pcm, static_cast<uint16_t>(samples[i]));
@@ -165,10 +163,9 @@ int runAudio(int argc, char** argv)
         return ExitBadFile;
     }
     if (counts.refused > 0)
-        std::fprintf(stderr, "%d audio frames could not be decoded and were left out\n",
-                     counts.refused);
-    std::printf("{\"mode\":%d,\"frames\":%d,\"refused\":%d,\"samples\":%d}\n", mode,
-                counts.decoded, counts.refused, int(pcm.size() / 2));
+        std::fprintf(stderr, "%d audio frames could not be decoded and were left out\n", counts.refused);
+    std::printf("{\"mode\":%d,\"frames\":%d,\"refused\":%d,\"samples\":%d}\n", mode, counts.decoded,
+                counts.refused, int(pcm.size() / 2));
     return ExitOk;
 }
 
@@ -179,4 +176,4 @@ const VexaCommandRegistration registration({
     runAudio,
 });
 
-} // namespace
+}  // namespace

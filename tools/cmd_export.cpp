@@ -129,7 +129,7 @@ bool parseOptions(int argc, char** argv, ExportOptions& o)
 // terminal), and the files written.
 class PrintingListener : public ExportListener {
 public:
-    explicit PrintingListener(bool terminal) : terminal(terminal) {}
+    explicit PrintingListener(bool terminal) : terminal(terminal) { }
 
     void fileNamed(int row, const QString& path) override { files[row] << path; }
     void stepDone(int row, int percent) override
@@ -158,7 +158,7 @@ public:
         else
             std::fprintf(stderr, "%s\n", qPrintable(text));
     }
-    void allDone() override {}
+    void allDone() override { }
 
     int failures = 0;
     int written = 0;
@@ -274,4 +274,4 @@ const VexaCommandRegistration registration({
     runExport,
 });
 
-} // namespace
+}  // namespace

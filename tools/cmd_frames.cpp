@@ -57,13 +57,13 @@ bool parseOptions(int argc, char** argv, FramesOptions& o)
 
 QByteArray gpsJson(const GpsFix& fix)
 {
-    QByteArray text = "{\"lat\":" + QByteArray::number(fix.latitude, 'f', 6)
-        + ",\"lon\":" + QByteArray::number(fix.longitude, 'f', 6)
-        + ",\"speed\":" + QByteArray::number(fix.speedKmh, 'f', 1);
+    QByteArray text = "{\"lat\":" + QByteArray::number(fix.latitude, 'f', 6) +
+        ",\"lon\":" + QByteArray::number(fix.longitude, 'f', 6) +
+        ",\"speed\":" + QByteArray::number(fix.speedKmh, 'f', 1);
     if (fix.hasTime) {
         char time[32];
-        std::snprintf(time, sizeof time, "%04d-%02d-%02dT%02d:%02d:%02d", fix.year, fix.month,
-                      fix.day, fix.hour, fix.minute, fix.second);
+        std::snprintf(time, sizeof time, "%04d-%02d-%02dT%02d:%02d:%02d", fix.year, fix.month, fix.day,
+                      fix.hour, fix.minute, fix.second);
         text += ",\"time\":\"" + QByteArray(time) + "\"";
     }
     return text + "}";
@@ -74,15 +74,14 @@ QByteArray frameJson(const QMemUnit& unit)
     FrameHeader h;
     decodeRecordHeader(unit, h);
     const uint32_t stored = unit.length > kRecordHeaderSize ? unit.length - kRecordHeaderSize : 0;
-    const QByteArray payload = QByteArray::fromRawData(
-        reinterpret_cast<const char*>(unit.data + kRecordHeaderSize), int(stored));
-    QByteArray line = "{\"type\":" + QByteArray::number(h.type())
-        + ",\"channel\":" + QByteArray::number(h.channel())
-        + ",\"kind\":" + QByteArray::number(h.kind)
-        + ",\"length\":" + QByteArray::number(h.length)
-        + ",\"timestamp\":" + QByteArray::number(qulonglong(h.timestamp))
-        + ",\"stored\":" + QByteArray::number(stored)
-        + ",\"sha1\":\"" + QCryptographicHash::hash(payload, QCryptographicHash::Sha1).toHex() + "\"";
+    const QByteArray payload =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(unit.data + kRecordHeaderSize), int(stored));
+    QByteArray line = "{\"type\":" + QByteArray::number(h.type()) +
+        ",\"channel\":" + QByteArray::number(h.channel()) + ",\"kind\":" + QByteArray::number(h.kind) +
+        ",\"length\":" + QByteArray::number(h.length) +
+        ",\"timestamp\":" + QByteArray::number(qulonglong(h.timestamp)) +
+        ",\"stored\":" + QByteArray::number(stored) + ",\"sha1\":\"" +
+        QCryptographicHash::hash(payload, QCryptographicHash::Sha1).toHex() + "\"";
     GpsFix fix;
     if (h.type() == FrameGps && gpsFixFromPayload(unit.data + kRecordHeaderSize, stored, fix))
         line += ",\"gps\":" + gpsJson(fix);
@@ -122,4 +121,4 @@ const VexaCommandRegistration registration({
     runFrames,
 });
 
-} // namespace
+}  // namespace

@@ -81,7 +81,8 @@ Track readTrack(QFileReader& reader)
             break;
         FrameHeader header;
         GpsFix fix;
-        if (!decodeRecordHeader(*unit, header) || header.type() != FrameGps || unit->length < kRecordHeaderSize ||
+        if (!decodeRecordHeader(*unit, header) || header.type() != FrameGps ||
+            unit->length < kRecordHeaderSize ||
             !gpsFixFromPayload(unit->data + kRecordHeaderSize, unit->length - kRecordHeaderSize, fix))
             continue;
         const TrackPoint point = trackPoint(fix);
@@ -121,4 +122,4 @@ const VexaCommandRegistration registration({
     runGps,
 });
 
-} // namespace
+}  // namespace

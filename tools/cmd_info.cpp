@@ -48,4 +48,4 @@ const VexaCommandRegistration registration({
     runInfo,
 });
 
-} // namespace
+}  // namespace

@@ -116,4 +116,4 @@ const VexaCommandRegistration registration({
     runMapPage,
 });
 
-} // namespace
+}  // namespace

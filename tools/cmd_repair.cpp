@@ -61,4 +61,4 @@ const VexaCommandRegistration registration({
     runRepair,
 });
 
-} // namespace
+}  // namespace

@@ -176,8 +176,7 @@ class CardWriter {
 public:
     CardWriter(const std::vector<RecordingPlan>& plans, const QString& dir, int channelJobs, bool quiet)
         : plans_(plans), dir_(dir), channelJobs_(channelJobs), quiet_(quiet)
-    {
-    }
+    { }
 
     // The number of files written, or -1 when a recording could not be written.
     int run(int workers)
@@ -201,7 +200,8 @@ private:
             if (!writePlannedRecording(plan, dir_, channelJobs_, &error, &paths)) {
                 failed_ = true;
                 const std::lock_guard<std::mutex> guard(outputLock_);
-                std::fprintf(stderr, "vexa sample: %s %s: %s\n", qPrintable(recwriter::versionTag(plan.version)),
+                std::fprintf(stderr, "vexa sample: %s %s: %s\n",
+                             qPrintable(recwriter::versionTag(plan.version)),
                              qPrintable(plan.start.toString("yyyy-MM-dd HH:mm:ss")), qPrintable(error));
                 return;
             }
@@ -265,10 +265,11 @@ int runSample(int argc, char** argv)
 
 const VexaCommandRegistration registration({
     "sample",
-    "DIR [--seconds N|--minutes N] [--width W --height H] [--channels N] [--fps N] [--detail N] [--only VERSION] "
+    "DIR [--seconds N|--minutes N] [--width W --height H] [--channels N] [--fps N] [--detail N] [--only "
+    "VERSION] "
     "[--codec h264|h265] [--audio CODEC|none] [--date YYYY-MM-DD] [--recordings N] [--jobs N] [--quiet]",
     "writes a card of sample recordings into DIR (vexa sample --help for details)",
     runSample,
 });
 
-} // namespace
+}  // namespace

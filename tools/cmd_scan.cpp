@@ -119,7 +119,8 @@ QJsonObject describeDay(QDayVideo& day, bool withInfo)
         recordings.append(describeRecording(*video, withInfo));
     }
     QJsonObject o;
-    o.insert(QStringLiteral("date"), day.date.isValid() ? QJsonValue(day.dateText()) : QJsonValue(QJsonValue::Null));
+    o.insert(QStringLiteral("date"),
+             day.date.isValid() ? QJsonValue(day.dateText()) : QJsonValue(QJsonValue::Null));
     o.insert(QStringLiteral("recordings"), recordings);
     return o;
 }
@@ -168,4 +169,4 @@ const VexaCommandRegistration registration({
     runScan,
 });
 
-} // namespace
+}  // namespace

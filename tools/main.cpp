@@ -25,7 +25,7 @@ void printHelp(FILE* out)
     std::fprintf(out, "\nExit codes: 0 ok, 1 not a recording or unreadable, 2 bad usage.\n");
 }
 
-} // namespace
+}  // namespace
 
 const std::vector<VexaCommand>& vexaCommands()
 {

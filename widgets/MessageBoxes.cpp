@@ -15,7 +15,7 @@ void nameButton(QMessageBox& box, QMessageBox::StandardButton which, const char*
         button->setText(QUiLanguage::instance()->text(key, QString::fromLatin1(english), kForm));
 }
 
-} // namespace
+}  // namespace
 
 bool askYesNo(QWidget* parent, const QString& title, const QString& question, const char* objectName)
 {

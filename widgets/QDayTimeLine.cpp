@@ -12,19 +12,20 @@ namespace {
 
 constexpr qint64 kMicrosPerSecond = 1000000;
 constexpr int kBandHeight = 36;
-constexpr int kTopClearance = 10;     // below the marker's top triangle
-constexpr int kLabelBaseline = 16;    // the ruler's labels stand this far above the bottom edge
+constexpr int kTopClearance = 10;   // below the marker's top triangle
+constexpr int kLabelBaseline = 16;  // the ruler's labels stand this far above the bottom edge
 constexpr int kLabelClearance = 6;
-constexpr int kMinBandWidth = 2;      // a recording of a few seconds still shows
+constexpr int kMinBandWidth = 2;  // a recording of a few seconds still shows
 constexpr double kRevealFraction = 0.1;
 
-} // namespace
+}  // namespace
 
 const QColor QDayTimeLine::kNormalColor(QStringLiteral("#00bb9e"));
 const QColor QDayTimeLine::kAlarmColor(QStringLiteral("#e0483e"));
 const QColor QDayTimeLine::kTrackColor(QStringLiteral("#2c2c2c"));
 
-QDayTimeLine::QDayTimeLine(QWidget* parent) : QTimeLineEx(parent) {}
+QDayTimeLine::QDayTimeLine(QWidget* parent) : QTimeLineEx(parent)
+{ }
 
 TimeLineTime QDayTimeLine::momentOf(int secondOfDay)
 {
@@ -102,7 +103,8 @@ void QDayTimeLine::drawBands()
             continue;
         const int x0 = int(std::floor(std::max(left, -1.0)));
         const int x1 = int(std::ceil(std::min(right, width() + 1.0)));
-        painter.fillRect(QRect(x0, track.top(), x1 - x0, track.height()), band.alarm ? kAlarmColor : kNormalColor);
+        painter.fillRect(QRect(x0, track.top(), x1 - x0, track.height()),
+                         band.alarm ? kAlarmColor : kNormalColor);
     }
 }
 

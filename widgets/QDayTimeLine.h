@@ -61,7 +61,8 @@ private:
         int version = -1;
         bool operator==(const LayerKey& other) const
         {
-            return origin == other.origin && scaled == other.scaled && size == other.size && version == other.version;
+            return origin == other.origin && scaled == other.scaled && size == other.size &&
+                version == other.version;
         }
     };
     LayerKey currentKey() const;
@@ -69,6 +70,6 @@ private:
 
     QVector<DayBand> bands_;
     int bandsVersion_ = 0;
-    QPixmap bandLayer_;   // cached: redrawn when the scale, the size or the bands change
+    QPixmap bandLayer_;  // cached: redrawn when the scale, the size or the bands change
     LayerKey bandKey_;
 };

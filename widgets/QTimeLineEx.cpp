@@ -15,11 +15,11 @@
 
 namespace {
 
-constexpr int kUnitsPerZoomUnit = 25;      // zoom levels per unit of the scale
+constexpr int kUnitsPerZoomUnit = 25;  // zoom levels per unit of the scale
 constexpr int kMajorTickLength = 10;
-constexpr int kLabelBaselineOffset = 16;   // from the bottom edge
-constexpr int kTickMargin = 100;           // ticks are drawn this far beyond both edges
-constexpr int kMarkerReach = 10;           // a marker further outside the strip is not drawn
+constexpr int kLabelBaselineOffset = 16;  // from the bottom edge
+constexpr int kTickMargin = 100;          // ticks are drawn this far beyond both edges
+constexpr int kMarkerReach = 10;          // a marker further outside the strip is not drawn
 constexpr double kMarkerHalfWidth = 6;
 constexpr double kMarkerTip = 6;
 constexpr qint64 kMicrosPerUnit[] = {3600000000LL, 60000000LL, 1000000LL, 1000LL};
@@ -54,14 +54,18 @@ QString padded(qint64 value, int width)
 TimeLineTime wholeUnit(const TimeLineTime& t, int unit)
 {
     switch (unit) {
-    case QTimeLineEx::Hour: return TimeLineTime(t.hours());
-    case QTimeLineEx::Minute: return TimeLineTime(t.hours(), t.minutes());
-    case QTimeLineEx::Second: return TimeLineTime(t.hours(), t.minutes(), t.seconds());
-    default: return TimeLineTime(t.hours(), t.minutes(), t.seconds(), t.milliseconds());
+    case QTimeLineEx::Hour:
+        return TimeLineTime(t.hours());
+    case QTimeLineEx::Minute:
+        return TimeLineTime(t.hours(), t.minutes());
+    case QTimeLineEx::Second:
+        return TimeLineTime(t.hours(), t.minutes(), t.seconds());
+    default:
+        return TimeLineTime(t.hours(), t.minutes(), t.seconds(), t.milliseconds());
     }
 }
 
-} // namespace
+}  // namespace
 
 QTimeLineEx::QTimeLineEx(QWidget* parent) : QWidget(parent)
 {
@@ -89,25 +93,35 @@ qint64 QTimeLineEx::microsPerUnit(int unit)
 QString QTimeLineEx::labelOf(const TimeLineTime& t, int unit)
 {
     switch (unit) {
-    case Hour: return QStringLiteral("%1h").arg(padded(t.hours(), 2));
-    case Minute: return QStringLiteral("%1:%2m").arg(padded(t.hours(), 2), padded(t.minutes(), 2));
+    case Hour:
+        return QStringLiteral("%1h").arg(padded(t.hours(), 2));
+    case Minute:
+        return QStringLiteral("%1:%2m").arg(padded(t.hours(), 2), padded(t.minutes(), 2));
     case Second:
-        return QStringLiteral("%1:%2:%3s").arg(padded(t.hours(), 2), padded(t.minutes(), 2), padded(t.seconds(), 2));
+        return QStringLiteral("%1:%2:%3s")
+            .arg(padded(t.hours(), 2), padded(t.minutes(), 2), padded(t.seconds(), 2));
     case Millisecond:
         return QStringLiteral("%1:%2:%3.%4ms")
-            .arg(padded(t.hours(), 2), padded(t.minutes(), 2), padded(t.seconds(), 2), padded(t.milliseconds(), 3));
-    default: return QStringLiteral("unknow");
+            .arg(padded(t.hours(), 2), padded(t.minutes(), 2), padded(t.seconds(), 2),
+                 padded(t.milliseconds(), 3));
+    default:
+        return QStringLiteral("unknow");
     }
 }
 
 int QTimeLineEx::minorDivisions(int unit, int scaled)
 {
     switch (unit) {
-    case Hour: return scaled <= 5 ? 2 : scaled <= 15 ? 4 : 8;
-    case Minute: return scaled <= 30 ? 2 : scaled <= 35 ? 4 : 8;
-    case Second: return scaled <= 55 ? 2 : scaled <= 60 ? 5 : 10;
-    case Millisecond: return scaled <= 75 ? 2 : scaled <= 80 ? 5 : 10;
-    default: return 1;
+    case Hour:
+        return scaled <= 5 ? 2 : scaled <= 15 ? 4 : 8;
+    case Minute:
+        return scaled <= 30 ? 2 : scaled <= 35 ? 4 : 8;
+    case Second:
+        return scaled <= 55 ? 2 : scaled <= 60 ? 5 : 10;
+    case Millisecond:
+        return scaled <= 75 ? 2 : scaled <= 80 ? 5 : 10;
+    default:
+        return 1;
     }
 }
 
@@ -306,7 +320,8 @@ void QTimeLineEx::drawMarker()
     markerLayer_ = layer;
 }
 
-void QTimeLineEx::paintUnderMarker(QPainter&) {}
+void QTimeLineEx::paintUnderMarker(QPainter&)
+{ }
 
 void QTimeLineEx::paintEvent(QPaintEvent*)
 {
@@ -372,7 +387,8 @@ void QTimeLineEx::wheelEvent(QWheelEvent* event)
 {
     const int x = qRound(event->position().x());
     const TimeLineTime under = timeAt(x);
-    scaled_ = event->angleDelta().y() > 0 ? std::min(scaled_ + 1, kMaxScaled) : std::max(scaled_ - 1, kMinScaled);
+    scaled_ =
+        event->angleDelta().y() > 0 ? std::min(scaled_ + 1, kMaxScaled) : std::max(scaled_ - 1, kMinScaled);
     TimeLineTime origin = under + offsetForPixels(-x);
     if (origin.isNegative())
         origin = TimeLineTime();

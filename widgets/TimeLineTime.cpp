@@ -28,7 +28,7 @@ qint64 multiply(qint64 a, qint64 b)
     return __builtin_mul_overflow(a, b, &product) ? saturated((a < 0) != (b < 0)) : product;
 }
 
-} // namespace
+}  // namespace
 
 TimeLineTime::TimeLineTime(qint64 hours, qint64 minutes, qint64 seconds, qint64 milliseconds,
                            qint64 microseconds)
@@ -52,7 +52,8 @@ TimeLineTime TimeLineTime::operator+(qint64 microseconds) const
 qint64 TimeLineTime::operator-(const TimeLineTime& other) const
 {
     qint64 difference = 0;
-    return __builtin_sub_overflow(value_, other.value_, &difference) ? saturated(other.value_ > 0) : difference;
+    return __builtin_sub_overflow(value_, other.value_, &difference) ? saturated(other.value_ > 0)
+                                                                     : difference;
 }
 
 qint64 TimeLineTime::hours() const

@@ -84,12 +84,16 @@ bool ensureCard(const Options& o)
     if (QFile::exists(done))
         return true;
     QDir(o.dir).removeRecursively();
-    const QStringList arguments{
-        QStringLiteral("sample"), o.dir, QStringLiteral("--recordings"), QString::number(o.recordings),
-        QStringLiteral("--date"), kDay.toString(Qt::ISODate), QStringLiteral("--channels"), QStringLiteral("1"),
-        QStringLiteral("--fps"), QStringLiteral("1"), QStringLiteral("--width"), QStringLiteral("16"),
-        QStringLiteral("--height"), QStringLiteral("16"), QStringLiteral("--audio"), QStringLiteral("none"),
-        QStringLiteral("--codec"), QStringLiteral("h264"), QStringLiteral("--quiet")};
+    const QStringList arguments{QStringLiteral("sample"),       o.dir,
+                                QStringLiteral("--recordings"), QString::number(o.recordings),
+                                QStringLiteral("--date"),       kDay.toString(Qt::ISODate),
+                                QStringLiteral("--channels"),   QStringLiteral("1"),
+                                QStringLiteral("--fps"),        QStringLiteral("1"),
+                                QStringLiteral("--width"),      QStringLiteral("16"),
+                                QStringLiteral("--height"),     QStringLiteral("16"),
+                                QStringLiteral("--audio"),      QStringLiteral("none"),
+                                QStringLiteral("--codec"),      QStringLiteral("h264"),
+                                QStringLiteral("--quiet")};
     std::printf("writing the card: vexa %s\n", qPrintable(arguments.join(QLatin1Char(' '))));
     std::fflush(stdout);
     QElapsedTimer timer;
@@ -180,7 +184,8 @@ bool measure(const Options& o, int size, Figures& f)
     // The window's first painting is not part of showing a day.
     QElapsedTimer settle;
     settle.start();
-    runUntil([&] { return frame.windowHandle() && frame.windowHandle()->isExposed() && settle.elapsed() > 500; });
+    runUntil(
+        [&] { return frame.windowHandle() && frame.windowHandle()->isExposed() && settle.elapsed() > 500; });
     int reported = 0;
     QObject::connect(&frame, &QMainFrame::eventUpdateFileInfo, [&reported] { ++reported; });
     const int spacing = kSecondsPerDay / o.recordings;
@@ -191,7 +196,9 @@ bool measure(const Options& o, int size, Figures& f)
     condition.startTime = QTime(0, 0);
     condition.stopTime = QTime(0, 0).addSecs((size - 1) * spacing);
     const QVideoListWidget* list = frame.form().tblAllFiles;
-    const auto listed = [&] { return frame.shownDay() && list->rowCount() == frame.shownDay()->videos.size(); };
+    const auto listed = [&] {
+        return frame.shownDay() && list->rowCount() == frame.shownDay()->videos.size();
+    };
 
     BlockWatch watch;
     QElapsedTimer timer;
@@ -224,7 +231,7 @@ bool measure(const Options& o, int size, Figures& f)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -244,8 +251,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_big_day: the card could not be written\n");
         return 1;
     }
-    std::printf("%6s | %-27s | %-22s | %-22s | %s\n", "", "show: ms, block, busy, us/row", "info: ms, block, busy",
-                "again: ms, block, busy", "per-row ratio");
+    std::printf("%6s | %-27s | %-22s | %-22s | %s\n", "", "show: ms, block, busy, us/row",
+                "info: ms, block, busy", "again: ms, block, busy", "per-row ratio");
     double firstPerRow = 0;
     for (int size : o.sizes) {
         Figures f;

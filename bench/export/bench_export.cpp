@@ -135,9 +135,30 @@ bool writeElementaryStream(const QString& recording, const QString& out)
 
 std::vector<std::string> ffmpegRemux(const QString& video, const QString& wav, const QString& out, bool mp4)
 {
-    return {"ffmpeg", "-nostdin", "-y", "-v", "error", "-framerate", "25", "-f", "h264", "-i",
-            video.toStdString(), "-i", wav.toStdString(), "-map", "0:v", "-map", "1:a", "-c:v", "copy",
-            "-c:a", mp4 ? "aac" : "copy", "-b:a", "32k", out.toStdString()};
+    return {"ffmpeg",
+            "-nostdin",
+            "-y",
+            "-v",
+            "error",
+            "-framerate",
+            "25",
+            "-f",
+            "h264",
+            "-i",
+            video.toStdString(),
+            "-i",
+            wav.toStdString(),
+            "-map",
+            "0:v",
+            "-map",
+            "1:a",
+            "-c:v",
+            "copy",
+            "-c:a",
+            mp4 ? "aac" : "copy",
+            "-b:a",
+            "32k",
+            out.toStdString()};
 }
 
 void printRow(const char* what, const Measure& m)
@@ -146,7 +167,7 @@ void printRow(const char* what, const Measure& m)
                 double(m.peakKiB) / 1024.0, m.ok ? "" : "  (FAILED)");
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -188,22 +209,25 @@ int main(int argc, char** argv)
         inputBytes += QFileInfo(files[c - 1]).size();
         const QString stream = out.filePath(QString("ch%1.h264").arg(c));
         if (!writeElementaryStream(files[c - 1], stream) ||
-            !runChild({vexa, "audio", files[c - 1].toStdString(), out.filePath(QString("ch%1.wav").arg(c)).toStdString()}).ok) {
+            !runChild({vexa, "audio", files[c - 1].toStdString(),
+                       out.filePath(QString("ch%1.wav").arg(c)).toStdString()})
+                 .ok) {
             std::fprintf(stderr, "cannot write the elementary streams\n");
             return 1;
         }
     }
     auto exportCommand = [&](const char* format, const char* to) {
         QDir().mkpath(out.filePath(format));
-        return std::vector<std::string>{vexa, "export", "--day", kDay, "--from", kFrom, "--to", to, "--format",
-                                        format, card.toStdString(), out.filePath(format).toStdString()};
+        return std::vector<std::string>{
+            vexa,   "export", "--day",    kDay,   "--from",           kFrom,
+            "--to", to,       "--format", format, card.toStdString(), out.filePath(format).toStdString()};
     };
     auto reference = [&](bool mp4) {
         std::vector<std::vector<std::string>> commands;
         for (int c = 1; c <= kChannels; ++c)
-            commands.push_back(ffmpegRemux(out.filePath(QString("ch%1.h264").arg(c)),
-                                           out.filePath(QString("ch%1.wav").arg(c)),
-                                           out.filePath(QString("ref%1.%2").arg(c).arg(mp4 ? "mp4" : "avi")), mp4));
+            commands.push_back(ffmpegRemux(
+                out.filePath(QString("ch%1.h264").arg(c)), out.filePath(QString("ch%1.wav").arg(c)),
+                out.filePath(QString("ref%1.%2").arg(c).arg(mp4 ? "mp4" : "avi")), mp4));
         return commands;
     };
 
@@ -216,15 +240,18 @@ int main(int argc, char** argv)
         aviShort.keepBest(runChild(exportCommand("avi", kShortTo)));
         mp4Short.keepBest(runChild(exportCommand("mp4", kShortTo)));
     }
-    std::printf("Export of %d channels x 10 min, 1280x720 at 25 fps with voice (%.0f MiB of recordings), best of %d:\n",
+    std::printf("Export of %d channels x 10 min, 1280x720 at 25 fps with voice (%.0f MiB of recordings), "
+                "best of %d:\n",
                 kChannels, double(inputBytes) / 1048576.0, runs);
     printRow("vexa export --format avi", aviExport);
     printRow("ffmpeg -c copy (H.264 + WAV) to AVI", aviReference);
     printRow("vexa export --format mp4", mp4Export);
     printRow("ffmpeg -c:v copy -c:a aac (H.264 + WAV) to MP4", mp4Reference);
-    std::printf("  ratio AVI export / ffmpeg: wall %.2f, cpu %.2f\n", aviExport.wallSeconds / aviReference.wallSeconds,
+    std::printf("  ratio AVI export / ffmpeg: wall %.2f, cpu %.2f\n",
+                aviExport.wallSeconds / aviReference.wallSeconds,
                 aviExport.cpuSeconds / aviReference.cpuSeconds);
-    std::printf("  ratio MP4 export / ffmpeg: wall %.2f, cpu %.2f\n", mp4Export.wallSeconds / mp4Reference.wallSeconds,
+    std::printf("  ratio MP4 export / ffmpeg: wall %.2f, cpu %.2f\n",
+                mp4Export.wallSeconds / mp4Reference.wallSeconds,
                 mp4Export.cpuSeconds / mp4Reference.cpuSeconds);
     std::printf("Memory against the length of the export (peak resident):\n");
     printRow("vexa export --format avi, 2 min", aviShort);

@@ -41,8 +41,8 @@ struct Options {
     int width = 1280;
     int height = 720;
     int fps = 25;
-    int seconds = 60;    // length of the recording
-    int realtime = 60;   // seconds of normal-speed playback measured
+    int seconds = 60;   // length of the recording
+    int realtime = 60;  // seconds of normal-speed playback measured
     int64_t bitRate = 4000000;
 };
 
@@ -52,12 +52,18 @@ Options parse(const QStringList& args)
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const QString& key = args[i];
         const int value = args[i + 1].toInt();
-        if (key == "--channels") o.channels = qBound(1, value, 8);
-        else if (key == "--width") o.width = value;
-        else if (key == "--height") o.height = value;
-        else if (key == "--seconds") o.seconds = value;
-        else if (key == "--realtime") o.realtime = value;
-        else if (key == "--bitrate") o.bitRate = value;
+        if (key == "--channels")
+            o.channels = qBound(1, value, 8);
+        else if (key == "--width")
+            o.width = value;
+        else if (key == "--height")
+            o.height = value;
+        else if (key == "--seconds")
+            o.seconds = value;
+        else if (key == "--realtime")
+            o.realtime = value;
+        else if (key == "--bitrate")
+            o.bitRate = value;
     }
     o.seconds = qMax(o.seconds, o.realtime + 5);
     return o;
@@ -71,8 +77,9 @@ double referenceFramesPerSecond(const QStringList& streams, qint64 framesPerStre
     std::vector<std::unique_ptr<QProcess>> runs;
     for (const QString& stream : streams) {
         runs.push_back(std::make_unique<QProcess>());
-        runs.back()->start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-threads", "1", "-f", "h264",
-                                      "-i", stream, "-f", "null", "-"});
+        runs.back()->start("ffmpeg",
+                           {"-hide_banner", "-loglevel", "error", "-threads", "1", "-f", "h264", "-i", stream,
+                            "-f", "null", "-"});
     }
     for (auto& run : runs)
         run->waitForFinished(-1);
@@ -119,8 +126,8 @@ double throughput(QVideoPanel& panel, const testrec::PlayableRecording& recordin
     const double seconds = timer.elapsed() / 1000.0;
     const uint64_t decoded = picturesDecoded(panel, channels);
     panel.stopPlayback();
-    std::printf("player: %llu pictures decoded in %.2f s\n",
-                static_cast<unsigned long long>(decoded), seconds);
+    std::printf("player: %llu pictures decoded in %.2f s\n", static_cast<unsigned long long>(decoded),
+                seconds);
     return double(decoded) / seconds;
 }
 
@@ -211,7 +218,8 @@ int main(int argc, char** argv)
     // Normal speed first, so that the peak memory printed after it is that of real-time play.
     resetPeakRss();
     realTime(panel, recording, o.realtime);
-    std::printf("peak RSS after normal-speed play: %.1f MB (goal < 400 MB)\n", processStatusKb("VmHWM:") / 1024.0);
+    std::printf("peak RSS after normal-speed play: %.1f MB (goal < 400 MB)\n",
+                processStatusKb("VmHWM:") / 1024.0);
     std::fflush(stdout);
 
     const double reference = referenceFramesPerSecond(streams, qint64(o.seconds) * o.fps);

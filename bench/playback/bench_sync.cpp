@@ -14,8 +14,8 @@
 //                   [--reverse-play S] [--only sync|cpu|memory|backward]
 #include "BenchProcess.h"
 #include "support/CpuHog.h"
-#include "support/TestApplication.h"
 #include "support/ShownFrames.h"
+#include "support/TestApplication.h"
 
 #include "base/AppSettings.h"
 #include "catalogue/QDayVideo.h"
@@ -53,15 +53,15 @@ struct Options {
     int width = 1280;
     int height = 720;
     int fps = 25;
-    int seconds = 60;    // length of the recording
-    int play = 20;       // seconds of playback measured per run
+    int seconds = 60;  // length of the recording
+    int play = 20;     // seconds of playback measured per run
     int cycles = 20;
-    int cyclePlay = 3;   // seconds each play/stop cycle plays
+    int cyclePlay = 3;  // seconds each play/stop cycle plays
     int detail = 40;
-    int hogs = 0;        // busy processes beside the player; 0: one per core
-    int reversePlay = 6; // seconds of each backward run
-    QString dir;         // where the recording is kept (reused when it is there)
-    QString only;        // one part of the benchmark alone
+    int hogs = 0;         // busy processes beside the player; 0: one per core
+    int reversePlay = 6;  // seconds of each backward run
+    QString dir;          // where the recording is kept (reused when it is there)
+    QString only;         // one part of the benchmark alone
 };
 
 Options parse(const QStringList& args)
@@ -70,19 +70,32 @@ Options parse(const QStringList& args)
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const QString& key = args[i];
         const int value = args[i + 1].toInt();
-        if (key == "--channels") o.channels = qBound(1, value, 8);
-        else if (key == "--width") o.width = value;
-        else if (key == "--height") o.height = value;
-        else if (key == "--fps") o.fps = value;
-        else if (key == "--seconds") o.seconds = value;
-        else if (key == "--play") o.play = value;
-        else if (key == "--cycles") o.cycles = value;
-        else if (key == "--cycle-play") o.cyclePlay = value;
-        else if (key == "--detail") o.detail = value;
-        else if (key == "--hogs") o.hogs = value;
-        else if (key == "--reverse-play") o.reversePlay = value;
-        else if (key == "--dir") o.dir = args[i + 1];
-        else if (key == "--only") o.only = args[i + 1];
+        if (key == "--channels")
+            o.channels = qBound(1, value, 8);
+        else if (key == "--width")
+            o.width = value;
+        else if (key == "--height")
+            o.height = value;
+        else if (key == "--fps")
+            o.fps = value;
+        else if (key == "--seconds")
+            o.seconds = value;
+        else if (key == "--play")
+            o.play = value;
+        else if (key == "--cycles")
+            o.cycles = value;
+        else if (key == "--cycle-play")
+            o.cyclePlay = value;
+        else if (key == "--detail")
+            o.detail = value;
+        else if (key == "--hogs")
+            o.hogs = value;
+        else if (key == "--reverse-play")
+            o.reversePlay = value;
+        else if (key == "--dir")
+            o.dir = args[i + 1];
+        else if (key == "--only")
+            o.only = args[i + 1];
     }
     o.seconds = qMax(o.seconds, o.play * 2 + 5);
     return o;
@@ -96,11 +109,11 @@ int64_t clockOf(const QVideoPanel& panel)
 
 struct SyncFigures {
     int samples = 0;
-    int unread = 0;          // samples where some channel's stamp could not be read
+    int unread = 0;                // samples where some channel's stamp could not be read
     std::vector<int64_t> spreads;  // per sample: the spread between the channels, ms
     std::vector<int64_t> lags;     // per sample: the lag of the channel furthest behind, ms
-    int64_t lead = 0;        // largest lead of a channel ahead of the clock, ms
-    int64_t drift = 0;       // largest difference between the clock's and the wall's progress
+    int64_t lead = 0;              // largest lead of a channel ahead of the clock, ms
+    int64_t drift = 0;             // largest difference between the clock's and the wall's progress
 };
 
 // The value below which the given share of the figures lie (1.0: the largest).
@@ -113,8 +126,7 @@ int64_t percentile(std::vector<int64_t> values, double share)
     return values[at];
 }
 
-SyncFigures measureSync(QVideoPanel& panel, const std::vector<testrec::StampTiming>& timings,
-                        int seconds)
+SyncFigures measureSync(QVideoPanel& panel, const std::vector<testrec::StampTiming>& timings, int seconds)
 {
     SyncFigures f;
     // Measured from the moment every channel shows a picture of this playback near the clock
@@ -162,8 +174,8 @@ void printSync(const char* title, const SyncFigures& f)
 {
     std::printf("%s: %d samples (%d with an unreadable channel)\n", title, f.samples, f.unread);
     auto line = [](const char* what, const std::vector<int64_t>& values) {
-        std::printf("  %s: largest %lld ms, 99th percentile %lld ms, 95th %lld ms, median %lld ms\n",
-                    what, static_cast<long long>(percentile(values, 1.0)),
+        std::printf("  %s: largest %lld ms, 99th percentile %lld ms, 95th %lld ms, median %lld ms\n", what,
+                    static_cast<long long>(percentile(values, 1.0)),
                     static_cast<long long>(percentile(values, 0.99)),
                     static_cast<long long>(percentile(values, 0.95)),
                     static_cast<long long>(percentile(values, 0.5)));
@@ -182,8 +194,7 @@ bool play(QVideoPanel& panel, const testrec::PlayableRecording& recording)
     return panel.startPlayback(recording.day.get(), recording.recording);
 }
 
-void cpuPerChannel(QVideoPanel& panel, const testrec::PlayableRecording& recording, int channels,
-                   int seconds)
+void cpuPerChannel(QVideoPanel& panel, const testrec::PlayableRecording& recording, int channels, int seconds)
 {
     if (!play(panel, recording))
         return;
@@ -199,8 +210,7 @@ void cpuPerChannel(QVideoPanel& panel, const testrec::PlayableRecording& recordi
     std::fflush(stdout);
 }
 
-void memoryCycles(QVideoPanel& panel, const testrec::PlayableRecording& recording, int cycles,
-                  int seconds)
+void memoryCycles(QVideoPanel& panel, const testrec::PlayableRecording& recording, int cycles, int seconds)
 {
     resetPeakRss();
     long first = 0;
@@ -226,8 +236,7 @@ void memoryCycles(QVideoPanel& panel, const testrec::PlayableRecording& recordin
 
 // Plays backward with only the first `channels` channels of the recording and gives the share of
 // the pictures shown of those the clock passed (1.0: every frame).
-double backwardShare(QVideoPanel& panel, const QString& path, int channels, int speed, int fps,
-                     int seconds)
+double backwardShare(QVideoPanel& panel, const QString& path, int channels, int speed, int fps, int seconds)
 {
     testrec::PlayableRecording recording = testrec::openSingleFile(path);
     QList<QFileReader*>& readers = recording.recording->readers;
@@ -292,9 +301,8 @@ int main(int argc, char** argv)
     if (getloadavg(load, 3) == 3)
         std::printf("machine load average: %.1f %.1f %.1f on %u cores\n", load[0], load[1], load[2],
                     std::thread::hardware_concurrency());
-    std::printf("recording: %d channels %dx%d %d fps, %d s, %.1f MB (%.1f s to get)\n", o.channels,
-                o.width, o.height, o.fps, o.seconds, QFile(path).size() / 1e6,
-                writing.elapsed() / 1000.0);
+    std::printf("recording: %d channels %dx%d %d fps, %d s, %.1f MB (%.1f s to get)\n", o.channels, o.width,
+                o.height, o.fps, o.seconds, QFile(path).size() / 1e6, writing.elapsed() / 1000.0);
     std::fflush(stdout);
 
     appSettings().Audio = false;

@@ -117,7 +117,8 @@ bool writeRecording(recwriter::Version version, int sizeMb, const QString& dir, 
     spec.gps = true;
     spec.logFrames = false;
     spec.logPayloads = false;
-    const double bytesPerSecond = double(kChannels) * (kKeyFrameBytes + (kFrameRate - 1) * double(kFrameBytes));
+    const double bytesPerSecond =
+        double(kChannels) * (kKeyFrameBytes + (kFrameRate - 1) * double(kFrameBytes));
     spec.seconds = std::max(1, int(sizeMb * 1048576.0 / bytesPerSecond));
     paths = recwriter::recordingPaths(spec, dir, recwriter::versionTag(version));
     recwriter::WriteResult result;
@@ -135,8 +136,8 @@ void report(const char* what, const Figures& readers, const Figures& plain, doub
                 (unsigned long long)readers.frames, readers.bytes / 1048576.0, readers.seconds,
                 readers.frames / readers.seconds, readers.bytes / 1048576.0 / readers.seconds);
     std::printf("%s: plain read %.1f MB in %.3f s (%.1f MB/s); ratio %.2f (goal <= %.1f)%s\n", what,
-                plain.bytes / 1048576.0, plain.seconds, plain.bytes / 1048576.0 / plain.seconds, ratio,
-                goal, ratio <= goal ? "" : "  ABOVE GOAL");
+                plain.bytes / 1048576.0, plain.seconds, plain.bytes / 1048576.0 / plain.seconds, ratio, goal,
+                ratio <= goal ? "" : "  ABOVE GOAL");
     std::printf("peak RSS so far: %.1f MB\n", peakRssKb() / 1024.0);
 }
 
@@ -177,7 +178,7 @@ bool benchmark(recwriter::Version version, const char* what, int sizeMb, const Q
     return readers.frames > 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

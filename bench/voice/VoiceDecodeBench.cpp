@@ -60,8 +60,8 @@ std::vector<int16_t> makeSource()
     const double pi = std::acos(-1.0);
     for (size_t n = 0; n < pcm.size(); ++n) {
         const double t = static_cast<double>(n) / kSampleRate;
-        const double value = 6000 * std::sin(2 * pi * 350 * t) + 4000 * std::sin(2 * pi * 1250 * t + 0.3)
-            + 2000 * std::sin(2 * pi * 2600 * t + 1.1);
+        const double value = 6000 * std::sin(2 * pi * 350 * t) + 4000 * std::sin(2 * pi * 1250 * t + 0.3) +
+            2000 * std::sin(2 * pi * 2600 * t + 1.1);
         pcm[n] = static_cast<int16_t>(std::lround((0.6 + 0.4 * std::sin(2 * pi * 3 * t)) * value));
     }
     return pcm;
@@ -189,7 +189,9 @@ bool benchMode(const ModeCase& c, const std::vector<int16_t>& source)
     const bool ok = sameWork && ratio >= 1.0 - kNoise;
     std::printf("%-20s %12.0f %12.0f %8.3f %10.0f  %s\n", c.name, ours.samplesPerSecond,
                 libav.samplesPerSecond, ratio, realTime,
-                !sameWork ? "SAMPLE COUNTS DIFFER" : ok ? "ok" : "slower than libavcodec");
+                !sameWork ? "SAMPLE COUNTS DIFFER"
+                    : ok  ? "ok"
+                          : "slower than libavcodec");
     return ok;
 }
 

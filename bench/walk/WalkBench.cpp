@@ -30,8 +30,8 @@
 
 namespace {
 
-constexpr int kFanOut = 10;          // folders per level, three levels of folders
-constexpr qint64 kFileBytes = 200;   // over the walk's size limit (written sparse)
+constexpr int kFanOut = 10;         // folders per level, three levels of folders
+constexpr qint64 kFileBytes = 200;  // over the walk's size limit (written sparse)
 
 struct Options {
     int files = 100000;
@@ -90,7 +90,8 @@ bool buildTree(const QString& root, int files)
     const int leaves = kFanOut * kFanOut * kFanOut;
     for (int i = 0; i < files; ++i) {
         const int leaf = i % leaves;
-        const QString folder = QString::asprintf("%s/d%d/d%d/d%d", qPrintable(root), leaf / 100, leaf / 10 % 10, leaf % 10);
+        const QString folder =
+            QString::asprintf("%s/d%d/d%d/d%d", qPrintable(root), leaf / 100, leaf / 10 % 10, leaf % 10);
         if (i < leaves && !QDir().mkpath(folder))
             return false;
         QFile f(folder + QLatin1Char('/') + fileName(i));
@@ -182,23 +183,25 @@ void compareLookups(const QString& root, int runs)
         all += d->videos;
     const int probes = std::min(2000, int(all.size()));
     int hits = 0;
-    const double linear = timeRuns(1, RUSAGE_SELF, [&] {
-        for (int p = 0; p < probes; ++p) {
-            const QDateTime& start = all.at(p * all.size() / std::max(1, probes))->start;
-            for (const QDayVideo* d : qAsConst(days)) {
-                const auto it = std::find_if(d->videos.begin(), d->videos.end(),
-                                             [&](const QDiskVideo* v) { return v->start == start; });
-                if (it != d->videos.end()) {
-                    ++hits;
-                    break;
+    const double linear =
+        timeRuns(1, RUSAGE_SELF, [&] {
+            for (int p = 0; p < probes; ++p) {
+                const QDateTime& start = all.at(p * all.size() / std::max(1, probes))->start;
+                for (const QDayVideo* d : qAsConst(days)) {
+                    const auto it = std::find_if(d->videos.begin(), d->videos.end(),
+                                                 [&](const QDiskVideo* v) { return v->start == start; });
+                    if (it != d->videos.end()) {
+                        ++hits;
+                        break;
+                    }
                 }
             }
-        }
-    }).wallMs;
-    const double hashed = timeRuns(runs, RUSAGE_SELF, [&] {
-        for (int p = 0; p < probes; ++p)
-            hits += walk.findVideoByStart(all.at(p * all.size() / std::max(1, probes))->start) ? 1 : 0;
-    }).wallMs;
+        }).wallMs;
+    const double hashed =
+        timeRuns(runs, RUSAGE_SELF, [&] {
+            for (int p = 0; p < probes; ++p)
+                hits += walk.findVideoByStart(all.at(p * all.size() / std::max(1, probes))->start) ? 1 : 0;
+        }).wallMs;
     const double perFileLinear = linear / probes;
     std::printf("lookup of a start among %d recordings: linear scan %.4f ms, hash %.6f ms per file\n",
                 int(all.size()), perFileLinear, hashed / probes);
@@ -208,7 +211,7 @@ void compareLookups(const QString& root, int runs)
     (void)hits;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -243,7 +246,8 @@ int main(int argc, char** argv)
     int reports = 0;
     const Timing find = timeRuns(options.runs, RUSAGE_CHILDREN, [&] { runFind(root); });
     // find that also reads every file's size, as the walk must for the names it accepts.
-    const QStringList sized{QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-size"), QStringLiteral("+100c")};
+    const QStringList sized{QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-size"),
+                            QStringLiteral("+100c")};
     const Timing findSized = timeRuns(options.runs, RUSAGE_CHILDREN, [&] { runFind(root, sized); });
     const Timing walk = timeWalk(root, options.runs, &recordings, &reports);
     std::printf("best of %d runs              wall ms    cpu ms\n", options.runs);
@@ -272,8 +276,8 @@ int main(int argc, char** argv)
     std::printf("ratio walk / find -size:   wall %.2f, cpu %.2f\n", walk.wallMs / findSized.wallMs,
                 walk.cpuMs / findSized.cpuMs);
     if (pinned.wallMs < 1e300)
-        std::printf("ratio walk with TZ set / find -type f: wall %.2f, cpu %.2f\n", pinned.wallMs / find.wallMs,
-                    pinned.cpuMs / find.cpuMs);
+        std::printf("ratio walk with TZ set / find -type f: wall %.2f, cpu %.2f\n",
+                    pinned.wallMs / find.wallMs, pinned.cpuMs / find.cpuMs);
     if (options.lookups)
         compareLookups(root, options.runs);
     return 0;

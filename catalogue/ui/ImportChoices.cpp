@@ -29,7 +29,7 @@ QString quoted(const QString& path)
     return QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(path));
 }
 
-} // namespace
+}  // namespace
 
 SearchCondition rememberedImport(const QString& iniPath)
 {
@@ -38,9 +38,12 @@ SearchCondition rememberedImport(const QString& iniPath)
     SearchCondition condition;
     condition.path = file.value(QLatin1String(kFolder)).toString();
     condition.allTime = file.value(QLatin1String(kAllTime), false).toBool();
-    condition.date = QDate::fromString(file.value(QLatin1String(kDate)).toString(), QLatin1String(kDateFormat));
-    condition.startTime = QTime::fromString(file.value(QLatin1String(kStartTime)).toString(), QLatin1String(kTimeFormat));
-    condition.stopTime = QTime::fromString(file.value(QLatin1String(kStopTime)).toString(), QLatin1String(kTimeFormat));
+    condition.date =
+        QDate::fromString(file.value(QLatin1String(kDate)).toString(), QLatin1String(kDateFormat));
+    condition.startTime =
+        QTime::fromString(file.value(QLatin1String(kStartTime)).toString(), QLatin1String(kTimeFormat));
+    condition.stopTime =
+        QTime::fromString(file.value(QLatin1String(kStopTime)).toString(), QLatin1String(kTimeFormat));
     return condition;
 }
 
@@ -63,13 +66,15 @@ bool canSearchFolder(const QString& path)
 
 QString folderErrorText(const QString& path)
 {
-    return messageText("IMPORT_BADFOLDER", "The folder %1 does not exist or cannot be read.").arg(quoted(path));
+    return messageText("IMPORT_BADFOLDER", "The folder %1 does not exist or cannot be read.")
+        .arg(quoted(path));
 }
 
 QString nothingFoundText(const SearchCondition& condition)
 {
     if (condition.allTime)
-        return messageText("IMPORT_NOTHING_ALLTIME", "No recordings of any date were found in %1.").arg(quoted(condition.path));
+        return messageText("IMPORT_NOTHING_ALLTIME", "No recordings of any date were found in %1.")
+            .arg(quoted(condition.path));
     return messageText("IMPORT_NOTHING", "No recordings were found in %1 on %2 from %3 to %4.")
         .arg(quoted(condition.path), condition.date.toString(QLatin1String(kDateFormat)),
              condition.startTime.toString(QLatin1String(kTimeFormat)),

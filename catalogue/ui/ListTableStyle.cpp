@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kHeaderHeight = 24;
 
-} // namespace
+}  // namespace
 
 void setUpListTable(QTableWidget* table, int columnCount)
 {

@@ -16,9 +16,10 @@ constexpr qreal kTileRadius = 3.0;
 constexpr int kNumberInset = 3;
 constexpr int kNumberSizeMargin = 10;
 
-} // namespace
+}  // namespace
 
-QCalendarWidgetEx::QCalendarWidgetEx(QWidget* parent) : QCalendarWidget(parent) {}
+QCalendarWidgetEx::QCalendarWidgetEx(QWidget* parent) : QCalendarWidget(parent)
+{ }
 
 bool QCalendarWidgetEx::hasMark(const QDate& date) const
 {

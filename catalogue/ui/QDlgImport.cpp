@@ -54,7 +54,7 @@ QTimeEdit* newTimeEdit(const char* objectName, const QTime& time, QWidget* paren
     return edit;
 }
 
-} // namespace
+}  // namespace
 
 QDlgImport::QDlgImport(SearchCondition* condition, QWidget* parent)
     : QDialogEx(parent), searchCondition_(condition)
@@ -218,6 +218,7 @@ void QDlgImport::onClick_Cancel()
 void QDlgImport::onClick_AllTime()
 {
     const bool window = !cbAllTime->isChecked();
-    for (QWidget* field : std::initializer_list<QWidget*>{deSearch, lblStartTime, teStart, lblStopTime, teStop})
+    for (QWidget* field :
+         std::initializer_list<QWidget*>{deSearch, lblStartTime, teStart, lblStopTime, teStop})
         field->setEnabled(window);
 }

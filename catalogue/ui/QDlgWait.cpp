@@ -19,7 +19,7 @@ constexpr int kCaptionMaxWidth = 120;
 constexpr int kButtonMinWidth = 120;
 constexpr int kButtonMinHeight = 28;
 
-} // namespace
+}  // namespace
 
 QDlgWait::QDlgWait(SearchCondition* condition, DayList* days, QWidget* parent)
     : QDialogEx(parent), searchCondition_(condition), dayList(days), walk_(*condition, days), thread_(this)

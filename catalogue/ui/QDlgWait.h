@@ -69,8 +69,8 @@ private:
     QPushButton* btnCancel = nullptr;
 
     SearchCondition* searchCondition_;  // not owned
-    DayList* dayList;                  // the main window's catalogue; not owned
+    DayList* dayList;                   // the main window's catalogue; not owned
     CardWalk walk_;                     // holds the stop flag and the finished flag
     QSearchThread thread_;
-    bool started_ = false;              // GUI thread only
+    bool started_ = false;  // GUI thread only
 };

@@ -1,15 +1,15 @@
 // The export file list: construction, rows and progress.
 #include "catalogue/ui/QFileListWidget.h"
 
-#include "catalogue/ui/QFileWidgetItem.h"
 #include "catalogue/ui/ListTableStyle.h"
+#include "catalogue/ui/QFileWidgetItem.h"
 
 namespace {
 
 constexpr int kRowHeight = 28;
 enum Column { ColumnIndex = 0, ColumnFile = 1, ColumnProgress = 2, ColumnCount = 3 };
 
-} // namespace
+}  // namespace
 
 QFileListWidget::QFileListWidget(QWidget* parent) : QTableWidget(parent)
 {

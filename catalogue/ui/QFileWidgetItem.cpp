@@ -8,7 +8,7 @@ namespace {
 
 constexpr int kBarHeight = 14;
 
-} // namespace
+}  // namespace
 
 QFileWidgetItem::QFileWidgetItem(QWidget* parent) : QWidget(parent), progress_(new QProgressBar(this))
 {

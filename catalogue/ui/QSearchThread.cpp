@@ -3,7 +3,8 @@
 
 #include "catalogue/ui/QDlgWait.h"
 
-QSearchThread::QSearchThread(QDlgWait* owner) : dialog_(owner) {}
+QSearchThread::QSearchThread(QDlgWait* owner) : dialog_(owner)
+{ }
 
 void QSearchThread::run()
 {

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 
-QSliderEx::QSliderEx(QWidget* parent) : QSlider(parent) {}
+QSliderEx::QSliderEx(QWidget* parent) : QSlider(parent)
+{ }
 
-QSliderEx::QSliderEx(Qt::Orientation orientation, QWidget* parent) : QSlider(orientation, parent) {}
+QSliderEx::QSliderEx(Qt::Orientation orientation, QWidget* parent) : QSlider(orientation, parent)
+{ }
 
 int QSliderEx::valueAt(int x) const
 {

@@ -24,7 +24,7 @@ QLabel* newLabel(QWidget* parent, Qt::Alignment alignment = Qt::AlignLeft | Qt::
     return label;
 }
 
-} // namespace
+}  // namespace
 
 QTimeWidgetItem::QTimeWidgetItem(QWidget* parent)
     : QWidget(parent),

@@ -4,8 +4,8 @@
 
 #include "base/QUiLanguage.h"
 #include "catalogue/QDiskVideo.h"
-#include "catalogue/ui/QTimeWidgetItem.h"
 #include "catalogue/ui/ListTableStyle.h"
+#include "catalogue/ui/QTimeWidgetItem.h"
 #include "platform/FileNames.h"
 
 #include <QDir>
@@ -53,12 +53,12 @@ QString alarmText(const AlarmRecord& record)
 {
     const uint32_t second = record.values[1];
     const QString time = second < uint32_t(kSecondsPerDay)
-                             ? QTime(0, 0).addSecs(int(second)).toString(QStringLiteral("hh:mm:ss"))
-                             : QStringLiteral("--:--:--");
+        ? QTime(0, 0).addSecs(int(second)).toString(QStringLiteral("hh:mm:ss"))
+        : QStringLiteral("--:--:--");
     return time + QLatin1Char('\n') + listText("ALARM_TYPE", "Type %1").arg(record.values[0]);
 }
 
-} // namespace
+}  // namespace
 
 QVideoListWidget::QVideoListWidget(QWidget* parent)
     : QTableWidget(parent), listFont(listItemFont()), listMetrics(listFont)
@@ -130,7 +130,8 @@ void QVideoListWidget::fillSlice()
     const int first = rowCount();
     int end = nextQueued;
     setUpdatesEnabled(false);
-    while (end < queued.size() && end - nextQueued < kMaxSliceRows && (end == nextQueued || slice.elapsed() < kSliceMs)) {
+    while (end < queued.size() && end - nextQueued < kMaxSliceRows &&
+           (end == nextQueued || slice.elapsed() < kSliceMs)) {
         const int count = std::min(kStepRows, int(queued.size()) - end);
         const int row = rowCount();
         setRowCount(row + count);
@@ -143,7 +144,8 @@ void QVideoListWidget::fillSlice()
         end += count;
     }
     if (rowCount() > first)
-        emit model()->dataChanged(model()->index(first, 0), model()->index(rowCount() - 1, columnCount() - 1));
+        emit model()->dataChanged(model()->index(first, 0),
+                                  model()->index(rowCount() - 1, columnCount() - 1));
     fitColumns();
     setUpdatesEnabled(true);
     nextQueued = end;
@@ -225,7 +227,7 @@ void QVideoListWidget::fillInformation(int row, const QDiskVideo* video)
         return;
     }
     info->setText(alarm >= 0 && alarm < video->alarms.size() ? alarmText(video->alarms.at(alarm))
-                                                              : video->kindText());
+                                                             : video->kindText());
     info->setToolTip(files);
 }
 

@@ -82,7 +82,7 @@ QString lookup(const char* key, const char* english)
     return QUiLanguage::instance()->text(key, QString::fromUtf8(english), kForm);
 }
 
-} // namespace
+}  // namespace
 
 QDlgConvert::QDlgConvert(QDayVideo* shownDay, QWidget* parent) : QDialogEx(parent), day(shownDay)
 {
@@ -91,8 +91,8 @@ QDlgConvert::QDlgConvert(QDayVideo* shownDay, QWidget* parent) : QDialogEx(paren
     leFolder->setText(defaultFolder());
     btnStart->setEnabled(true);
     btnStop->setEnabled(false);
-    tvFiles->setHorizontalHeaderLabels({QStringLiteral("Channel"), QStringLiteral("File"),
-                                        QStringLiteral("Progress")});
+    tvFiles->setHorizontalHeaderLabels(
+        {QStringLiteral("Channel"), QStringLiteral("File"), QStringLiteral("Progress")});
     tvFiles->setColumnWidth(0, kChannelColumnWidth);
     tvFiles->setColumnWidth(1, kFileColumnWidth);
     tvFiles->setColumnWidth(2, kProgressColumnWidth);
@@ -228,8 +228,7 @@ void QDlgConvert::applyLanguage()
 {
     setWindowTitle(lookup("WINDOW_TITLE", "Convert AVI"));
     gbChannel->setTitle(lookup("STATIC_CHANNELS", "Channels"));
-    tvFiles->setHorizontalHeaderLabels({lookup("HEADER_CHANNEL", "Channel"),
-                                        lookup("HEADER_FILE", "File"),
+    tvFiles->setHorizontalHeaderLabels({lookup("HEADER_CHANNEL", "Channel"), lookup("HEADER_FILE", "File"),
                                         lookup("HEADER_PROGRESS", "Progress")});
     gbCondition->setTitle(lookup("STATIC_CONDITION", "Condition"));
     lblTimeStart->setText(lookup("STATIC_TIME", "Time"));
@@ -241,7 +240,8 @@ void QDlgConvert::applyLanguage()
     btnStop->setText(lookup("BUTTON_STOP", "Stop"));
     btnClose->setText(lookup("BUTTON_CLOSE", "Close"));
     failedText_ = lookup("TEXT_FAILED", "Failed");
-    btnBrowse->setToolTip(QUiLanguage::instance()->text("TIP_BROWSE", QStringLiteral("Choose the folder"), "FORM_TIPS"));
+    btnBrowse->setToolTip(
+        QUiLanguage::instance()->text("TIP_BROWSE", QStringLiteral("Choose the folder"), "FORM_TIPS"));
 }
 
 void QDlgConvert::connectSignals()
@@ -250,11 +250,15 @@ void QDlgConvert::connectSignals()
     connect(btnStop, &QPushButton::clicked, this, &QDlgConvert::onClick_Stop);
     connect(btnClose, &QPushButton::clicked, this, &QDlgConvert::onClick_Close);
     connect(btnBrowse, &QPushButton::clicked, this, &QDlgConvert::onClick_Browse);
-    connect(this, &QDlgConvert::convertAllFile, this, &QDlgConvert::onEvent_ConvertAllFile, Qt::QueuedConnection);
-    connect(this, &QDlgConvert::convertOneFile, this, &QDlgConvert::onEvent_ConvertOneFile, Qt::QueuedConnection);
-    connect(this, &QDlgConvert::convertOneStep, this, &QDlgConvert::onEvent_ConvertOneStep, Qt::QueuedConnection);
+    connect(this, &QDlgConvert::convertAllFile, this, &QDlgConvert::onEvent_ConvertAllFile,
+            Qt::QueuedConnection);
+    connect(this, &QDlgConvert::convertOneFile, this, &QDlgConvert::onEvent_ConvertOneFile,
+            Qt::QueuedConnection);
+    connect(this, &QDlgConvert::convertOneStep, this, &QDlgConvert::onEvent_ConvertOneStep,
+            Qt::QueuedConnection);
     connect(this, &QDlgConvert::eventFileNamed, this, &QDlgConvert::onEvent_FileNamed, Qt::QueuedConnection);
-    connect(this, &QDlgConvert::eventFileFailed, this, &QDlgConvert::onEvent_FileFailed, Qt::QueuedConnection);
+    connect(this, &QDlgConvert::eventFileFailed, this, &QDlgConvert::onEvent_FileFailed,
+            Qt::QueuedConnection);
     connect(this, &QDlgConvert::eventNotice, this, &QDlgConvert::onEvent_Notice, Qt::QueuedConnection);
     // The rows' names follow the chosen format.
     connect(cbFormat, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
@@ -336,7 +340,11 @@ void QDlgConvert::onClick_Start()
     job_ = std::make_unique<ExportJob>(day, tvFiles->rowCount(), settings, stopFlag_, listener);
     stopFlag_.store(false);
     ExportJob* run = job_.get();
-    if (!worker_.create([run] { run->run(); return 0u; }) || !worker_.resume()) {
+    if (!worker_.create([run] {
+            run->run();
+            return 0u;
+        }) ||
+        !worker_.resume()) {
         stopFlag_.store(true);
         worker_.join();
         job_.reset();

@@ -105,10 +105,10 @@ private:
     QPushButton* btnStop = nullptr;
     QPushButton* btnClose = nullptr;
 
-    QDayVideo* day;                          // not owned
-    Thread worker_;                           // the export thread while one runs
-    std::atomic<bool> stopFlag_{true};        // true while no export runs; read by the worker
-    std::unique_ptr<ExportJob> job_;          // the running export; used by the worker only
-    QString failedText_;                      // the progress text of a row that cannot be written
-    int namedStart_ = 0;                      // the time of day in the rows' names (0 before Start)
+    QDayVideo* day;                     // not owned
+    Thread worker_;                     // the export thread while one runs
+    std::atomic<bool> stopFlag_{true};  // true while no export runs; read by the worker
+    std::unique_ptr<ExportJob> job_;    // the running export; used by the worker only
+    QString failedText_;                // the progress text of a row that cannot be written
+    int namedStart_ = 0;                // the time of day in the rows' names (0 before Start)
 };

@@ -245,7 +245,7 @@ QStringList linesOf(const char* text, const QString& flag)
     return QString::fromUtf8(text).replace(QLatin1String("{F}"), flag).split(QLatin1Char('\n'));
 }
 
-} // namespace
+}  // namespace
 
 QStringList baiduFunctionLibrary(const QString& flag, const QString& spriteAddress, const QString& foxAddress)
 {

@@ -8,7 +8,8 @@
 // The library's lines, every API class written with flag ("BMap" or "BMapGL"; the curve line
 // with flag + "Lib"), except the point of centerPoint, which is always a BMap.Point.
 // spriteAddress and foxAddress are the provider's numbered marker sprite and animated sample.
-QStringList baiduFunctionLibrary(const QString& flag, const QString& spriteAddress, const QString& foxAddress);
+QStringList baiduFunctionLibrary(const QString& flag, const QString& spriteAddress,
+                                 const QString& foxAddress);
 
 // Lines of the drawing tool and its clearAll function.
 QStringList baiduDrawingTool(const QString& flag);

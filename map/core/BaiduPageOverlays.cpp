@@ -15,7 +15,7 @@ QString apiPoints(const QString& flag, const QStringList& points)
     return written.join(QLatin1Char(','));
 }
 
-} // namespace
+}  // namespace
 
 void QMapBaiDu::appendFixedMarkers(QStringList& lines) const
 {
@@ -26,10 +26,11 @@ void QMapBaiDu::appendFixedMarkers(QStringList& lines) const
     for (int i = 0; i < count; ++i)
         entries << QStringLiteral("    {name:\"%1\", addr:\"%2\", point:\"%3\"}")
                        .arg(markerNames.at(i), markerAddrs.at(i), markerPoints.at(i));
-    lines << QStringLiteral("  var markers = [") << entries.join(QStringLiteral(",\r\n")) << QStringLiteral("  ];")
-          << QStringLiteral("  for (var i = 0; i < markers.length; i++) {")
+    lines << QStringLiteral("  var markers = [") << entries.join(QStringLiteral(",\r\n"))
+          << QStringLiteral("  ];") << QStringLiteral("  for (var i = 0; i < markers.length; i++) {")
           << QStringLiteral("    var iconfile = %1;").arg(jsString(markerSpriteAddress()))
-          << QStringLiteral("    addMarker(markers[i].name, markers[i].addr, '', '', 60, markers[i].point, 2, 0, iconfile, i);")
+          << QStringLiteral("    addMarker(markers[i].name, markers[i].addr, '', '', 60, markers[i].point, "
+                            "2, 0, iconfile, i);")
           << QStringLiteral("  }");
 }
 
@@ -48,7 +49,8 @@ void QMapBaiDu::appendOverlays(QStringList& lines) const
         appendOverlay(lines, i, overlayTypes.at(i), overlayPoints.at(i));
 }
 
-void QMapBaiDu::appendOverlay(QStringList& lines, int index, OverlayType type, const QStringList& points) const
+void QMapBaiDu::appendOverlay(QStringList& lines, int index, OverlayType type,
+                              const QStringList& points) const
 {
     const QString& f = mapFlag;
     const QString r = propertyText();
@@ -63,7 +65,8 @@ void QMapBaiDu::appendOverlay(QStringList& lines, int index, OverlayType type, c
         break;
     case Polyline:
         name = QStringLiteral("polyline") + number;
-        lines << QStringLiteral("  var %2 = new %1.Polyline([%3], %4);").arg(f, name, apiPoints(f, points), r);
+        lines
+            << QStringLiteral("  var %2 = new %1.Polyline([%3], %4);").arg(f, name, apiPoints(f, points), r);
         break;
     case Polygon:
         name = QStringLiteral("polygon") + number;
@@ -78,7 +81,8 @@ void QMapBaiDu::appendOverlay(QStringList& lines, int index, OverlayType type, c
         const QString corner = QStringLiteral("    new %1.Point(%2.lng, %3.lat)");
         lines << QStringLiteral("  var %2 = new %1.Point(%3);").arg(f, start, points.at(0))
               << QStringLiteral("  var %2 = new %1.Point(%3);").arg(f, end, points.at(1))
-              << QStringLiteral("  var %2 = new %1.Polygon([").arg(f, name) << corner.arg(f, start, start) + QLatin1Char(',')
+              << QStringLiteral("  var %2 = new %1.Polygon([").arg(f, name)
+              << corner.arg(f, start, start) + QLatin1Char(',')
               << corner.arg(f, end, start) + QLatin1Char(',') << corner.arg(f, end, end) + QLatin1Char(',')
               << corner.arg(f, start, end) << QStringLiteral("  ], %1);").arg(r);
         break;
@@ -104,7 +108,8 @@ void QMapBaiDu::appendOverlay(QStringList& lines, int index, OverlayType type, c
         for (const QString& point : points)
             markers << QStringLiteral("new %1.Marker(new %1.Point(%2))").arg(f, point);
         lines << QStringLiteral("  var markers = [%1];").arg(markers.join(QLatin1Char(',')))
-              << QStringLiteral("  var markerClusterer = new BMapLib.MarkerClusterer(map, {markers:markers});");
+              << QStringLiteral(
+                     "  var markerClusterer = new BMapLib.MarkerClusterer(map, {markers:markers});");
         return;
     }
     default:
@@ -121,20 +126,25 @@ void QMapBaiDu::appendBoundary(QStringList& lines, const QString& cityName) cons
 {
     const QString r = propertyText();
     if (mapLocal) {
-        lines << QStringLiteral("  var count = boundarys.length;") << QStringLiteral("  for (var i = 0; i < count; i++) {")
+        lines << QStringLiteral("  var count = boundarys.length;")
+              << QStringLiteral("  for (var i = 0; i < count; i++) {")
               << QStringLiteral("    var provarea = new %1.Polygon(boundarys[i].points, %2);").arg(mapFlag, r)
               << QStringLiteral("    map.addOverlay(provarea);") << QStringLiteral("  }");
         return;
     }
     lines << QStringLiteral("  var bdary = new %1.Boundary();").arg(mapFlag)
-          << QStringLiteral("  bdary.get(\"%1\", function(rs) {").arg(cityName) << QStringLiteral("    map.clearOverlays();")
+          << QStringLiteral("  bdary.get(\"%1\", function(rs) {").arg(cityName)
+          << QStringLiteral("    map.clearOverlays();")
           << QStringLiteral("    var count = rs.boundaries.length;") << QStringLiteral("    if (count > 0) {")
-          << QStringLiteral("      console.log(rs.boundaries);") << QStringLiteral("      receiveData('boundary', rs.boundaries);")
-          << QStringLiteral("      var pointArray = [];") << QStringLiteral("      for (var i = 0; i < count; i++) {")
+          << QStringLiteral("      console.log(rs.boundaries);")
+          << QStringLiteral("      receiveData('boundary', rs.boundaries);")
+          << QStringLiteral("      var pointArray = [];")
+          << QStringLiteral("      for (var i = 0; i < count; i++) {")
           << QStringLiteral("        var ply = new %1.Polygon(rs.boundaries[i], %2);").arg(mapFlag, r)
-          << QStringLiteral("        map.addOverlay(ply);") << QStringLiteral("        pointArray = pointArray.concat(ply.getPath());")
-          << QStringLiteral("      }") << QStringLiteral("      map.setViewport(pointArray);") << QStringLiteral("    }")
-          << QStringLiteral("  });");
+          << QStringLiteral("        map.addOverlay(ply);")
+          << QStringLiteral("        pointArray = pointArray.concat(ply.getPath());")
+          << QStringLiteral("      }") << QStringLiteral("      map.setViewport(pointArray);")
+          << QStringLiteral("    }") << QStringLiteral("  });");
 }
 
 void QMapBaiDu::appendRoute(QStringList& lines) const
@@ -145,24 +155,31 @@ void QMapBaiDu::appendRoute(QStringList& lines) const
         lines << QStringLiteral("  var p1 = new %1.Point(%2);").arg(mapFlag, startAddr)
               << QStringLiteral("  var p2 = new %1.Point(%2);").arg(mapFlag, endAddr);
     } else {
-        lines << QStringLiteral("  var p1 = \"%1\";").arg(startAddr) << QStringLiteral("  var p2 = \"%1\";").arg(endAddr);
+        lines << QStringLiteral("  var p1 = \"%1\";").arg(startAddr)
+              << QStringLiteral("  var p2 = \"%1\";").arg(endAddr);
     }
-    static const char* const kRouteClasses[] = {"TransitRoute", "DrivingRoute", "WalkingRoute", "RidingRoute"};
+    static const char* const kRouteClasses[] = {"TransitRoute", "DrivingRoute", "WalkingRoute",
+                                                "RidingRoute"};
     // Without a route object of a known kind there is nothing to search with.
     if (routeType >= sizeof kRouteClasses / sizeof kRouteClasses[0])
         return;
-    const QString options = QStringLiteral("{renderOptions:{map:map, panel:\"result\"}, policy:%1}").arg(int(policyType));
+    const QString options =
+        QStringLiteral("{renderOptions:{map:map, panel:\"result\"}, policy:%1}").arg(int(policyType));
     lines << QStringLiteral("  var route = new %1.%2(map, %3);")
                  .arg(mapFlag, QLatin1String(kRouteClasses[routeType]), options)
           << QStringLiteral("  route.setSearchCompleteCallback(function(results) {")
-          << QStringLiteral("    if (route.getStatus() != BMAP_STATUS_SUCCESS) {") << QStringLiteral("      return;")
-          << QStringLiteral("    }") << QStringLiteral("    var plan = results.getPlan(0);")
-          << QStringLiteral("    var routes = [];") << QStringLiteral("    for (var i = 0; i < plan.getNumRoutes(); i++) {")
-          << QStringLiteral("      var path = plan.getRoute(i).getPath();") << QStringLiteral("      var points = [];")
+          << QStringLiteral("    if (route.getStatus() != BMAP_STATUS_SUCCESS) {")
+          << QStringLiteral("      return;") << QStringLiteral("    }")
+          << QStringLiteral("    var plan = results.getPlan(0);") << QStringLiteral("    var routes = [];")
+          << QStringLiteral("    for (var i = 0; i < plan.getNumRoutes(); i++) {")
+          << QStringLiteral("      var path = plan.getRoute(i).getPath();")
+          << QStringLiteral("      var points = [];")
           << QStringLiteral("      for (var j = 0; j < path.length; j++) {")
-          << QStringLiteral("        points.push(path[j].lng + ',' + path[j].lat);") << QStringLiteral("      }")
-          << QStringLiteral("      routes.push(points);") << QStringLiteral("    }")
-          << QStringLiteral("    receiveData('routeresult', plan.getDuration(true) + '|' + plan.getDistance(true));")
+          << QStringLiteral("        points.push(path[j].lng + ',' + path[j].lat);")
+          << QStringLiteral("      }") << QStringLiteral("      routes.push(points);")
+          << QStringLiteral("    }")
+          << QStringLiteral(
+                 "    receiveData('routeresult', plan.getDuration(true) + '|' + plan.getDistance(true));")
           << QStringLiteral("    receiveData('routepoints', routes);") << QStringLiteral("  });")
           << QStringLiteral("  route.search(p1, p2);");
 }

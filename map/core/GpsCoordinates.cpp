@@ -21,8 +21,8 @@ constexpr int kMapOpenStreetMap = 2;
 
 bool outsideChina(LatLon p)
 {
-    return p.longitude < kBoxMinLongitude || p.longitude > kBoxMaxLongitude ||
-           p.latitude < kBoxMinLatitude || p.latitude > kBoxMaxLatitude;
+    return p.longitude < kBoxMinLongitude || p.longitude > kBoxMaxLongitude || p.latitude < kBoxMinLatitude ||
+        p.latitude > kBoxMaxLatitude;
 }
 
 // The waves both offsets share.
@@ -34,18 +34,18 @@ double commonWaves(double x)
 double latitudeOffset(double x, double y)
 {
     return -100.0 + 2.0 * x + 3.0 * y + 0.2 * y * y + 0.1 * x * y + 0.2 * std::sqrt(std::fabs(x)) +
-           commonWaves(x) + (20.0 * std::sin(kPi * y) + 40.0 * std::sin(kPi * y / 3.0)) * 2.0 / 3.0 +
-           (160.0 * std::sin(kPi * y / 12.0) + 320.0 * std::sin(kPi * y / 30.0)) * 2.0 / 3.0;
+        commonWaves(x) + (20.0 * std::sin(kPi * y) + 40.0 * std::sin(kPi * y / 3.0)) * 2.0 / 3.0 +
+        (160.0 * std::sin(kPi * y / 12.0) + 320.0 * std::sin(kPi * y / 30.0)) * 2.0 / 3.0;
 }
 
 double longitudeOffset(double x, double y)
 {
-    return 300.0 + x + 2.0 * y + 0.1 * x * x + 0.1 * x * y + 0.1 * std::sqrt(std::fabs(x)) +
-           commonWaves(x) + (20.0 * std::sin(kPi * x) + 40.0 * std::sin(kPi * x / 3.0)) * 2.0 / 3.0 +
-           (150.0 * std::sin(kPi * x / 12.0) + 300.0 * std::sin(kPi * x / 30.0)) * 2.0 / 3.0;
+    return 300.0 + x + 2.0 * y + 0.1 * x * x + 0.1 * x * y + 0.1 * std::sqrt(std::fabs(x)) + commonWaves(x) +
+        (20.0 * std::sin(kPi * x) + 40.0 * std::sin(kPi * x / 3.0)) * 2.0 / 3.0 +
+        (150.0 * std::sin(kPi * x / 12.0) + 300.0 * std::sin(kPi * x / 30.0)) * 2.0 / 3.0;
 }
 
-} // namespace
+}  // namespace
 
 LatLon wgs84ToGcj02(LatLon wgs)
 {

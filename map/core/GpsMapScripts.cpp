@@ -11,9 +11,10 @@ const char* const kTrackColour = "#1E6FD9";
 constexpr int kTrackWeight = 4;
 const char* const kTrackOpacity = "0.8";
 
-} // namespace
+}  // namespace
 
-QStringList gpsFixScripts(const QString& markerName, float speedKmh, LatLon position, const QString& iconAddress)
+QStringList gpsFixScripts(const QString& markerName, float speedKmh, LatLon position,
+                          const QString& iconAddress)
 {
     // The label is HTML in the page: the name is written with HTML's escapes, then as string text.
     const QString name = jsStringText(markerLabelText(markerName));
@@ -49,8 +50,8 @@ QStringList GpsTrack::scripts() const
     QStringList scripts{clearScript()};
     if (points_.size() >= 2)
         scripts << QStringLiteral("addPolyline('%1', '%2', %3, %4)")
-                       .arg(points_.join(QLatin1Char('|')), QLatin1String(kTrackColour), QString::number(kTrackWeight),
-                            QLatin1String(kTrackOpacity));
+                       .arg(points_.join(QLatin1Char('|')), QLatin1String(kTrackColour),
+                            QString::number(kTrackWeight), QLatin1String(kTrackOpacity));
     return scripts;
 }
 

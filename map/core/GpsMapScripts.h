@@ -10,7 +10,8 @@
 // The three scripts for one fix, in the order they are run: delete the car of this name, add
 // it at the position, pan the map there. position is already in the map's system; iconAddress is
 // the address of the car picture.
-QStringList gpsFixScripts(const QString& markerName, float speedKmh, LatLon position, const QString& iconAddress);
+QStringList gpsFixScripts(const QString& markerName, float speedKmh, LatLon position,
+                          const QString& iconAddress);
 
 // The script that removes every marker (on stop).
 QString deleteAllMarkersScript();

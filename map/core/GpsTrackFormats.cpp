@@ -44,7 +44,7 @@ QString xmlText(const QString& text)
     const QVector<uint> codes = text.toUcs4();
     for (uint code : codes) {
         const bool allowed = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
-                             (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+            (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
         if (allowed)
             out += QString::fromUcs4(&code, 1);
     }
@@ -88,14 +88,15 @@ QByteArray gpx(const std::vector<TrackPoint>& points, const QString& rawName)
 
 QByteArray csv(const std::vector<TrackPoint>& points)
 {
-    QByteArray out = "time,latitude,longitude,speed_kmh,gcj02_latitude,gcj02_longitude,bd09_latitude,bd09_longitude\n";
+    QByteArray out =
+        "time,latitude,longitude,speed_kmh,gcj02_latitude,gcj02_longitude,bd09_latitude,bd09_longitude\n";
     for (const TrackPoint& p : points) {
         const LatLon wgs{p.latitude, p.longitude};
         const LatLon gcj = wgs84ToGcj02(wgs);
         const LatLon bd = gcj02ToBd09(gcj);
-        const QStringList fields{utcText(p.time), degrees(p.latitude), degrees(p.longitude), speed(p.speedKmh),
-                                 degrees(gcj.latitude), degrees(gcj.longitude), degrees(bd.latitude),
-                                 degrees(bd.longitude)};
+        const QStringList fields{utcText(p.time),      degrees(p.latitude),   degrees(p.longitude),
+                                 speed(p.speedKmh),    degrees(gcj.latitude), degrees(gcj.longitude),
+                                 degrees(bd.latitude), degrees(bd.longitude)};
         out += fields.join(QLatin1Char(',')).toUtf8() + '\n';
     }
     return out;
@@ -119,9 +120,10 @@ QByteArray geoJson(const std::vector<TrackPoint>& points, const QString& name)
     }
     for (const TrackPoint& p : points) {
         const QJsonValue time = p.time.isValid() ? QJsonValue(utcText(p.time)) : QJsonValue(QJsonValue::Null);
-        features.append(QJsonObject{{"type", "Feature"},
-                                    {"geometry", QJsonObject{{"type", "Point"}, {"coordinates", position(p)}}},
-                                    {"properties", QJsonObject{{"time", time}, {"speed_kmh", p.speedKmh}}}});
+        features.append(
+            QJsonObject{{"type", "Feature"},
+                        {"geometry", QJsonObject{{"type", "Point"}, {"coordinates", position(p)}}},
+                        {"properties", QJsonObject{{"time", time}, {"speed_kmh", p.speedKmh}}}});
     }
     return QJsonDocument(QJsonObject{{"type", "FeatureCollection"}, {"features", features}}).toJson();
 }
@@ -149,7 +151,8 @@ QByteArray kml(const std::vector<TrackPoint>& points, const QString& rawName)
         xml.writeStartElement(QLatin1String(kKmlNamespace), QStringLiteral("Placemark"));
         xml.writeTextElement(QLatin1String(kKmlNamespace), QStringLiteral("name"), name);
         xml.writeStartElement(QLatin1String(kKmlNamespace), QStringLiteral("LineString"));
-        xml.writeTextElement(QLatin1String(kKmlNamespace), QStringLiteral("coordinates"), line.join(QLatin1Char(' ')));
+        xml.writeTextElement(QLatin1String(kKmlNamespace), QStringLiteral("coordinates"),
+                             line.join(QLatin1Char(' ')));
         xml.writeEndElement();
         xml.writeEndElement();
     }
@@ -173,14 +176,16 @@ QByteArray kml(const std::vector<TrackPoint>& points, const QString& rawName)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 bool trackFormatNamed(const QString& name, TrackFormat* format)
 {
     static const struct {
         const char* name;
         TrackFormat format;
-    } kNames[] = {{"gpx", TrackFormat::Gpx}, {"csv", TrackFormat::Csv}, {"geojson", TrackFormat::GeoJson},
+    } kNames[] = {{"gpx", TrackFormat::Gpx},
+                  {"csv", TrackFormat::Csv},
+                  {"geojson", TrackFormat::GeoJson},
                   {"kml", TrackFormat::Kml}};
     for (const auto& entry : kNames) {
         if (name == QLatin1String(entry.name)) {
@@ -194,7 +199,7 @@ bool trackFormatNamed(const QString& name, TrackFormat* format)
 bool isPlottable(const TrackPoint& p)
 {
     return std::isfinite(p.latitude) && std::isfinite(p.longitude) && std::isfinite(p.speedKmh) &&
-           std::fabs(p.latitude) <= 90.0 && p.longitude >= -180.0 && p.longitude < 180.0;
+        std::fabs(p.latitude) <= 90.0 && p.longitude >= -180.0 && p.longitude < 180.0;
 }
 
 QByteArray trackDocument(TrackFormat format, const std::vector<TrackPoint>& points, const QString& name)

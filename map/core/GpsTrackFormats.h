@@ -11,7 +11,7 @@ struct TrackPoint {
     double latitude = 0;   // WGS-84 degrees, negative south
     double longitude = 0;  // WGS-84 degrees, negative west
     double speedKmh = 0;
-    QDateTime time;        // UTC; invalid when the fix carries no time
+    QDateTime time;  // UTC; invalid when the fix carries no time
 };
 
 enum class TrackFormat { Gpx, Csv, GeoJson, Kml };

@@ -26,7 +26,7 @@ QVariant arrayValue(const QString& type, const QString& text)
     return QVariant();
 }
 
-} // namespace
+}  // namespace
 
 JsValue::Kind jsKindNamed(const QString& word)
 {

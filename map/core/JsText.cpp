@@ -8,7 +8,7 @@ QString unicodeEscape(ushort code)
     return QStringLiteral("\\u%1").arg(code, 4, 16, QLatin1Char('0'));
 }
 
-} // namespace
+}  // namespace
 
 QString jsStringText(const QString& s)
 {
@@ -17,15 +17,31 @@ QString jsStringText(const QString& s)
     for (const QChar c : s) {
         const ushort code = c.unicode();
         switch (code) {
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '\'': out += QLatin1String("\\'"); break;
-        case '"': out += QLatin1String("\\\""); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        case '\t': out += QLatin1String("\\t"); break;
-        case '<': out += unicodeEscape(code); break;
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\'':
+            out += QLatin1String("\\'");
+            break;
+        case '"':
+            out += QLatin1String("\\\"");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        case '<':
+            out += unicodeEscape(code);
+            break;
         case 0x2028:
-        case 0x2029: out += unicodeEscape(code); break;
+        case 0x2029:
+            out += unicodeEscape(code);
+            break;
         default:
             if (code < 0x20 || code == 0x7F)
                 out += unicodeEscape(code);

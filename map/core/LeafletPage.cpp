@@ -108,7 +108,9 @@ const char* const kFunctions = R"JS(  var markers = [];
 
 QString fileAddress(const QString& folder, const char* name)
 {
-    return QUrl::fromLocalFile(folder + QLatin1Char('/') + QLatin1String(name)).toString(QUrl::FullyEncoded).toHtmlEscaped();
+    return QUrl::fromLocalFile(folder + QLatin1Char('/') + QLatin1String(name))
+        .toString(QUrl::FullyEncoded)
+        .toHtmlEscaped();
 }
 
 // Set by tests only; read on the GUI thread.
@@ -118,7 +120,7 @@ QString& leafletFolderForTesting()
     return folder;
 }
 
-} // namespace
+}  // namespace
 
 void setLeafletFolderForTesting(const QString& folder)
 {
@@ -128,8 +130,9 @@ void setLeafletFolderForTesting(const QString& folder)
 LeafletPageOptions defaultLeafletPageOptions()
 {
     LeafletPageOptions options;
-    options.leafletFolder = leafletFolderForTesting().isEmpty() ? QString::fromLatin1(mapprovider::kLeafletFolder)
-                                                                : leafletFolderForTesting();
+    options.leafletFolder = leafletFolderForTesting().isEmpty()
+        ? QString::fromLatin1(mapprovider::kLeafletFolder)
+        : leafletFolderForTesting();
     options.tileServer = QString::fromLatin1(mapprovider::kTileServer);
     options.centerPoint = QString::fromLatin1(kShanghai);
     return options;
@@ -138,33 +141,40 @@ LeafletPageOptions defaultLeafletPageOptions()
 QString leafletMapPage(const LeafletPageOptions& o)
 {
     QStringList lines;
-    lines << QStringLiteral("<html>") << QStringLiteral("<head>")
-          << QStringLiteral("<title>%1</title>").arg(o.title.toHtmlEscaped()) << QStringLiteral("<meta charset=\"utf-8\">")
-          << QStringLiteral("<meta name=\"viewport\" content=\"initial-scale=1, maximum-scale=1, "
-                            "user-scalable=no, width=device-width\">")
-          << QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"%1\"/>")
-                 .arg(fileAddress(o.leafletFolder, "leaflet.css"))
-          << QStringLiteral("<script type=\"text/javascript\" src=\"%1\"></script>")
-                 .arg(fileAddress(o.leafletFolder, "leaflet.js"))
-          << QStringLiteral("<style type=\"text/css\">")
-          << QStringLiteral("  html,body{height:100%;width:100%;margin:0px;padding:0px;}")
-          << QStringLiteral("  #map{height:100%;width:100%;background:#E9E5DC;}")
-          << QStringLiteral("  .vexa-label{background:#FFFFFF;border:1px solid #CE5521;color:#333333;font-size:12px;"
-                            "padding:1px 4px;}")
-          << QStringLiteral("</style>") << QStringLiteral("</head>") << QStringLiteral("<body>")
-          << QStringLiteral("  <div id='map'></div>") << QStringLiteral("</body>")
-          << QStringLiteral("<script type=\"text/javascript\">") << QStringLiteral("  function receiveData(type, data) {")
-          << QStringLiteral("    objName_receiveData(type, data);") << QStringLiteral("  }")
-          << QStringLiteral("  var map = L.map('map', {minZoom:%1, maxZoom:%2});")
-                 .arg(QString::number(o.minZoom), QString::number(o.maxZoom))
-          << QStringLiteral("  L.tileLayer(%1, {maxZoom:%2, attribution:'&copy; OpenStreetMap contributors'}).addTo(map);")
-                 .arg(jsString(o.tileServer), QString::number(o.maxZoom))
-          << QStringLiteral("  map.attributionControl.setPrefix(false);")
-          << QStringLiteral("  L.control.scale({imperial:false, position:'topright'}).addTo(map);")
-          << QStringLiteral("  map.setView(toLatLng(%1), %2);").arg(jsString(o.centerPoint), QString::number(o.zoom));
+    lines
+        << QStringLiteral("<html>") << QStringLiteral("<head>")
+        << QStringLiteral("<title>%1</title>").arg(o.title.toHtmlEscaped())
+        << QStringLiteral("<meta charset=\"utf-8\">")
+        << QStringLiteral("<meta name=\"viewport\" content=\"initial-scale=1, maximum-scale=1, "
+                          "user-scalable=no, width=device-width\">")
+        << QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"%1\"/>")
+               .arg(fileAddress(o.leafletFolder, "leaflet.css"))
+        << QStringLiteral("<script type=\"text/javascript\" src=\"%1\"></script>")
+               .arg(fileAddress(o.leafletFolder, "leaflet.js"))
+        << QStringLiteral("<style type=\"text/css\">")
+        << QStringLiteral("  html,body{height:100%;width:100%;margin:0px;padding:0px;}")
+        << QStringLiteral("  #map{height:100%;width:100%;background:#E9E5DC;}")
+        << QStringLiteral(
+               "  .vexa-label{background:#FFFFFF;border:1px solid #CE5521;color:#333333;font-size:12px;"
+               "padding:1px 4px;}")
+        << QStringLiteral("</style>") << QStringLiteral("</head>") << QStringLiteral("<body>")
+        << QStringLiteral("  <div id='map'></div>") << QStringLiteral("</body>")
+        << QStringLiteral("<script type=\"text/javascript\">")
+        << QStringLiteral("  function receiveData(type, data) {")
+        << QStringLiteral("    objName_receiveData(type, data);") << QStringLiteral("  }")
+        << QStringLiteral("  var map = L.map('map', {minZoom:%1, maxZoom:%2});")
+               .arg(QString::number(o.minZoom), QString::number(o.maxZoom))
+        << QStringLiteral(
+               "  L.tileLayer(%1, {maxZoom:%2, attribution:'&copy; OpenStreetMap contributors'}).addTo(map);")
+               .arg(jsString(o.tileServer), QString::number(o.maxZoom))
+        << QStringLiteral("  map.attributionControl.setPrefix(false);")
+        << QStringLiteral("  L.control.scale({imperial:false, position:'topright'}).addTo(map);")
+        << QStringLiteral("  map.setView(toLatLng(%1), %2);")
+               .arg(jsString(o.centerPoint), QString::number(o.zoom));
     if (o.reportClicks) {
         lines << QStringLiteral("  map.on('click', function(e) {")
-              << QStringLiteral("    receiveData('point', e.latlng.lng + ',' + e.latlng.lat);") << QStringLiteral("  });");
+              << QStringLiteral("    receiveData('point', e.latlng.lng + ',' + e.latlng.lat);")
+              << QStringLiteral("  });");
     }
     lines << QString::fromUtf8(kFunctions).split(QLatin1Char('\n')) << QStringLiteral("</script>")
           << QStringLiteral("</html>");

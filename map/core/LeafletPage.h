@@ -8,13 +8,13 @@
 
 struct LeafletPageOptions {
     QString title = QStringLiteral("OpenStreetMap");
-    QString leafletFolder;    // the folder holding leaflet.js and leaflet.css
-    QString tileServer;       // Leaflet tile address template ({z}, {x}, {y}, optional {s})
-    QString centerPoint;      // "longitude,latitude"
+    QString leafletFolder;  // the folder holding leaflet.js and leaflet.css
+    QString tileServer;     // Leaflet tile address template ({z}, {x}, {y}, optional {s})
+    QString centerPoint;    // "longitude,latitude"
     int zoom = 16;
     int minZoom = 4;
     int maxZoom = 19;
-    bool reportClicks = true; // clicks on the map are sent as type "point"
+    bool reportClicks = true;  // clicks on the map are sent as type "point"
 };
 
 // The defaults of the player: Debian's Leaflet, the OpenStreetMap tile server, centred on

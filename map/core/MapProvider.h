@@ -18,4 +18,4 @@ constexpr const char* kTileServer = "https://tile.openstreetmap.org/{z}/{x}/{y}.
 // Where Debian's libjs-leaflet installs Leaflet.
 constexpr const char* kLeafletFolder = "/usr/share/javascript/leaflet";
 
-} // namespace mapprovider
+}  // namespace mapprovider

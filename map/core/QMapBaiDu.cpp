@@ -16,7 +16,7 @@ QString boolText(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-} // namespace
+}  // namespace
 
 QString baiduVersionKey(const QString& accessKey)
 {
@@ -102,7 +102,8 @@ QString QMapBaiDu::newMap()
     QStringList lines;
     appendHead(lines);
     appendScripts(lines);
-    lines << QStringLiteral("</head>") << QStringLiteral("<body>") << QStringLiteral("  <div id='map'></div>");
+    lines << QStringLiteral("</head>") << QStringLiteral("<body>")
+          << QStringLiteral("  <div id='map'></div>");
     if (routeMode())
         lines << QStringLiteral("  <div id='result'></div>");
     lines << QStringLiteral("</body>") << QStringLiteral("<script type=\"text/javascript\">")
@@ -136,7 +137,8 @@ void QMapBaiDu::appendHead(QStringList& lines) const
           << QStringLiteral("<meta name=\"viewport\" content=\"initial-scale=1, maximum-scale=1, "
                             "user-scalable=no, width=device-width\">")
           << QStringLiteral("<style type=\"text/css\">")
-          << QString::fromUtf8("  html,body{font-family:微软雅黑;height:100%;width:100%;margin:0px;padding:0px;}")
+          << QString::fromUtf8(
+                 "  html,body{font-family:微软雅黑;height:100%;width:100%;margin:0px;padding:0px;}")
           << QStringLiteral("  .anchorBL{opacity:0;}");
     if (routeMode()) {
         lines << QStringLiteral("  #map{height:%1px;width:100%;}").arg(height)
@@ -146,7 +148,8 @@ void QMapBaiDu::appendHead(QStringList& lines) const
     }
     lines << QStringLiteral("  ::-webkit-scrollbar{width:0.8em;}")
           << QStringLiteral("  ::-webkit-scrollbar-track{background:rgb(241,241,241);}")
-          << QStringLiteral("  ::-webkit-scrollbar-thumb{background:rgb(188,188,188);}") << QStringLiteral("</style>");
+          << QStringLiteral("  ::-webkit-scrollbar-thumb{background:rgb(188,188,188);}")
+          << QStringLiteral("</style>");
 }
 
 QString QMapBaiDu::scriptLine(const QString& source) const
@@ -162,7 +165,8 @@ QString QMapBaiDu::styleSheetLine(const QString& source) const
 void QMapBaiDu::appendScripts(QStringList& lines) const
 {
     if (mapLocal) {
-        lines << scriptLine(QStringLiteral("map_load.js")) << scriptLine(QStringLiteral("tools/CurveLine.min.js"))
+        lines << scriptLine(QStringLiteral("map_load.js"))
+              << scriptLine(QStringLiteral("tools/CurveLine.min.js"))
               << scriptLine(QStringLiteral("tools/TextIconOverlay_min.js"))
               << scriptLine(QStringLiteral("tools/MarkerClusterer_min.js"))
               << scriptLine(QStringLiteral("citypointjs/%1.js").arg(cityJsName));
@@ -187,21 +191,25 @@ void QMapBaiDu::appendScripts(QStringList& lines) const
           << scriptLine(server + QStringLiteral("/library/TrackAnimation/src/TrackAnimation_min.js"));
     if (showTrafficControl) {
         lines << scriptLine(server + QStringLiteral("/library/TrafficControl/1.4/src/TrafficControl_min.js"))
-              << styleSheetLine(server + QStringLiteral("/library/TrafficControl/1.4/src/TrafficControl_min.css"));
+              << styleSheetLine(server +
+                                QStringLiteral("/library/TrafficControl/1.4/src/TrafficControl_min.css"));
     }
     if (showOverlayTool) {
         lines << scriptLine(server + QStringLiteral("/library/DrawingManager/1.4/src/DrawingManager_min.js"))
-              << styleSheetLine(server + QStringLiteral("/library/DrawingManager/1.4/src/DrawingManager_min.css"));
+              << styleSheetLine(server +
+                                QStringLiteral("/library/DrawingManager/1.4/src/DrawingManager_min.css"));
     }
 }
 
 void QMapBaiDu::appendMapObject(QStringList& lines) const
 {
     if (mapType == 0) {
-        lines << QStringLiteral("  var map = new %1.Map('map', {minZoom:%2, maxZoom:%3, enableMapClick:%4, mapType:%5});")
-                     .arg(mapFlag, QString::number(mapMinZoom), QString::number(mapMaxZoom),
-                          boolText(enableMapClick), QStringLiteral("BMAP_NORMAL_MAP"))
-              << QStringLiteral("  var point = new %1.Point(%2);").arg(mapFlag, mapCenterPoint);
+        lines
+            << QStringLiteral(
+                   "  var map = new %1.Map('map', {minZoom:%2, maxZoom:%3, enableMapClick:%4, mapType:%5});")
+                   .arg(mapFlag, QString::number(mapMinZoom), QString::number(mapMaxZoom),
+                        boolText(enableMapClick), QStringLiteral("BMAP_NORMAL_MAP"))
+            << QStringLiteral("  var point = new %1.Point(%2);").arg(mapFlag, mapCenterPoint);
         return;
     }
     if (mapLocal)
@@ -213,11 +221,13 @@ void QMapBaiDu::appendMapObject(QStringList& lines) const
             lines << QStringLiteral("  map.setMapType(BMAP_EARTH_MAP);");
     } else if (mapType == 3) {
         lines << QStringLiteral("  var subwayCityName = '%1';").arg(mapCenterCity)
-              << QStringLiteral("  var list = BMapSub.SubwayCitiesList;") << QStringLiteral("  var subwaycity = null;")
+              << QStringLiteral("  var list = BMapSub.SubwayCitiesList;")
+              << QStringLiteral("  var subwaycity = null;")
               << QStringLiteral("  for (var i = 0; i < list.length; i++) {")
               << QStringLiteral("    if (list[i].name === subwayCityName) {")
-              << QStringLiteral("      subwaycity = list[i];") << QStringLiteral("      break;") << QStringLiteral("    }")
-              << QStringLiteral("  }") << QStringLiteral("  var map = new BMapSub.Subway('map', subwaycity.citycode);")
+              << QStringLiteral("      subwaycity = list[i];") << QStringLiteral("      break;")
+              << QStringLiteral("    }") << QStringLiteral("  }")
+              << QStringLiteral("  var map = new BMapSub.Subway('map', subwaycity.citycode);")
               << QStringLiteral("  var zoomControl = new BMapSub.ZoomControl({")
               << QStringLiteral("  anchor: BMAPSUB_ANCHOR_BOTTOM_RIGHT,")
               << QStringLiteral("  offset: new BMapSub.Size(10,100)") << QStringLiteral("  });")
@@ -230,7 +240,8 @@ void QMapBaiDu::appendCentreAndInteraction(QStringList& lines) const
     if (!mapCenterPoint.isEmpty())
         lines << QStringLiteral("  map.centerAndZoom(point, %1);").arg(int(mapZoom));
     else
-        lines << QStringLiteral("  map.centerAndZoom(\"%1\", %2);").arg(mapCenterCity, QString::number(mapZoom));
+        lines << QStringLiteral("  map.centerAndZoom(\"%1\", %2);")
+                     .arg(mapCenterCity, QString::number(mapZoom));
     if (mapType == 2 && !mapLocal)
         lines << QStringLiteral("  map.setHeading(64.5);") << QStringLiteral("  map.setTilt(73);");
     if (enableDragging)
@@ -241,8 +252,9 @@ void QMapBaiDu::appendCentreAndInteraction(QStringList& lines) const
         lines << QStringLiteral("  map.enableDoubleClickZoom();");
     if (enableKeyboard)
         lines << QStringLiteral("  map.enableKeyboard();");
-    lines << QStringLiteral("  map.enableInertialDragging();") << QStringLiteral("  map.enableContinuousZoom();")
-          << QStringLiteral("  map.enablePinchToZoom();") << QStringLiteral("  map.enableAutoResize();");
+    lines << QStringLiteral("  map.enableInertialDragging();")
+          << QStringLiteral("  map.enableContinuousZoom();") << QStringLiteral("  map.enablePinchToZoom();")
+          << QStringLiteral("  map.enableAutoResize();");
 }
 
 void QMapBaiDu::appendControls(QStringList& lines) const
@@ -252,12 +264,15 @@ void QMapBaiDu::appendControls(QStringList& lines) const
                                 "type:BMAP_NAVIGATION_CONTROL_LARGE}));")
                      .arg(mapFlag);
     if (showOverviewMapControl)
-        lines << QStringLiteral("  map.addControl(new %1.OverviewMapControl({anchor:BMAP_ANCHOR_BOTTOM_RIGHT, isOpen:1}));")
+        lines << QStringLiteral("  map.addControl(new "
+                                "%1.OverviewMapControl({anchor:BMAP_ANCHOR_BOTTOM_RIGHT, isOpen:1}));")
                      .arg(mapFlag);
     if (showScaleControl)
-        lines << QStringLiteral("  map.addControl(new %1.ScaleControl({anchor:BMAP_ANCHOR_BOTTOM_LEFT}));").arg(mapFlag);
+        lines << QStringLiteral("  map.addControl(new %1.ScaleControl({anchor:BMAP_ANCHOR_BOTTOM_LEFT}));")
+                     .arg(mapFlag);
     if (showMapTypeControl)
-        lines << QStringLiteral("  map.addControl(new %1.MapTypeControl({mapTypes:[BMAP_NORMAL_MAP,BMAP_SATELLITE_MAP]}));")
+        lines << QStringLiteral("  map.addControl(new "
+                                "%1.MapTypeControl({mapTypes:[BMAP_NORMAL_MAP,BMAP_SATELLITE_MAP]}));")
                      .arg(mapFlag);
     if (showPanoramaCoverageLayer) {
         lines << QStringLiteral("  map.addTileLayer(new %1.PanoramaCoverageLayer());").arg(mapFlag)
@@ -267,7 +282,8 @@ void QMapBaiDu::appendControls(QStringList& lines) const
     }
     if (showTrafficControl && !mapLocal) {
         lines << QStringLiteral("  var ctrlTra = new BMapLib.TrafficControl({showPanel:false});")
-              << QStringLiteral("  ctrlTra.setAnchor(BMAP_ANCHOR_BOTTOM_RIGHT);") << QStringLiteral("  map.addControl(ctrlTra);");
+              << QStringLiteral("  ctrlTra.setAnchor(BMAP_ANCHOR_BOTTOM_RIGHT);")
+              << QStringLiteral("  map.addControl(ctrlTra);");
     }
 }
 

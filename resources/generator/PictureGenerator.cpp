@@ -65,14 +65,20 @@ QPainterPath strokeOf(std::initializer_list<QPointF> points, qreal width)
     return stroker.createStroke(line).simplified();
 }
 
-QPainterPath playGlyph() { return polygonPath({{10.5, 7.5}, {21, 14}, {10.5, 20.5}}); }
+QPainterPath playGlyph()
+{
+    return polygonPath({{10.5, 7.5}, {21, 14}, {10.5, 20.5}});
+}
 
 QPainterPath pauseGlyph()
 {
     return roundedRect(8.5, 7.5, 4, 13, 1).united(roundedRect(15.5, 7.5, 4, 13, 1));
 }
 
-QPainterPath stopGlyph() { return roundedRect(8.5, 8.5, 11, 11, 1.5); }
+QPainterPath stopGlyph()
+{
+    return roundedRect(8.5, 8.5, 11, 11, 1.5);
+}
 
 QPainterPath prevGlyph()
 {
@@ -126,10 +132,10 @@ struct Sprite {
 const std::vector<Sprite>& sprites()
 {
     static const std::vector<Sprite> all = {
-        {"prev", prevGlyph},       {"play", playGlyph},       {"pause", pauseGlyph},
-        {"stop", stopGlyph},       {"next", nextGlyph},       {"capture", captureGlyph},
-        {"fullscr", fullScreenGlyph}, {"option", optionGlyph},
-        {"frameprev", framePrevGlyph}, {"framenext", frameNextGlyph},
+        {"prev", prevGlyph},           {"play", playGlyph},     {"pause", pauseGlyph},
+        {"stop", stopGlyph},           {"next", nextGlyph},     {"capture", captureGlyph},
+        {"fullscr", fullScreenGlyph},  {"option", optionGlyph}, {"frameprev", framePrevGlyph},
+        {"framenext", frameNextGlyph},
     };
     return all;
 }
@@ -336,7 +342,7 @@ void appendLe32(QByteArray& out, quint32 value)
     out.append(bytes, 4);
 }
 
-} // namespace
+}  // namespace
 
 std::vector<QString> spriteNames()
 {
@@ -350,8 +356,8 @@ std::vector<GeneratedPicture> generatePictures()
 {
     std::vector<GeneratedPicture> pictures;
     for (const Sprite& sprite : sprites())
-        pictures.push_back({QStringLiteral("image/btn_%1.png").arg(QLatin1String(sprite.name)),
-                            spriteStrip(sprite.glyph)});
+        pictures.push_back(
+            {QStringLiteral("image/btn_%1.png").arg(QLatin1String(sprite.name)), spriteStrip(sprite.glyph)});
     const QString qss = QStringLiteral("qss/psblack/");
     pictures.push_back({qss + "checkbox_unchecked.png", checkBox(false, true)});
     pictures.push_back({qss + "checkbox_checked.png", checkBox(true, true)});
@@ -383,7 +389,8 @@ std::vector<GeneratedPicture> generateDesktopIcons()
 {
     std::vector<GeneratedPicture> icons;
     for (int size : kIconSizes)
-        icons.push_back({QStringLiteral("icons/hicolor/%1x%1/apps/VexaPlayerV6.png").arg(size), iconImage(size)});
+        icons.push_back(
+            {QStringLiteral("icons/hicolor/%1x%1/apps/VexaPlayerV6.png").arg(size), iconImage(size)});
     return icons;
 }
 

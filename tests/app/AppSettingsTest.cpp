@@ -125,8 +125,8 @@ TEST_F(AppSettingsTest, RoundTripOfEveryKey)
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
     const QByteArray text = raw.readAll();
     EXPECT_TRUE(text.startsWith("[General]"));
-    for (const char* line : {"GpsCalib=false", "GpsOrbit=true", "MapName=7", "G726Mode=true",
-                             "ShowMap=false", "Audio=false", "HardDraw=false"})
+    for (const char* line : {"GpsCalib=false", "GpsOrbit=true", "MapName=7", "G726Mode=true", "ShowMap=false",
+                             "Audio=false", "HardDraw=false"})
         EXPECT_TRUE(text.contains(line)) << line;
 }
 
@@ -165,15 +165,9 @@ TEST_F(AppSettingsTest, ValuesThatDoNotConvert)
         bool gpsCalib;  // default true, so a false shows the conversion
     };
     const Case cases[] = {
-        {"MapName=abc", 0, true},
-        {"MapName=1", 1, true},
-        {"MapName=12abc", 0, true},
-        {"MapName=99999999999", 0, true},
-        {"MapName=", 0, true},
-        {"GpsCalib=maybe", 0, false},
-        {"GpsCalib=", 0, false},
-        {"GpsCalib=0", 0, false},
-        {"GpsCalib=2", 0, true},
+        {"MapName=abc", 0, true},         {"MapName=1", 1, true},   {"MapName=12abc", 0, true},
+        {"MapName=99999999999", 0, true}, {"MapName=", 0, true},    {"GpsCalib=maybe", 0, false},
+        {"GpsCalib=", 0, false},          {"GpsCalib=0", 0, false}, {"GpsCalib=2", 0, true},
         {"GpsCalib=TRUE", 0, true},
     };
     int index = 0;
@@ -203,9 +197,9 @@ TEST(AppSettingsFile, LivesBesideTheExecutable)
 
 struct LayoutCase {
     const char* what;
-    bool installed;        // PREFIX/bin with PREFIX/share/VexaPlayerV6 beside it
-    bool fileBeside;       // a vexa.ini beside the executable
-    bool readOnly;         // the folder and file beside the executable cannot be written
+    bool installed;   // PREFIX/bin with PREFIX/share/VexaPlayerV6 beside it
+    bool fileBeside;  // a vexa.ini beside the executable
+    bool readOnly;    // the folder and file beside the executable cannot be written
     bool expectBeside;
 };
 
@@ -242,11 +236,12 @@ TEST(AppSettingsFile, BesideTheExecutableOrInTheConfigurationFolder)
         }
         EXPECT_EQ(settingsFilePathFor(appDir), c.expectBeside ? appDir + "/vexa.ini" : config);
         EXPECT_EQ(runtimeFolderFor(appDir), c.installed ? prefix.path() + "/share/VexaPlayerV6" : appDir);
-        QFile::setPermissions(appDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(appDir,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -50,12 +50,31 @@ TEST(StyleSheet, CoversThePlayersWidgetsAndColours)
 {
     const QString text = resourceText(QStringLiteral(":/qss/psblack.css"));
     const char* selectors[] = {
-        "QPushButton", "QTableView", "QHeaderView::section", "QTabWidget::pane", "QTabBar::tab",
-        "QSlider::groove:horizontal", "QSlider::handle:horizontal", "QCalendarWidget",
-        "qt_calendar_prevmonth", "qt_calendar_nextmonth", "QMenu::item", "QCheckBox::indicator",
-        "QRadioButton::indicator", "QComboBox::drop-down", "QDateEdit", "QTimeEdit", "QLineEdit",
-        "QGroupBox::title", "QProgressBar::chunk", "QScrollBar:vertical", "QSplitter::handle",
-        "QToolTip", "QDialog", "QMessageBox", "QTreeView::branch",
+        "QPushButton",
+        "QTableView",
+        "QHeaderView::section",
+        "QTabWidget::pane",
+        "QTabBar::tab",
+        "QSlider::groove:horizontal",
+        "QSlider::handle:horizontal",
+        "QCalendarWidget",
+        "qt_calendar_prevmonth",
+        "qt_calendar_nextmonth",
+        "QMenu::item",
+        "QCheckBox::indicator",
+        "QRadioButton::indicator",
+        "QComboBox::drop-down",
+        "QDateEdit",
+        "QTimeEdit",
+        "QLineEdit",
+        "QGroupBox::title",
+        "QProgressBar::chunk",
+        "QScrollBar:vertical",
+        "QSplitter::handle",
+        "QToolTip",
+        "QDialog",
+        "QMessageBox",
+        "QTreeView::branch",
     };
     for (const char* selector : selectors)
         EXPECT_TRUE(text.contains(QLatin1String(selector))) << selector;
@@ -217,10 +236,17 @@ TEST(ClockText, FormatsHoursMinutesSeconds)
         const char* text;
     };
     const Case cases[] = {
-        {0, "0:00:00"},      {59, "0:00:59"},       {60, "0:01:00"},
-        {3599, "0:59:59"},   {3600, "1:00:00"},     {3725, "1:02:05"},
-        {86399, "23:59:59"}, {360000, "100:00:00"}, {-65, "-0:01:05"},
-        {2147483647, "596523:14:07"}, {-2147483647 - 1, "-596523:14:08"},
+        {0, "0:00:00"},
+        {59, "0:00:59"},
+        {60, "0:01:00"},
+        {3599, "0:59:59"},
+        {3600, "1:00:00"},
+        {3725, "1:02:05"},
+        {86399, "23:59:59"},
+        {360000, "100:00:00"},
+        {-65, "-0:01:05"},
+        {2147483647, "596523:14:07"},
+        {-2147483647 - 1, "-596523:14:08"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(formatSeconds(c.seconds), QLatin1String(c.text)) << c.seconds;
@@ -233,8 +259,8 @@ TEST(Version, TextFromTheStampedVersion)
         const char* text;
     };
     const Case cases[] = {
-        {"2.0.0.15", "2.0.0.15"}, {"6.0.0.1", "6.0.0.1"},    {"300.1.2.3", "300.1.2.3"},
-        {"6.1", "6.1.0.0"},       {"7", "7.0.0.0"},          {"65535.0.0.65535", "65535.0.0.65535"},
+        {"2.0.0.15", "2.0.0.15"}, {"6.0.0.1", "6.0.0.1"},     {"300.1.2.3", "300.1.2.3"},
+        {"6.1", "6.1.0.0"},       {"7", "7.0.0.0"},           {"65535.0.0.65535", "65535.0.0.65535"},
         {"", "0.0.0.0"},          {"65536.0.0.0", "0.0.0.0"}, {"1.2.3.4.5", "0.0.0.0"},
         {"1.x.3.4", "0.0.0.0"},   {"1..3", "0.0.0.0"},        {"-1.0.0.0", "0.0.0.0"},
         {"+1.0.0.0", "0.0.0.0"},  {" 1.0.0.0", "0.0.0.0"},
@@ -264,7 +290,7 @@ TEST(StartupSteps, SdlKeepsVideoWithoutSoundAndCarriesTheRenderHints)
     EXPECT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u) << SDL_GetError();
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
     const std::pair<const char*, const char*> hints[] = {
-        {"SDL_FRAMEBUFFER_ACCELERATION", "1"}, {"SDL_RENDER_DRIVER", "direct3d"},
+        {"SDL_FRAMEBUFFER_ACCELERATION", "1"},   {"SDL_RENDER_DRIVER", "direct3d"},
         {"SDL_RENDER_DIRECT3D_THREADSAFE", "1"}, {"SDL_RENDER_SCALE_QUALITY", "1"},
         {"SDL_WINDOWS_ENABLE_MESSAGELOOP", "0"},
     };
@@ -284,7 +310,7 @@ TEST(StartupSteps, SdlKeepsVideoWithoutSoundAndCarriesTheRenderHints)
     qunsetenv("SDL_AUDIODRIVER");
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

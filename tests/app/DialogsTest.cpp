@@ -124,7 +124,8 @@ protected:
     static void addLanguageFiles(const QStringList& names)
     {
         for (const QString& name : names)
-            ASSERT_TRUE(QFile::copy(shippedLanguage("eng.lng"), languageDir() + QLatin1Char('/') + name)) << name.toStdString();
+            ASSERT_TRUE(QFile::copy(shippedLanguage("eng.lng"), languageDir() + QLatin1Char('/') + name))
+                << name.toStdString();
     }
 
     // Clicks OK and answers the message box about a file not written, if one comes; gives its text.
@@ -161,8 +162,8 @@ TEST_F(SettingsBeside, LanguageListIsSortedCaseSensitiveWithTheLanguageInUseSele
     };
     const Case cases[] = {
         {languageDir() + "/eng.lng", 2},
-        {languageDir() + "/./rus.lng", 3},   // the same file, written differently
-        {"/elsewhere/fr.lng", -1},           // not listed: nothing selected
+        {languageDir() + "/./rus.lng", 3},  // the same file, written differently
+        {"/elsewhere/fr.lng", -1},          // not listed: nothing selected
     };
     for (const Case& c : cases) {
         appSettings().LangFile = c.inUse;
@@ -176,7 +177,8 @@ TEST_F(SettingsBeside, LanguageListIsSortedCaseSensitiveWithTheLanguageInUseSele
         if (c.selected < 0) {
             EXPECT_EQ(appSettings().LangFile, c.inUse);
         } else {
-            EXPECT_EQ(QFileInfo(appSettings().LangFile).canonicalFilePath(), QFileInfo(c.inUse).canonicalFilePath());
+            EXPECT_EQ(QFileInfo(appSettings().LangFile).canonicalFilePath(),
+                      QFileInfo(c.inUse).canonicalFilePath());
         }
     }
     QDir(languageDir()).removeRecursively();
@@ -409,7 +411,7 @@ TEST_F(SettingsBeside, MenuEntriesOpenTheDialogs)
     }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -30,7 +30,7 @@ constexpr int kSliderLeft = 540;
 constexpr int kSliderRightMargin = 275;
 constexpr int kSliderBottomMargin = 68;
 
-} // namespace
+}  // namespace
 
 PlayerProcess::PlayerProcess(const QStringList& arguments, const QString& program,
                              const QProcessEnvironment& extra)
@@ -93,14 +93,16 @@ bool PlayerProcess::xdotool(const QStringList& arguments)
 {
     QProcess tool;
     tool.start(QStringLiteral("xdotool"), arguments);
-    return tool.waitForFinished(kToolLimitMs) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    return tool.waitForFinished(kToolLimitMs) && tool.exitStatus() == QProcess::NormalExit &&
+        tool.exitCode() == 0;
 }
 
 bool PlayerProcess::click(const QPoint& place, int count)
 {
-    return window_ && xdotool({"mousemove", "--window", QString::number(window_), QString::number(place.x()),
-                               QString::number(place.y()), "click", "--repeat", QString::number(count),
-                               "--delay", "80", "1"});
+    return window_ &&
+        xdotool({"mousemove", "--window", QString::number(window_), QString::number(place.x()),
+                 QString::number(place.y()), "click", "--repeat", QString::number(count), "--delay", "80",
+                 "1"});
 }
 
 bool PlayerProcess::key(const QString& name)
@@ -118,7 +120,8 @@ bool PlayerProcess::isBlack(const QRect& region)
     constexpr int kDarkest = 16;
     if (!window_)
         return false;
-    const int brightest = probe_.brightestComponent(window_, region.x(), region.y(), region.width(), region.height());
+    const int brightest =
+        probe_.brightestComponent(window_, region.x(), region.y(), region.width(), region.height());
     return brightest >= 0 && brightest < kDarkest;
 }
 

@@ -21,16 +21,15 @@ const QString kDefault = QStringLiteral("<default>");
 
 QByteArray wrap(const QByteArray& forms)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LANGUAGE><FORM_DATA>" + forms
-        + "</FORM_DATA></LANGUAGE>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LANGUAGE><FORM_DATA>" + forms +
+        "</FORM_DATA></LANGUAGE>\n";
 }
 
 QByteArray toUtf16(const QByteArray& utf8, const char* codecName)
 {
     QTextCodec* codec = QTextCodec::codecForName(codecName);
     QTextCodec::ConverterState state(QTextCodec::DefaultConversion);  // writes a byte-order mark
-    return codec->fromUnicode(QString::fromUtf8(utf8).constData(), QString::fromUtf8(utf8).size(),
-                              &state);
+    return codec->fromUnicode(QString::fromUtf8(utf8).constData(), QString::fromUtf8(utf8).size(), &state);
 }
 
 class QUiLanguageTest : public ::testing::Test {
@@ -64,31 +63,23 @@ TEST_F(QUiLanguageTest, LookupRules)
         {"plain key", wrap(main), true, "FORM_MAIN", "BTN_PLAY", "Play"},
         {"missing form", wrap(main), true, "FORM_OPTION", "BTN_PLAY", kDefault},
         {"missing key", wrap(main), true, "FORM_MAIN", "BTN_STOP", kDefault},
-        {"no FORM_DATA level", "<LANGUAGE>" + main + "</LANGUAGE>", true, "FORM_MAIN", "BTN_PLAY",
-         kDefault},
+        {"no FORM_DATA level", "<LANGUAGE>" + main + "</LANGUAGE>", true, "FORM_MAIN", "BTN_PLAY", kDefault},
         {"FORM_DATA deeper than below the root",
-         "<LANGUAGE><X><FORM_DATA>" + main + "</FORM_DATA></X></LANGUAGE>", true, "FORM_MAIN",
-         "BTN_PLAY", kDefault},
-        {"form nested deeper", wrap("<X>" + main + "</X>"), true, "FORM_MAIN", "BTN_PLAY",
+         "<LANGUAGE><X><FORM_DATA>" + main + "</FORM_DATA></X></LANGUAGE>", true, "FORM_MAIN", "BTN_PLAY",
          kDefault},
-        {"duplicate key, first wins", wrap("<F><K>first</K><K>second</K></F>"), true, "F", "K",
-         "first"},
-        {"duplicate form, first wins", wrap("<F><A>1</A></F><F><K>second</K></F>"), true, "F",
-         "K", kDefault},
+        {"form nested deeper", wrap("<X>" + main + "</X>"), true, "FORM_MAIN", "BTN_PLAY", kDefault},
+        {"duplicate key, first wins", wrap("<F><K>first</K><K>second</K></F>"), true, "F", "K", "first"},
+        {"duplicate form, first wins", wrap("<F><A>1</A></F><F><K>second</K></F>"), true, "F", "K", kDefault},
         {"empty key", wrap("<F><K></K></F>"), true, "F", "K", ""},
         {"self-closed key", wrap("<F><K/></F>"), true, "F", "K", ""},
         {"entity reference", wrap("<F><K>Save &amp; Quit &lt;1&gt;</K></F>"), true, "F", "K",
          "Save & Quit <1>"},
         {"character reference", wrap("<F><K>&#x4E2D;&#25991;</K></F>"), true, "F", "K",
          QString::fromUtf8("中文")},
-        {"white space kept", wrap("<F><K>  two words  </K></F>"), true, "F", "K",
-         "  two words  "},
-        {"CR LF becomes LF", wrap("<F><K>line1\r\nline2</K></F>"), true, "F", "K",
-         "line1\nline2"},
-        {"0x1A ends the text", wrap("<F><K>x</K></F>") + "\x1A" + "garbage <not closed", true,
-         "F", "K", "x"},
-        {"text before the first tag ignored", "junk text\n" + wrap("<F><K>x</K></F>"), true,
-         "F", "K", "x"},
+        {"white space kept", wrap("<F><K>  two words  </K></F>"), true, "F", "K", "  two words  "},
+        {"CR LF becomes LF", wrap("<F><K>line1\r\nline2</K></F>"), true, "F", "K", "line1\nline2"},
+        {"0x1A ends the text", wrap("<F><K>x</K></F>") + "\x1A" + "garbage <not closed", true, "F", "K", "x"},
+        {"text before the first tag ignored", "junk text\n" + wrap("<F><K>x</K></F>"), true, "F", "K", "x"},
         {"UTF-8 byte-order mark", "\xEF\xBB\xBF" + wrap("<F><K>Ок</K></F>"), true, "F", "K",
          QString::fromUtf8("Ок")},
         {"comments and doctype skipped",
@@ -99,8 +90,7 @@ TEST_F(QUiLanguageTest, LookupRules)
         {"empty file", "", false, "F", "K", kDefault},
         {"text without tags", "no xml here", false, "F", "K", kDefault},
         {"far larger than any language file",
-         wrap("<F><K>x</K></F><!--" + QByteArray(5 * 1024 * 1024, 'a') + "-->"), false, "F", "K",
-         kDefault},
+         wrap("<F><K>x</K></F><!--" + QByteArray(5 * 1024 * 1024, 'a') + "-->"), false, "F", "K", kDefault},
     };
     for (const LookupCase& c : cases) {
         EXPECT_EQ(language().load(writeFile(c.content)), c.loads) << c.name;
@@ -155,25 +145,24 @@ struct FormKeys {
 
 const FormKeys kInterfaceKeys[] = {
     {"FORM_MAIN",
-     {"BTN_IMPORTLOC", "BTN_SELECTDAY", "TAB_ALLFILES", "TAB_ALMFILES", "TAB_FIXFILES",
-      "TITLE_INDEX", "TITLE_TIME", "TITLE_LENS", "TITLE_INFO", "STATIC_SOUND", "STATIC_SPEED",
-      "MENU_CONVERT", "MENU_OPTION", "MENU_ABOUT", "MESSAGE_SAVEFILE", "TYPE_NORMAL",
-      "TYPE_ALARM", "MENU_REPAIR", "MESSAGE_REPAIR", "MESSAGE_REPAIR_FAILED"}},
+     {"BTN_IMPORTLOC", "BTN_SELECTDAY", "TAB_ALLFILES", "TAB_ALMFILES",   "TAB_FIXFILES",
+      "TITLE_INDEX",   "TITLE_TIME",    "TITLE_LENS",   "TITLE_INFO",     "STATIC_SOUND",
+      "STATIC_SPEED",  "MENU_CONVERT",  "MENU_OPTION",  "MENU_ABOUT",     "MESSAGE_SAVEFILE",
+      "TYPE_NORMAL",   "TYPE_ALARM",    "MENU_REPAIR",  "MESSAGE_REPAIR", "MESSAGE_REPAIR_FAILED"}},
     {"FORM_CONVERT",
      {"WINDOW_TITLE", "STATIC_CHANNELS", "HEADER_CHANNEL", "HEADER_FILE", "HEADER_PROGRESS",
-      "STATIC_CONDITION", "STATIC_TIME", "STATIC_TO", "STATIC_OUTPUT", "STATIC_FOLDER",
-      "BUTTON_START", "BUTTON_STOP", "BUTTON_CLOSE"}},
+      "STATIC_CONDITION", "STATIC_TIME", "STATIC_TO", "STATIC_OUTPUT", "STATIC_FOLDER", "BUTTON_START",
+      "BUTTON_STOP", "BUTTON_CLOSE"}},
     {"FORM_IMPORTLOC",
-     {"WINDOW_TITLE", "STATIC_LOCATE", "STATIC_DATE", "STATIC_ALLTIME", "STATIC_STARTTIME",
-      "STATIC_STOPTIME", "BUTTON_OK", "BUTTON_CANCEL"}},
+     {"WINDOW_TITLE", "STATIC_LOCATE", "STATIC_DATE", "STATIC_ALLTIME", "STATIC_STARTTIME", "STATIC_STOPTIME",
+      "BUTTON_OK", "BUTTON_CANCEL"}},
     {"FORM_OPTION",
-     {"WINDOW_TITLE", "STATIC_MAPS", "STATIC_MAPTYPE", "STATIC_SHOWMAP", "STATIC_GPSORBIT",
-      "STATIC_GPSCAL", "STATIC_SYSTEM", "STATIC_LANGUAGE", "STATIC_AUDIO", "BUTTON_OK",
-      "BUTTON_CANCEL"}},
+     {"WINDOW_TITLE", "STATIC_MAPS", "STATIC_MAPTYPE", "STATIC_SHOWMAP", "STATIC_GPSORBIT", "STATIC_GPSCAL",
+      "STATIC_SYSTEM", "STATIC_LANGUAGE", "STATIC_AUDIO", "BUTTON_OK", "BUTTON_CANCEL"}},
     {"FORM_WAIT", {"STATIC_PROGRESS", "BUTTON_CANCEL"}},
     {"FORM_TIPS",
-     {"TIP_PREV", "TIP_PLAY", "TIP_PAUSE", "TIP_STOP", "TIP_NEXT", "TIP_CAPTURE", "TIP_FULLSCR",
-      "TIP_MENUS", "TIP_SPEEDDOWN", "TIP_SPEEDNORMAL", "TIP_SPEEDUP", "TIP_BROWSE"}},
+     {"TIP_PREV", "TIP_PLAY", "TIP_PAUSE", "TIP_STOP", "TIP_NEXT", "TIP_CAPTURE", "TIP_FULLSCR", "TIP_MENUS",
+      "TIP_SPEEDDOWN", "TIP_SPEEDNORMAL", "TIP_SPEEDUP", "TIP_BROWSE"}},
     {"FORM_LIST", {"TYPE_DAMAGED", "TIP_DAMAGED", "TIP_REASON", "ALARM_TYPE"}},
     {"FORM_MESSAGE",
      {"BUTTON_YES", "BUTTON_NO", "BUTTON_OK", "IMPORT_BADFOLDER", "IMPORT_NOTHING",
@@ -181,8 +170,14 @@ const FormKeys kInterfaceKeys[] = {
     {"FORM_PLAYBACK", {"STATUS_FILE_GONE", "STATUS_FILE_CHANGED"}},
 };
 
-bool isCjk(QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; }
-bool isCyrillic(QChar c) { return c.unicode() >= 0x0400 && c.unicode() <= 0x04FF; }
+bool isCjk(QChar c)
+{
+    return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF;
+}
+bool isCyrillic(QChar c)
+{
+    return c.unicode() >= 0x0400 && c.unicode() <= 0x04FF;
+}
 
 struct ShippedFile {
     const char* name;
@@ -231,7 +226,7 @@ TEST_F(QUiLanguageTest, LocaleFollowsTheLanguageFile)
     EXPECT_EQ(language().locale(), QLocale::system());
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -47,7 +47,8 @@ TEST(Startup, ShowsTheTitledMainWindowAndQuitsCleanlyWhenClosed)
     ASSERT_TRUE(player.waitForStarted(kQuitLimitMs));
 
     const std::string title =
-        "VexaPlayerV6 (VER: " + versionTextFrom(QStringLiteral(VEXA_TEST_PROJECT_VERSION)).toStdString() + ")";
+        "VexaPlayerV6 (VER: " + versionTextFrom(QStringLiteral(VEXA_TEST_PROJECT_VERSION)).toStdString() +
+        ")";
     const unsigned long window = waitForWindow(probe, player, title);
     if (!window) {
         player.kill();
@@ -69,7 +70,7 @@ TEST(Startup, ShowsTheTitledMainWindowAndQuitsCleanlyWhenClosed)
     }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

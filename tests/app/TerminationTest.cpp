@@ -108,7 +108,7 @@ void PrintTo(const DestroyCase& destroyCase, std::ostream* out)
     *out << destroyCase.name;
 }
 
-class WindowDestroyedTest : public ::testing::TestWithParam<DestroyCase> {};
+class WindowDestroyedTest : public ::testing::TestWithParam<DestroyCase> { };
 
 TEST_P(WindowDestroyedTest, PlayerEndsWithoutCrashing)
 {
@@ -135,7 +135,7 @@ const DestroyCase kDestroyCases[] = {{"WhileTheChannelsStart", false}, {"WhilePl
 INSTANTIATE_TEST_SUITE_P(Destroyed, WindowDestroyedTest, ::testing::ValuesIn(kDestroyCases),
                          [](const ::testing::TestParamInfo<DestroyCase>& info) { return info.param.name; });
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

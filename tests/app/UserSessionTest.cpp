@@ -47,7 +47,8 @@ bool writeSampleCard(const QString& dir)
 
 bool hasSanitizerReport(const QString& errors)
 {
-    for (const char* mark : {"AddressSanitizer", "LeakSanitizer", "runtime error:", "UndefinedBehaviorSanitizer"}) {
+    for (const char* mark :
+         {"AddressSanitizer", "LeakSanitizer", "runtime error:", "UndefinedBehaviorSanitizer"}) {
         if (errors.contains(QLatin1String(mark)))
             return true;
     }
@@ -92,7 +93,7 @@ TEST(UserSession, PlaySeekSwitchRecordingsAndClose)
     EXPECT_FALSE(hasSanitizerReport(errors)) << errors.toStdString();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

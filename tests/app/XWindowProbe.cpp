@@ -11,7 +11,10 @@
 namespace {
 
 // Windows may vanish between listing and reading them; such errors are not the test's concern.
-int ignoreXError(Display*, XErrorEvent*) { return 0; }
+int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
 
 std::vector<unsigned char> property(Display* display, Window window, const char* name, Atom type)
 {
@@ -22,8 +25,9 @@ std::vector<unsigned char> property(Display* display, Window window, const char*
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
     const Atom atom = XInternAtom(display, name, False);
-    if (XGetWindowProperty(display, window, atom, 0, 1 << 20, False, type, &actualType, &format,
-                           &items, &remaining, &data) == Success && data) {
+    if (XGetWindowProperty(display, window, atom, 0, 1 << 20, False, type, &actualType, &format, &items,
+                           &remaining, &data) == Success &&
+        data) {
         // 32-bit items come back as longs.
         const size_t unit = format == 32 ? sizeof(long) : size_t(format / 8);
         bytes.assign(data, data + items * unit);
@@ -53,9 +57,8 @@ Window findIn(Display* display, Window parent, const std::string& title)
     Window found = 0;
     for (unsigned int i = 0; i < count && !found; ++i) {
         XWindowAttributes attributes;
-        if (windowTitle(display, children[i]) == title
-            && XGetWindowAttributes(display, children[i], &attributes)
-            && attributes.map_state == IsViewable)
+        if (windowTitle(display, children[i]) == title &&
+            XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
             found = children[i];
         else
             found = findIn(display, children[i], title);
@@ -65,10 +68,9 @@ Window findIn(Display* display, Window parent, const std::string& title)
     return found;
 }
 
-} // namespace
+}  // namespace
 
-XWindowProbe::XWindowProbe()
-    : display(XOpenDisplay(nullptr))
+XWindowProbe::XWindowProbe() : display(XOpenDisplay(nullptr))
 {
     XSetErrorHandler(ignoreXError);
 }
@@ -146,7 +148,7 @@ bool forEachPixel(Display* display, unsigned long window, int x, int y, int widt
     return true;
 }
 
-} // namespace
+}  // namespace
 
 uint64_t XWindowProbe::pixelDigest(unsigned long window, int x, int y, int width, int height)
 {

@@ -1,8 +1,8 @@
 // Writes recordings with chosen voice frames and real pictures for the audio tests.
 #include "AudioRecording.h"
 
-#include "support/TestRecordings.h"
 #include "platform/VoiceEngine.h"
+#include "support/TestRecordings.h"
 
 #include <algorithm>
 
@@ -39,10 +39,9 @@ std::vector<recwriter::Frame> secondOfFrames(const AudioRecordingPlan& plan,
             frames.push_back(audio);
         }
     }
-    std::stable_sort(frames.begin(), frames.end(),
-                     [](const recwriter::Frame& a, const recwriter::Frame& b) {
-                         return a.timestampMs < b.timestampMs;
-                     });
+    std::stable_sort(frames.begin(), frames.end(), [](const recwriter::Frame& a, const recwriter::Frame& b) {
+        return a.timestampMs < b.timestampMs;
+    });
     return frames;
 }
 }  // namespace

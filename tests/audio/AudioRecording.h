@@ -23,7 +23,7 @@ struct AudioRecordingPlan {
     recwriter::Version version = recwriter::Version::V402;
     std::vector<bool> audio = {true};  // one entry per channel: whether it has audio
     int seconds = 3;
-    uint8_t audioCode = 4;             // the header's audio type
+    uint8_t audioCode = 4;  // the header's audio type
     VoicePayload voice;
 };
 

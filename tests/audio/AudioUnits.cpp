@@ -54,8 +54,8 @@ Pcm decodeFrames(int mode, const std::vector<QByteArray>& frames)
     Pcm samples(HI_VOICE_MAX_SAMPLES);
     for (const QByteArray& frame : frames) {
         auto length = uint16_t(frame.size());
-        if (HI_VOICE_DecodeFrame(&state, reinterpret_cast<const uint8_t*>(frame.constData()),
-                                 samples.data(), &length) != HI_VOICE_OK)
+        if (HI_VOICE_DecodeFrame(&state, reinterpret_cast<const uint8_t*>(frame.constData()), samples.data(),
+                                 &length) != HI_VOICE_OK)
             return Pcm();
         out.insert(out.end(), samples.begin(), samples.begin() + length);
     }

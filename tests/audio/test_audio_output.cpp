@@ -96,8 +96,8 @@ TEST(AudioVolume, SliderValuesGiveTheBufferVolumes)
     const struct {
         int slider;
         int32_t volume;
-    } cases[] = {{0, -10000}, {1, -2490}, {50, -1393}, {90, -354}, {99, -50}, {100, 0},
-                 {150, 0},    {65536, -10000}, {-1, 0}};
+    } cases[] = {{0, -10000}, {1, -2490}, {50, -1393},     {90, -354}, {99, -50},
+                 {100, 0},    {150, 0},   {65536, -10000}, {-1, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.slider);
         EXPECT_EQ(volumeFromSlider(c.slider), c.volume);

@@ -58,8 +58,9 @@ std::map<int16_t, int> frameOfSample()
     for (int code = 0; code < 256; ++code) {
         const QByteArray frame = numberedFrame(code, kBlockSamples);
         auto length = uint16_t(frame.size());
-        if (HI_VOICE_DecodeFrame(&state, reinterpret_cast<const uint8_t*>(frame.constData()),
-                                 samples.data(), &length) == HI_VOICE_OK && length > 0)
+        if (HI_VOICE_DecodeFrame(&state, reinterpret_cast<const uint8_t*>(frame.constData()), samples.data(),
+                                 &length) == HI_VOICE_OK &&
+            length > 0)
             table[samples[0]] = code;
     }
     return table;
@@ -118,8 +119,8 @@ protected:
             recording = testrec::openRecording(paths);
         } else {
             recording.day = std::make_unique<QDayVideo>(QDate(2026, 12, 14));
-            recording.recording = new QDiskVideo(recording.day.get(), false, true,
-                                                 QFileInfo(paths.value(0)).fileName());
+            recording.recording =
+                new QDiskVideo(recording.day.get(), false, true, QFileInfo(paths.value(0)).fileName());
             recording.recording->filePath = paths.value(0);
             recording.day->videos.append(recording.recording);
             ASSERT_TRUE(recording.recording->openReaders());
@@ -209,16 +210,15 @@ void AudioPlaybackTest::playsInOrder(int frameSamples)
     // Frames are first heard in the order of the recording, none left out on the way.
     ASSERT_GE(firstHeard.size(), 50u);
     for (size_t i = 1; i < firstHeard.size(); ++i)
-        ASSERT_EQ(firstHeard[i], firstHeard[i - 1] + 1) << "at frame " << i << ", played "
-                                                        << describeRuns(played);
+        ASSERT_EQ(firstHeard[i], firstHeard[i - 1] + 1)
+            << "at frame " << i << ", played " << describeRuns(played);
     // A frame is not cut short by the next one (a write behind the device would do that).
     size_t run = 0;
     size_t shortRuns = 0;
     for (size_t i = 1; i < played.size(); ++i) {
         ++run;
         if (played[i] != played[i - 1]) {
-            if (played[i - 1] >= 0 && played[i] == played[i - 1] + 1 &&
-                run < size_t(frameSamples))
+            if (played[i - 1] >= 0 && played[i] == played[i - 1] + 1 && run < size_t(frameSamples))
                 ++shortRuns;
             run = 0;
         }

@@ -31,7 +31,7 @@ testsupport::VexaRun runTool(const QStringList& arguments)
 uint32_t le32(const QByteArray& bytes, int at)
 {
     return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
-           uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+        uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
 }
 
 uint16_t le16(const QByteArray& bytes, int at)
@@ -52,9 +52,8 @@ bool readWav(const QString& path, Pcm* samples)
         return false;
     const uint32_t dataBytes = le32(bytes, 40);
     if (le32(bytes, 4) != 36 + dataBytes || dataBytes != uint32_t(bytes.size() - 44) ||
-        le32(bytes, 16) != 16 || le16(bytes, 20) != 1 || le16(bytes, 22) != 1 ||
-        le32(bytes, 24) != 8000 || le32(bytes, 28) != 16000 || le16(bytes, 32) != 2 ||
-        le16(bytes, 34) != 16)
+        le32(bytes, 16) != 16 || le16(bytes, 20) != 1 || le16(bytes, 22) != 1 || le32(bytes, 24) != 8000 ||
+        le32(bytes, 28) != 16000 || le16(bytes, 32) != 2 || le16(bytes, 34) != 16)
         return false;
     samples->clear();
     for (int i = 44; i + 1 < bytes.size(); i += 2)
@@ -87,8 +86,8 @@ struct CodecCase {
     const char* name;
     uint8_t audioType;  // as the recording's header stores it
     bool g726Setting;
-    int mode;           // the mode the player decodes that type with
-    double minSnrDb;    // what the codec keeps of a tone, less a few dB
+    int mode;         // the mode the player decodes that type with
+    double minSnrDb;  // what the codec keeps of a tone, less a few dB
 };
 
 const CodecCase kCodecCases[] = {
@@ -101,7 +100,7 @@ const CodecCase kCodecCases[] = {
     {"Dvi4ByG726Setting", 0, true, HI_VOICE_MODE_DVI4, 15},
 };
 
-class AudioToolCodecTest : public ::testing::TestWithParam<CodecCase> {};
+class AudioToolCodecTest : public ::testing::TestWithParam<CodecCase> { };
 
 }  // namespace
 

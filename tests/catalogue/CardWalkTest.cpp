@@ -74,19 +74,28 @@ struct NameCase {
 };
 
 const NameCase kNameCases[] = {
-    {"H264_20210315_103000_N0_01.264", 101, true, false, true, local(2021, 3, 15, 10, 30, 0), QDate(2021, 3, 15)},
+    {"H264_20210315_103000_N0_01.264", 101, true, false, true, local(2021, 3, 15, 10, 30, 0),
+     QDate(2021, 3, 15)},
     {"H264_20210315_103000_N0_01.264", 100, false, false, true, QDateTime(), QDate()},
-    {"H264_20210315_103000_N1_01.264", 5000, true, true, true, local(2021, 3, 15, 10, 30, 0), QDate(2021, 3, 15)},
-    {"h264_20210315_103000_N0_01.264", 200, true, false, true, local(2021, 3, 15, 10, 30, 0), QDate(2021, 3, 15)},
-    {"H265_20210315_103000_N0_01.265", 200, true, false, true, local(2021, 3, 15, 10, 30, 0), QDate(2021, 3, 15)},
-    {"QRWN_20210315_103000_N0_01.mp4", 200, true, false, true, local(2021, 3, 15, 10, 30, 0), QDate(2021, 3, 15)},
-    {"XXXX_20210315_103000_N0_01.DAT", 200, true, false, true, local(2021, 3, 15, 10, 30, 0), QDate(2021, 3, 15)},
-    {"XXXX_20210315_103000_N0_01.dat", 200, true, false, true, local(2021, 3, 15, 10, 30, 0), QDate(2021, 3, 15)},
+    {"H264_20210315_103000_N1_01.264", 5000, true, true, true, local(2021, 3, 15, 10, 30, 0),
+     QDate(2021, 3, 15)},
+    {"h264_20210315_103000_N0_01.264", 200, true, false, true, local(2021, 3, 15, 10, 30, 0),
+     QDate(2021, 3, 15)},
+    {"H265_20210315_103000_N0_01.265", 200, true, false, true, local(2021, 3, 15, 10, 30, 0),
+     QDate(2021, 3, 15)},
+    {"QRWN_20210315_103000_N0_01.mp4", 200, true, false, true, local(2021, 3, 15, 10, 30, 0),
+     QDate(2021, 3, 15)},
+    {"XXXX_20210315_103000_N0_01.DAT", 200, true, false, true, local(2021, 3, 15, 10, 30, 0),
+     QDate(2021, 3, 15)},
+    {"XXXX_20210315_103000_N0_01.dat", 200, true, false, true, local(2021, 3, 15, 10, 30, 0),
+     QDate(2021, 3, 15)},
     {"XXXX_20210315_103000_N0_01.mp4", 200, false, false, true, QDateTime(), QDate()},
     {"H264_20210315_103000_N0_01.26", 200, false, false, true, QDateTime(), QDate()},
     {"H264_20210315_103000_N0_01.2645", 200, false, false, true, QDateTime(), QDate()},
-    {"HAY_20210315_103000_N0_012.264", 200, true, false, false, local(2021, 3, 15, 10, 30, 0), QDate(2021, 3, 15)},
-    {"VVS_20210315_103000_N2_012.264", 200, true, true, false, local(2021, 3, 15, 10, 30, 0), QDate(2021, 3, 15)},
+    {"HAY_20210315_103000_N0_012.264", 200, true, false, false, local(2021, 3, 15, 10, 30, 0),
+     QDate(2021, 3, 15)},
+    {"VVS_20210315_103000_N2_012.264", 200, true, true, false, local(2021, 3, 15, 10, 30, 0),
+     QDate(2021, 3, 15)},
     {"HAY_00000000_103000_N0_012.264", 200, true, false, false, QDateTime(), QDate()},
     // Lower-case "hay" passes the name test but is read with the long-prefix positions.
     // Its own name fields still give the recording a start; the walk's invalid moment files it
@@ -96,8 +105,10 @@ const NameCase kNameCases[] = {
     {"H264_21000001_103000_N0_01.264", 200, false, false, true, QDateTime(), QDate()},
     {"H264_21000000_103000_N0_01.264", 200, true, false, true, QDateTime(), QDate()},
     {"H264_20210315_103061_N0_01.264", 200, true, false, true, QDateTime(), QDate()},
-    {"cam_a_b_c_20210315103000_x.tac", 200, true, false, true, local(2021, 3, 15, 10, 30, 0), QDate(2021, 3, 15)},
-    {"cam_a_b_c_20210315103000.tac", 200, true, false, true, local(2021, 3, 15, 10, 30, 0), QDate(2021, 3, 15)},
+    {"cam_a_b_c_20210315103000_x.tac", 200, true, false, true, local(2021, 3, 15, 10, 30, 0),
+     QDate(2021, 3, 15)},
+    {"cam_a_b_c_20210315103000.tac", 200, true, false, true, local(2021, 3, 15, 10, 30, 0),
+     QDate(2021, 3, 15)},
     {"cam_a_b_20210315103000.tac", 200, false, false, true, QDateTime(), QDate()},
     {"cam_a_b_c_00000000103000.tac", 200, false, false, true, QDateTime(), QDate()},
 };
@@ -166,7 +177,8 @@ TEST_F(WalkFixture, GroupsFilesIntoDaysAndRecordings)
     const QDiskVideo* set = days.at(0)->videos.at(0);
     EXPECT_TRUE(set->multiFile);
     EXPECT_EQ(set->start, local(2021, 3, 15, 10, 30, 0));
-    EXPECT_EQ(set->filePaths, (QStringList{at("a/H264_20210315_103000_N2_02.264"), at("b/H264_20210315_103000_N1_01.264")}))
+    EXPECT_EQ(set->filePaths,
+              (QStringList{at("a/H264_20210315_103000_N2_02.264"), at("b/H264_20210315_103000_N1_01.264")}))
         << "members are kept sorted by path";
     EXPECT_EQ(set->day, days.at(0));
     EXPECT_EQ(days.at(0)->videos.at(1)->filePath, at("c/H264_20210315_110000_N0_01.264"));
@@ -252,7 +264,8 @@ TEST_F(WalkFixture, LinkedFoldersAreNotFollowed)
     ASSERT_TRUE(QFile::link(at("card"), at("card/loop")));
     ASSERT_TRUE(QFile::link(dir.path(), at("card/up")));
     ASSERT_TRUE(QFile::link(at("outside"), at("card/elsewhere")));
-    ASSERT_TRUE(QFile::link(at("card/H264_20210315_100000_N0_01.264"), at("card/link_H264_20210315_120000_N0_01.264")));
+    ASSERT_TRUE(QFile::link(at("card/H264_20210315_100000_N0_01.264"),
+                            at("card/link_H264_20210315_120000_N0_01.264")));
     CardWalk w(allTimeIn(at("card")), &days);
     ASSERT_TRUE(w.run());
     QStringList found;
@@ -280,7 +293,8 @@ TEST_F(WalkFixture, UnreadableFolderIsSkipped)
     file("open/H264_20210315_110000_N0_01.264");
     ASSERT_TRUE(QFile::setPermissions(at("locked"), QFileDevice::Permissions()));
     const bool ok = walkAll();
-    QFile::setPermissions(at("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(at("locked"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_TRUE(ok);
     ASSERT_EQ(allVideos(days).size(), 1);
     EXPECT_EQ(allVideos(days).first()->filePath, at("open/H264_20210315_110000_N0_01.264"));
@@ -322,7 +336,8 @@ TEST_F(WalkFixture, FoldersBeyondTheLongestPathAreSkipped)
 TEST_F(WalkFixture, FolderNamesThatAreNotUtf8AreWalkedAndOpened)
 {
     useByteExactFileNames();
-    const QByteArray gbk("20261202_\xBE\xA9" "A");  // "京A" in GBK
+    const QByteArray gbk("20261202_\xBE\xA9"
+                         "A");  // "京A" in GBK
     const QString gbkFolder = QFile::decodeName(gbk);
     const QStringList folders{"20261201", gbkFolder, "20261203"};
     for (int i = 0; i < folders.size(); ++i) {
@@ -339,7 +354,9 @@ TEST_F(WalkFixture, FolderNamesThatAreNotUtf8AreWalkedAndOpened)
               QFile::encodeName(dir.path()) + '/' + gbk + "/H264_20261202_083000_N0_01.264");
     ASSERT_TRUE(readFileInfo(middle)) << "the file under the folder opens";
     EXPECT_GE(middle->durationSeconds, 3);
-    EXPECT_TRUE(readableFileName(middle->filePath).contains(QString::fromUtf8("/20261202_\xE4\xBA\xAC" "A/")));
+    EXPECT_TRUE(readableFileName(middle->filePath)
+                    .contains(QString::fromUtf8("/20261202_\xE4\xBA\xAC"
+                                                "A/")));
 }
 
 // A folder that vanishes (or cannot be read) between the listing of its parent and its own walk
@@ -350,15 +367,18 @@ TEST_F(WalkFixture, FolderThatVanishesIsSkippedAlone)
     file("b/H264_20210315_100000_N0_01.264");
     file("c/H264_20210315_110000_N0_01.264");
     CardWalk w(allTimeIn(dir.path()), &days);
-    w.setPathListener([&](const QString& path) {
-        if (path == at("b"))
-            QDir(at("b")).removeRecursively();
-    }, 0);
+    w.setPathListener(
+        [&](const QString& path) {
+            if (path == at("b"))
+                QDir(at("b")).removeRecursively();
+        },
+        0);
     EXPECT_TRUE(w.run());
     QStringList found;
     for (QDiskVideo* v : allVideos(days))
         found << v->filePath;
-    EXPECT_EQ(found, (QStringList{at("a/H264_20210315_090000_N0_01.264"), at("c/H264_20210315_110000_N0_01.264")}));
+    EXPECT_EQ(found,
+              (QStringList{at("a/H264_20210315_090000_N0_01.264"), at("c/H264_20210315_110000_N0_01.264")}));
     EXPECT_EQ(w.skippedFolders(), QStringList{at("b")});
 }
 
@@ -419,10 +439,12 @@ TEST_F(WalkFixture, StopKeepsWhatWasFound)
         file(QString::asprintf("H264_20210315_1000%02d_N0_01.264", i));
     CardWalk w(allTimeIn(dir.path()), &days);
     int reports = 0;
-    w.setPathListener([&](const QString&) {
-        if (++reports == 5)
-            w.requestStop();
-    }, 0);
+    w.setPathListener(
+        [&](const QString&) {
+            if (++reports == 5)
+                w.requestStop();
+        },
+        0);
     EXPECT_TRUE(w.run());
     EXPECT_TRUE(w.finished());
     EXPECT_TRUE(w.stopRequested());
@@ -441,8 +463,9 @@ TEST_F(WalkFixture, ReportsPathsNoMoreOftenThanAsked)
         w.setPathListener([&](const QString& p) { everyPath << p; }, 0);
         ASSERT_TRUE(w.run());
     }
-    EXPECT_EQ(everyPath, (QStringList{at("a"), at("a/H264_20210315_100000_N0_01.264"),
-                                      at("H264_20210315_110000_N0_01.264"), at("readme.txt")}));
+    EXPECT_EQ(everyPath,
+              (QStringList{at("a"), at("a/H264_20210315_100000_N0_01.264"),
+                           at("H264_20210315_110000_N0_01.264"), at("readme.txt")}));
     deleteDays(days);
 
     int throttled = 0;
@@ -453,4 +476,4 @@ TEST_F(WalkFixture, ReportsPathsNoMoreOftenThanAsked)
     EXPECT_EQ(allVideos(days).size(), 2);
 }
 
-} // namespace
+}  // namespace

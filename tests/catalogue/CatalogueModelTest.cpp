@@ -67,7 +67,8 @@ TEST(QDiskVideoTest, FormatsTimesAndDurations)
     const struct {
         int seconds;
         const char* text;
-    } durations[] = {{3725, "1:02:05"}, {0, "0:00:00"}, {90000, "25:00:00"}, {59, "0:00:59"}, {3600, "1:00:00"}};
+    } durations[] = {
+        {3725, "1:02:05"}, {0, "0:00:00"}, {90000, "25:00:00"}, {59, "0:00:59"}, {3600, "1:00:00"}};
     for (const auto& d : durations) {
         video.durationSeconds = d.seconds;
         EXPECT_EQ(video.durationText(), QString::fromLatin1(d.text)) << d.seconds;
@@ -87,11 +88,11 @@ struct AlarmCase {
 TEST(QDiskVideoTest, DecidesAlarmByLayoutCodeAndRecords)
 {
     const AlarmCase cases[] = {
-        {true, true, "05", 0, true},    {true, true, "01", 0, true},   {true, true, "09", 0, true},
-        {true, true, "00", 0, false},   {true, true, "10", 0, false},  {true, true, "13", 0, false},
-        {true, true, "1A", 0, false},   {true, true, "0A", 0, false},  {true, true, "", 0, false},
-        {true, false, "05", 0, false},  {false, true, "05", 0, false}, {false, true, "00", 1, true},
-        {false, true, "", 3, true},     {false, false, "05", 3, false},
+        {true, true, "05", 0, true},   {true, true, "01", 0, true},    {true, true, "09", 0, true},
+        {true, true, "00", 0, false},  {true, true, "10", 0, false},   {true, true, "13", 0, false},
+        {true, true, "1A", 0, false},  {true, true, "0A", 0, false},   {true, true, "", 0, false},
+        {true, false, "05", 0, false}, {false, true, "05", 0, false},  {false, true, "00", 1, true},
+        {false, true, "", 3, true},    {false, false, "05", 3, false},
     };
     for (const AlarmCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.multiFile << c.alarmCapable << c.code << c.alarmRecords);
@@ -211,7 +212,8 @@ TEST_F(ReadersFixture, SingleFileOpensOneReaderPerChannel)
     EXPECT_EQ(video->readers, before) << "a second call opens nothing";
 
     EXPECT_EQ(day.seekTo(10 * 3600 + 2), video);
-    EXPECT_EQ(day.frameRate(0), 0) << "the day's channel count of a single file is known only from its information";
+    EXPECT_EQ(day.frameRate(0), 0)
+        << "the day's channel count of a single file is known only from its information";
     video->channels = 4;
     EXPECT_EQ(day.frameRate(0), 5);
     EXPECT_EQ(day.videoWidth(3), 352);
@@ -252,4 +254,4 @@ TEST_F(ReadersFixture, UnreadableRecordingOpensNothing)
     EXPECT_FALSE(video.openReaders());
 }
 
-} // namespace
+}  // namespace

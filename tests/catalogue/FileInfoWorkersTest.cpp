@@ -1,7 +1,7 @@
 // The file-information pass and its workers: lengths, channels and alarm records read from real
 // recordings, fix files, the repair of a damaged index, and results dropped by a stop.
-#include "catalogue/FileInfoPass.h"
 #include "catalogue/FileInfoWorkers.h"
+#include "catalogue/FileInfoPass.h"
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
 #include "reader/QFileReader.h"
@@ -33,7 +33,8 @@ public:
     void TearDown() override { app.reset(); }
     std::unique_ptr<QCoreApplication> app;
 };
-const testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+const testing::Environment* const kEnvironment =
+    testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
 
 // Waits (without a deadline that a slow machine could miss) until the spy has count signals.
 bool waitForSignals(QSignalSpy& spy, int count)
@@ -108,7 +109,8 @@ TEST_F(WorkersFixture, ReportsEveryRecordingOnceWithItsInformation)
 TEST_F(WorkersFixture, UnreadableRecordingIsReportedAsFixFile)
 {
     QDiskVideo* good = addSingle(0, 5);
-    QDiskVideo* broken = new QDiskVideo(day.get(), false, true, QStringLiteral("H264_20210315_110000_N0_01.264"));
+    QDiskVideo* broken =
+        new QDiskVideo(day.get(), false, true, QStringLiteral("H264_20210315_110000_N0_01.264"));
     broken->filePath = dir.path() + QStringLiteral("/missing.264");
     day->videos.append(broken);
     QSignalSpy updated(&workers, &FileInfoWorkers::eventUpdateFileInfo);
@@ -203,8 +205,10 @@ TEST_F(WorkersFixture, ARepairThatFailsSaysWhyAndCreatesNoFile)
     workers.stopWorkers();
     ASSERT_EQ(failed.count(), 1);
     EXPECT_EQ(failed.at(0).at(0).value<QDiskVideo*>(), damaged);
-    EXPECT_EQ(failed.at(0).at(1).toString().toStdString(),
-              (QDir::toNativeSeparators(damaged->filePath) + ": cannot open for writing: No such file or directory").toStdString());
+    EXPECT_EQ(
+        failed.at(0).at(1).toString().toStdString(),
+        (QDir::toNativeSeparators(damaged->filePath) + ": cannot open for writing: No such file or directory")
+            .toStdString());
     EXPECT_FALSE(QFile::exists(damaged->filePath)) << "the repair created the missing file";
     EXPECT_TRUE(isFixFile(damaged));
 }
@@ -252,4 +256,4 @@ TEST_F(WorkersFixture, IdleWorkersStopAndStartAgain)
     EXPECT_TRUE(workers.queueRepair(v)) << "queued again once the queue was emptied";
 }
 
-} // namespace
+}  // namespace

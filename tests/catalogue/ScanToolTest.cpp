@@ -114,7 +114,8 @@ TEST_F(ScanFixture, InfoAddsLengthChannelsAndAlarms)
 
 TEST_F(ScanFixture, DateAndWindowFilter)
 {
-    const ScanRun run = runScan({"--date", "2021-03-15", "--from", "10:00:00", "--to", "10:29:59", dir.path()});
+    const ScanRun run =
+        runScan({"--date", "2021-03-15", "--from", "10:00:00", "--to", "10:29:59", dir.path()});
     ASSERT_EQ(run.exitCode, 0);
     const QJsonArray days = run.json.value(QStringLiteral("days")).toArray();
     ASSERT_EQ(days.size(), 1);
@@ -151,7 +152,10 @@ TEST_F(ScanFixture, RefusesBadArgumentsAndMissingFolders)
 TEST(ScanTool, FolderNamesThatAreNotUtf8)
 {
     QTemporaryDir dir;
-    const QByteArray folders[] = {"20261201", "20261202_\xBE\xA9" "A", "20261203"};
+    const QByteArray folders[] = {"20261201",
+                                  "20261202_\xBE\xA9"
+                                  "A",
+                                  "20261203"};
     for (int i = 0; i < 3; ++i) {
         const QByteArray folder = QFile::encodeName(dir.path()) + '/' + folders[i];
         ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
@@ -165,10 +169,13 @@ TEST(ScanTool, FolderNamesThatAreNotUtf8)
     ASSERT_EQ(run.exitCode, 0);
     const QJsonArray days = run.json.value(QStringLiteral("days")).toArray();
     ASSERT_EQ(days.size(), 3);
-    const QJsonObject middle = days.at(1).toObject().value(QStringLiteral("recordings")).toArray().at(0).toObject();
+    const QJsonObject middle =
+        days.at(1).toObject().value(QStringLiteral("recordings")).toArray().at(0).toObject();
     EXPECT_GE(middle.value(QStringLiteral("duration")).toInt(), 3) << "the file under the folder opens";
     EXPECT_EQ(strings(middle.value(QStringLiteral("files"))),
-              QStringList{dir.path() + QString::fromUtf8("/20261202_\xE4\xBA\xAC" "A/H264_20261202_083000_N0_01.264")});
+              QStringList{dir.path() +
+                          QString::fromUtf8("/20261202_\xE4\xBA\xAC"
+                                            "A/H264_20261202_083000_N0_01.264")});
 }
 
-} // namespace
+}  // namespace

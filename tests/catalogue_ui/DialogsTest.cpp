@@ -6,9 +6,9 @@
 #include "catalogue/ui/QDlgImport.h"
 #include "catalogue/ui/QDlgWait.h"
 #include "platform/CardLocation.h"
+#include "support/FolderPickerAnswer.h"
 #include "support/TestCard.h"
 #include "tests/catalogue_ui/GuiEnvironment.h"
-#include "support/FolderPickerAnswer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -90,8 +90,9 @@ TEST_F(ImportFixture, AllTimeGreysTheDateAndTheTimesItIgnores)
 {
     QTest::mouseClick(allTime, Qt::LeftButton);
     EXPECT_TRUE(allTime->isChecked());
-    for (QWidget* field : std::initializer_list<QWidget*>{date, start, stop, child<QLabel>(*dialog, "lblStartTime"),
-                                                          child<QLabel>(*dialog, "lblStopTime")})
+    for (QWidget* field :
+         std::initializer_list<QWidget*>{date, start, stop, child<QLabel>(*dialog, "lblStartTime"),
+                                         child<QLabel>(*dialog, "lblStopTime")})
         EXPECT_FALSE(field->isEnabled()) << field->objectName().toStdString();
     start->setTime(QTime(8, 0, 0));
     locate->setText(card.path());
@@ -209,7 +210,8 @@ protected:
     SearchCondition card(int files)
     {
         for (int i = 0; i < files; ++i) {
-            const QString name = QString::asprintf("d%d/H264_20210315_10%02d%02d_N0_01.264", i % 3, i / 60, i % 60);
+            const QString name =
+                QString::asprintf("d%d/H264_20210315_10%02d%02d_N0_01.264", i % 3, i / 60, i % 60);
             EXPECT_TRUE(testcard::writeFile(dir.path(), name, 200));
         }
         SearchCondition c;
@@ -236,7 +238,8 @@ TEST_F(WaitFixture, SearchesTheCardAndClosesByItself)
     ASSERT_EQ(days.size(), 1);
     EXPECT_EQ(days.first()->videos.size(), 30);
     EXPECT_EQ(dialog.findDay(QDate(2021, 3, 15)), days.first());
-    QDiskVideo* found = dialog.findVideoByStart(QDateTime(QDate(2021, 3, 15), QTime(10, 0, 5), Qt::LocalTime));
+    QDiskVideo* found =
+        dialog.findVideoByStart(QDateTime(QDate(2021, 3, 15), QTime(10, 0, 5), Qt::LocalTime));
     ASSERT_NE(found, nullptr);
     EXPECT_TRUE(found->filePath.endsWith(QStringLiteral("/d2/H264_20210315_100005_N0_01.264")));
 }
@@ -246,7 +249,8 @@ TEST_F(WaitFixture, ShowsThePathItIsGiven)
     SearchCondition condition = card(0);
     QDlgWait dialog(&condition, &days);
     dialog.onEvent_UpdateFileInfo(QStringLiteral("/card/d1/H264_20210315_100000_N0_01.264"));
-    EXPECT_EQ(child<QLabel>(dialog, "valProgress")->text(), QStringLiteral("/card/d1/H264_20210315_100000_N0_01.264"));
+    EXPECT_EQ(child<QLabel>(dialog, "valProgress")->text(),
+              QStringLiteral("/card/d1/H264_20210315_100000_N0_01.264"));
 }
 
 TEST_F(WaitFixture, CancelStopsTheSearchAndKeepsWhatWasFound)
@@ -281,4 +285,4 @@ TEST_F(WaitFixture, MissingFolderClosesTheDialogWithNothingFound)
     EXPECT_TRUE(days.isEmpty());
 }
 
-} // namespace
+}  // namespace

@@ -147,7 +147,8 @@ TEST_F(VideoListFixture, RowsShowNumberTimeLengthAndKind)
     EXPECT_EQ(fileTime->endLabel()->text(), QStringLiteral("10:30:00"));
     EXPECT_EQ(list.timeItemAt(1)->channelLabel()->text(), QStringLiteral("CH:4"));
     EXPECT_GE(list.columnWidth(1), fileTime->neededWidth());
-    EXPECT_GT(fileTime->neededWidth(), QFontMetrics(fileTime->startLabel()->font()).horizontalAdvance("10:30:00") * 2);
+    EXPECT_GT(fileTime->neededWidth(),
+              QFontMetrics(fileTime->startLabel()->font()).horizontalAdvance("10:30:00") * 2);
 
     list.selectRow(1);
     EXPECT_EQ(list.currentVideoRow(), 1);
@@ -175,7 +176,11 @@ TEST_F(VideoListFixture, RefreshShowsNewInformationKindAlarmRecordsAndDamage)
     const struct {
         int record;
         const char* shown;
-    } records[] = {{0, "00:00:02\nType 1"}, {1, "10:30:15\nType 4"}, {2, "--:--:--\nType 2"}, {-1, "Alarm"}, {7, "Alarm"}};
+    } records[] = {{0, "00:00:02\nType 1"},
+                   {1, "10:30:15\nType 4"},
+                   {2, "--:--:--\nType 2"},
+                   {-1, "Alarm"},
+                   {7, "Alarm"}};
     for (const auto& c : records) {
         const int row = list.addVideo(file, c.record);
         EXPECT_EQ(list.alarmIndexAt(row), c.record);
@@ -351,4 +356,4 @@ TEST_F(SliderFixture, HoverWithoutAButtonChangesNothingAndAClickReportsOnce)
     EXPECT_EQ(spy.count(), 1);
 }
 
-} // namespace
+}  // namespace

@@ -97,25 +97,57 @@ TEST_F(AviWriterTest, VideoOnlyHeaderBlockHoldsEveryFieldOfTheTable)
     const AviBytes f(path("video.avi"));
     // 2048 + (8+100) + (8+52) + (8+20) = 2244 before idx1; idx1 holds 3 entries of 16 bytes.
     ASSERT_EQ(f.d.size(), 2244 + 8 + 48);
-    const struct { int at; uint32_t value; } fields[] = {
-        {4, 2300 - 8}, {16, 200}, {28, 56}, {32, 40000}, {36, 10000000}, {40, 0}, {44, 0x10010},
-        {48, 3}, {52, 0}, {56, 1}, {60, 0}, {64, 352}, {68, 288}, {92, 124}, {104, 64},
-        {128, 40000}, {132, 1000000}, {136, 0}, {140, 3}, {144, 0}, {148, 0xFFFFFFFF}, {152, 0},
-        {176, 40}, {180, 40}, {184, 352}, {188, 288}, {200, 352 * 288}, {224, 1808},
+    const struct {
+        int at;
+        uint32_t value;
+    } fields[] = {
+        {4, 2300 - 8},
+        {16, 200},
+        {28, 56},
+        {32, 40000},
+        {36, 10000000},
+        {40, 0},
+        {44, 0x10010},
+        {48, 3},
+        {52, 0},
+        {56, 1},
+        {60, 0},
+        {64, 352},
+        {68, 288},
+        {92, 124},
+        {104, 64},
+        {128, 40000},
+        {132, 1000000},
+        {136, 0},
+        {140, 3},
+        {144, 0},
+        {148, 0xFFFFFFFF},
+        {152, 0},
+        {176, 40},
+        {180, 40},
+        {184, 352},
+        {188, 288},
+        {200, 352 * 288},
+        {224, 1808},
         {2040, 2244 - 2044},
     };
     for (const auto& field : fields)
         EXPECT_EQ(f.u32(field.at), field.value) << "offset " << field.at;
-    const struct { int at; const char* code; } codes[] = {
-        {0, "RIFF"}, {8, "AVI "}, {12, "LIST"}, {20, "hdrl"}, {24, "avih"}, {88, "LIST"},
-        {96, "strl"}, {100, "strh"}, {108, "vids"}, {112, "H264"}, {172, "strf"}, {196, "H264"},
+    const struct {
+        int at;
+        const char* code;
+    } codes[] = {
+        {0, "RIFF"},   {8, "AVI "},    {12, "LIST"},   {20, "hdrl"},   {24, "avih"},   {88, "LIST"},
+        {96, "strl"},  {100, "strh"},  {108, "vids"},  {112, "H264"},  {172, "strf"},  {196, "H264"},
         {220, "JUNK"}, {2036, "LIST"}, {2044, "movi"}, {2048, "00db"}, {2244, "idx1"},
     };
     for (const auto& code : codes)
         EXPECT_EQ(f.code(code.at), QByteArray(code.code)) << "offset " << code.at;
     EXPECT_EQ(f.u16(192), 1);
     EXPECT_EQ(f.u16(194), 24);
-    const struct { int at, count; } zeros[] = {{72, 16}, {116, 12}, {156, 16}, {204, 16}, {228, 1808}};
+    const struct {
+        int at, count;
+    } zeros[] = {{72, 16}, {116, 12}, {156, 16}, {204, 16}, {228, 1808}};
     for (const auto& z : zeros)
         EXPECT_TRUE(f.zero(z.at, z.count)) << "offset " << z.at;
 }
@@ -131,10 +163,13 @@ TEST_F(AviWriterTest, VoiceAddsTheSecondStreamList)
     ASSERT_EQ(closeAviOutput(out.get()), 0);
     out.reset();
     const AviBytes f(path("voice.avi"));
-    const struct { int at; uint32_t value; } fields[] = {
-        {16, 308}, {32, 80000}, {56, 2}, {128, 80000}, {140, 1}, {224, 100}, {236, 64},
-        {260, 2}, {264, 16000}, {268, 0}, {272, 320}, {276, 0}, {280, 0xFFFFFFFF}, {284, 2},
-        {308, 16}, {316, 8000}, {320, 16000}, {332, 1700},
+    const struct {
+        int at;
+        uint32_t value;
+    } fields[] = {
+        {16, 308},         {32, 80000}, {56, 2},      {128, 80000}, {140, 1},     {224, 100},
+        {236, 64},         {260, 2},    {264, 16000}, {268, 0},     {272, 320},   {276, 0},
+        {280, 0xFFFFFFFF}, {284, 2},    {308, 16},    {316, 8000},  {320, 16000}, {332, 1700},
     };
     for (const auto& field : fields)
         EXPECT_EQ(f.u32(field.at), field.value) << "offset " << field.at;
@@ -187,12 +222,13 @@ TEST_F(AviWriterTest, AnExportWithoutFramesIsAValidEmptyFile)
     ASSERT_EQ(f.d.size(), 2048 + 8);
     EXPECT_EQ(f.code(2048), "idx1");
     EXPECT_EQ(f.u32(2052), 0u);
-    EXPECT_EQ(f.u32(32), 0u);    // frame rate 0: no time per frame
+    EXPECT_EQ(f.u32(32), 0u);  // frame rate 0: no time per frame
     EXPECT_EQ(f.u32(48), 0u);
     EXPECT_EQ(f.u32(56), 1u);    // no voice written: one stream
     EXPECT_EQ(f.u32(2040), 4u);  // the movie list holds only its type
     QProcess probe;
-    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), path("empty.avi")});
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), path("empty.avi")});
     ASSERT_TRUE(probe.waitForFinished(60000));
     EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
 }
@@ -204,16 +240,18 @@ TEST_F(AviWriterTest, AFileThatCannotBeCreatedGivesNoOutput)
 
 TEST_F(AviWriterTest, TimePerFrameRoundsToWholeMicroseconds)
 {
-    const struct { double rate; uint32_t micros; } cases[] = {
-        {25, 40000}, {30, 33333}, {12, 83333}, {29.97, 33367}, {0.0005, 0}, {0, 0}};
+    const struct {
+        double rate;
+        uint32_t micros;
+    } cases[] = {{25, 40000}, {30, 33333}, {12, 83333}, {29.97, 33367}, {0.0005, 0}, {0, 0}};
     for (const auto& c : cases) {
         AviOutput out;
         out.frameRate = c.rate;
         std::memcpy(out.compressor, "HEVC", 5);
         uint8_t block[kAviHeaderBlockSize];
         buildAviHeader(out, kAviHeaderBlockSize, kAviHeaderBlockSize + 8, true, block);
-        const uint32_t micros = uint32_t(block[32]) | uint32_t(block[33]) << 8 |
-                                uint32_t(block[34]) << 16 | uint32_t(block[35]) << 24;
+        const uint32_t micros = uint32_t(block[32]) | uint32_t(block[33]) << 8 | uint32_t(block[34]) << 16 |
+            uint32_t(block[35]) << 24;
         EXPECT_EQ(micros, c.micros) << c.rate;
     }
 }
@@ -311,12 +349,12 @@ TEST(MediaClockTest, KeepsRealGapsAndContinuesOverBreaks)
     const std::vector<Step> steps = {
         {t, false, 0},
         {t + 40, false, 40},
-        {t + 2040, false, 2040},                 // two seconds missing: kept
-        {t + 2000, false, 2080},                 // backwards: one frame on
-        {t + 2000 + 600000, false, 2120},        // ten minutes ahead: one frame on
-        {t + 900000, true, 2160},                // another recording: one frame on
+        {t + 2040, false, 2040},           // two seconds missing: kept
+        {t + 2000, false, 2080},           // backwards: one frame on
+        {t + 2000 + 600000, false, 2120},  // ten minutes ahead: one frame on
+        {t + 900000, true, 2160},          // another recording: one frame on
         {t + 900040, false, 2200},
-        {0, false, 2240},                        // a broken timestamp
+        {0, false, 2240},  // a broken timestamp
     };
     MediaClock clock(40);
     for (const Step& s : steps) {
@@ -328,4 +366,4 @@ TEST(MediaClockTest, KeepsRealGapsAndContinuesOverBreaks)
     EXPECT_EQ(clock.audioTime(~0ull), 2240 + MediaClock::kMaxGapMs);
 }
 
-} // namespace
+}  // namespace

@@ -141,7 +141,8 @@ TEST_F(ConvertDialogTest, TextsComeFromTheLanguageFile)
         const char* title;
         const char* start;
         const char* format;
-    } languages[] = {{"rus.lng", "Экспорт в AVI", "Начать", "Формат"}, {"chs.lng", "转换为AVI", "开始", "格式"}};
+    } languages[] = {{"rus.lng", "Экспорт в AVI", "Начать", "Формат"},
+                     {"chs.lng", "转换为AVI", "开始", "格式"}};
     for (const auto& l : languages) {
         ASSERT_TRUE(QUiLanguage::instance()->load(QStringLiteral(VEXA_SOURCE_DIR "/Language/") + l.file));
         QDlgConvert translated(opened.day.get());
@@ -231,8 +232,9 @@ TEST_F(ConvertDialogTest, ARangeWithNoPictureShowsEveryRowFailedAndLeavesNoFile)
     for (int row = 0; row < kChannels; ++row) {
         EXPECT_EQ(bar(row)->text(), QStringLiteral("Failed")) << row;
         EXPECT_EQ(files()->progressItemAt(row)->toolTip(),
-                  QStringLiteral("nothing to export: no picture of channel %1 between 08:40:00 and 08:41:00 could be "
-                                 "read")
+                  QStringLiteral(
+                      "nothing to export: no picture of channel %1 between 08:40:00 and 08:41:00 could be "
+                      "read")
                       .arg(row + 1));
     }
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty());
@@ -270,7 +272,8 @@ TEST_F(ConvertDialogTest, AContinuedFileShowsItsLastPartInTheRow)
     EXPECT_GE(parts, 2);
     int frames = 0;
     for (int part = 1; part <= parts; ++part) {
-        const QString path = AviChannelWriter::partPathOf(QDir(out.path()).filePath("20261214_083000_CH1.AVI"), part);
+        const QString path =
+            AviChannelWriter::partPathOf(QDir(out.path()).filePath("20261214_083000_CH1.AVI"), part);
         const exporttest::Probe p = exporttest::probe(path);
         ASSERT_TRUE(p.ok) << path.toStdString();
         frames += p.videoFrames;
@@ -279,7 +282,7 @@ TEST_F(ConvertDialogTest, AContinuedFileShowsItsLastPartInTheRow)
     EXPECT_EQ(frames, 60 * kFps + 1);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -30,8 +30,8 @@
 
 namespace {
 
-using samplegen::RecordingPlan;
 using recwriter::Version;
+using samplegen::RecordingPlan;
 
 constexpr int kWidth = 176;
 constexpr int kHeight = 144;
@@ -119,9 +119,9 @@ struct ExportCase {
     QTime from, to;
     int channels;
     const char* codec;
-    int frames;           // per channel
-    double seekTo;        // seconds into the file
-    int stampSecond;      // the second of its recording that the picture there shows
+    int frames;       // per channel
+    double seekTo;    // seconds into the file
+    int stampSecond;  // the second of its recording that the picture there shows
 };
 
 const ExportCase kCases[] = {
@@ -133,7 +133,7 @@ const ExportCase kCases[] = {
     {"EightChannels", kEightDay, QTime(10, 0, 0), QTime(10, 0, 4), 8, "h264", 41, 2.55, 2},
 };
 
-class ExportDayTest : public ::testing::TestWithParam<std::tuple<ExportCase, ExportFormat>> {};
+class ExportDayTest : public ::testing::TestWithParam<std::tuple<ExportCase, ExportFormat>> { };
 
 TEST_P(ExportDayTest, EveryFilePlaysDecodesAndSeeks)
 {
@@ -141,9 +141,10 @@ TEST_P(ExportDayTest, EveryFilePlaysDecodesAndSeeks)
     const ExportCase& c = std::get<0>(GetParam());
     const ExportFormat format = std::get<1>(GetParam());
     QTemporaryDir out;
-    const testsupport::VexaRun r = vexaExport({"--day", c.day.toString("yyyy-MM-dd"), "--from", c.from.toString("hh:mm:ss"),
-                              "--to", c.to.toString("hh:mm:ss"), "--format",
-                              format == ExportFormat::Mp4 ? "mp4" : "avi", card().dir.path(), out.path()});
+    const testsupport::VexaRun r =
+        vexaExport({"--day", c.day.toString("yyyy-MM-dd"), "--from", c.from.toString("hh:mm:ss"), "--to",
+                    c.to.toString("hh:mm:ss"), "--format", format == ExportFormat::Mp4 ? "mp4" : "avi",
+                    card().dir.path(), out.path()});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const int start = secondOfDay(c.from.hour(), c.from.minute(), c.from.second());
     for (int channel = 1; channel <= c.channels; ++channel) {
@@ -161,7 +162,8 @@ TEST_P(ExportDayTest, EveryFilePlaysDecodesAndSeeks)
         EXPECT_EQ(exporttest::decodeErrors(path), QString());
         samplegen::PatternStamp stamp;
         QString error;
-        ASSERT_TRUE(exporttest::stampAt(path, c.seekTo, kWidth, kHeight, &stamp, &error)) << error.toStdString();
+        ASSERT_TRUE(exporttest::stampAt(path, c.seekTo, kWidth, kHeight, &stamp, &error))
+            << error.toStdString();
         EXPECT_EQ(stamp.second, c.stampSecond);
         EXPECT_NEAR(stamp.frame, 6, 1);
     }
@@ -172,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(SampleDays, ExportDayTest,
                                             ::testing::Values(ExportFormat::Avi, ExportFormat::Mp4)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) == ExportFormat::Mp4 ? "Mp4" : "Avi");
+                                 (std::get<1>(info.param) == ExportFormat::Mp4 ? "Mp4" : "Avi");
                          });
 
 TEST(ExportRefusalTest, RefusesWithAReason)
@@ -187,23 +189,29 @@ TEST(ExportRefusalTest, RefusesWithAReason)
         QStringList arguments;
         const char* reason;
     } cases[] = {
-        {{"--day", "2026-11-30", "--from", "10:00:00", "--to", "10:00:05", cardPath, out.path()}, "no recordings"},
-        {{"--day", "2026-12-12", "--from", "10:00:05", "--to", "10:00:01", cardPath, out.path()}, "before it starts"},
-        {{"--day", "2026-12-12", "--from", "10:00:00", "--to", "10:00:05", cardPath, out.filePath("not-a-folder")},
+        {{"--day", "2026-11-30", "--from", "10:00:00", "--to", "10:00:05", cardPath, out.path()},
+         "no recordings"},
+        {{"--day", "2026-12-12", "--from", "10:00:05", "--to", "10:00:01", cardPath, out.path()},
+         "before it starts"},
+        {{"--day", "2026-12-12", "--from", "10:00:00", "--to", "10:00:05", cardPath,
+          out.filePath("not-a-folder")},
          "cannot be written"},
         {{"--day", "2026-12-12", "--from", "10:00:00", "--to", "10:00:05", cardPath, out.filePath("missing")},
          "cannot be written"},
-        {{"--day", "2026-12-12", "--from", "10:00:00", "--to", "10:00:05", "--channels", "5", cardPath, out.path()},
+        {{"--day", "2026-12-12", "--from", "10:00:00", "--to", "10:00:05", "--channels", "5", cardPath,
+          out.path()},
          "does not exist"},
-        {{"--day", "2026-12-12", "--from", "10:00:00", "--to", "10:00:05", "--format", "mkv", cardPath, out.path()},
+        {{"--day", "2026-12-12", "--from", "10:00:00", "--to", "10:00:05", "--format", "mkv", cardPath,
+          out.path()},
          "usage"},
         // 10:00:07 to 10:00:11 lies in the noise recording alone: no channel gets a picture, and
         // none leaves a file behind.
         {{"--day", "2026-12-15", "--from", "10:00:07", "--to", "10:00:11", cardPath, out.path()},
          "nothing was exported"},
-        {{"--day", "2026-12-15", "--from", "10:00:07", "--to", "10:00:11", "--channels", "2", "--format", "mp4",
-          cardPath, out.path()},
-         "channel 2: failed: nothing to export: no picture of channel 2 between 10:00:07 and 10:00:11 could be read"},
+        {{"--day", "2026-12-15", "--from", "10:00:07", "--to", "10:00:11", "--channels", "2", "--format",
+          "mp4", cardPath, out.path()},
+         "channel 2: failed: nothing to export: no picture of channel 2 between 10:00:07 and 10:00:11 could "
+         "be read"},
     };
     for (const auto& c : cases) {
         const testsupport::VexaRun r = vexaExport(c.arguments);
@@ -220,14 +228,16 @@ TEST(ExportRobustnessTest, BrokenRecordingsAreLeftOutWithAMessage)
     ASSERT_TRUE(card().error.isEmpty()) << card().error.toStdString();
     for (ExportFormat format : {ExportFormat::Avi, ExportFormat::Mp4}) {
         QTemporaryDir out;
-        const testsupport::VexaRun r = vexaExport({"--day", "2026-12-15", "--from", "10:00:00", "--to", "10:00:30", "--channels",
-                                  "1,3", "--format", format == ExportFormat::Mp4 ? "mp4" : "avi",
-                                  card().dir.path(), out.path()});
+        const testsupport::VexaRun r = vexaExport(
+            {"--day", "2026-12-15", "--from", "10:00:00", "--to", "10:00:30", "--channels", "1,3", "--format",
+             format == ExportFormat::Mp4 ? "mp4" : "avi", card().dir.path(), out.path()});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains("H264_20261215_100006_N1_00.264: not a readable recording")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("H264_20261215_100006_N1_00.264: not a readable recording"))
+            << r.err.toStdString();
         EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), 2);
         for (int channel : {1, 3}) {
-            const QString path = QDir(out.path()).filePath(exportFileName(kBrokenDay, 36000, channel, format));
+            const QString path =
+                QDir(out.path()).filePath(exportFileName(kBrokenDay, 36000, channel, format));
             const exporttest::Probe p = exporttest::probe(path);
             ASSERT_TRUE(p.ok) << p.error.toStdString();
             // Both whole recordings (60 pictures each) and a part of the cut one.
@@ -244,12 +254,16 @@ TEST(ExportRobustnessTest, AChannelMissingFromARecordingStartsWithTheNextThatHas
 {
     ASSERT_TRUE(card().error.isEmpty()) << card().error.toStdString();
     QTemporaryDir out;
-    const testsupport::VexaRun r = vexaExport({"--day", "2026-12-16", "--from", "10:00:00", "--to", "10:00:30", "--channels",
-                                  "2,6", card().dir.path(), out.path()});
+    const testsupport::VexaRun r =
+        vexaExport({"--day", "2026-12-16", "--from", "10:00:00", "--to", "10:00:30", "--channels", "2,6",
+                    card().dir.path(), out.path()});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const struct { int channel, frames; } expected[] = {{2, 8 * kFps}, {6, 4 * kFps}};
+    const struct {
+        int channel, frames;
+    } expected[] = {{2, 8 * kFps}, {6, 4 * kFps}};
     for (const auto& e : expected) {
-        const QString path = QDir(out.path()).filePath(exportFileName(kMixedDay, 36000, e.channel, ExportFormat::Avi));
+        const QString path =
+            QDir(out.path()).filePath(exportFileName(kMixedDay, 36000, e.channel, ExportFormat::Avi));
         const exporttest::Probe p = exporttest::probe(path);
         ASSERT_TRUE(p.ok) << p.error.toStdString();
         EXPECT_EQ(p.videoFrames, e.frames) << e.channel;
@@ -263,11 +277,11 @@ TEST(ExportRobustnessTest, AChannelMissingFromARecordingStartsWithTheNextThatHas
 
 struct QuietListener : ExportListener {
     void fileNamed(int, const QString& path) override { written = path; }
-    void stepDone(int, int) override {}
+    void stepDone(int, int) override { }
     void fileDone(int) override { ++done; }
-    void fileFailed(int, const QString&) override {}
-    void notice(int, const QString&) override {}
-    void allDone() override {}
+    void fileFailed(int, const QString&) override { }
+    void notice(int, const QString&) override { }
+    void allDone() override { }
     QString written;
     int done = 0;
 };
@@ -298,7 +312,8 @@ TEST(ExportTimeLineTest, AGapInTheRecordingKeepsItsLengthInTheMp4)
         if (picture == 4 * kFps)
             return false;
         samplegen::EncodedPicture encoded;
-        if (!encoder.encode(pattern.draw(QTime(10, 0, picture / kFps), {picture / kFps, picture % kFps}), &encoded))
+        if (!encoder.encode(pattern.draw(QTime(10, 0, picture / kFps), {picture / kFps, picture % kFps}),
+                            &encoded))
             return false;
         frame.type = recwriter::FrameVideo;
         frame.channel = 1;
@@ -325,8 +340,9 @@ TEST(ExportTimeLineTest, AGapInTheRecordingKeepsItsLengthInTheMp4)
     ASSERT_EQ(listener.done, 1);
 
     QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-select_streams", "v", "-show_entries", "packet=pts_time", "-of",
-                            "csv=p=0", listener.written});
+    probe.start("ffprobe",
+                {"-v", "error", "-select_streams", "v", "-show_entries", "packet=pts_time", "-of", "csv=p=0",
+                 listener.written});
     ASSERT_TRUE(probe.waitForFinished(60000));
     QStringList times = QString::fromLatin1(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(times.size(), 30);
@@ -340,4 +356,4 @@ TEST(ExportTimeLineTest, AGapInTheRecordingKeepsItsLengthInTheMp4)
     EXPECT_EQ(exporttest::decodeErrors(listener.written), QString());
 }
 
-} // namespace
+}  // namespace

@@ -35,15 +35,15 @@ Run run(const QString& program, const QStringList& arguments)
     return result;
 }
 
-} // namespace
+}  // namespace
 
 Probe probe(const QString& path)
 {
     Probe p;
-    const Run r = run(QStringLiteral("ffprobe"),
-                      {"-v", "error", "-count_frames", "-show_entries",
-                       "stream=codec_type,codec_name,nb_read_frames,sample_rate,width,height", "-of",
-                       "json", path});
+    const Run r =
+        run(QStringLiteral("ffprobe"),
+            {"-v", "error", "-count_frames", "-show_entries",
+             "stream=codec_type,codec_name,nb_read_frames,sample_rate,width,height", "-of", "json", path});
     p.error = QString::fromUtf8(r.err);
     if (r.exitCode != 0)
         return p;
@@ -72,8 +72,8 @@ QString decodeErrors(const QString& path)
     return QString::fromUtf8(r.err);
 }
 
-bool stampAt(const QString& path, double seconds, int width, int height,
-             samplegen::PatternStamp* stamp, QString* error)
+bool stampAt(const QString& path, double seconds, int width, int height, samplegen::PatternStamp* stamp,
+             QString* error)
 {
     const Run r = run(QStringLiteral("ffmpeg"),
                       {"-nostdin", "-v", "error", "-ss", QString::number(seconds, 'f', 3), "-i", path,
@@ -81,8 +81,8 @@ bool stampAt(const QString& path, double seconds, int width, int height,
     *error = QString::fromUtf8(r.err);
     if (r.exitCode != 0 || r.out.size() != width * height || !r.err.isEmpty())
         return false;
-    return samplegen::TestPattern::readStamp(reinterpret_cast<const uint8_t*>(r.out.constData()),
-                                             width, width, height, stamp);
+    return samplegen::TestPattern::readStamp(reinterpret_cast<const uint8_t*>(r.out.constData()), width,
+                                             width, height, stamp);
 }
 
-} // namespace exporttest
+}  // namespace exporttest

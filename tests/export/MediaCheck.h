@@ -25,7 +25,7 @@ Probe probe(const QString& path);
 QString decodeErrors(const QString& path);
 
 // The stamp of the first picture at or after the moment, in seconds of the file.
-bool stampAt(const QString& path, double seconds, int width, int height,
-             samplegen::PatternStamp* stamp, QString* error);
+bool stampAt(const QString& path, double seconds, int width, int height, samplegen::PatternStamp* stamp,
+             QString* error);
 
-} // namespace exporttest
+}  // namespace exporttest

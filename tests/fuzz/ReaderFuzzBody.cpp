@@ -20,9 +20,9 @@ namespace {
 // Bounds of one run. Every delivered frame costs a 512,000-byte container, so the passes are
 // kept short: the seeds hold a few dozen frames, and hostile inputs rarely get further.
 struct Passes {
-    int sequential;     // frames read in the first sequential pass
-    int steps;          // reads of each +1 and -1 pass
-    int afterSeek;      // frames read after each seek
+    int sequential;  // frames read in the first sequential pass
+    int steps;       // reads of each +1 and -1 pass
+    int afterSeek;   // frames read after each seek
 };
 constexpr Passes kFullPasses = {400, 12, 2};
 constexpr Passes kShortPasses = {8, 3, 1};
@@ -52,9 +52,10 @@ unsigned touchAccessors(const QFileReader& reader)
     reader.getFileInfo(&info);
     reader.getFileInfo(nullptr);
     unsigned fold = info.duration ^ info.frameRate ^ info.width ^ info.presentChannels;
-    const int values[] = {reader.isH265(),        reader.channelCount(), reader.deviceType(), reader.audioType(),
-                          reader.elapsedSeconds(), reader.duration(),     reader.hasAudio(),   reader.frameInterval(),
-                          reader.frameRate(),      reader.videoWidth(),   reader.videoHeight(), reader.atEnd()};
+    const int values[] = {reader.isH265(),     reader.channelCount(),   reader.deviceType(),
+                          reader.audioType(),  reader.elapsedSeconds(), reader.duration(),
+                          reader.hasAudio(),   reader.frameInterval(),  reader.frameRate(),
+                          reader.videoWidth(), reader.videoHeight(),    reader.atEnd()};
     for (int value : values)
         fold ^= static_cast<unsigned>(value);
     for (int i = 0; i <= kMaxOtherChannels; ++i)
@@ -127,7 +128,8 @@ bool repairCopy(const QString& path, const QString& scratchPath)
 
 // A folder of this process for the input and the repair copy, removed when the process ends.
 struct ScratchFolder {
-    QString path = QDir::temp().filePath(QStringLiteral("vexa-fuzz-%1").arg(QCoreApplication::applicationPid()));
+    QString path =
+        QDir::temp().filePath(QStringLiteral("vexa-fuzz-%1").arg(QCoreApplication::applicationPid()));
     ScratchFolder() { QDir().mkpath(path); }
     ~ScratchFolder() { QDir(path).removeRecursively(); }
 };

@@ -27,7 +27,8 @@ RecordingSpec seedSpec(Version version)
     channel.audio = true;
     spec.channels = {channel};
     // The versions that repair voice frames get frames without the voice-frame header.
-    spec.voiceFrameHeaders = !(version == Version::V710 || version == Version::V720 || version == Version::V740);
+    spec.voiceFrameHeaders =
+        !(version == Version::V710 || version == Version::V720 || version == Version::V740);
     spec.alarms = {{1, 2, 3}, {4, 5, 6}};
     spec.extraData = "xyz";
     spec.extraCode = 3;

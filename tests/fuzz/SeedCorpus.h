@@ -8,9 +8,9 @@
 
 struct SeedFile {
     QString path;
-    QString version;   // the format's name, "V120" ... "V800"
-    bool wellFormed;   // written without damage: a reader must accept it and deliver frames
-    int channelFrames; // frames written for the first channel (its own and the channel-less GPS)
+    QString version;    // the format's name, "V120" ... "V800"
+    bool wellFormed;    // written without damage: a reader must accept it and deliver frames
+    int channelFrames;  // frames written for the first channel (its own and the channel-less GPS)
 };
 
 // Writes the corpus into dir (created when missing). Returns the files written; empty on failure.

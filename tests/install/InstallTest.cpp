@@ -38,8 +38,8 @@ protected:
         cmake.setProcessChannelMode(QProcess::MergedChannels);
         cmake.start(QStringLiteral(VEXA_CMAKE_COMMAND),
                     {"--install", QStringLiteral(VEXA_BUILD_DIR), "--prefix", prefix->path()});
-        installed = cmake.waitForFinished(kInstallLimitMs) && cmake.exitStatus() == QProcess::NormalExit
-                    && cmake.exitCode() == 0;
+        installed = cmake.waitForFinished(kInstallLimitMs) && cmake.exitStatus() == QProcess::NormalExit &&
+            cmake.exitCode() == 0;
         installLog = new QString(QString::fromLocal8Bit(cmake.readAll()));
     }
     static void TearDownTestSuite()
@@ -77,7 +77,8 @@ TEST_F(InstallTest, PutsEveryFileInItsPlace)
         EXPECT_TRUE(entry.contains(QLatin1String(line))) << line;
     for (const GeneratedPicture& icon : generateDesktopIcons()) {
         const QImage installedIcon(at("share/" + icon.path));
-        EXPECT_EQ(installedIcon.convertToFormat(QImage::Format_ARGB32), icon.image.convertToFormat(QImage::Format_ARGB32))
+        EXPECT_EQ(installedIcon.convertToFormat(QImage::Format_ARGB32),
+                  icon.image.convertToFormat(QImage::Format_ARGB32))
             << icon.path.toStdString() << ": run vexa_make_pictures resources";
     }
 
@@ -127,7 +128,7 @@ TEST_F(InstallTest, SettingsLiveInTheUsersConfigurationFolder)
     EXPECT_FALSE(QFile::exists(at("bin/vexa.ini")));
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -64,7 +64,7 @@ double processorSeconds()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Two four-channel recordings of one day in one file each.
@@ -196,5 +196,5 @@ TEST_P(ChangingCardTest, PlaybackEndsWithItsMessageAndThePlayerIdles)
 INSTANTIATE_TEST_SUITE_P(Changes, ChangingCardTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ChangeCase>& info) { return info.param.name; });
 
-} // namespace
-} // namespace mwtest
+}  // namespace
+}  // namespace mwtest

@@ -23,7 +23,8 @@ TEST_F(ConvertMenuTest, OpensTheConversionDialogForTheDayShown)
     QAction* convert = frame->findChild<QAction*>("actConvert");
     ASSERT_TRUE(convert);
     bool opened = false;
-    QTimer* watch = answerNextDialog([&](QWidget* shown) { return opened = qobject_cast<QDlgConvert*>(shown); });
+    QTimer* watch =
+        answerNextDialog([&](QWidget* shown) { return opened = qobject_cast<QDlgConvert*>(shown); });
     convert->trigger();
     EXPECT_FALSE(opened);
     delete watch;
@@ -49,5 +50,5 @@ TEST_F(ConvertMenuTest, OpensTheConversionDialogForTheDayShown)
     EXPECT_EQ(allFiles()->rowCount(), day->videos.size());
 }
 
-} // namespace
-} // namespace mwtest
+}  // namespace
+}  // namespace mwtest

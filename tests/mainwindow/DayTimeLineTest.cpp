@@ -27,9 +27,9 @@
 namespace mwtest {
 namespace {
 
-constexpr int kLineRow = 60;     // crossed only by the marker's line (bands lie lower)
-constexpr int kFineScale = 49;   // 340 pixels a minute: a second is more than 5 pixels
-constexpr int kDayScale = 24;    // 340 pixels an hour: a morning of recordings in view
+constexpr int kLineRow = 60;    // crossed only by the marker's line (bands lie lower)
+constexpr int kFineScale = 49;  // 340 pixels a minute: a second is more than 5 pixels
+constexpr int kDayScale = 24;   // 340 pixels an hour: a morning of recordings in view
 
 int secondOfDay(const QDateTime& moment)
 {
@@ -103,7 +103,8 @@ protected:
     bool plays(const samplegen::RecordingPlan& plan) const
     {
         const QDiskVideo* video = panel()->isRecordingOpen() ? panel()->playingRecording() : nullptr;
-        return video && panel()->playState.load() == QVideoPanel::Playing && video->start.time() == plan.start.time();
+        return video && panel()->playState.load() == QVideoPanel::Playing &&
+            video->start.time() == plan.start.time();
     }
 
     // The second stamped into the picture the selected channel shows once it has drawn two more
@@ -130,7 +131,8 @@ protected:
         QFile::remove(path);
         samplegen::PatternStamp stamp;
         if (grey.isNull() ||
-            !samplegen::TestPattern::readStamp(grey.constBits(), grey.bytesPerLine(), grey.width(), grey.height(), &stamp))
+            !samplegen::TestPattern::readStamp(grey.constBits(), grey.bytesPerLine(), grey.width(),
+                                               grey.height(), &stamp))
             return -1;
         return stamp.second;
     }
@@ -163,10 +165,12 @@ TEST_F(DayTimeLineTest, BandsShowTheDaysRecordingsNormalAlarmAndGaps)
     for (int i = 0; i < bands.size(); ++i) {
         const double left = line()->pixelOf(QDayTimeLine::momentOf(bands[i].startSecond));
         ASSERT_LT(left + 2, image.width()) << i;
-        EXPECT_EQ(colourAt(image, left + 1, row), bands[i].alarm ? QDayTimeLine::kAlarmColor : QDayTimeLine::kNormalColor)
+        EXPECT_EQ(colourAt(image, left + 1, row),
+                  bands[i].alarm ? QDayTimeLine::kAlarmColor : QDayTimeLine::kNormalColor)
             << "band " << i;
         if (i + 1 < bands.size()) {
-            const double gap = line()->pixelOf(QDayTimeLine::momentOf((bands[i].endSecond + bands[i + 1].startSecond) / 2));
+            const double gap =
+                line()->pixelOf(QDayTimeLine::momentOf((bands[i].endSecond + bands[i + 1].startSecond) / 2));
             EXPECT_EQ(colourAt(image, gap, row), QDayTimeLine::kTrackColor) << "gap after band " << i;
         }
     }
@@ -216,7 +220,8 @@ TEST_F(DayTimeLineTest, PressInsideTheSecondRecordingPlaysItFromThePressedSecond
     int shown = shownSecondAfterSeek();
     EXPECT_GE(shown, 5);
     EXPECT_LE(shown, 5 + playedSince(sincePress));
-    EXPECT_GE(line()->markerTime().totalMicroseconds(), QDayTimeLine::momentOf(start + 5).totalMicroseconds());
+    EXPECT_GE(line()->markerTime().totalMicroseconds(),
+              QDayTimeLine::momentOf(start + 5).totalMicroseconds());
 
     // Dragging the marker by its top triangle to a later second of the recording seeks there.
     const int x = int(std::lround(line()->pixelOf(line()->markerTime())));
@@ -246,8 +251,9 @@ TEST_F(DayTimeLineTest, PressBetweenRecordingsPlaysTheNextOne)
     ASSERT_TRUE(waitFor([&] { return plays(next); })) << "the next recording does not play";
     EXPECT_EQ(allFiles()->currentVideoRow(), 2);
     EXPECT_LE(frame->form().sldMain->value(), 1) << "from its start";
-    EXPECT_GE(line()->markerTime().totalMicroseconds(), QDayTimeLine::momentOf(gapEnd).totalMicroseconds()) << "the marker leaves the gap";
+    EXPECT_GE(line()->markerTime().totalMicroseconds(), QDayTimeLine::momentOf(gapEnd).totalMicroseconds())
+        << "the marker leaves the gap";
 }
 
-} // namespace
-} // namespace mwtest
+}  // namespace
+}  // namespace mwtest

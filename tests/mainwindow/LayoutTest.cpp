@@ -11,9 +11,9 @@
 #include "app/QDlgOption.h"
 #include "base/AppSettings.h"
 #include "base/QUiLanguage.h"
-#include "catalogue/QDayVideo.h"
 #include "catalogue/FileInfoPass.h"
 #include "catalogue/FileInfoWorkers.h"
+#include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
 #include "catalogue/ui/QCalendarWidgetEx.h"
 #include "catalogue/ui/QDlgImport.h"
@@ -78,7 +78,10 @@ QStringList clippedTexts(QWidget* top)
     QHeaderView* header = list->horizontalHeader();
     for (int column = 0; column < list->columnCount(); ++column) {
         if (header->sectionSizeHint(column) > header->sectionSize(column))
-            cut << QString("header %1 needs %2, has %3").arg(column).arg(header->sectionSizeHint(column)).arg(header->sectionSize(column));
+            cut << QString("header %1 needs %2, has %3")
+                       .arg(column)
+                       .arg(header->sectionSizeHint(column))
+                       .arg(header->sectionSize(column));
     }
     const int textMargin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
     const int padding = 2;  // the style sheet's item padding on either side
@@ -92,7 +95,12 @@ QStringList clippedTexts(QWidget* top)
                 // Laid out with fractional advances, as the list lays its texts out.
                 const qreal width = QFontMetricsF(item->font()).horizontalAdvance(line);
                 if (width > room)
-                    cut << QString("row %1 column %2 \"%3\" needs %4, has %5").arg(row).arg(column).arg(line).arg(width).arg(room);
+                    cut << QString("row %1 column %2 \"%3\" needs %4, has %5")
+                               .arg(row)
+                               .arg(column)
+                               .arg(line)
+                               .arg(width)
+                               .arg(room);
             }
         }
         if (QWidget* time = list->timeItemAt(row)) {
@@ -107,9 +115,11 @@ QStringList clippedTexts(QWidget* top)
         return ::testing::AssertionSuccess();
     QStringList widths;
     for (int column = 0; column < list->columnCount(); ++column)
-        widths << QString::number(list->columnWidth(column)) + "/" + QString::number(list->neededWidth(column));
-    return ::testing::AssertionFailure() << "viewport " << list->viewport()->width() << ", columns (width/needed) "
-                                         << widths.join(" ").toStdString() << ":\n  " << cut.join("\n  ").toStdString();
+        widths << QString::number(list->columnWidth(column)) + "/" +
+                QString::number(list->neededWidth(column));
+    return ::testing::AssertionFailure()
+        << "viewport " << list->viewport()->width() << ", columns (width/needed) "
+        << widths.join(" ").toStdString() << ":\n  " << cut.join("\n  ").toStdString();
 }
 
 class LayoutTest : public ::testing::TestWithParam<Language> {
@@ -133,7 +143,8 @@ protected:
         frame->showMaximized();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
         // The window manager maximises the window after it is mapped.
-        ASSERT_TRUE(waitFor([&] { return frame->isMaximized() && frame->frameGeometry().height() > frame->height(); }, 5000));
+        ASSERT_TRUE(waitFor(
+            [&] { return frame->isMaximized() && frame->frameGeometry().height() > frame->height(); }, 5000));
         QTest::qWait(300);
     }
 
@@ -200,8 +211,9 @@ TEST_P(LayoutTest, MaximisedWindowFitsTheScreenAndShowsEveryTextWhole)
 
     // Buttons that show a picture or a sign say what they do in the language of the texts.
     for (QAbstractButton* button : frame->findChildren<QAbstractButton*>()) {
-        if (button->text().length() > 1 || !button->icon().isNull() || qobject_cast<QPushButton*>(button) == nullptr ||
-            button->objectName().isEmpty() || button == frame->form().btnSpeedNormal)
+        if (button->text().length() > 1 || !button->icon().isNull() ||
+            qobject_cast<QPushButton*>(button) == nullptr || button->objectName().isEmpty() ||
+            button == frame->form().btnSpeedNormal)
             continue;
         EXPECT_FALSE(button->toolTip().isEmpty()) << button->objectName().toStdString();
     }
@@ -296,8 +308,8 @@ TEST_P(LayoutTest, WindowWithTheDayTimeLineFitsAndShowsEveryTextWhole)
 TEST_P(LayoutTest, RepairQuestionShowsItsTextAndTranslatedAnswers)
 {
     const QString question = "Rebuild the index of these files?\n\n" +
-                             QDir::toNativeSeparators(sampleCard().path() + "/" + sampleCard().plans.front().folder +
-                                                      "/H264_20261214_090000_N0_01.264");
+        QDir::toNativeSeparators(sampleCard().path() + "/" + sampleCard().plans.front().folder +
+                                 "/H264_20261214_090000_N0_01.264");
     QStringList clipped;
     QString yes;
     QString no;
@@ -344,13 +356,15 @@ TEST_P(LayoutTest, ListColumnsShowEveryTextWhole)
             QTest::qWait(50);
             EXPECT_TRUE(columnsShowEveryText(list)) << qPrintable(list->objectName());
             // More rows than the list can show: the vertical scroll bar takes its share.
-            for (int added = 0; list->rowCount() > 0 && !list->verticalScrollBar()->isVisible() && added < 40; ++added) {
+            for (int added = 0; list->rowCount() > 0 && !list->verticalScrollBar()->isVisible() && added < 40;
+                 ++added) {
                 list->addVideo(list->videoAt(0), list->alarmIndexAt(0));
                 QCoreApplication::processEvents();
             }
             if (list->rowCount() > 0) {
                 ASSERT_TRUE(list->verticalScrollBar()->isVisible());
-                EXPECT_TRUE(columnsShowEveryText(list)) << qPrintable(list->objectName()) << " with a scroll bar";
+                EXPECT_TRUE(columnsShowEveryText(list))
+                    << qPrintable(list->objectName()) << " with a scroll bar";
             }
         }
         frame->form().tabFiles->setCurrentIndex(0);
@@ -359,11 +373,12 @@ TEST_P(LayoutTest, ListColumnsShowEveryTextWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LayoutTest,
-                         ::testing::Values(Language{"eng.lng", QLocale::English}, Language{"rus.lng", QLocale::Russian},
+                         ::testing::Values(Language{"eng.lng", QLocale::English},
+                                           Language{"rus.lng", QLocale::Russian},
                                            Language{"chs.lng", QLocale::Chinese}),
                          [](const ::testing::TestParamInfo<Language>& info) {
                              return QFileInfo(info.param.file).baseName().toStdString();
                          });
 
-} // namespace
-} // namespace mwtest
+}  // namespace
+}  // namespace mwtest

@@ -68,7 +68,7 @@ std::unique_ptr<SampleCard> writeCard()
     return card;
 }
 
-} // namespace
+}  // namespace
 
 SampleCard& sampleCard()
 {
@@ -94,7 +94,9 @@ std::vector<const samplegen::RecordingPlan*> SampleCard::plansOf(const QDate& da
             result.push_back(&plan);
     }
     std::sort(result.begin(), result.end(),
-              [](const samplegen::RecordingPlan* a, const samplegen::RecordingPlan* b) { return a->start < b->start; });
+              [](const samplegen::RecordingPlan* a, const samplegen::RecordingPlan* b) {
+                  return a->start < b->start;
+              });
     return result;
 }
 
@@ -158,7 +160,7 @@ bool rowShows(QVideoListWidget* table, int row, const QString& length, int chann
     const QTableWidgetItem* lengthItem = table->item(row, 2);
     QTimeWidgetItem* time = table->timeItemAt(row);
     return lengthItem && time && lengthItem->text() == length &&
-           time->channelLabel()->text() == QString("CH:%1").arg(channels);
+        time->channelLabel()->text() == QString("CH:%1").arg(channels);
 }
 
 namespace {
@@ -176,7 +178,8 @@ QRect textRoom(const QAbstractButton* button)
     QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
     const auto* push = qobject_cast<const QPushButton*>(button);
     if (push && push->menu())
-        room.setRight(room.right() - button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, button));
+        room.setRight(room.right() -
+                      button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, button));
     return room;
 }
 
@@ -217,7 +220,7 @@ QRect textRoom(const QLabel* label)
     return label->contentsRect().adjusted(margin, margin, -margin, -margin);
 }
 
-} // namespace
+}  // namespace
 
 QString clippedText(const QWidget* widget)
 {
@@ -338,8 +341,9 @@ void MainWindowTest::waitForInformation(const QDate& day)
     const bool arrived = waitFor([&] {
         for (int row = 0; row < table->rowCount(); ++row) {
             const samplegen::RecordingPlan& plan = *plans[row];
-            const bool shown = plan.damaged ? frame->isFlaggedFixFile(table->videoAt(row))
-                                            : rowShows(table, row, lengthText(expectedLength(plan)), plan.channels());
+            const bool shown = plan.damaged
+                ? frame->isFlaggedFixFile(table->videoAt(row))
+                : rowShows(table, row, lengthText(expectedLength(plan)), plan.channels());
             if (!shown)
                 return false;
         }
@@ -370,7 +374,7 @@ QVideoListWidget* MainWindowTest::alarmFiles() const
     return frame->form().tblAlarmFiles;
 }
 
-} // namespace mwtest
+}  // namespace mwtest
 
 int main(int argc, char** argv)
 {

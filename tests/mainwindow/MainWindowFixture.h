@@ -4,8 +4,8 @@
 #pragma once
 
 #include "app/QMainFrame.h"
-#include "tools/samplegen/SampleCard.h"
 #include "support/WaitFor.h"
+#include "tools/samplegen/SampleCard.h"
 
 #include <QDate>
 #include <QString>
@@ -82,4 +82,4 @@ protected:
 // leaves for it; else what is clipped and by how much.
 QString clippedText(const QWidget* widget);
 
-} // namespace mwtest
+}  // namespace mwtest

@@ -123,7 +123,7 @@ protected:
             if (rows > 0 && !plan->alarms.empty()) {
                 for (const recwriter::AlarmRecord& record : plan->alarms)
                     texts << QTime(0, 0).addSecs(int(record.value2)).toString("hh:mm:ss") + "\n" +
-                                 QString("Type %1").arg(record.value1);
+                            QString("Type %1").arg(record.value1);
             } else if (rows > 0) {
                 texts << "Alarm";
             }
@@ -395,8 +395,9 @@ TEST_F(MainWindowCatalogueTest, RepairRebuildsTheDamagedRecordingOnlyAfterConfir
 
     answerQuestion(QMessageBox::Yes);
     ASSERT_TRUE(triggerRowMenu(allFiles(), damagedRow, &offered));
-    ASSERT_TRUE(waitFor([&] { return allFiles()->item(damagedRow, 2)->text() == lengthText(expectedLength(*damaged)); }))
-        << "the repaired recording's row does not show its length";
+    ASSERT_TRUE(waitFor([&] {
+        return allFiles()->item(damagedRow, 2)->text() == lengthText(expectedLength(*damaged));
+    })) << "the repaired recording's row does not show its length";
     EXPECT_FALSE(frame->isFlaggedFixFile(video));
     EXPECT_EQ(allFiles()->item(damagedRow, 3)->text(), "Normal");
     EXPECT_FALSE(allFiles()->item(damagedRow, 3)->toolTip().contains("Repair index"));
@@ -444,7 +445,8 @@ TEST_F(MainWindowCatalogueTest, AFailedRepairSaysWhyInAMessageBox)
     ASSERT_TRUE(triggerRowMenu(allFiles(), damagedRow, &offered));
     ASSERT_TRUE(waitFor([&] { return !message.isEmpty(); })) << "no message about the failed repair";
     EXPECT_TRUE(message.startsWith("The index could not be rebuilt.")) << message.toStdString();
-    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(moved) + ": cannot open for writing: No such file or directory"))
+    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(moved) +
+                                 ": cannot open for writing: No such file or directory"))
         << message.toStdString();
     EXPECT_FALSE(QFile::exists(moved)) << "the repair left a file where the recording was";
     EXPECT_TRUE(frame->isFlaggedFixFile(video)) << "still offered for repair, once the file is back";
@@ -494,11 +496,19 @@ TEST_F(MainWindowCatalogueTest, ImportMessagesNameTheFolderAndTheDates)
     };
     const QString emptyPath = QDir::toNativeSeparators(empty.path());
     const Case cases[] = {
-        {"missing folder", empty.filePath("missing"), false, "importFolderError",
-         {QDir::toNativeSeparators(empty.filePath("missing"))}, true},
+        {"missing folder",
+         empty.filePath("missing"),
+         false,
+         "importFolderError",
+         {QDir::toNativeSeparators(empty.filePath("missing"))},
+         true},
         {"a file", file, true, "importFolderError", {QDir::toNativeSeparators(file)}, true},
-        {"nothing on the day", empty.path(), false, "importNothingFound",
-         {emptyPath, "2021-03-15", "10:00:00", "10:30:00"}, false},
+        {"nothing on the day",
+         empty.path(),
+         false,
+         "importNothingFound",
+         {emptyPath, "2021-03-15", "10:00:00", "10:30:00"},
+         false},
         {"nothing at all", empty.path(), true, "importNothingFound", {emptyPath}, false},
     };
     for (const Case& c : cases) {
@@ -559,5 +569,5 @@ TEST_F(MainWindowCatalogueTest, ImportDialogRemembersTheLastChoices)
     EXPECT_EQ(rememberedImport(frame->importMemoryFile).path, sampleCard().path());
 }
 
-} // namespace
-} // namespace mwtest
+}  // namespace
+}  // namespace mwtest

@@ -188,13 +188,13 @@ TEST_F(PlaybackControlTest, SpeedKeysStepThroughForwardAndBackwardSpeeds)
         const char* text;
     };
     const Step steps[] = {
-        {Qt::Key_Right, 2, "2"},     {Qt::Key_Right, 4, "4"},     {Qt::Key_Right, 8, "8"},
-        {Qt::Key_Right, 16, "16"},   {Qt::Key_Right, 32, "32"},   {Qt::Key_Right, 32, "32"},
-        {Qt::Key_Left, 16, "16"},    {Qt::Key_Left, 8, "8"},      {Qt::Key_Left, 4, "4"},
-        {Qt::Key_Left, 2, "2"},      {Qt::Key_Left, 0, "1"},      {Qt::Key_Left, -2, "-2"},
-        {Qt::Key_Left, -4, "-4"},    {Qt::Key_Left, -8, "-8"},    {Qt::Key_Left, -16, "-16"},
-        {Qt::Key_Left, -32, "-32"},  {Qt::Key_Left, -32, "-32"},  {Qt::Key_Right, -16, "-16"},
-        {Qt::Key_Right, -8, "-8"},   {Qt::Key_Right, -4, "-4"},   {Qt::Key_Right, -2, "-2"},
+        {Qt::Key_Right, 2, "2"},    {Qt::Key_Right, 4, "4"},    {Qt::Key_Right, 8, "8"},
+        {Qt::Key_Right, 16, "16"},  {Qt::Key_Right, 32, "32"},  {Qt::Key_Right, 32, "32"},
+        {Qt::Key_Left, 16, "16"},   {Qt::Key_Left, 8, "8"},     {Qt::Key_Left, 4, "4"},
+        {Qt::Key_Left, 2, "2"},     {Qt::Key_Left, 0, "1"},     {Qt::Key_Left, -2, "-2"},
+        {Qt::Key_Left, -4, "-4"},   {Qt::Key_Left, -8, "-8"},   {Qt::Key_Left, -16, "-16"},
+        {Qt::Key_Left, -32, "-32"}, {Qt::Key_Left, -32, "-32"}, {Qt::Key_Right, -16, "-16"},
+        {Qt::Key_Right, -8, "-8"},  {Qt::Key_Right, -4, "-4"},  {Qt::Key_Right, -2, "-2"},
         {Qt::Key_Right, 0, "1"},
     };
     int i = 0;
@@ -267,16 +267,33 @@ TEST_F(PlaybackControlTest, PlaybackKeysWorkAfterAClickOnAnyControl)
     };
     const Case cases[] = {
         {"start-up", [] {}},
-        {"import button", [&] { closeNext(isDialog); click(ui().btnImportVideo); }},
-        {"date button", [&] { closeNext(isMenu); click(ui().btnVideoDate); }},
-        {"menu button", [&] { closeNext(isMenu); click(ui().btnMenus); }},
+        {"import button",
+         [&] {
+             closeNext(isDialog);
+             click(ui().btnImportVideo);
+         }},
+        {"date button",
+         [&] {
+             closeNext(isMenu);
+             click(ui().btnVideoDate);
+         }},
+        {"menu button",
+         [&] {
+             closeNext(isMenu);
+             click(ui().btnMenus);
+         }},
         {"speed button", [&] { click(ui().btnSpeedNormal); }},
         {"calendar", [&] { click(calendarView()->viewport(), cellOf(unmarked)); }},
         {"volume slider", [&] { click(ui().sldSound); }},
         {"video panel", [&] { click(ui().widVideoPanel); }},
         {"alarm tab", [&] { click(ui().tabFiles->tabBar(), ui().tabFiles->tabBar()->tabRect(1).center()); }},
-        {"all files tab", [&] { click(ui().tabFiles->tabBar(), ui().tabFiles->tabBar()->tabRect(0).center()); }},
-        {"list", [&] { click(allFiles()->viewport(), allFiles()->visualRect(allFiles()->model()->index(row, 2)).center()); }},
+        {"all files tab",
+         [&] { click(ui().tabFiles->tabBar(), ui().tabFiles->tabBar()->tabRect(0).center()); }},
+        {"list",
+         [&] {
+             click(allFiles()->viewport(),
+                   allFiles()->visualRect(allFiles()->model()->index(row, 2)).center());
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -290,7 +307,8 @@ TEST_F(PlaybackControlTest, PlaybackKeysWorkAfterAClickOnAnyControl)
             EXPECT_NE(focus, nullptr) << "the keyboard has no widget to go to";
         }
         EXPECT_FALSE(focus && calendar->isAncestorOf(focus))
-            << "the calendar took the focus: " << focus->metaObject()->className() << " " << focus->objectName().toStdString();
+            << "the calendar took the focus: " << focus->metaObject()->className() << " "
+            << focus->objectName().toStdString();
         // The keys go where the keyboard sends them: to the widget with the focus.
         QWidget* target = focus ? focus : frame.get();
         QTest::keyClick(target, Qt::Key_Right);
@@ -315,7 +333,8 @@ TEST_F(PlaybackControlTest, PlaybackKeysWorkAfterAClickOnAnyControl)
 
 TEST_F(PlaybackControlTest, SpeedTextFollowsTheClampOfARecordingWithoutIndex)
 {
-    const auto damaged = std::find_if(plans.begin(), plans.end(), [](const auto* plan) { return plan->damaged; });
+    const auto damaged =
+        std::find_if(plans.begin(), plans.end(), [](const auto* plan) { return plan->damaged; });
     ASSERT_NE(damaged, plans.end()) << "the latest day should hold the damaged recording";
     playRow(int(damaged - plans.begin()));
     ASSERT_EQ(panel()->playingRecording()->reader(0)->indexEntryCount(), 0);
@@ -365,7 +384,7 @@ TEST_F(PlaybackControlTest, EndOfARecordingPlaysTheNextRow)
     const QString nextStart = startTextOf(*plans[row + 1]);
     ASSERT_TRUE(waitFor([&] {
         return allFiles()->currentVideoRow() == row + 1 && state() == QVideoPanel::Playing &&
-               ui().valBeginTime->text() == nextStart;
+            ui().valBeginTime->text() == nextStart;
     })) << "the next row did not start";
     EXPECT_FALSE(frame->stoppedByUser);
 }
@@ -693,5 +712,5 @@ TEST_F(PlaybackControlTest, EnlargedViewHidesTheTopBarAndTheLists)
     EXPECT_TRUE(ui().widLeft->isVisible());
 }
 
-} // namespace
-} // namespace mwtest
+}  // namespace
+}  // namespace mwtest

@@ -79,8 +79,9 @@ TEST_F(BridgeTest, PageMessagesArriveConvertedAndInOrder)
     QStringList types;
     for (const PageMessage& m : log->messages)
         types << m.type;
-    EXPECT_EQ(types, (QStringList{"zoom", "zoom", "point", "routepoints", "boundary", "marker", "flag", "list",
-                                  "nothing", "end"}))
+    EXPECT_EQ(types,
+              (QStringList{"zoom", "zoom", "point", "routepoints", "boundary", "marker", "flag", "list",
+                           "nothing", "end"}))
         << "a type that is not a string, or no arguments at all, sends nothing";
     EXPECT_EQ(dataOf(*log, "zoom", 0), QVariant(12));
     EXPECT_EQ(dataOf(*log, "zoom", 1), QVariant(12));
@@ -113,7 +114,8 @@ TEST_F(BridgeTest, LoadWithAnAddressLoadsItAndWithoutOneShowsTheHtml)
     page.write("<html><body><script>objName_receiveData('from', 'file');</script></body></html>");
     page.close();
     bool ok = false;
-    QObject::connect(view.get(), QOverload<bool>::of(&QWebView::loadFinished), [&](bool result) { ok = result; });
+    QObject::connect(view.get(), QOverload<bool>::of(&QWebView::loadFinished),
+                     [&](bool result) { ok = result; });
     view->load(QUrl::fromLocalFile(page.fileName()).toString(), "<html><body>not this</body></html>");
     ASSERT_TRUE(waitFor([&] { return log->has("from", "file"); }));
     EXPECT_TRUE(waitFor([&] { return ok; }));
@@ -135,7 +137,8 @@ TEST_F(BridgeTest, AScriptStillRunningWhenTheViewGoesAnswersNobody)
     EXPECT_FALSE(answered);
 }
 
-const QString kHostileName = QString::fromUtf8("O'Brien \"\\Bus\\\"\n</script><img src=x onerror=\"window.pwned=1\">");
+const QString kHostileName =
+    QString::fromUtf8("O'Brien \"\\Bus\\\"\n</script><img src=x onerror=\"window.pwned=1\">");
 
 TEST_F(BridgeTest, AnyVehicleNameShowsUnchangedOnTheLeafletMapAndRunsNoCode)
 {
@@ -148,15 +151,18 @@ TEST_F(BridgeTest, AnyVehicleNameShowsUnchangedOnTheLeafletMapAndRunsNoCode)
     for (const QString& script : gpsFixScripts(kHostileName, 33.5f, {39.9087, 116.3975}, icon))
         view->runJs(script);
     ASSERT_TRUE(waitFor([&] { return evaluate(view->widget(), "markers.length").toInt() == 1; }));
-    EXPECT_EQ(evaluate(view->widget(), "document.querySelector('.vexa-label').textContent").toString(), kHostileName);
-    EXPECT_EQ(evaluate(view->widget(), "markers[0].getLatLng().lat + ',' + markers[0].getLatLng().lng").toString(),
-              QStringLiteral("39.9087,116.397"));
+    EXPECT_EQ(evaluate(view->widget(), "document.querySelector('.vexa-label').textContent").toString(),
+              kHostileName);
+    EXPECT_EQ(
+        evaluate(view->widget(), "markers[0].getLatLng().lat + ',' + markers[0].getLatLng().lng").toString(),
+        QStringLiteral("39.9087,116.397"));
     EXPECT_EQ(evaluate(view->widget(), "markers[0].getIcon().options.iconUrl").toString(), icon);
     // The same name again replaces the car; then deleteMarker('') removes every marker.
     for (const QString& script : gpsFixScripts(kHostileName, 34.0f, {39.91, 116.40}, icon))
         view->runJs(script);
     ASSERT_TRUE(waitFor([&] {
-        return evaluate(view->widget(), "markers.length + ' ' + markers[0].getLatLng().lat").toString() == "1 39.91";
+        return evaluate(view->widget(), "markers.length + ' ' + markers[0].getLatLng().lat").toString() ==
+            "1 39.91";
     }));
     view->runJs(deleteAllMarkersScript());
     EXPECT_TRUE(waitFor([&] { return evaluate(view->widget(), "markers.length").toInt() == 0; }));
@@ -174,9 +180,10 @@ TEST_F(BridgeTest, AnyVehicleNameShowsUnchangedOnTheBaiduPageAndRunsNoCode)
         view->runJs(script);
     ASSERT_TRUE(waitFor([&] { return log->texts("stub").filter("setLabel").size() == 1; }));
     // The label is HTML in the provider's map: shown as text, it is the name itself.
-    const QVariant shown = evaluate(view->widget(),
-                                    "var d = document.createElement('div');"
-                                    "d.innerHTML = map.getOverlays()[0].getLabel().getContent(); d.textContent");
+    const QVariant shown =
+        evaluate(view->widget(),
+                 "var d = document.createElement('div');"
+                 "d.innerHTML = map.getOverlays()[0].getLabel().getContent(); d.textContent");
     EXPECT_EQ(shown.toString(), kHostileName);
     EXPECT_TRUE(log->has("stub", "addOverlay Marker 121.485,31.2343 file:///car.png"));
     EXPECT_TRUE(log->has("stub", "panTo 121.485,31.2343"));
@@ -186,5 +193,5 @@ TEST_F(BridgeTest, AnyVehicleNameShowsUnchangedOnTheBaiduPageAndRunsNoCode)
     EXPECT_EQ(evaluate(view->widget(), "typeof window.pwned").toString(), QStringLiteral("undefined"));
 }
 
-} // namespace
-} // namespace maptest
+}  // namespace
+}  // namespace maptest

@@ -26,8 +26,8 @@ namespace {
 struct CoordinateCase {
     const char* place;
     LatLon wgs;
-    LatLon gcj;   // expected GCJ-02 (the WGS-84 point itself outside the box)
-    LatLon bd;    // expected BD-09
+    LatLon gcj;  // expected GCJ-02 (the WGS-84 point itself outside the box)
+    LatLon bd;   // expected BD-09
     const char* baiduText;
     const char* googleText;
 };
@@ -35,10 +35,19 @@ struct CoordinateCase {
 TEST(Coordinates, WorkedValuesComeOut)
 {
     const CoordinateCase cases[] = {
-        {"Shanghai", {31.2304, 121.4737}, {31.2284577, 121.4782231}, {31.2343106, 121.4847815}, "121.485,31.2343",
+        {"Shanghai",
+         {31.2304, 121.4737},
+         {31.2284577, 121.4782231},
+         {31.2343106, 121.4847815},
+         "121.485,31.2343",
          "121.478,31.2285"},
         {"Beijing", {39.9087, 116.3975}, {0, 0}, {39.9164427, 116.4101166}, "116.41,39.9164", nullptr},
-        {"Paris", {48.8584, 2.2945}, {48.8584, 2.2945}, {48.8644214, 2.3008944}, "2.30089,48.8644", "2.2945,48.8584"},
+        {"Paris",
+         {48.8584, 2.2945},
+         {48.8584, 2.2945},
+         {48.8644214, 2.3008944},
+         "2.30089,48.8644",
+         "2.2945,48.8584"},
     };
     for (const CoordinateCase& c : cases) {
         SCOPED_TRACE(c.place);
@@ -95,7 +104,8 @@ QString readGolden(const QString& name)
 }
 
 // The golden page with its library filled in, lines ended by "\r\n" as the generator joins them.
-QString expectedPage(const QString& goldenName, const QString& flag, const QString& server, const QString& site)
+QString expectedPage(const QString& goldenName, const QString& flag, const QString& server,
+                     const QString& site)
 {
     QString library = readGolden(QStringLiteral("baidu_library.js"));
     library.replace(QLatin1String("{F}"), flag);
@@ -266,7 +276,8 @@ TEST(BaiduPage, SavesOnlyWhenAskedToAFileOnlyItsOwnerReads)
     QFile saved(dir.filePath("map_baidu.html"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(saved.readAll()), page);
-    EXPECT_EQ(saved.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+    EXPECT_EQ(saved.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
     saved.close();
     ASSERT_TRUE(QFile::remove(dir.filePath("map_baidu.html")));
     generator.setSaveFile(false);
@@ -295,7 +306,8 @@ TEST(LeafletPage, LoadsLeafletFromTheInstalledFilesAndOffersThePageFunctions)
                                  "centerPoint(point)", "addPolyline(points, color", "deleteOverlay(type)"})
         EXPECT_TRUE(page.contains(QLatin1String("function ") + QLatin1String(function))) << function;
     EXPECT_TRUE(page.endsWith("</script>\r\n</html>"));
-    EXPECT_EQ(defaultLeafletPageOptions().tileServer, QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png"));
+    EXPECT_EQ(defaultLeafletPageOptions().tileServer,
+              QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png"));
 }
 
 // ---- escaping ----
@@ -363,8 +375,9 @@ TEST(GpsScripts, TheThreeScriptsOfAFix)
         gpsFixScripts("BJ-A12345", 12.5f, mapPosition({31.2304, 121.4737}, 0), carIconAddress("/opt/vexa"));
     ASSERT_EQ(scripts.size(), 3);
     EXPECT_EQ(scripts[0], QStringLiteral("deleteMarker(\"BJ-A12345\")"));
-    EXPECT_EQ(scripts[1], QStringLiteral("addMarker('BJ-A12345', '12.5KM/h', '', '', 60, '121.485,31.2343', 1, 0, "
-                                         "'file:///opt/vexa/car.png', 11)"));
+    EXPECT_EQ(scripts[1],
+              QStringLiteral("addMarker('BJ-A12345', '12.5KM/h', '', '', 60, '121.485,31.2343', 1, 0, "
+                             "'file:///opt/vexa/car.png', 11)"));
     EXPECT_EQ(scripts[2], QStringLiteral("centerPoint('121.485,31.2343')"));
     EXPECT_EQ(deleteAllMarkersScript(), QStringLiteral("deleteMarker('')"));
     EXPECT_EQ(carIconAddress("/opt/my player#2"), QStringLiteral("file:///opt/my%20player%232/car.png"));
@@ -379,17 +392,19 @@ TEST(GpsScripts, TheTrackIsOneLineOfTheDistinctPointsThinnedWhenLong)
     EXPECT_FALSE(track.add({31.0, 121.0}));
     EXPECT_EQ(track.scripts(), QStringList{GpsTrack::clearScript()}) << "one point draws no line";
     EXPECT_TRUE(track.add({31.5, 121.5}));
-    EXPECT_EQ(track.scripts(),
-              (QStringList{"deleteOverlay('Polyline')", "addPolyline('121,31|121.5,31.5', '#1E6FD9', 4, 0.8)"}));
+    EXPECT_EQ(
+        track.scripts(),
+        (QStringList{"deleteOverlay('Polyline')", "addPolyline('121,31|121.5,31.5', '#1E6FD9', 4, 0.8)"}));
     for (int i = 0; i < 3 * GpsTrack::kMaxPoints; ++i)
         track.add({30.0 + i * 1e-3, 120.0});
     EXPECT_LE(track.size(), GpsTrack::kMaxPoints);
     EXPECT_GE(track.size(), GpsTrack::kMaxPoints / 2);
-    EXPECT_TRUE(track.scripts().last().contains(pointText({30.0 + (3 * GpsTrack::kMaxPoints - 1) * 1e-3, 120.0})))
+    EXPECT_TRUE(
+        track.scripts().last().contains(pointText({30.0 + (3 * GpsTrack::kMaxPoints - 1) * 1e-3, 120.0})))
         << "the newest point is always kept";
     EXPECT_TRUE(track.scripts().last().startsWith("addPolyline('121,31|")) << "and the first";
     track.clear();
     EXPECT_EQ(track.size(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -62,5 +62,5 @@ TEST(NoEngine, ThePlayerStartsTellsTheMapIsUnavailableAndPlaysWithGps)
     EXPECT_TRUE(frame.mapNotice()->isVisible());
 }
 
-} // namespace
-} // namespace maptest
+}  // namespace
+}  // namespace maptest

@@ -163,11 +163,11 @@ TEST_F(MapWindowTest, BaiduMapAddsTheCarAtTheBd09PointOfEachFixInOrderAndStopDel
     // The map pans to the car right after adding it: the last pan ends the last fix's scripts.
     ASSERT_TRUE(waitFor([&] {
         return reachedLastFix(addedPoints(log->texts("stub"), add), expected) &&
-               log->has("stub", "panTo " + expected.last());
-    }))
-        << addedPoints(log->texts("stub"), add).join(' ').toStdString();
+            log->has("stub", "panTo " + expected.last());
+    })) << addedPoints(log->texts("stub"), add).join(' ').toStdString();
     EXPECT_TRUE(showsEachFixInOrder(addedPoints(log->texts("stub"), add), expected))
-        << addedPoints(log->texts("stub"), add).join(' ').toStdString() << " / " << expected.join(' ').toStdString();
+        << addedPoints(log->texts("stub"), add).join(' ').toStdString() << " / "
+        << expected.join(' ').toStdString();
     const QString icon = carIconAddress(QCoreApplication::applicationDirPath());
     EXPECT_TRUE(log->has("stub", add + expected.last() + " " + icon));
     EXPECT_TRUE(log->has("stub", "setLabel BJ-A12345"));
@@ -204,8 +204,8 @@ TEST_F(MapWindowTest, UnreachableProviderFallsBackToTheLeafletMapWhereTheCarMove
 {
     startWindow(8, 14);
     ASSERT_TRUE(waitFor([&] {
-        return frame->mapTypeShown() == 2 && evaluate(web(), "typeof L + ' ' + typeof addMarker").toString() ==
-                                                 "object function";
+        return frame->mapTypeShown() == 2 &&
+            evaluate(web(), "typeof L + ' ' + typeof addMarker").toString() == "object function";
     }));
     EXPECT_EQ(frame->mapType, 0);
     EXPECT_EQ(appSettings().MapName, 0) << "the user's choice stays";
@@ -262,5 +262,5 @@ TEST_F(MapWindowTest, UnreachableProviderWithoutLeafletLeavesTheNoticeInPlaceOfT
         << "the notice takes the pane: " << notice->height() << " of " << frame->form().widMaps->height();
 }
 
-} // namespace
-} // namespace maptest
+}  // namespace
+}  // namespace maptest

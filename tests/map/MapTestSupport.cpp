@@ -25,8 +25,9 @@ namespace maptest {
 
 MessageLog::MessageLog(QWebView* view)
 {
-    connect(view, &QWebView::receiveDataFromJs, this,
-            [this](const QString& type, const QVariant& data) { messages.push_back({type, data}); });
+    connect(view, &QWebView::receiveDataFromJs, this, [this](const QString& type, const QVariant& data) {
+        messages.push_back({type, data});
+    });
 }
 
 QStringList MessageLog::texts(const QString& type) const
@@ -55,10 +56,11 @@ bool showPage(QWebView& view, const QString& html, const QString& baseFolder)
 {
     bool finished = false;
     bool ok = false;
-    const auto connection = QObject::connect(&view, QOverload<bool>::of(&QWebView::loadFinished), [&](bool result) {
-        finished = true;
-        ok = result;
-    });
+    const auto connection =
+        QObject::connect(&view, QOverload<bool>::of(&QWebView::loadFinished), [&](bool result) {
+            finished = true;
+            ok = result;
+        });
     view.load(QString(), html, QUrl::fromLocalFile(baseFolder + "/").toString());
     waitFor([&] { return finished; });
     QObject::disconnect(connection);
@@ -121,4 +123,4 @@ QStringList expectedPoints(const std::vector<GpsFix>& fixes, int mapType)
     return points;
 }
 
-} // namespace maptest
+}  // namespace maptest

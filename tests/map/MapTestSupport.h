@@ -3,8 +3,8 @@
 #pragma once
 
 #include "reader/GpsRecord.h"
-#include "tools/recwriter/RecordingWriter.h"
 #include "support/WaitFor.h"
+#include "tools/recwriter/RecordingWriter.h"
 
 #include <QObject>
 #include <QString>
@@ -66,4 +66,4 @@ std::vector<GpsFix> recordedFixes(const QString& path);
 // The point texts a map of the type shows those fixes at, consecutive repeats dropped.
 QStringList expectedPoints(const std::vector<GpsFix>& fixes, int mapType);
 
-} // namespace maptest
+}  // namespace maptest

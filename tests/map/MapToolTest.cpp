@@ -114,7 +114,9 @@ TEST_F(GpsToolTest, CsvCarriesTheShiftedPositionsOfTheCoordinateFunctions)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QList<QByteArray> lines = run.out.trimmed().split('\n');
     ASSERT_EQ(lines.size(), int(kFixes.size()) + 1);
-    EXPECT_EQ(lines[0], "time,latitude,longitude,speed_kmh,gcj02_latitude,gcj02_longitude,bd09_latitude,bd09_longitude");
+    EXPECT_EQ(
+        lines[0],
+        "time,latitude,longitude,speed_kmh,gcj02_latitude,gcj02_longitude,bd09_latitude,bd09_longitude");
     for (size_t i = 0; i < kFixes.size(); ++i) {
         const QList<QByteArray> f = lines[int(i) + 1].split(',');
         ASSERT_EQ(f.size(), 8);
@@ -155,7 +157,11 @@ TEST_F(GpsToolTest, GeoJsonAndKmlHoldTheTrackAndEachFix)
     ASSERT_TRUE(document.setContent(kml.out, true));
     EXPECT_EQ(document.elementsByTagNameNS("http://www.opengis.net/kml/2.2", "Placemark").size(),
               int(kFixes.size()) + 1);
-    EXPECT_TRUE(document.elementsByTagName("LineString").at(0).toElement().text().contains("-0.12460000,51.50070000,0"));
+    EXPECT_TRUE(document.elementsByTagName("LineString")
+                    .at(0)
+                    .toElement()
+                    .text()
+                    .contains("-0.12460000,51.50070000,0"));
 }
 
 TEST_F(GpsToolTest, PackedRecordsWithoutTimeAndRecordingsWithoutGps)
@@ -211,7 +217,10 @@ protected:
         ASSERT_TRUE(QFile::copy(testsupport::vexaPath(), tool));
     }
 
-    VexaRun run(const QStringList& arguments) const { return vexaAt(tool, QStringList{"mappage"} + arguments); }
+    VexaRun run(const QStringList& arguments) const
+    {
+        return vexaAt(tool, QStringList{"mappage"} + arguments);
+    }
 
     QTemporaryDir dir;
     QString tool;
@@ -221,8 +230,9 @@ TEST_F(MapPageToolTest, PrintsTheMainWindowsPageWithTheOptionsGiven)
 {
     const VexaRun page = run({});
     ASSERT_EQ(page.exitCode, 0) << page.err.toStdString();
-    EXPECT_TRUE(page.out.contains("<script type=\"text/javascript\" src=\"https://api.map.baidu.com/api?v=3.0&ak="
-                                  "Qm7TnaRe2LbWcx9PzUd4KsHy\"></script>"));
+    EXPECT_TRUE(
+        page.out.contains("<script type=\"text/javascript\" src=\"https://api.map.baidu.com/api?v=3.0&ak="
+                          "Qm7TnaRe2LbWcx9PzUd4KsHy\"></script>"));
     EXPECT_TRUE(page.out.contains("  map.addControl(new BMap.NavigationControl("));
     EXPECT_TRUE(page.out.contains("    receiveData('point', e.point.lng + ',' + e.point.lat);"));
     EXPECT_TRUE(page.out.endsWith("</script>\r\n</html>"));
@@ -245,15 +255,18 @@ TEST_F(MapPageToolTest, TheProvidersAndTheKeyComeFromTheSettingsFile)
 {
     QFile settings(dir.filePath("vexa.ini"));
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-    settings.write("[General]\nMapScriptServer=http://maps.example.test\nMapDeveloperSite=http://dev.example.test\n"
-                   "MapAccessKey=OwnKey0123456789abcdefgh\nMapTileServer=http://tiles.example.test/{z}/{x}/{y}.png\n");
+    settings.write(
+        "[General]\nMapScriptServer=http://maps.example.test\nMapDeveloperSite=http://dev.example.test\n"
+        "MapAccessKey=OwnKey0123456789abcdefgh\nMapTileServer=http://tiles.example.test/{z}/{x}/{y}.png\n");
     settings.close();
     const VexaRun page = run({});
     EXPECT_TRUE(page.out.contains("src=\"http://maps.example.test/api?v=3.0&ak=OwnKey0123456789abcdefgh\""));
-    EXPECT_TRUE(page.out.contains("src=\"http://maps.example.test/library/CurveLine/1.5/src/CurveLine.min.js\""));
+    EXPECT_TRUE(
+        page.out.contains("src=\"http://maps.example.test/library/CurveLine/1.5/src/CurveLine.min.js\""));
     EXPECT_TRUE(page.out.contains("iconfile == 'http://dev.example.test/jsdemo/img/fox.gif'"));
     EXPECT_FALSE(page.out.contains("baidu.com"));
-    EXPECT_TRUE(run({"--map", "osm"}).out.contains("L.tileLayer('http://tiles.example.test/{z}/{x}/{y}.png'"));
+    EXPECT_TRUE(
+        run({"--map", "osm"}).out.contains("L.tileLayer('http://tiles.example.test/{z}/{x}/{y}.png'"));
 }
 
-} // namespace
+}  // namespace

@@ -163,7 +163,8 @@ TEST(LoopingSoundBuffer, DummyDriverPlaysAndStops)
     EXPECT_FALSE(buffer.isPlaying());
     ASSERT_TRUE(buffer.getCurrentPosition(&playCursor, &writeCursor));
     notified.wait(0);
-    EXPECT_EQ(notified.wait(200), AutoResetEvent::WaitResult::TimedOut) << "a stopped buffer notifies nothing";
+    EXPECT_EQ(notified.wait(200), AutoResetEvent::WaitResult::TimedOut)
+        << "a stopped buffer notifies nothing";
     uint32_t stillPlay = 0;
     uint32_t stillWrite = 0;
     ASSERT_TRUE(buffer.getCurrentPosition(&stillPlay, &stillWrite));

@@ -21,10 +21,10 @@ struct LockCase {
 TEST(SoundRing, LocksSplitWhereTheSpanWraps)
 {
     const LockCase cases[] = {
-        {0, 640, 640, 0},           // within the ring
-        {640, 640, 640, 0},         // up to the end exactly
-        {960, 640, 320, 320},       // wraps in the middle of the span
-        {1279, 2, 1, 1},            // wraps after one byte
+        {0, 640, 640, 0},      // within the ring
+        {640, 640, 640, 0},    // up to the end exactly
+        {960, 640, 320, 320},  // wraps in the middle of the span
+        {1279, 2, 1, 1},       // wraps after one byte
         {0, kRingBytes, kRingBytes, 0},
         {1000, kRingBytes, 280, 1000},  // the whole ring from an offset
     };
@@ -72,7 +72,8 @@ TEST(SoundRing, RefusesBadLocksAndUnlocks)
     ASSERT_TRUE(ring.lock(1200, 200, &first, &firstBytes, &second, &secondBytes));
     uint8_t* otherFirst = nullptr;
     uint8_t* otherSecond = nullptr;
-    EXPECT_FALSE(ring.lock(0, 10, &otherFirst, &firstBytes, &otherSecond, &secondBytes)) << "one lock at a time";
+    EXPECT_FALSE(ring.lock(0, 10, &otherFirst, &firstBytes, &otherSecond, &secondBytes))
+        << "one lock at a time";
     EXPECT_FALSE(ring.unlock(first, 81, second, 120)) << "more than was locked";
     EXPECT_FALSE(ring.unlock(first + 1, 80, second, 120)) << "not the locked region";
     EXPECT_FALSE(ring.unlock(first, 80, first, 120)) << "second region misplaced";
@@ -126,7 +127,8 @@ TEST(SoundRing, NotificationsFireAsChunksReachThem)
     for (int i = 0; i < 40; ++i) {  // four laps
         const uint32_t reached = ring.render(chunk.data(), chunk.size());
         for (int n = 0; n < 4; ++n) {
-            const bool covered = (offsets[n] + kRingBytes - rendered % kRingBytes) % kRingBytes < chunk.size();
+            const bool covered =
+                (offsets[n] + kRingBytes - rendered % kRingBytes) % kRingBytes < chunk.size();
             EXPECT_EQ((reached >> n) & 1u, covered ? 1u : 0u) << "chunk " << i << " offset " << offsets[n];
             hits[n] += (reached >> n) & 1u;
         }

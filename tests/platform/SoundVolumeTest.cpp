@@ -15,10 +15,10 @@ TEST(SoundVolume, GainFollowsTheDecibels)
         double gain;
     };
     const Case cases[] = {
-        {0, 1.0},         {100, 1.0},         // full volume, and above it
-        {-2000, 0.1},     {-4000, 0.01},      // 20 dB is a tenth of the amplitude
-        {-602, 0.5},      {-1204, 0.25},      // 6.02 dB halves it
-        {-10000, 0.0},    {-20000, 0.0},      // silence
+        {0, 1.0},      {100, 1.0},     // full volume, and above it
+        {-2000, 0.1},  {-4000, 0.01},  // 20 dB is a tenth of the amplitude
+        {-602, 0.5},   {-1204, 0.25},  // 6.02 dB halves it
+        {-10000, 0.0}, {-20000, 0.0},  // silence
     };
     for (const Case& c : cases)
         EXPECT_NEAR(volumeGain(c.volume), c.gain, 1e-3) << c.volume;

@@ -36,10 +36,10 @@ TEST(TerminationSignals, EachSignalArrivesInTheEventLoopWithItsNumber)
 
 TEST(TerminationSignals, PutsBackTheHandlersThatWereThereBefore)
 {
-    struct sigaction own {};
+    struct sigaction own { };
     own.sa_handler = ownHandler;
     sigemptyset(&own.sa_mask);
-    struct sigaction before {};
+    struct sigaction before { };
     ASSERT_EQ(::sigaction(SIGHUP, &own, &before), 0);
     {
         TerminationSignals termination;
@@ -54,7 +54,7 @@ TEST(TerminationSignals, PutsBackTheHandlersThatWereThereBefore)
     ::sigaction(SIGHUP, &before, nullptr);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -1,9 +1,9 @@
 // The voice engine decodes voice frames made by libavcodec's encoders (our own encoder for
 // DVI4, through encodeVoiceFrames) back to PCM close to the source, keeps each state's codec state from frame to frame, and
 // refuses malformed frames without reading past their bytes.
+#include "platform/VoiceEngine.h"
 #include "platform/Dvi4Adpcm.h"
 #include "platform/VoiceEncoder.h"
-#include "platform/VoiceEngine.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -36,8 +36,8 @@ Pcm makeSource()
     for (size_t n = 0; n < pcm.size(); ++n) {
         const double t = static_cast<double>(n) / kSampleRate;
         const double swell = 0.6 + 0.4 * std::sin(2 * pi * 3 * t);
-        const double value = 6000 * std::sin(2 * pi * 350 * t) + 4000 * std::sin(2 * pi * 1250 * t + 0.3)
-            + 2000 * std::sin(2 * pi * 2600 * t + 1.1);
+        const double value = 6000 * std::sin(2 * pi * 350 * t) + 4000 * std::sin(2 * pi * 1250 * t + 0.3) +
+            2000 * std::sin(2 * pi * 2600 * t + 1.1);
         pcm[n] = static_cast<int16_t>(std::lround(swell * value));
     }
     return pcm;
@@ -108,7 +108,8 @@ Pcm decodeStreamWithLibav(AVCodecID codecId, int bitsPerCode, const Bytes& strea
     av_channel_layout_default(&context->ch_layout, 1);
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
-    if (avcodec_open2(context, codec, nullptr) == 0 && av_new_packet(packet, static_cast<int>(stream.size())) == 0) {
+    if (avcodec_open2(context, codec, nullptr) == 0 &&
+        av_new_packet(packet, static_cast<int>(stream.size())) == 0) {
         std::memcpy(packet->data, stream.data(), stream.size());
         avcodec_send_packet(context, packet);
         while (avcodec_receive_frame(context, frame) == 0) {
@@ -177,7 +178,8 @@ TEST_P(VoiceModeTest, EachFrameGivesTheSamplesItsBytesHold)
     for (const Bytes& payload : {payloads_.front(), payloads_.back()}) {
         Pcm decoded;
         ASSERT_EQ(decodeFrame(state_, makeFrame(payload), &decoded), HI_VOICE_OK);
-        const size_t codeBytes = c.codec == AV_CODEC_ID_NONE ? payload.size() - kDvi4HeaderBytes : payload.size();
+        const size_t codeBytes =
+            c.codec == AV_CODEC_ID_NONE ? payload.size() - kDvi4HeaderBytes : payload.size();
         EXPECT_EQ(decoded.size(), codeBytes * 8 / c.bitsPerCode);
     }
 }
@@ -186,7 +188,7 @@ TEST_P(VoiceModeTest, EachFrameGivesTheSamplesItsBytesHold)
 // the codec gives for the stream in one piece, and a fresh state gives something else for the
 // middle of the stream.
 // (G.711 and DVI4 frames carry no state between frames: G.726 only.)
-class CarriedStateTest : public VoiceModeTest {};
+class CarriedStateTest : public VoiceModeTest { };
 
 TEST_P(CarriedStateTest, StateCarriesOverFromFrameToFrame)
 {
@@ -200,7 +202,8 @@ TEST_P(CarriedStateTest, StateCarriesOverFromFrameToFrame)
     Pcm fresh;
     ASSERT_EQ(HI_VOICE_DecReset(&state_, c.mode), HI_VOICE_OK);
     for (size_t i = 0; i <= middle; ++i)
-        ASSERT_EQ(decodeFrame(state_, makeFrame(payloads_[i]), i == middle ? &carried : nullptr), HI_VOICE_OK);
+        ASSERT_EQ(decodeFrame(state_, makeFrame(payloads_[i]), i == middle ? &carried : nullptr),
+                  HI_VOICE_OK);
     HiVoiceState other;
     ASSERT_EQ(HI_VOICE_DecReset(&other, c.mode), HI_VOICE_OK);
     ASSERT_EQ(decodeFrame(other, makeFrame(payloads_[middle]), &fresh), HI_VOICE_OK);
@@ -265,7 +268,8 @@ TEST(VoiceEncoder, MakesWholeFramesWithHeaders)
         std::vector<VoiceFrame> frames;
         ASSERT_TRUE(encodeVoiceFrames(c.mode, pcm.data(), pcm.size(), kSamplesPerFrame, frames));
         ASSERT_EQ(frames.size(), 4u);
-        const size_t payloadBytes = kSamplesPerFrame * c.bitsPerCode / 8 + (c.codec == AV_CODEC_ID_NONE ? kDvi4HeaderBytes : 0);
+        const size_t payloadBytes =
+            kSamplesPerFrame * c.bitsPerCode / 8 + (c.codec == AV_CODEC_ID_NONE ? kDvi4HeaderBytes : 0);
         for (const VoiceFrame& frame : frames) {
             ASSERT_EQ(frame.size(), HI_VOICE_HEADER_BYTES + payloadBytes);
             EXPECT_EQ(frame[0] | (frame[1] << 8), HI_VOICE_NORMAL_FRAME);
@@ -276,7 +280,8 @@ TEST(VoiceEncoder, MakesWholeFramesWithHeaders)
     EXPECT_FALSE(encodeVoiceFrames(99, pcm.data(), pcm.size(), kSamplesPerFrame, frames));
     EXPECT_FALSE(encodeVoiceFrames(HI_VOICE_MODE_G711A, pcm.data(), pcm.size(), 0, frames));
     EXPECT_FALSE(encodeVoiceFrames(HI_VOICE_MODE_G711A, pcm.data(), pcm.size(), 321, frames));
-    EXPECT_FALSE(encodeVoiceFrames(HI_VOICE_MODE_G726_24K, pcm.data(), pcm.size(), 4, frames)) << "12 bits a frame";
+    EXPECT_FALSE(encodeVoiceFrames(HI_VOICE_MODE_G726_24K, pcm.data(), pcm.size(), 4, frames))
+        << "12 bits a frame";
     EXPECT_TRUE(frames.empty());
 }
 
@@ -374,14 +379,29 @@ TEST(VoiceEngine, RefusesBadFramesWithoutReadingPastThem)
     const BadFrameCase cases[] = {
         {"empty", HI_VOICE_MODE_G711A, {}, HI_VOICE_ERR_HEADER},
         {"short header", HI_VOICE_MODE_G711A, {0x00, 0x01, 0x02}, HI_VOICE_ERR_HEADER},
-        {"wrong header word", HI_VOICE_MODE_G711A, [] { Bytes f = header(0x0200, 2); f.resize(8, 0xD5); return f; }(),
+        {"wrong header word", HI_VOICE_MODE_G711A,
+         [] {
+             Bytes f = header(0x0200, 2);
+             f.resize(8, 0xD5);
+             return f;
+         }(),
          HI_VOICE_ERR_HEADER},
-        {"header word byte-swapped", HI_VOICE_MODE_G726_40K, [] { Bytes f = header(0x0001, 2); f.resize(8, 0xD5); return f; }(),
+        {"header word byte-swapped", HI_VOICE_MODE_G726_40K,
+         [] {
+             Bytes f = header(0x0001, 2);
+             f.resize(8, 0xD5);
+             return f;
+         }(),
          HI_VOICE_ERR_HEADER},
         {"zero payload", HI_VOICE_MODE_G711U, header(HI_VOICE_NORMAL_FRAME, 0), HI_VOICE_ERR_NO_PAYLOAD},
         {"zero payload, size claimed", HI_VOICE_MODE_G726_32K_MSB, header(HI_VOICE_NORMAL_FRAME, 80),
          HI_VOICE_ERR_NO_PAYLOAD},
-        {"DVI4 header only", HI_VOICE_MODE_DVI4, [] { Bytes f = header(HI_VOICE_NORMAL_FRAME, 2); f.resize(8, 0); return f; }(),
+        {"DVI4 header only", HI_VOICE_MODE_DVI4,
+         [] {
+             Bytes f = header(HI_VOICE_NORMAL_FRAME, 2);
+             f.resize(8, 0);
+             return f;
+         }(),
          HI_VOICE_ERR_DECODE},
         {"DVI4 step index past 88", HI_VOICE_MODE_DVI4, badStep, HI_VOICE_ERR_DECODE},
         {"more samples than the output holds", HI_VOICE_MODE_G711A, tooLong, HI_VOICE_ERR_TOO_LONG},

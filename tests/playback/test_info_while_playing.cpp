@@ -52,8 +52,8 @@ TEST(InfoWhilePlaying, RowPlaysWhileItsInformationIsRead)
         // Meanwhile the main window plays the row and the list shows its texts.
         ASSERT_TRUE(video->openReaders());
         ASSERT_TRUE(panel.startPlayback(recording.day.get(), video));
-        const QString texts = video->durationText() + video->endText() + video->kindText()
-                              + QString::number(video->channelCount());
+        const QString texts = video->durationText() + video->endText() + video->kindText() +
+            QString::number(video->channelCount());
         EXPECT_FALSE(texts.isEmpty());
         ASSERT_TRUE(waitFor([&] { return reported > round; }));
         EXPECT_EQ(video->durationSeconds, plan.seconds);
@@ -64,7 +64,7 @@ TEST(InfoWhilePlaying, RowPlaysWhileItsInformationIsRead)
     EXPECT_EQ(reported, 4);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

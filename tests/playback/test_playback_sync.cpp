@@ -6,10 +6,10 @@
 // a seek, after pause and resume), the same beside a CPU hog, the true rate of every speed, and
 // the first GPS fix of a recording.
 #include "support/CpuHog.h"
+#include "support/ShownFrames.h"
 #include "support/TestApplication.h"
 #include "support/VexaRun.h"
 #include "support/WaitFor.h"
-#include "support/ShownFrames.h"
 
 #include "base/AppSettings.h"
 #include "catalogue/QDayVideo.h"
@@ -68,9 +68,9 @@ constexpr double kSoundBytesPerSecond = 16000;
 
 // What every channel showed at one instant, with the clock and the wall time then.
 struct Sample {
-    qint64 wall = 0;         // ms since sampling began, halfway through the grab
-    qint64 span = 0;         // ms the grab took
-    int64_t clock = 0;       // the panel's clock halfway through the grab
+    qint64 wall = 0;    // ms since sampling began, halfway through the grab
+    qint64 span = 0;    // ms the grab took
+    int64_t clock = 0;  // the panel's clock halfway through the grab
     testrec::ShownFrames shown;
 };
 
@@ -79,9 +79,9 @@ struct Verdict {
     int samples = 0;
     int judged = 0;
     int bad = 0;
-    qint64 longestBadMs = 0;     // the longest run of bad samples, in wall time
-    double worstLagMs = 0;       // wall ms, over the judged samples
-    double worstSpreadMs = 0;    // recording ms
+    qint64 longestBadMs = 0;   // the longest run of bad samples, in wall time
+    double worstLagMs = 0;     // wall ms, over the judged samples
+    double worstSpreadMs = 0;  // recording ms
     std::string firstBad;
 };
 
@@ -189,8 +189,8 @@ protected:
     {
         const testrec::ShownFrames::Stamp& stamp = s.shown.stamps[c];
         const int64_t shown = s.shown.timestamps[c];
-        const auto next = int64_t(timings[c].nextAfter(stamp.second, stamp.frame,
-                                                       speedsteps::isKeyFramesOnly(speed)));
+        const auto next =
+            int64_t(timings[c].nextAfter(stamp.second, stamp.frame, speedsteps::isKeyFramesOnly(speed)));
         const double rate = std::abs(speedsteps::rate(speed));
         if (s.clock < shown)
             return double(shown - s.clock) / rate;
@@ -227,7 +227,7 @@ protected:
             v.longestBadMs = std::max(v.longestBadMs, s.wall - badSince);
             if (v.firstBad.empty()) {
                 v.firstBad = "at " + std::to_string(s.wall) + " ms, clock " +
-                             std::to_string(s.clock - int64_t(timings[0].first)) + ":";
+                    std::to_string(s.clock - int64_t(timings[0].first)) + ":";
                 for (size_t c = 0; c < s.shown.timestamps.size(); ++c)
                     v.firstBad += " " + std::to_string(s.shown.timestamps[c] - int64_t(timings[0].first));
             }
@@ -358,8 +358,8 @@ TEST_F(PlaybackSyncTest, EveryChannelShowsItsPictureForTheClock)
         const qint64 playedBefore = playedBytes();
         const std::vector<Sample> samples = sample(kSyncSampleMs, during);
         // The sound card's own pace: the disk driver writes what it plays as it plays it.
-        const double soundRate = double(playedBytes() - playedBefore) / kSoundBytesPerSecond /
-                                 (wall.elapsed() / 1000.0);
+        const double soundRate =
+            double(playedBytes() - playedBefore) / kSoundBytesPerSecond / (wall.elapsed() / 1000.0);
         const Verdict v = judge(samples, c.speed);
         const double rate = measuredRate(samples, 0);
         report(c.what, c.speed, v, rate);
@@ -436,7 +436,7 @@ TEST_F(PlaybackSyncTest, FrameStepsShowTheNextAndThePreviousPicture)
         waitFor([&] {
             shown = testrec::grabShownFrames(*panel, timings);
             return shown.allRead() && shown.timestamps[0] == panel->videoWidget(0)->lastTimestamp() &&
-                   shown.timestamps[1] == panel->videoWidget(1)->lastTimestamp();
+                shown.timestamps[1] == panel->videoWidget(1)->lastTimestamp();
         });
         return shown.stamps[channel];
     };

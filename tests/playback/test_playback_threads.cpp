@@ -31,7 +31,8 @@ namespace {
 
 TEST(PlaybackThreads, SeekSpeedPauseAndStopWhileEveryThreadRuns)
 {
-    testsupport::application("test_playback_threads", testsupport::Screen::Offscreen, testsupport::Sound::None);
+    testsupport::application("test_playback_threads", testsupport::Screen::Offscreen,
+                             testsupport::Sound::None);
     appSettings().Audio = true;
     QTemporaryDir dir;
     testrec::RecordingPlan plan;

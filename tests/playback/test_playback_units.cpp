@@ -43,11 +43,16 @@ TEST(SpeedSteps, OneTableForUpDownClampAndText)
     };
     using M = speedsteps::ReadMode;
     const StepCase cases[] = {
-        {0, 2, -2, 0, "1", M::Frames},           {2, 4, 0, 2, "2", M::Frames},
-        {4, 8, 2, 4, "4", M::Frames},            {8, 16, 4, 4, "8", M::KeyFrames},
-        {16, 32, 8, 4, "16", M::KeyFrames},      {32, 32, 16, 4, "32", M::KeyFrames},
-        {-2, 0, -4, 0, "-2", M::ReverseGroups},  {-4, -2, -8, 0, "-4", M::ReverseGroups},
-        {-8, -4, -16, 0, "-8", M::ReverseKeys},  {-16, -8, -32, 0, "-16", M::ReverseKeys},
+        {0, 2, -2, 0, "1", M::Frames},
+        {2, 4, 0, 2, "2", M::Frames},
+        {4, 8, 2, 4, "4", M::Frames},
+        {8, 16, 4, 4, "8", M::KeyFrames},
+        {16, 32, 8, 4, "16", M::KeyFrames},
+        {32, 32, 16, 4, "32", M::KeyFrames},
+        {-2, 0, -4, 0, "-2", M::ReverseGroups},
+        {-4, -2, -8, 0, "-4", M::ReverseGroups},
+        {-8, -4, -16, 0, "-8", M::ReverseKeys},
+        {-16, -8, -32, 0, "-16", M::ReverseKeys},
         {-32, -16, -32, 0, "-32", M::ReverseKeys},
     };
     for (const StepCase& c : cases) {
@@ -139,19 +144,52 @@ TEST(PlanNext, ShowsWhatIsDueAndCatchesUpWhenBehind)
         {"front due, next not", {frameAt(1000), frameAt(1040)}, 1020, 1, -1, NextStep::Show, 0, -1},
         {"behind: on to the latest due key frame",
          {frameAt(1000), frameAt(1040), frameAt(1080, true), frameAt(1120), frameAt(1160)},
-         1130, 1, -1, NextStep::Drop, 2, -1},
+         1130,
+         1,
+         -1,
+         NextStep::Drop,
+         2,
+         -1},
         {"behind, no key frame due: decode without showing",
-         {frameAt(1000), frameAt(1040), frameAt(1080, true)}, 1050, 1, -1,
-         NextStep::DecodeHidden, 0, -1},
+         {frameAt(1000), frameAt(1040), frameAt(1080, true)},
+         1050,
+         1,
+         -1,
+         NextStep::DecodeHidden,
+         0,
+         -1},
         {"behind on a disposable frame: dropped undecoded",
-         {frameAt(1000, false, true), frameAt(1040)}, 1050, 1, -1, NextStep::Drop, 1, -1},
+         {frameAt(1000, false, true), frameAt(1040)},
+         1050,
+         1,
+         -1,
+         NextStep::Drop,
+         1,
+         -1},
         {"backward: the picture on screen still holds",
-         {frameAt(4000, true), frameAt(3000, true)}, 5500, -1, 5000, NextStep::Wait, 0, 4999},
+         {frameAt(4000, true), frameAt(3000, true)},
+         5500,
+         -1,
+         5000,
+         NextStep::Wait,
+         0,
+         4999},
         {"backward: below the picture on screen, the next one shows",
-         {frameAt(4000, true), frameAt(3000, true)}, 4900, -1, 5000, NextStep::Show, 0, -1},
+         {frameAt(4000, true), frameAt(3000, true)},
+         4900,
+         -1,
+         5000,
+         NextStep::Show,
+         0,
+         -1},
         {"backward: frames the clock has gone below are dropped",
-         {frameAt(4000, true), frameAt(3000, true), frameAt(2000, true)}, 2500, -1, 5000,
-         NextStep::Drop, 2, -1},
+         {frameAt(4000, true), frameAt(3000, true), frameAt(2000, true)},
+         2500,
+         -1,
+         5000,
+         NextStep::Drop,
+         2,
+         -1},
     };
     for (const PlanCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -278,7 +316,7 @@ TEST_F(ReadAheadTest, EveryFrameForwardUpToTheSpanAheadOfTheClock)
     EXPECT_EQ(read.front(), 0);
     EXPECT_EQ(read.back(), 1000);  // stops at the first frame the span ahead
     EXPECT_EQ(read.size(), 26u);
-    EXPECT_GE(gpsFrames, 1);       // the fix of second 0, read from the very first frame
+    EXPECT_GE(gpsFrames, 1);  // the fix of second 0, read from the very first frame
     // Again with the clock on: only what is new.
     groups.clear();
     readAhead.fill(first + 500, 1000, {26, 2}, sinks);
@@ -368,9 +406,9 @@ TEST(GpsLatestFix, PackedRecordGivesDegreesAndKmh)
     record.speedTenths = 635;
     record.value3 = 1234;
     record.latHemisphere = 'N';
-    record.latitude = 3150123456ull;   // 3150.123456
+    record.latitude = 3150123456ull;  // 3150.123456
     record.lonHemisphere = 'E';
-    record.longitude = 12130500000ull; // 12130.5
+    record.longitude = 12130500000ull;  // 12130.5
     record.value26 = 77;
     QByteArray payload(int(kPackedGpsSize), 0);
     encodePackedGps(record, reinterpret_cast<uint8_t*>(payload.data()));
@@ -497,7 +535,8 @@ TEST(VideoDecoder, OtherLayoutsAndSizesComeOutAsTheirOwn420Picture)
     // A 4:2:2 stream is converted to 4:2:0 of the picture's size.
     testrec::PictureStyle yuv422;
     yuv422.yuv422 = true;
-    const auto wide = testrec::encodePictures(testrec::Codec::H264, 320, 240, 4, 4, QColor(30, 200, 30), yuv422);
+    const auto wide =
+        testrec::encodePictures(testrec::Codec::H264, 320, 240, 4, 4, QColor(30, 200, 30), yuv422);
     ASSERT_EQ(wide.size(), 4u);
     Decoded d = decodeAll(decoder, wide);
     EXPECT_EQ(d.pictures, 4);

@@ -2,8 +2,8 @@
 // writer) in real windows on the X display: per-channel pictures, speeds, seeking, the end of a
 // recording, channel counts, failures, resizing, layout, audio without a device and GPS.
 #include "support/TestApplication.h"
-#include "support/WaitFor.h"
 #include "support/TestRecordings.h"
+#include "support/WaitFor.h"
 
 #include "base/AppSettings.h"
 #include "catalogue/QDayVideo.h"
@@ -20,15 +20,15 @@
 #include <QImage>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 
@@ -43,8 +43,8 @@ int closestChannelColour(const QColor& seen, int channels)
     for (int c = 0; c < channels; ++c) {
         const QColor k = testrec::channelColour(c);
         const int d = (k.red() - seen.red()) * (k.red() - seen.red()) +
-                      (k.green() - seen.green()) * (k.green() - seen.green()) +
-                      (k.blue() - seen.blue()) * (k.blue() - seen.blue());
+            (k.green() - seen.green()) * (k.green() - seen.green()) +
+            (k.blue() - seen.blue()) * (k.blue() - seen.blue());
         if (d < bestDistance) {
             bestDistance = d;
             best = c;
@@ -197,7 +197,8 @@ TEST_F(VideoPanelTest, SpeedsMoveForwardAndBackwardThroughTheFile)
         const double interval = panel->keyFramesOnly ? 1000 : 40;
         for (int c = 0; c < 4; ++c)
             EXPECT_NEAR(double(panel->videoWidget(c)->lastTimestamp()), double(clock),
-                        interval + 100.0 * std::abs(speed)) << c;
+                        interval + 100.0 * std::abs(speed))
+                << c;
     }
 }
 
@@ -416,13 +417,14 @@ TEST_F(VideoPanelTest, NewLayoutShowsNoPictureOfTheOldOne)
         std::vector<QColor> colours;
         for (int c = 0; c < cells; ++c) {
             const QWidget* surface = panel->videoWidget(c)->videoSurface();
-            colours.push_back(meanColour(screen.copy(QRect(surface->mapToGlobal(QPoint(0, 0)), surface->size()))));
+            colours.push_back(
+                meanColour(screen.copy(QRect(surface->mapToGlobal(QPoint(0, 0)), surface->size()))));
         }
         return colours;
     };
     auto near = [](const QColor& a, const QColor& b) {
         return std::abs(a.red() - b.red()) < 30 && std::abs(a.green() - b.green()) < 30 &&
-               std::abs(a.blue() - b.blue()) < 30;
+            std::abs(a.blue() - b.blue()) < 30;
     };
 
     ASSERT_TRUE(play(eightPaths, "1_9"));
@@ -437,7 +439,8 @@ TEST_F(VideoPanelTest, NewLayoutShowsNoPictureOfTheOldOne)
     panel->showAllVideo();
     const std::vector<QColor> cleared = cellColours(4);
     for (int c = 0; c < 4; ++c)
-        EXPECT_TRUE(near(cleared[size_t(c)], Qt::black)) << "cell " << c << " " << qPrintable(cleared[size_t(c)].name());
+        EXPECT_TRUE(near(cleared[size_t(c)], Qt::black))
+            << "cell " << c << " " << qPrintable(cleared[size_t(c)].name());
 
     recording = testrec::openRecording(fourPaths);
     ASSERT_TRUE(panel->startPlayback(recording.day.get(), recording.recording));
@@ -449,7 +452,8 @@ TEST_F(VideoPanelTest, NewLayoutShowsNoPictureOfTheOldOne)
         const std::vector<QColor> colours = cellColours(4);
         for (int c = 0; c < 4; ++c) {
             const QColor& seen = colours[size_t(c)];
-            EXPECT_TRUE(near(seen, Qt::black) || near(seen, grey)) << "cell " << c << " " << qPrintable(seen.name());
+            EXPECT_TRUE(near(seen, Qt::black) || near(seen, grey))
+                << "cell " << c << " " << qPrintable(seen.name());
             allGrey = allGrey && near(seen, grey);
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -36,7 +36,10 @@ TEST(ByteReader, LongReadsSeeksAndCopiesAreChecked)
         bool seekOk;
         size_t copy;
         bool copyOk;
-    } cases[] = {{0, true, 12, true}, {4, true, 8, true}, {4, true, 9, false}, {12, true, 0, true},
+    } cases[] = {{0, true, 12, true},
+                 {4, true, 8, true},
+                 {4, true, 9, false},
+                 {12, true, 0, true},
                  {13, false, 1, true}};
     for (const Case& c : cases) {
         ByteReader in(bytes, sizeof bytes);
@@ -108,12 +111,12 @@ TEST(FrameHeader, EveryLayoutDecodesItsFields)
         {FrameLayout::Header20, with({0x13, 1, 0xFF, 0xFF, 1, 2, 3, 4, 5, 6, 7, 8}), 0x13, 1, 65535,
          0x0807060504030201ull},
         {FrameLayout::Header22, with({0x21, 0, 0x10, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0}), 0x21, 0, 16, 9},
-        {FrameLayout::Header24, with({0x40, 2, 0xEE, 0xEE, 0x28, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1}),
-         0x40, 2, 40, 0x0100000000000001ull},
-        {FrameLayout::Header18TimeFirst, with({0x10, 0x27, 0, 0, 0x64, 0, 0, 0, 0x12, 1}), 0x12, 1,
-         100, 10000},
-        {FrameLayout::Header18TypeLast, with({0x10, 0x27, 0, 0, 0x64, 0, 0, 0, 0x02, 0}), 0x20, 0,
-         100, 10000},
+        {FrameLayout::Header24, with({0x40, 2, 0xEE, 0xEE, 0x28, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1}), 0x40, 2,
+         40, 0x0100000000000001ull},
+        {FrameLayout::Header18TimeFirst, with({0x10, 0x27, 0, 0, 0x64, 0, 0, 0, 0x12, 1}), 0x12, 1, 100,
+         10000},
+        {FrameLayout::Header18TypeLast, with({0x10, 0x27, 0, 0, 0x64, 0, 0, 0, 0x02, 0}), 0x20, 0, 100,
+         10000},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(c.bytes.size(), frameHeaderSize(c.layout));
@@ -141,7 +144,7 @@ TEST(FrameRecord, RecordHeaderRoundTripsThroughAUnit)
     encodeRecordHeader(h, unit.data);
     unit.length = kRecordHeaderSize;
     const uint8_t expected[22] = {0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0x13, 0x01, 0xEA,
-                                  0xCF, 0x07, 0x00, 0x9A, 0x78, 0x56, 0x34, 0x12, 0, 0, 0};
+                                  0xCF, 0x07, 0x00, 0x9A, 0x78, 0x56, 0x34, 0x12, 0,    0,    0};
     EXPECT_EQ(std::memcmp(unit.data, expected, sizeof expected), 0);
     FrameHeader back;
     ASSERT_TRUE(decodeRecordHeader(unit, back));
@@ -172,7 +175,7 @@ std::vector<uint8_t> textGps(const char* date, const char* time, char ns, const 
     return p;
 }
 
-} // namespace
+}  // namespace
 
 TEST(GpsRecord, TextPayloadBecomesTheDecodedRecord)
 {

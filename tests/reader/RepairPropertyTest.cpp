@@ -50,13 +50,15 @@ struct Writable {
     }
 };
 
-Writable writableBytes(Version version, const recwriter::RecordingSpec& spec, const recwriter::WrittenFile& file)
+Writable writableBytes(Version version, const recwriter::RecordingSpec& spec,
+                       const recwriter::WrittenFile& file)
 {
     Writable w;
     w.indexStart = int64_t(file.indexOffset);
-    w.indexEnd = w.indexStart + (recwriter::isOneChannelPerFile(version)
-                                     ? recwriter::kV700IndexAreaBytes
-                                     : recwriter::kV500IndexBlockBytes * int64_t(spec.channels.size()));
+    w.indexEnd = w.indexStart +
+        (recwriter::isOneChannelPerFile(version)
+             ? recwriter::kV700IndexAreaBytes
+             : recwriter::kV500IndexBlockBytes * int64_t(spec.channels.size()));
     return w;
 }
 
@@ -68,12 +70,25 @@ recwriter::Damage drawDamage(int kind, const recwriter::WrittenFile& clean, QRan
     const auto anywhere = [&] { return uint64_t(random.bounded(quint32(clean.size))); };
     recwriter::Damage d;
     switch (kind % 9) {
-    case 0: d.zeroIndex = true; break;
-    case 1: d.indexOffsetShift = random.bounded(1, 5000); break;
-    case 2: d.cutInFrame = frame(); d.zeroIndex = random.bounded(2) == 0; break;
-    case 3: d.cutInFrameHeader = frame(); break;
-    case 4: d.strayByteBeforeFrame = frame(); break;
-    case 5: d.wrongSyncAtFrame = frame(); break;
+    case 0:
+        d.zeroIndex = true;
+        break;
+    case 1:
+        d.indexOffsetShift = random.bounded(1, 5000);
+        break;
+    case 2:
+        d.cutInFrame = frame();
+        d.zeroIndex = random.bounded(2) == 0;
+        break;
+    case 3:
+        d.cutInFrameHeader = frame();
+        break;
+    case 4:
+        d.strayByteBeforeFrame = frame();
+        break;
+    case 5:
+        d.wrongSyncAtFrame = frame();
+        break;
     case 6: {
         // Random bytes over part of the index area.
         QByteArray noise(int(random.bounded(8, 400)), Qt::Uninitialized);
@@ -90,7 +105,9 @@ recwriter::Damage drawDamage(int kind, const recwriter::WrittenFile& clean, QRan
         d.patches.push_back({at, QByteArray(1, char(random.bounded(256)))});
         break;
     }
-    default: d.truncateTo = int64_t(clean.framesOffset + random.bounded(quint32(clean.size - clean.framesOffset))); break;
+    default:
+        d.truncateTo = int64_t(clean.framesOffset + random.bounded(quint32(clean.size - clean.framesOffset)));
+        break;
     }
     return d;
 }
@@ -140,7 +157,7 @@ QString repair(const QString& path)
     return repairer->refusal();
 }
 
-} // namespace
+}  // namespace
 
 TEST(RepairProperty, ChangesOnlyTheIndexAndDurationAndKeepsTheFrames)
 {
@@ -174,7 +191,8 @@ TEST(RepairProperty, ChangesOnlyTheIndexAndDurationAndKeepsTheFrames)
             ASSERT_EQ(repair(path), QString());
             EXPECT_EQ(fileBytes(path), after) << "a second repair changed the file again";
         }
-        EXPECT_GE(repaired, kDamagedFilesPerVersion / 2) << tag.toStdString() << ": too few damaged files opened";
+        EXPECT_GE(repaired, kDamagedFilesPerVersion / 2)
+            << tag.toStdString() << ": too few damaged files opened";
     }
 }
 
@@ -232,12 +250,14 @@ TEST(RepairProperty, EveryStateOfAnInterruptedRepairOpensAndRepairsAgain)
         const QByteArray repaired = fileBytes(path);
         const Writable area = writableBytes(version, spec, rec.file());
         const int64_t size = area.indexEnd - area.indexStart;
-        for (int64_t written : {int64_t(0), int64_t(1), int64_t(7), int64_t(8), int64_t(13), size / 3, size - 1, size}) {
+        for (int64_t written :
+             {int64_t(0), int64_t(1), int64_t(7), int64_t(8), int64_t(13), size / 3, size - 1, size}) {
             for (bool durationWritten : {false, true}) {
                 SCOPED_TRACE(written);
                 SCOPED_TRACE(durationWritten);
                 QByteArray state = damaged;
-                state.replace(int(area.indexStart), int(written), repaired.mid(int(area.indexStart), int(written)));
+                state.replace(int(area.indexStart), int(written),
+                              repaired.mid(int(area.indexStart), int(written)));
                 if (durationWritten)
                     state.replace(kDurationFieldAt, 4, repaired.mid(kDurationFieldAt, 4));
                 ASSERT_TRUE(writeBytes(path, state));

@@ -56,7 +56,7 @@ bool isOneCameraSpec(Version v)
     return isChannelFileSet(v) || isV120(v);
 }
 
-const Version kOneCameraVersions[] = {Version::V700, Version::V710, Version::V720, Version::V730,
+const Version kOneCameraVersions[] = {Version::V700, Version::V710, Version::V720,     Version::V730,
                                       Version::V740, Version::V800, Version::V120_101, Version::V120_102};
 
 recwriter::RecordingSpec baseSpec(Version version, int seconds)
@@ -137,9 +137,9 @@ QByteArray deliveredPayload(Version version, const recwriter::WrittenFrame& w)
 {
     if (w.type == recwriter::FrameGps && decodesGps(version)) {
         uint8_t record[kDecodedGpsSize];
-        encodeDecodedGps(decodeTextGps(reinterpret_cast<const uint8_t*>(w.payload.constData()),
-                                       size_t(w.payload.size())),
-                         record);
+        encodeDecodedGps(
+            decodeTextGps(reinterpret_cast<const uint8_t*>(w.payload.constData()), size_t(w.payload.size())),
+            record);
         return QByteArray(reinterpret_cast<const char*>(record), sizeof record);
     }
     if (w.type == recwriter::FrameAudio && repairsVoice(version) && w.payload.size() >= 2 &&
@@ -154,7 +154,7 @@ std::vector<recwriter::WrittenFrame> framesOfFirstChannel(Version version, const
 {
     return framesWhere(file, [version](const recwriter::WrittenFrame& w) {
         return recwriter::isOneChannelPerFile(version) || w.channelBits == 1 ||
-               (w.channelBits == 0 && w.type == recwriter::FrameGps);
+            (w.channelBits == 0 && w.type == recwriter::FrameGps);
     });
 }
 
@@ -165,24 +165,35 @@ void expectFields(const QJsonObject& printed, const QJsonObject& expected)
         EXPECT_EQ(printed[field.key()], field.value()) << field.key().toStdString();
 }
 
-} // namespace
+}  // namespace
 
 TEST(VexaInfo, DescribesAMultiChannelRecording)
 {
     const recwriter::RecordingSpec spec = toolSpec(Version::V502, 5);
     WrittenRecording rec(spec);
     ASSERT_TRUE(rec.ok());
-    const QJsonObject common{
-        {"format", "V502"}, {"version", 0x502}, {"name", "TAXI-7"}, {"text", "TAXI-7"}, {"duration", 4},
-        {"audioType", 2}, {"channelCount", 3}, {"channels", QJsonArray{1, 2, 3}}, {"h265", false},
-        {"indexEntries", 5}, {"alarmTable", true}, {"alarmRecords", 3}, {"oneChannelPerFile", 0},
-        {"extraCode", 0}, {"startTime", qint64(rec.file().frames.at(1).timestampMs)}};
+    const QJsonObject common{{"format", "V502"},
+                             {"version", 0x502},
+                             {"name", "TAXI-7"},
+                             {"text", "TAXI-7"},
+                             {"duration", 4},
+                             {"audioType", 2},
+                             {"channelCount", 3},
+                             {"channels", QJsonArray{1, 2, 3}},
+                             {"h265", false},
+                             {"indexEntries", 5},
+                             {"alarmTable", true},
+                             {"alarmRecords", 3},
+                             {"oneChannelPerFile", 0},
+                             {"extraCode", 0},
+                             {"startTime", qint64(rec.file().frames.at(1).timestampMs)}};
     const struct {
         QStringList channelArgs;
         QJsonObject fields;
     } cases[] = {
         {{}, {{"channel", 1}, {"frameRate", 0}, {"frameInterval", 40}, {"hasAudio", true}}},
-        {{"--channel", "2"}, {{"channel", 2}, {"frameRate", 12}, {"frameInterval", 1000 / 12}, {"hasAudio", false}}},
+        {{"--channel", "2"},
+         {{"channel", 2}, {"frameRate", 12}, {"frameInterval", 1000 / 12}, {"hasAudio", false}}},
     };
     for (const auto& c : cases) {
         const VexaRun run = runVexa(QStringList{"info"} + c.channelArgs + QStringList{rec.path()});
@@ -207,18 +218,28 @@ TEST(VexaInfo, DescribesEveryOneCameraVersion)
         ASSERT_EQ(run.exitCode, 0) << run.err.constData();
         const auto lines = run.lines();
         ASSERT_EQ(lines.size(), 1u);
-        expectFields(lines[0], {{"format", recwriter::versionName(version)},
-                                {"version", int(recwriter::versionWord(version))},
-                                {"name", isV120(version) ? QString() : QString("TAXI-7")},
-                                {"text", "TAXI-7"}, {"headerValue", 41}, {"frameRate", 12},
-                                {"frameInterval", 1000 / 12}, {"width", 704}, {"height", 576},
-                                {"audioType", 2}, {"hasAudio", true}, {"channelCount", 1},
-                                {"channels", QJsonArray{0}}, {"deviceType", 0},
-                                {"h265", version == Version::V720}, {"channel", 3},
-                                {"indexEntries", int(rec.file().index.at(0).size())}, {"alarmTable", false},
-                                {"oneChannelPerFile", isV120(version) ? 0 : 1},
-                                {"extraCode", version == Version::V800 ? 5 : 0},
-                                {"startTime", qint64(rec.file().frames.at(1).timestampMs)}});
+        expectFields(lines[0],
+                     {{"format", recwriter::versionName(version)},
+                      {"version", int(recwriter::versionWord(version))},
+                      {"name", isV120(version) ? QString() : QString("TAXI-7")},
+                      {"text", "TAXI-7"},
+                      {"headerValue", 41},
+                      {"frameRate", 12},
+                      {"frameInterval", 1000 / 12},
+                      {"width", 704},
+                      {"height", 576},
+                      {"audioType", 2},
+                      {"hasAudio", true},
+                      {"channelCount", 1},
+                      {"channels", QJsonArray{0}},
+                      {"deviceType", 0},
+                      {"h265", version == Version::V720},
+                      {"channel", 3},
+                      {"indexEntries", int(rec.file().index.at(0).size())},
+                      {"alarmTable", false},
+                      {"oneChannelPerFile", isV120(version) ? 0 : 1},
+                      {"extraCode", version == Version::V800 ? 5 : 0},
+                      {"startTime", qint64(rec.file().frames.at(1).timestampMs)}});
         // The oldest files keep no duration in their header.
         if (!isV120(version)) {
             EXPECT_EQ(lines[0]["duration"].toInt(), spec.seconds);
@@ -238,8 +259,12 @@ TEST(VexaTool, RefusesFilesThatAreNoRecordingAndBadUsage)
         EXPECT_TRUE(run.out.isEmpty());
     }
     EXPECT_EQ(fileBytes(junk), QByteArray(5000, 'x')) << "a refused repair writes nothing";
-    const QStringList usages[] = {{"info"}, {"frames", "--step", "2", junk}, {"frames", "--limit", "x", junk},
-                                  {"info", "--bogus", junk}, {"repair"}, {"frames", junk, junk}};
+    const QStringList usages[] = {{"info"},
+                                  {"frames", "--step", "2", junk},
+                                  {"frames", "--limit", "x", junk},
+                                  {"info", "--bogus", junk},
+                                  {"repair"},
+                                  {"frames", junk, junk}};
     for (const QStringList& args : usages)
         EXPECT_EQ(runVexa(args).exitCode, 2) << args.join(' ').toStdString();
 }
@@ -261,7 +286,8 @@ TEST(VexaFrames, EveryVersionRoundTripsThroughTheTool)
         EXPECT_EQ(described["version"].toInt(), int(recwriter::versionWord(version)));
         EXPECT_EQ(described["h265"].toBool(), recwriter::isH265(version));
         EXPECT_EQ(described["oneChannelPerFile"].toInt(),
-                  recwriter::isOneChannelPerFile(version) && recwriter::fileHeaderBytes(version) < 100 ? 1 : 0);
+                  recwriter::isOneChannelPerFile(version) && recwriter::fileHeaderBytes(version) < 100 ? 1
+                                                                                                       : 0);
 
         const bool asChannel2 = isChannelFileSet(version);
         const VexaRun run = runVexa(asChannel2 ? QStringList{"frames", "--channel", "2", rec.path()}
@@ -276,15 +302,17 @@ TEST(VexaFrames, EveryVersionRoundTripsThroughTheTool)
             const QJsonObject& o = lines[i];
             const recwriter::WrittenFrame& w = expected[i];
             const QByteArray delivered = deliveredPayload(version, w);
-            const bool voiceHeaderAdded = w.type == recwriter::FrameAudio && delivered.size() != w.payload.size();
+            const bool voiceHeaderAdded =
+                w.type == recwriter::FrameAudio && delivered.size() != w.payload.size();
             EXPECT_EQ(o["type"].toInt(), w.type);
             EXPECT_EQ(o["channel"].toInt(), asChannel2 ? 2 : w.channelBits);
             EXPECT_EQ(o["kind"].toInt(), w.kind);
             EXPECT_EQ(o["length"].toInt(), int(w.payloadLength) + (voiceHeaderAdded ? 4 : 0));
             EXPECT_EQ(o["timestamp"].toVariant().toULongLong(), w.timestampMs);
             EXPECT_EQ(o["stored"].toInt(), delivered.size());
-            EXPECT_EQ(o["sha1"].toString(),
-                      QString::fromLatin1(QCryptographicHash::hash(delivered, QCryptographicHash::Sha1).toHex()));
+            EXPECT_EQ(
+                o["sha1"].toString(),
+                QString::fromLatin1(QCryptographicHash::hash(delivered, QCryptographicHash::Sha1).toHex()));
             if (w.type != recwriter::FrameGps) {
                 EXPECT_FALSE(o.contains("gps"));
                 continue;
@@ -402,11 +430,14 @@ TEST(VexaInfo, ARefusalSaysWhy)
         QString refusal;
     } cases[] = {
         {"cut-header.264", v502.left(30), "V502 file header ends at 48, past the end of the file at 30"},
-        {"index-past-end.264", v700.left(20012), "index area ends at 28,856, past the end of the file at 20,012"},
+        {"index-past-end.264", v700.left(20012),
+         "index area ends at 28,856, past the end of the file at 20,012"},
         {"wrong-version.264", wrongVersion, "unknown format version 0x520"},
-        {"random.264", randomBytes, "no recording signature: the file begins " + randomBegin + ", not DA CA FA 5A"},
+        {"random.264", randomBytes,
+         "no recording signature: the file begins " + randomBegin + ", not DA CA FA 5A"},
         {"tiny.264", QByteArray("\xDA\xCA\xFA", 3), "the file is 3 bytes long, too short for a recording"},
-        {"cut-table.264", v502.left(60), "channel table of 3 entries ends at 72, past the end of the file at 60"},
+        {"cut-table.264", v502.left(60),
+         "channel table of 3 entries ends at 72, past the end of the file at 60"},
     };
     for (const Case& c : cases) {
         const QString path = dir.path() + "/" + c.name;
@@ -423,8 +454,8 @@ TEST(VexaInfo, ARefusalSaysWhy)
     const QString path = dir.path() + "/random.264";
     const VexaRun logged = runVexa({"info", path}, logging);
     ASSERT_EQ(logged.exitCode, 1);
-    EXPECT_TRUE(logged.err.contains(
-        ("vexa.reader.refusal: " + path + ": no recording signature").toLocal8Bit()));
+    EXPECT_TRUE(
+        logged.err.contains(("vexa.reader.refusal: " + path + ": no recording signature").toLocal8Bit()));
 }
 
 // Only regular files are opened: a named pipe would block the open until a writer came, and a
@@ -451,7 +482,8 @@ TEST(VexaInfo, OpensOnlyRegularFiles)
             const VexaRun run = runVexa({command, c.path});
             EXPECT_LT(clock.elapsed(), 20000) << command << " " << c.path.toStdString();
             EXPECT_EQ(run.exitCode, 1) << command << " " << c.path.toStdString();
-            EXPECT_EQ(QString::fromLocal8Bit(run.err).trimmed(), "not a recording: " + c.path + ": " + c.refusal);
+            EXPECT_EQ(QString::fromLocal8Bit(run.err).trimmed(),
+                      "not a recording: " + c.path + ": " + c.refusal);
         }
     }
 }
@@ -472,7 +504,8 @@ TEST(VexaRepair, CreatesNoFile)
     }
     EXPECT_FALSE(QFileInfo::exists(missing));
     EXPECT_FALSE(QFileInfo::exists(target)) << "the link's target was created";
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot), QStringList{"link.264"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"link.264"});
 }
 
 namespace {
@@ -494,7 +527,7 @@ bool runInMountNamespace(const QString& script, const QStringList& arguments, QB
     return ended;
 }
 
-} // namespace
+}  // namespace
 
 // A card that cannot take the repair: the tool says why, exits 1 and leaves the file as it was.
 TEST(VexaRepair, AFailedRepairSaysWhyAndLeavesTheFileAsItWas)
@@ -510,17 +543,18 @@ TEST(VexaRepair, AFailedRepairSaysWhyAndLeavesTheFileAsItWas)
     const QString result = rec.dir() + "/result";
     // A full card: the damaged index is stored sparse (as a card's copy of zeroed blocks may be),
     // so writing it needs room that the card no longer has.
-    const QString fullCard = QStringLiteral(
-        "mount -t tmpfs -o size=1m tmpfs \"$1\" || exit 97\n"
-        "cp --sparse=always \"$2\" \"$1/rec.264\" || exit 98\n"
-        "dd if=/dev/zero of=\"$1/fill\" bs=4k 2>/dev/null\n"
-        "\"$3\" repair \"$1/rec.264\" >\"$4.out\" 2>\"$4.err\"; echo $? >\"$4.code\"\n"
-        "cp \"$1/rec.264\" \"$4.bytes\"\n");
+    const QString fullCard =
+        QStringLiteral("mount -t tmpfs -o size=1m tmpfs \"$1\" || exit 97\n"
+                       "cp --sparse=always \"$2\" \"$1/rec.264\" || exit 98\n"
+                       "dd if=/dev/zero of=\"$1/fill\" bs=4k 2>/dev/null\n"
+                       "\"$3\" repair \"$1/rec.264\" >\"$4.out\" 2>\"$4.err\"; echo $? >\"$4.code\"\n"
+                       "cp \"$1/rec.264\" \"$4.bytes\"\n");
     // A card write-protected after the import.
-    const QString readOnlyCard = QStringLiteral(
-        "cp \"$2\" \"$1/rec.264\" && mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" || exit 97\n"
-        "\"$3\" repair \"$1/rec.264\" >\"$4.out\" 2>\"$4.err\"; echo $? >\"$4.code\"\n"
-        "cp \"$1/rec.264\" \"$4.bytes\"\n");
+    const QString readOnlyCard =
+        QStringLiteral("cp \"$2\" \"$1/rec.264\" && mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro "
+                       "\"$1\" || exit 97\n"
+                       "\"$3\" repair \"$1/rec.264\" >\"$4.out\" 2>\"$4.err\"; echo $? >\"$4.code\"\n"
+                       "cp \"$1/rec.264\" \"$4.bytes\"\n");
     const struct {
         const char* name;
         QString script;
@@ -532,7 +566,8 @@ TEST(VexaRepair, AFailedRepairSaysWhyAndLeavesTheFileAsItWas)
     for (const auto& c : cards) {
         SCOPED_TRACE(c.name);
         QByteArray output;
-        if (!runInMountNamespace(c.script, {card.path(), rec.path(), testsupport::vexaPath(), result}, &output))
+        if (!runInMountNamespace(c.script, {card.path(), rec.path(), testsupport::vexaPath(), result},
+                                 &output))
             GTEST_SKIP() << "this machine allows no mount namespace (root is needed)";
         ASSERT_EQ(fileBytes(result + ".code").trimmed(), "1") << output.constData();
         EXPECT_EQ(QString::fromLocal8Bit(fileBytes(result + ".err")).trimmed(),

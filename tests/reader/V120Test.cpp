@@ -42,7 +42,8 @@ recwriter::RecordingSpec v120Spec(Version version, int seconds = 5)
 // The written video frames in file order.
 std::vector<recwriter::WrittenFrame> videoFrames(const recwriter::WrittenFile& file)
 {
-    return framesWhere(file, [](const recwriter::WrittenFrame& w) { return w.type == recwriter::FrameVideo; });
+    return framesWhere(file,
+                       [](const recwriter::WrittenFrame& w) { return w.type == recwriter::FrameVideo; });
 }
 
 // The length measured from the first video frame to the third-to-last one.
@@ -121,8 +122,7 @@ TEST(V120Opening, StructuralChecks)
         {"wrong magic", [](const QString& p) { patchFile(p, 0, le32(0x12345678)); }, false},
         {"version 0x103", [](const QString& p) { patchFile(p, 4, le32(0x103)); }, false},
         {"cut inside the header", [](const QString& p) { truncateFile(p, 99); }, false},
-        {"cut inside the first frame header", [](const QString& p) { truncateFile(p, 119); },
-         false},
+        {"cut inside the first frame header", [](const QString& p) { truncateFile(p, 119); }, false},
         {"header and one frame header only", [](const QString& p) { truncateFile(p, 120); }, true},
     };
     for (Version version : kV120Versions) {
@@ -140,8 +140,8 @@ TEST(V120Opening, StructuralChecks)
 // The first frame's timestamp starts the recording whatever its type.
 TEST(V120Opening, StartTimeIsTheFirstFrame)
 {
-    const std::vector<recwriter::Frame> frames = {
-        audioFrame(4000, "voice"), videoFrame(4100, true), videoFrame(5100, true)};
+    const std::vector<recwriter::Frame> frames = {audioFrame(4000, "voice"), videoFrame(4100, true),
+                                                  videoFrame(5100, true)};
     WrittenRecording rec(v120Spec(Version::V120_102), frames);
     ASSERT_TRUE(rec.ok());
     ReaderPtr reader = openReader(rec.path(), 1);
@@ -157,8 +157,8 @@ struct MeasureCase {
     const char* name;
     // Changes the timestamps of the video frames (index 0 is the first one).
     std::function<void(std::vector<uint64_t>&)> edit;
-    int audioFramesFirst;       // audio frames before the first video frame
-    int usedFromEnd;            // which video frame from the end gives the length; 0: none
+    int audioFramesFirst;  // audio frames before the first video frame
+    int usedFromEnd;       // which video frame from the end gives the length; 0: none
 };
 
 const MeasureCase kMeasureCases[] = {
@@ -203,9 +203,8 @@ TEST(V120Duration, MeasuredFromFirstAndLateVideoFrames)
         ReaderPtr reader = openReader(rec.path(), 1);
         ASSERT_TRUE(reader);
         const int expected = c.usedFromEnd == 0
-                                 ? int(kHeaderDuration)
-                                 : measuredSeconds(times[0],
-                                                   times[times.size() - size_t(c.usedFromEnd)]);
+            ? int(kHeaderDuration)
+            : measuredSeconds(times[0], times[times.size() - size_t(c.usedFromEnd)]);
         EXPECT_EQ(reader->duration(), expected);
     }
 }
@@ -225,8 +224,7 @@ TEST(V120Duration, TrailerOnlyForVersion102)
     const Case cases[] = {
         {"0x102, index only in the trailer", Version::V120_102, true, false, false, true},
         {"0x101 ignores the trailer", Version::V120_102, true, false, true, false},
-        {"0x102 without trailer keeps the header's index", Version::V120_102, false, true, false,
-         true},
+        {"0x102 without trailer keeps the header's index", Version::V120_102, false, true, false, true},
         {"0x101 with the index in the header", Version::V120_101, false, true, false, true},
     };
     for (const Case& c : cases) {
@@ -288,8 +286,8 @@ TEST(V120Seek, IndexHitAndEntriesOnOtherFrames)
     header.seek(44);
     const uint32_t indexAt = header.u32();
     ASSERT_GE(indexAt, 100u);
-    ASSERT_TRUE(patchFile(rec.path(), int64_t(indexAt) + 2 * 8 + 4,
-                          le32(uint32_t(file.frames[gpsAt].offset))));
+    ASSERT_TRUE(
+        patchFile(rec.path(), int64_t(indexAt) + 2 * 8 + 4, le32(uint32_t(file.frames[gpsAt].offset))));
 
     ReaderPtr reader = openReader(rec.path(), 1);
     ASSERT_TRUE(reader);
@@ -372,4 +370,4 @@ TEST(V120Hostile, IndexSizeBeyondTheFile)
     EXPECT_EQ(reader->indexEntryCount(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -55,8 +55,9 @@ QByteArray expectedStored(const recwriter::WrittenFrame& w, bool decodesGps)
     if (!decodesGps || w.type != recwriter::FrameGps)
         return w.payload;
     uint8_t record[kDecodedGpsSize];
-    encodeDecodedGps(decodeTextGps(reinterpret_cast<const uint8_t*>(w.payload.constData()),
-                                   size_t(w.payload.size())), record);
+    encodeDecodedGps(
+        decodeTextGps(reinterpret_cast<const uint8_t*>(w.payload.constData()), size_t(w.payload.size())),
+        record);
     return QByteArray(reinterpret_cast<const char*>(record), sizeof record);
 }
 
@@ -69,9 +70,9 @@ uint64_t firstKeyFrameTime(const recwriter::WrittenFile& file)
     return 0;
 }
 
-class Family400 : public ::testing::TestWithParam<Family400Case> {};
+class Family400 : public ::testing::TestWithParam<Family400Case> { };
 
-} // namespace
+}  // namespace
 
 TEST_P(Family400, RoundTripDeliversEveryFrameAsWritten)
 {
@@ -112,7 +113,8 @@ TEST_P(Family400, RoundTripDeliversEveryFrameAsWritten)
 
     // The 0x400 start is the first frame whatever it is; the others take the first key frame.
     const auto& written = rec.file().frames;
-    const uint64_t start = c.version == Version::V400 ? written.front().timestampMs : firstKeyFrameTime(rec.file());
+    const uint64_t start =
+        c.version == Version::V400 ? written.front().timestampMs : firstKeyFrameTime(rec.file());
     EXPECT_EQ(reader->startTime(), start);
 
     const std::vector<ReadFrame> frames = readAll(*reader);

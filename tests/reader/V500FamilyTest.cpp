@@ -93,9 +93,9 @@ std::vector<recwriter::WrittenFrame> framesOf(const recwriter::WrittenFile& file
     return out;
 }
 
-class Family500 : public ::testing::TestWithParam<Family500Case> {};
+class Family500 : public ::testing::TestWithParam<Family500Case> { };
 
-} // namespace
+}  // namespace
 
 TEST_P(Family500, EachChannelReaderDeliversItsFramesAndTheGpsFixes)
 {
@@ -151,7 +151,8 @@ TEST_P(Family500, EachChannelReaderDeliversItsFramesAndTheGpsFixes)
         const auto expected = framesOf(rec.file(), position);
         uint64_t firstVideo = 0;
         for (const auto& w : rec.file().frames) {
-            if (w.type == recwriter::FrameVideo && (c.version != Version::V500 || w.channelBits == position)) {
+            if (w.type == recwriter::FrameVideo &&
+                (c.version != Version::V500 || w.channelBits == position)) {
                 firstVideo = w.timestampMs;
                 break;
             }
@@ -354,7 +355,11 @@ TEST(V500Index, ImplausibleEntriesEndTheIndex)
     } cases[] = {
         {"first entry all zero", [](auto& e) { e.at(0) = recwriter::IndexEntry{}; }, 0, 0},
         {"gap of 10,000,001 bytes", [](auto& e) { e.at(3).offset = e.at(2).offset + 10000001; }, 3, 2},
-        {"all ones", [](auto& e) { e.at(4) = recwriter::IndexEntry{0xFFFFFFFF, 0xFFFFFFFF}; }, 4, 3},
+        {"all ones",
+         [](auto& e) {
+             e.at(4) = recwriter::IndexEntry{0xFFFFFFFF, 0xFFFFFFFF};
+         },
+         4, 3},
         {"offset beyond the file", [](auto& e) { e.at(1).offset = 0x70000000; }, 1, 0},
     };
     for (const Case& c : cases) {
@@ -391,7 +396,8 @@ TEST(V500Gps, FixTimeAndPositionSurviveTheConversion)
     EXPECT_EQ(gps.header.length, uint32_t(recwriter::encodeTextGps(fix).size()));
     ASSERT_EQ(gps.payload.size(), int(kDecodedGpsSize));
     DecodedGpsRecord r;
-    ASSERT_TRUE(parseDecodedGps(reinterpret_cast<const uint8_t*>(gps.payload.constData()), kDecodedGpsSize, r));
+    ASSERT_TRUE(
+        parseDecodedGps(reinterpret_cast<const uint8_t*>(gps.payload.constData()), kDecodedGpsSize, r));
     EXPECT_EQ(r.latHemisphere, 'S');
     EXPECT_EQ(r.lonHemisphere, 'E');
     EXPECT_EQ(r.year, 2026);
@@ -436,7 +442,10 @@ TEST(V500Frames, APayloadLongerThanAUnitIsNotDelivered)
     size_t before = 0;
     for (size_t i = 0; i < 10; ++i) {
         const auto& w = rec.file().frames[i];
-        before += (w.channelBits == victim.channelBits || (w.channelBits == 0 && w.type == recwriter::FrameGps)) ? 1 : 0;
+        before +=
+            (w.channelBits == victim.channelBits || (w.channelBits == 0 && w.type == recwriter::FrameGps))
+            ? 1
+            : 0;
     }
     EXPECT_EQ(readAll(*reader).size(), before);
 }

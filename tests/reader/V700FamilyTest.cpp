@@ -26,8 +26,8 @@ namespace {
 struct VersionCase {
     Version version;
     const std::type_info& readerClass;
-    bool convertsGps;    // text GPS handed out as the decoded record
-    bool repairsVoice;   // voice-frame header put in front of audio frames lacking it
+    bool convertsGps;   // text GPS handed out as the decoded record
+    bool repairsVoice;  // voice-frame header put in front of audio frames lacking it
     int headerSize;
 };
 
@@ -136,7 +136,7 @@ void expectDecodedGps(const ReadFrame& frame, const recwriter::WrittenFrame& wri
     EXPECT_LE(gps.second, 17);
 }
 
-class V700RoundTrip : public testing::TestWithParam<VersionCase> {};
+class V700RoundTrip : public testing::TestWithParam<VersionCase> { };
 
 // Every file of a two-channel set opens with the right class, reports its header and hands out
 // every frame written, converted as the version asks.
@@ -210,8 +210,7 @@ TEST_P(V700RoundTrip, EveryFrameComesBackAsWritten)
             EXPECT_EQ(r.header.timestamp, w.timestampMs);
             if (w.type == recwriter::FrameGps && vc.convertsGps) {
                 expectDecodedGps(r, w);
-            } else if (w.type == recwriter::FrameAudio && vc.repairsVoice &&
-                       needsVoiceHeader(w.payload)) {
+            } else if (w.type == recwriter::FrameAudio && vc.repairsVoice && needsVoiceHeader(w.payload)) {
                 EXPECT_EQ(r.payload, recwriter::voiceFrameHeader() + w.payload);
                 EXPECT_EQ(r.header.length, w.payloadLength + 4);
                 ++voiceHeadersAdded;
@@ -243,29 +242,22 @@ struct OpenCase {
 const OpenCase kOpenCases[] = {
     {"intact", [](const QString&, const recwriter::WrittenFile&, int) {}, true},
     {"wrong magic",
-     [](const QString& p, const recwriter::WrittenFile&, int) {
-         patchFile(p, 0, le32(0x5AFACADB));
-     },
-     false},
+     [](const QString& p, const recwriter::WrittenFile&, int) { patchFile(p, 0, le32(0x5AFACADB)); }, false},
     {"unknown version 0x750",
-     [](const QString& p, const recwriter::WrittenFile&, int) { patchFile(p, 4, le32(0x750)); },
-     false},
+     [](const QString& p, const recwriter::WrittenFile&, int) { patchFile(p, 4, le32(0x750)); }, false},
     {"cut inside the header",
      [](const QString& p, const recwriter::WrittenFile&, int h) { truncateFile(p, h - 1); }, false},
     {"cut inside the channel description",
      [](const QString& p, const recwriter::WrittenFile&, int h) { truncateFile(p, h + 4); }, false},
     {"cut inside the extra data",
-     [](const QString& p, const recwriter::WrittenFile&, int h) { truncateFile(p, h + 8 + 2); },
-     false},
+     [](const QString& p, const recwriter::WrittenFile&, int h) { truncateFile(p, h + 8 + 2); }, false},
     {"cut inside the 3600 index entries",
      [](const QString& p, const recwriter::WrittenFile& f, int) {
          truncateFile(p, int64_t(f.indexOffset) + 28800 - 1);
      },
      false},
     {"no frames after the index area",
-     [](const QString& p, const recwriter::WrittenFile& f, int) {
-         truncateFile(p, int64_t(f.framesOffset));
-     },
+     [](const QString& p, const recwriter::WrittenFile& f, int) { truncateFile(p, int64_t(f.framesOffset)); },
      false},
     {"wrong sync word before the first key frame",
      [](const QString& p, const recwriter::WrittenFile& f, int) {
@@ -274,7 +266,7 @@ const OpenCase kOpenCases[] = {
      false},
 };
 
-class V700Opening : public testing::TestWithParam<VersionCase> {};
+class V700Opening : public testing::TestWithParam<VersionCase> { };
 
 TEST_P(V700Opening, StructuralChecksRefuseBrokenFiles)
 {
@@ -290,8 +282,8 @@ TEST_P(V700Opening, StructuralChecksRefuseBrokenFiles)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, V700Opening,
-                         testing::Values(kVersions[0], kVersions[1], kVersions[5]), versionName);
+INSTANTIATE_TEST_SUITE_P(Versions, V700Opening, testing::Values(kVersions[0], kVersions[1], kVersions[5]),
+                         versionName);
 
 // The first key frame must be among the first 101 frames; its kind counts, not its type.
 TEST(V700StartTime, FirstKeyFrameOfAnyTypeWithin101Frames)
@@ -302,10 +294,8 @@ TEST(V700StartTime, FirstKeyFrameOfAnyTypeWithin101Frames)
         bool opens;
     };
     const Case cases[] = {
-        {0, recwriter::FrameVideo, true},
-        {100, recwriter::FrameVideo, true},
-        {101, recwriter::FrameVideo, false},
-        {3, recwriter::FrameAudio, true},
+        {0, recwriter::FrameVideo, true},    {100, recwriter::FrameVideo, true},
+        {101, recwriter::FrameVideo, false}, {3, recwriter::FrameAudio, true},
         {3, recwriter::FrameGps, true},
     };
     for (const Case& c : cases) {
@@ -342,8 +332,8 @@ struct DurationCase {
     // Rewrites the entries (none when null).
     std::function<void(std::vector<recwriter::IndexEntry>&)> editIndex;
     bool zeroIndex;
-    int expectedEntries;    // -1: as written
-    int expectedDuration;   // -1: computed from the loaded entries as first..last + 1 s
+    int expectedEntries;   // -1: as written
+    int expectedDuration;  // -1: computed from the loaded entries as first..last + 1 s
 };
 
 const DurationCase kDurationCases[] = {
@@ -359,11 +349,9 @@ const DurationCase kDurationCases[] = {
     {"offset beyond the file ends the index", Version::V740, 0,
      [](std::vector<recwriter::IndexEntry>& e) { e[3].offset = 0xFFFFFF00u; }, false, 3, -1},
     {"a gap over 2,000,000 bytes ends the index", Version::V720, 0,
-     [](std::vector<recwriter::IndexEntry>& e) { e[2].offset = e[1].offset + 2000001u; }, false, 2,
-     -1},
+     [](std::vector<recwriter::IndexEntry>& e) { e[2].offset = e[1].offset + 2000001u; }, false, 2, -1},
     {"a gap of exactly 2,000,000 bytes is accepted", Version::V720, 0,
-     [](std::vector<recwriter::IndexEntry>& e) { e[2].offset = e[1].offset + 2000000u; }, false, 3,
-     -1},
+     [](std::vector<recwriter::IndexEntry>& e) { e[2].offset = e[1].offset + 2000000u; }, false, 3, -1},
     {"an offset going backwards ends the index", Version::V730, 0,
      [](std::vector<recwriter::IndexEntry>& e) { e[4].offset = e[3].offset - 1; }, false, 4, -1},
     {"an all-zero entry ends the index", Version::V700, 0,
@@ -410,9 +398,8 @@ TEST(V700Duration, FieldOrIndexSpan)
 TEST(V700Reading, VoiceFrameHeaderRule)
 {
     const QByteArray payloads[] = {
-        QByteArray::fromHex("1234aabbcc"), QByteArray::fromHex("0001a000ff"),
-        QByteArray::fromHex("0022aabb"), QByteArray::fromHex("0501ffff"),
-        QByteArray::fromHex("12"), QByteArray(),
+        QByteArray::fromHex("1234aabbcc"), QByteArray::fromHex("0001a000ff"), QByteArray::fromHex("0022aabb"),
+        QByteArray::fromHex("0501ffff"),   QByteArray::fromHex("12"),         QByteArray(),
     };
     for (const VersionCase& vc : kVersions) {
         SCOPED_TRACE(recwriter::versionTag(vc.version).toStdString());
@@ -453,9 +440,9 @@ TEST(V700Reading, TextGpsPayloadIsDecodedByPosition)
 
     for (const VersionCase& vc : kVersions) {
         SCOPED_TRACE(recwriter::versionTag(vc.version).toStdString());
-        std::vector<recwriter::Frame> frames = {
-            videoFrame(1000, true), rawFrame(recwriter::FrameGps, 0, 1001, text, 0),
-            rawFrame(recwriter::FrameGps, 0, 1002, shortText, 0)};
+        std::vector<recwriter::Frame> frames = {videoFrame(1000, true),
+                                                rawFrame(recwriter::FrameGps, 0, 1001, text, 0),
+                                                rawFrame(recwriter::FrameGps, 0, 1002, shortText, 0)};
         WrittenRecording rec(plainSpec(vc.version), frames);
         ASSERT_TRUE(rec.ok());
         ReaderPtr reader = openReader(rec.path(), 1);
@@ -604,9 +591,9 @@ TEST(V700Damage, LargestPayloadsFitTheContainer)
 {
     const QByteArray video(int(kMaxPayloadLength), 'v');
     const QByteArray audio(int(kMaxPayloadLength) - 2, 'a');
-    const std::vector<recwriter::Frame> frames = {
-        videoFrame(1000, true), rawFrame(recwriter::FrameVideo, 0, 1040, video),
-        audioFrame(1050, audio), videoFrame(1080, false)};
+    const std::vector<recwriter::Frame> frames = {videoFrame(1000, true),
+                                                  rawFrame(recwriter::FrameVideo, 0, 1040, video),
+                                                  audioFrame(1050, audio), videoFrame(1080, false)};
     WrittenRecording rec(plainSpec(Version::V740), frames);
     ASSERT_TRUE(rec.ok());
     ReaderPtr reader = openReader(rec.path(), 1);
@@ -618,4 +605,4 @@ TEST(V700Damage, LargestPayloadsFitTheContainer)
     EXPECT_EQ(read[2].header.length, uint32_t(audio.size()));
 }
 
-} // namespace
+}  // namespace

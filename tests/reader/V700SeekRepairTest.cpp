@@ -68,8 +68,7 @@ TEST(V700Seek, IndexHitLandsOnTheKeyFrameOfThatSecond)
             const recwriter::WrittenFrame* target = frameAt(rec.file(), index[size_t(s)].offset);
             ASSERT_TRUE(target);
             EXPECT_EQ(reader->currentTime(), target->timestampMs);
-            EXPECT_EQ(reader->elapsedSeconds(),
-                      int((target->timestampMs - reader->startTime()) / 1000));
+            EXPECT_EQ(reader->elapsedSeconds(), int((target->timestampMs - reader->startTime()) / 1000));
             ReadFrame frame;
             ASSERT_TRUE(readOne(*reader, 0, frame));
             EXPECT_EQ(frame.header.timestamp, target->timestampMs);
@@ -176,9 +175,7 @@ TEST(V700Seek, ReadFrameStepsWalkTheIndex)
     const int last = int(index.size()) - 1;
     ReaderPtr reader = openReader(rec.path(), 1);
     ASSERT_TRUE(reader);
-    auto timeOfEntry = [&](int n) {
-        return frameAt(rec.file(), index[size_t(n)].offset)->timestampMs;
-    };
+    auto timeOfEntry = [&](int n) { return frameAt(rec.file(), index[size_t(n)].offset)->timestampMs; };
 
     ReadFrame frame;
     EXPECT_FALSE(readOne(*reader, -1, frame));
@@ -225,8 +222,7 @@ StoredIndex storedIndex(const QString& path, uint64_t indexOffset)
         stored.entries.push_back(e);
     }
     const uint8_t* rest = in.peek(in.remaining());
-    stored.restIsFill =
-        std::all_of(rest, rest + in.remaining(), [](uint8_t b) { return b == 0xFF; });
+    stored.restIsFill = std::all_of(rest, rest + in.remaining(), [](uint8_t b) { return b == 0xFF; });
     return stored;
 }
 
@@ -277,8 +273,7 @@ TEST(V700Repair, RebuildsIndexAndDurationThenReopens)
         ASSERT_EQ(stored.entries.size(), keys.size());
         for (size_t k = 0; k < keys.size(); ++k) {
             EXPECT_EQ(stored.entries[k].offset, keys[k].offset);
-            EXPECT_EQ(stored.entries[k].timeMs,
-                      uint32_t(keys[k].timestampMs - keys[0].timestampMs));
+            EXPECT_EQ(stored.entries[k].timeMs, uint32_t(keys[k].timestampMs - keys[0].timestampMs));
         }
         EXPECT_TRUE(stored.restIsFill);
         EXPECT_EQ(QFile(rec.path()).size(), qint64(file.size));
@@ -355,4 +350,4 @@ TEST(V700Repair, ReadOnlyReaderWritesNothing)
     EXPECT_EQ(fileBytes(rec.path()), before);
 }
 
-} // namespace
+}  // namespace

@@ -77,7 +77,9 @@ TEST(Damage, ZeroedIndexInEveryLayout)
         int bytes;
     };
     const Case cases[] = {
-        {Version::V402, 100, 24}, {Version::V502, 64, 2 * 28800}, {Version::V710, 56, 28840},
+        {Version::V402, 100, 24},
+        {Version::V502, 64, 2 * 28800},
+        {Version::V710, 56, 28840},
         {Version::V120_102, 100 + 3 * 1160, 24},
     };
     for (const Case& c : cases) {
@@ -86,7 +88,8 @@ TEST(Damage, ZeroedIndexInEveryLayout)
         WrittenRecording rec;
         ASSERT_TRUE(rec.write(spec));
         const FileBytes file = rec.bytes();
-        EXPECT_EQ(file.mid(c.offset, c.bytes), QByteArray(c.bytes, '\0')) << versionTag(c.version).toStdString();
+        EXPECT_EQ(file.mid(c.offset, c.bytes), QByteArray(c.bytes, '\0'))
+            << versionTag(c.version).toStdString();
         EXPECT_EQ(file.u32(28), 3u) << "the duration field is kept";
         EXPECT_EQ(rec.result.files[0].index[0].size(), 3u) << "the log keeps the intended entries";
     }

@@ -63,7 +63,7 @@ const FrameLayoutCase kFrameLayouts[] = {
     {Version::V800, 0x800, 28902, 18, 16, false, 12, 4, 8, 4},
 };
 
-class FrameLayout : public ::testing::TestWithParam<FrameLayoutCase> {};
+class FrameLayout : public ::testing::TestWithParam<FrameLayoutCase> { };
 
 TEST_P(FrameLayout, FirstFramesSitWhereTheLayoutPutsThem)
 {
@@ -84,8 +84,8 @@ TEST_P(FrameLayout, FirstFramesSitWhereTheLayoutPutsThem)
     EXPECT_EQ(file.le(f0 + c.lengthOffset, c.lengthWidth), kKeyBytes);
     const uint64_t stamp = c.timeWidth == 8 ? kFirstTimestamp : (kFirstTimestamp & 0xFFFFFFFFu);
     EXPECT_EQ(file.le(f0 + c.timeOffset, c.timeWidth), stamp);
-    EXPECT_EQ(file.mid(f0 + c.headerBytes, 5), isH265(c.version) ? QByteArray::fromHex("0000000126")
-                                                                 : QByteArray::fromHex("0000000165"));
+    EXPECT_EQ(file.mid(f0 + c.headerBytes, 5),
+              isH265(c.version) ? QByteArray::fromHex("0000000126") : QByteArray::fromHex("0000000165"));
 
     // Frame 1: channel 2's key frame in a single file, channel 1's second frame in a file set.
     const int64_t f1 = f0 + c.headerBytes + kKeyBytes;
@@ -257,7 +257,8 @@ TEST(FileHeader, V500ChannelTable)
 
 TEST(FileHeader, V700FamilyFieldsChannelDescriptionAndExtraData)
 {
-    for (Version version : {Version::V700, Version::V710, Version::V720, Version::V730, Version::V740, Version::V800}) {
+    for (Version version :
+         {Version::V700, Version::V710, Version::V720, Version::V730, Version::V740, Version::V800}) {
         WrittenRecording rec;
         ASSERT_TRUE(rec.write(headerSpec(version)));
         const FileBytes file = rec.bytes();

@@ -59,10 +59,10 @@ TEST(GpsPayload, DegreesMinutesRoundsIntoTheNextDegree)
 
 struct GpsFrameCase {
     Version version;
-    int framesOffset;   // with one channel, 2 s and no extra data
+    int framesOffset;  // with one channel, 2 s and no extra data
     int typeOffset;
     int payloadSize;
-    uint8_t typeByte;   // type 4, channel 0
+    uint8_t typeByte;  // type 4, channel 0
 };
 
 // V730 and V740 store the packed record, the rest the text record (V400 and V120 too, as stored).
@@ -74,7 +74,7 @@ const GpsFrameCase kGpsFrames[] = {
     {Version::V800, 28897, 16, 64, 0x04},
 };
 
-class GpsFrame : public ::testing::TestWithParam<GpsFrameCase> {};
+class GpsFrame : public ::testing::TestWithParam<GpsFrameCase> { };
 
 TEST_P(GpsFrame, EachSecondStartsWithTheFix)
 {

@@ -92,7 +92,7 @@ bool loadPerChannel(CardFile& f, const QByteArray& bytes)
     return pos == bytes.size();
 }
 
-} // namespace
+}  // namespace
 
 uint32_t readU32(const QByteArray& b, int o)
 {

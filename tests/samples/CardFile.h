@@ -12,8 +12,8 @@
 #include <vector>
 
 struct CardFrame {
-    int type = 0;       // 1 video, 2 audio, 4 GPS
-    int channel = 0;    // the channel bits of single files; 0 in per-channel files
+    int type = 0;     // 1 video, 2 audio, 4 GPS
+    int channel = 0;  // the channel bits of single files; 0 in per-channel files
     int kind = 0;
     uint64_t timestamp = 0;
     uint64_t offset = 0;  // file offset of the frame header
@@ -24,13 +24,13 @@ struct CardFile {
     QString path;
     uint32_t version = 0;
     uint32_t durationField = 0;
-    int channelEntries = 0;           // channel table entries (single files), 1 otherwise
-    QByteArray header;                // the file header
-    QByteArray channelTable;          // 8 bytes per entry
-    QByteArray index;                 // the second index area(s)
-    QByteArray alarmTable;            // the alarm table where the version has one
+    int channelEntries = 0;   // channel table entries (single files), 1 otherwise
+    QByteArray header;        // the file header
+    QByteArray channelTable;  // 8 bytes per entry
+    QByteArray index;         // the second index area(s)
+    QByteArray alarmTable;    // the alarm table where the version has one
     std::vector<CardFrame> frames;
-    bool endMarker = false;           // single files: the frames end with the end marker
+    bool endMarker = false;  // single files: the frames end with the end marker
 
     // Reads a file of the versions the card holds; false when the layout does not parse.
     bool load(const QString& filePath);

@@ -42,9 +42,9 @@ struct NameInfo {
     bool ok = false;
     bool splitField = false;
     bool hay = false;
-    QString date;   // yyyyMMdd
-    QString time;   // hhmmss
-    QString tag;    // layout tag of fixed-width names
+    QString date;  // yyyyMMdd
+    QString time;  // hhmmss
+    QString tag;   // layout tag of fixed-width names
 };
 
 NameInfo parseName(const QString& name)
@@ -72,7 +72,8 @@ NameInfo parseName(const QString& name)
 
 QDateTime startOf(const NameInfo& info)
 {
-    return QDateTime(QDate::fromString(info.date, "yyyyMMdd"), QTime::fromString(info.time, "HHmmss"), Qt::UTC);
+    return QDateTime(QDate::fromString(info.date, "yyyyMMdd"), QTime::fromString(info.time, "HHmmss"),
+                     Qt::UTC);
 }
 
 struct Recording {
@@ -269,9 +270,11 @@ TEST_F(SampleCard, EveryChannelHasItsFrameRateAndOneKeyFramePerSecond)
                 EXPECT_EQ(video[i].kind, key ? 1 : 0) << "frame " << i;
                 EXPECT_TRUE(video[i].payload.startsWith(QByteArray("\0\0\0\1", 4)));
                 // Key frames carry the parameter sets: an H.264 SPS or an H.265 VPS.
-                const int firstNal = h265 ? (uint8_t(video[i].payload[4]) >> 1) & 0x3F : video[i].payload[4] & 0x1F;
+                const int firstNal =
+                    h265 ? (uint8_t(video[i].payload[4]) >> 1) & 0x3F : video[i].payload[4] & 0x1F;
                 EXPECT_EQ(firstNal == (h265 ? 32 : 7), key) << "frame " << i;
-                EXPECT_EQ(video[i].timestamp - video[0].timestamp, uint64_t(i / fps * 1000 + (i % fps) * 1000 / fps));
+                EXPECT_EQ(video[i].timestamp - video[0].timestamp,
+                          uint64_t(i / fps * 1000 + (i % fps) * 1000 / fps));
             }
         }
     }
@@ -279,7 +282,7 @@ TEST_F(SampleCard, EveryChannelHasItsFrameRateAndOneKeyFramePerSecond)
 }
 
 // Decodes the first two seconds of each channel and reads every picture back.
-class SampleCardVideo : public SampleCard, public ::testing::WithParamInterface<std::pair<uint32_t, int>> {};
+class SampleCardVideo : public SampleCard, public ::testing::WithParamInterface<std::pair<uint32_t, int>> { };
 
 TEST_P(SampleCardVideo, DecodesToEachChannelsOwnPicture)
 {
@@ -307,7 +310,8 @@ TEST_P(SampleCardVideo, DecodesToEachChannelsOwnPicture)
         int distance = 0;
         const QColor dominant = samplegen::dominantColour(pictures.back().image);
         EXPECT_EQ(samplegen::nearestChannelColour(dominant, &distance), c);
-        EXPECT_LT(distance, 30 * 30) << "dominant colour of channel " << c << " is " << dominant.name().toStdString();
+        EXPECT_LT(distance, 30 * 30) << "dominant colour of channel " << c << " is "
+                                     << dominant.name().toStdString();
     }
 }
 
@@ -381,7 +385,8 @@ TEST_F(SampleCard, VoiceFramesCarryEachChannelsTone)
             for (const CardFrame& f : audio) {
                 if (bare) {
                     ASSERT_EQ(f.payload.size(), 320);
-                    EXPECT_FALSE(f.payload.at(0) == char(0) || f.payload.at(1) == char(1)) << "reads as a header";
+                    EXPECT_FALSE(f.payload.at(0) == char(0) || f.payload.at(1) == char(1))
+                        << "reads as a header";
                 } else {
                     ASSERT_EQ(f.payload.size(), 324);
                     EXPECT_EQ(readU16(f.payload, 0), 0x0100);
@@ -469,7 +474,8 @@ TEST_F(SampleCard, GpsFixesFollowADriveOncePerSecond)
             if (s == 0)
                 continue;
             const double expected = (fixes[s - 1].speed + fixes[s].speed) / 2 / 3.6;
-            EXPECT_NEAR(metresBetween(fixes[s - 1], fixes[s]), expected, 2 + expected * 0.25) << "second " << s;
+            EXPECT_NEAR(metresBetween(fixes[s - 1], fixes[s]), expected, 2 + expected * 0.25)
+                << "second " << s;
         }
         double driven = 0;
         for (size_t s = 1; s < fixes.size(); ++s)
@@ -518,7 +524,8 @@ TEST_F(SampleCard, OneRecordingHasAZeroedIndexAndTheOthersPointAtKeyFrames)
             const int seconds = gpsSeconds(r);
             EXPECT_EQ(file.durationField, uint32_t(seconds)) << file.path.toStdString();
             for (int s = 0; s < seconds; ++s) {
-                EXPECT_EQ(readU32(file.index, block + 8 * s + 4), video[size_t(s) * fps].offset) << "second " << s;
+                EXPECT_EQ(readU32(file.index, block + 8 * s + 4), video[size_t(s) * fps].offset)
+                    << "second " << s;
                 EXPECT_EQ(readU32(file.index, block + 8 * s), uint32_t(s * 1000));
             }
         }
@@ -530,13 +537,20 @@ TEST_F(SampleCard, OneRecordingHasAZeroedIndexAndTheOthersPointAtKeyFrames)
 const std::type_info& readerClassOf(uint32_t version)
 {
     switch (version) {
-    case 0x502: return typeid(QFileReaderV502);
-    case 0x600: return typeid(QFileReaderV600);
-    case 0x710: return typeid(QFileReaderV710);
-    case 0x720: return typeid(QFileReaderV720);
-    case 0x730: return typeid(QFileReaderV730);
-    case 0x740: return typeid(QFileReaderV740);
-    case 0x800: return typeid(QFileReaderV800);
+    case 0x502:
+        return typeid(QFileReaderV502);
+    case 0x600:
+        return typeid(QFileReaderV600);
+    case 0x710:
+        return typeid(QFileReaderV710);
+    case 0x720:
+        return typeid(QFileReaderV720);
+    case 0x730:
+        return typeid(QFileReaderV730);
+    case 0x740:
+        return typeid(QFileReaderV740);
+    case 0x800:
+        return typeid(QFileReaderV800);
     }
     return typeid(void);
 }
@@ -626,8 +640,9 @@ TEST_F(SampleCard, ReaderSeeksToSecond120OfTheLongRecording)
         QMemUnit* unit = nullptr;
         while (pictures.empty() && reader->readFrame(0, &unit, false) && unit) {
             if ((uint8_t(unit->data[8]) >> 4) == 1) {
-                EXPECT_TRUE(decoder.decode(QByteArray(reinterpret_cast<const char*>(unit->data) + 22,
-                                                      int(unit->length) - 22), pictures));
+                EXPECT_TRUE(decoder.decode(
+                    QByteArray(reinterpret_cast<const char*>(unit->data) + 22, int(unit->length) - 22),
+                    pictures));
                 decoder.flush(pictures);
             }
             delete unit;
@@ -670,16 +685,24 @@ TEST_F(SampleCard, DamagedRecordingIsRepairedByItsReader)
 
 // Recordings in each voice codec, decoded by the player's voice engine in the mode the player
 // picks for the recording's audio code (G.726 mode setting off).
-class SampleAudio : public ::testing::TestWithParam<const char*> {};
+class SampleAudio : public ::testing::TestWithParam<const char*> { };
 
 int voiceModeForAudioCode(int code)
 {
     switch (code) {
-    case 0: return HI_VOICE_MODE_G726_40K;
-    case 4: case 242: return HI_VOICE_MODE_G711A;
-    case 5: case 243: return HI_VOICE_MODE_G711U;
-    case 6: case 241: return HI_VOICE_MODE_G726_40K_MSB;
-    default: return HI_VOICE_MODE_DVI4;
+    case 0:
+        return HI_VOICE_MODE_G726_40K;
+    case 4:
+    case 242:
+        return HI_VOICE_MODE_G711A;
+    case 5:
+    case 243:
+        return HI_VOICE_MODE_G711U;
+    case 6:
+    case 241:
+        return HI_VOICE_MODE_G726_40K_MSB;
+    default:
+        return HI_VOICE_MODE_DVI4;
     }
 }
 
@@ -688,8 +711,8 @@ TEST_P(SampleAudio, VoiceEngineHearsEachChannelsTone)
     qInstallMessageHandler(dropDebugMessages);
     QTemporaryDir dir;
     const testsupport::VexaRun run =
-        testsupport::runVexa({"sample", dir.path(), "--quiet", "--only", "V502", "--seconds", "2", "--channels", "2",
-                              "--width", "160", "--height", "120", "--audio", GetParam()});
+        testsupport::runVexa({"sample", dir.path(), "--quiet", "--only", "V502", "--seconds", "2",
+                              "--channels", "2", "--width", "160", "--height", "120", "--audio", GetParam()});
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     QDirIterator it(dir.path(), QDir::Files, QDirIterator::Subdirectories);
     ASSERT_TRUE(it.hasNext());
@@ -746,7 +769,8 @@ TEST(SampleCommand, RefusesBadUsage)
         {{"sample", "--help"}, 0},
     };
     for (const UsageCase& c : cases) {
-        EXPECT_EQ(testsupport::runVexa(c.arguments).exitCode, c.exitCode) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(testsupport::runVexa(c.arguments).exitCode, c.exitCode)
+            << c.arguments.join(' ').toStdString();
     }
     EXPECT_TRUE(QDir(dir.path()).isEmpty()) << "nothing is written on bad usage";
 }
@@ -762,16 +786,35 @@ struct ShapeCase {
 TEST(SampleCommand, OptionsShapeTheRecordings)
 {
     const ShapeCase cases[] = {
-        {{"--only", "V710", "--seconds", "3", "--channels", "2", "--fps", "10", "--width", "160", "--height", "120"},
-         0x710, 2, 10, 160, 120, 30},
-        {{"--codec", "h265", "--seconds", "1", "--channels", "3", "--fps", "5", "--width", "64", "--height", "64"},
-         0x720, 3, 5, 64, 64, 5},
-        {{"--only", "V510", "--seconds", "2", "--channels", "12", "--fps", "4", "--width", "32", "--height", "32"},
-         0x510, 1, 4, 32, 32, 0 /* frames not parsed here */},
+        {{"--only", "V710", "--seconds", "3", "--channels", "2", "--fps", "10", "--width", "160", "--height",
+          "120"},
+         0x710,
+         2,
+         10,
+         160,
+         120,
+         30},
+        {{"--codec", "h265", "--seconds", "1", "--channels", "3", "--fps", "5", "--width", "64", "--height",
+          "64"},
+         0x720,
+         3,
+         5,
+         64,
+         64,
+         5},
+        {{"--only", "V510", "--seconds", "2", "--channels", "12", "--fps", "4", "--width", "32", "--height",
+          "32"},
+         0x510,
+         1,
+         4,
+         32,
+         32,
+         0 /* frames not parsed here */},
     };
     for (const ShapeCase& c : cases) {
         QTemporaryDir dir;
-        const testsupport::VexaRun run = testsupport::runVexa(QStringList{"sample", dir.path(), "--quiet"} + c.options);
+        const testsupport::VexaRun run =
+            testsupport::runVexa(QStringList{"sample", dir.path(), "--quiet"} + c.options);
         ASSERT_EQ(run.exitCode, 0) << run.err.constData();
         QDirIterator it(dir.path(), QDir::Files, QDirIterator::Subdirectories);
         int files = 0;
@@ -807,9 +850,10 @@ TEST(SampleCommand, RecordingsOptionWritesOneBigDay)
 {
     constexpr int kRecordings = 24;
     QTemporaryDir dir;
-    const testsupport::VexaRun run = testsupport::runVexa(
-        {"sample", dir.path(), "--quiet", "--recordings", QString::number(kRecordings), "--seconds", "3", "--channels",
-         "1", "--fps", "2", "--width", "16", "--height", "16", "--audio", "none", "--codec", "h264"});
+    const testsupport::VexaRun run =
+        testsupport::runVexa({"sample", dir.path(), "--quiet", "--recordings", QString::number(kRecordings),
+                              "--seconds", "3", "--channels", "1", "--fps", "2", "--width", "16", "--height",
+                              "16", "--audio", "none", "--codec", "h264"});
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"20261212"});
 
@@ -836,4 +880,4 @@ TEST(SampleCommand, RecordingsOptionWritesOneBigDay)
     EXPECT_GE(versions.size(), 5u);
 }
 
-} // namespace
+}  // namespace

@@ -77,7 +77,8 @@ double toneSnr(const std::vector<int16_t>& samples, int frequency)
     constexpr size_t kSettle = 400;
     double signal = 0, noise = 0;
     for (size_t i = kSettle; i < samples.size(); ++i) {
-        const double ideal = std::lround(kToneAmplitude * std::sin(2 * kPi * frequency * double(i) / kVoiceSampleRate));
+        const double ideal =
+            std::lround(kToneAmplitude * std::sin(2 * kPi * frequency * double(i) / kVoiceSampleRate));
         signal += ideal * ideal;
         noise += (samples[i] - ideal) * (samples[i] - ideal);
     }
@@ -91,7 +92,7 @@ struct VoiceCase {
     double minSnr;
 };
 
-class VoiceFrames : public ::testing::TestWithParam<VoiceCase> {};
+class VoiceFrames : public ::testing::TestWithParam<VoiceCase> { };
 
 TEST_P(VoiceFrames, DecodeBackToTheChannelTone)
 {
@@ -107,8 +108,9 @@ TEST_P(VoiceFrames, DecodeBackToTheChannelTone)
         EXPECT_EQ(uint8_t(frame[2]) | (uint8_t(frame[3]) << 8), c.payloadBytes / 2);
         payloads.push_back(frame.mid(kVoiceHeaderBytes));
     }
-    const std::vector<int16_t> samples = c.decoder == AV_CODEC_ID_NONE ? decodeDvi4Blocks(payloads)
-                                                                      : decodeWithLibavcodec(c.decoder, payloads);
+    const std::vector<int16_t> samples = c.decoder == AV_CODEC_ID_NONE
+        ? decodeDvi4Blocks(payloads)
+        : decodeWithLibavcodec(c.decoder, payloads);
     ASSERT_EQ(samples.size(), size_t(kVoiceSampleRate));
     EXPECT_GT(toneSnr(samples, toneFrequency(3)), c.minSnr);
     EXPECT_LT(toneSnr(samples, toneFrequency(4)), 3.0) << "another channel's tone does not match";
@@ -130,7 +132,8 @@ TEST(VoiceFrames, BareALawFramesNeverLookLikeAHeader)
             QByteArray frame;
             ASSERT_TRUE(encoder.nextFrame(&frame, false));
             ASSERT_EQ(frame.size(), kVoiceFrameSamples);
-            EXPECT_FALSE(frame.at(0) == char(0) || frame.at(1) == char(1)) << "channel " << channel << " frame " << i;
+            EXPECT_FALSE(frame.at(0) == char(0) || frame.at(1) == char(1))
+                << "channel " << channel << " frame " << i;
         }
     }
 }
@@ -146,8 +149,8 @@ TEST(DriveRouteTest, MovesAsFastAsItsFixesSayAndStopsAtLights)
     double driven = 0;
     for (int s = 1; s <= 600; ++s) {
         const recwriter::GpsFix fix = route.fixAt(start.addSecs(s));
-        const double metres = DriveRoute::distance({previous.latitude, previous.longitude},
-                                                   {fix.latitude, fix.longitude});
+        const double metres =
+            DriveRoute::distance({previous.latitude, previous.longitude}, {fix.latitude, fix.longitude});
         // The second between two fixes is driven at the mean of their speeds; a corner of the
         // road inside that second shortens the straight line between them.
         const double expected = (previous.speedKmh + fix.speedKmh) / 2 / 3.6;
@@ -178,7 +181,8 @@ TEST(TestPatternTest, StampReadsBackOnlyFromAStrip)
     TestPattern pattern(352, 288, 5);
     const YuvPicture& picture = pattern.draw(QTime(8, 30, 15), PatternStamp{1234, 17});
     PatternStamp stamp;
-    ASSERT_TRUE(TestPattern::readStamp(picture.y.data(), picture.width, picture.width, picture.height, &stamp));
+    ASSERT_TRUE(
+        TestPattern::readStamp(picture.y.data(), picture.width, picture.width, picture.height, &stamp));
     EXPECT_EQ(stamp.second, 1234);
     EXPECT_EQ(stamp.frame, 17);
 
@@ -225,4 +229,4 @@ TEST(TestPatternTest, DetailTexturesTheBackgroundAndPansWithTime)
     EXPECT_GT(changed, 100) << "the texture moves from picture to picture";
 }
 
-} // namespace
+}  // namespace

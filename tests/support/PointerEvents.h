@@ -39,4 +39,4 @@ inline void wheel(QWidget* widget, const QPoint& pos, bool forward)
     QApplication::sendEvent(widget, &event);
 }
 
-} // namespace pointer
+}  // namespace pointer

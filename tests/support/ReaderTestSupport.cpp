@@ -72,11 +72,11 @@ WrittenRecording::WrittenRecording(const recwriter::RecordingSpec& spec,
           frame = frames[next++];
           return true;
       })
-{
-}
+{ }
 
-std::vector<recwriter::WrittenFrame> framesWhere(const recwriter::WrittenFile& file,
-                                                 const std::function<bool(const recwriter::WrittenFrame&)>& keep)
+std::vector<recwriter::WrittenFrame>
+framesWhere(const recwriter::WrittenFile& file,
+            const std::function<bool(const recwriter::WrittenFrame&)>& keep)
 {
     std::vector<recwriter::WrittenFrame> kept;
     for (const recwriter::WrittenFrame& w : file.frames) {
@@ -102,8 +102,7 @@ recwriter::Frame videoFrame(uint64_t timestamp, bool key, int size, int channel)
 {
     QByteArray payload(size, char(key ? 0x65 : 0x41));
     payload[0] = char(timestamp & 0xFF);
-    return rawFrame(recwriter::FrameVideo, key ? recwriter::kKeyFrameKind : 0, timestamp, payload,
-                    channel);
+    return rawFrame(recwriter::FrameVideo, key ? recwriter::kKeyFrameKind : 0, timestamp, payload, channel);
 }
 
 recwriter::Frame audioFrame(uint64_t timestamp, const QByteArray& payload, int channel)
@@ -134,8 +133,7 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
 bool patchFile(const QString& path, int64_t offset, const QByteArray& bytes)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadWrite) && file.seek(offset) &&
-           file.write(bytes) == bytes.size();
+    return file.open(QIODevice::ReadWrite) && file.seek(offset) && file.write(bytes) == bytes.size();
 }
 
 bool truncateFile(const QString& path, int64_t size)
@@ -143,4 +141,4 @@ bool truncateFile(const QString& path, int64_t size)
     return QFile::resize(path, size);
 }
 
-} // namespace readertest
+}  // namespace readertest

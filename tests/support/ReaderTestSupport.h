@@ -60,8 +60,9 @@ private:
 };
 
 // The written frames of a file that the predicate keeps, in file order.
-std::vector<recwriter::WrittenFrame> framesWhere(const recwriter::WrittenFile& file,
-                                                 const std::function<bool(const recwriter::WrittenFrame&)>& keep);
+std::vector<recwriter::WrittenFrame>
+framesWhere(const recwriter::WrittenFile& file,
+            const std::function<bool(const recwriter::WrittenFrame&)>& keep);
 
 // Frame builders for hand-made frame lists.
 recwriter::Frame videoFrame(uint64_t timestamp, bool key, int size = 64, int channel = 1);
@@ -79,4 +80,4 @@ bool writeBytes(const QString& path, const QByteArray& bytes);
 bool patchFile(const QString& path, int64_t offset, const QByteArray& bytes);
 bool truncateFile(const QString& path, int64_t size);
 
-} // namespace readertest
+}  // namespace readertest

@@ -41,8 +41,7 @@ std::vector<uint8_t> lumaOf(const QImage& image, const QRect& region)
 
 }  // namespace
 
-bool writeStampedRecording(const StampedPlan& plan, const QString& dir, QString* path,
-                           QString* error)
+bool writeStampedRecording(const StampedPlan& plan, const QString& dir, QString* path, QString* error)
 {
     samplegen::RecordingPlan sample;
     sample.version = recwriter::Version::V502;
@@ -56,8 +55,7 @@ bool writeStampedRecording(const StampedPlan& plan, const QString& dir, QString*
     sample.folder = QStringLiteral(".");
     QStringList written;
     QString why;
-    if (!samplegen::writePlannedRecording(sample, dir, kEncodeJobs, &why, &written) ||
-        written.isEmpty()) {
+    if (!samplegen::writePlannedRecording(sample, dir, kEncodeJobs, &why, &written) || written.isEmpty()) {
         if (error)
             *error = why;
         return false;
@@ -90,8 +88,7 @@ uint64_t StampTiming::nextAfter(int second, int frame, bool keyFramesOnly) const
     return timestampOf(second, frame + 1);
 }
 
-std::vector<StampTiming> stampTimings(const PlayableRecording& recording,
-                                      const std::vector<int>& frameRates)
+std::vector<StampTiming> stampTimings(const PlayableRecording& recording, const std::vector<int>& frameRates)
 {
     std::vector<StampTiming> timings;
     for (size_t c = 0; c < frameRates.size(); ++c) {
@@ -104,7 +101,7 @@ std::vector<StampTiming> stampTimings(const PlayableRecording& recording,
 bool ShownFrames::allRead() const
 {
     return !timestamps.empty() &&
-           std::none_of(timestamps.begin(), timestamps.end(), [](int64_t t) { return t < 0; });
+        std::none_of(timestamps.begin(), timestamps.end(), [](int64_t t) { return t < 0; });
 }
 
 int64_t ShownFrames::spread() const
@@ -124,10 +121,8 @@ ShownFrames grabShownFrames(QVideoPanel& panel, const std::vector<StampTiming>& 
 {
     ShownFrames shown;
     QScreen* screen = QGuiApplication::primaryScreen();
-    const QImage image = screen ? screen->grabWindow(panel.winId())
-                                      .toImage()
-                                      .convertToFormat(QImage::Format_RGB32)
-                                : QImage();
+    const QImage image =
+        screen ? screen->grabWindow(panel.winId()).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
     for (size_t c = 0; c < timings.size(); ++c) {
         int64_t timestamp = -1;
         ShownFrames::Stamp read;

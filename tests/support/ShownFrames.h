@@ -22,8 +22,8 @@ struct StampedPlan {
     int seconds = 30;
     int width = 176;
     int height = 144;
-    int detail = 0;       // texture over the pictures (0 flat .. 100), for costly decoding
-    bool audio = false;   // a voice tone on every channel
+    int detail = 0;      // texture over the pictures (0 flat .. 100), for costly decoding
+    bool audio = false;  // a voice tone on every channel
 };
 
 // Writes the recording into dir and gives its path; false (with a gtest-free reason in error)
@@ -46,8 +46,7 @@ struct StampTiming {
     uint64_t nextAfter(int second, int frame, bool keyFramesOnly) const;
 };
 // The timing of each open channel of the recording, from its reader.
-std::vector<StampTiming> stampTimings(const PlayableRecording& recording,
-                                      const std::vector<int>& frameRates);
+std::vector<StampTiming> stampTimings(const PlayableRecording& recording, const std::vector<int>& frameRates);
 
 // What each channel showed at one instant; a timestamp of -1 is a picture without a readable
 // stamp (no picture yet, or a channel that is hidden or dark).

@@ -31,4 +31,4 @@ QApplication* application(const char* name, Screen screen, Sound sound)
     return app;
 }
 
-} // namespace testsupport
+}  // namespace testsupport

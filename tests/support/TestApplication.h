@@ -19,4 +19,4 @@ enum class Sound {
 
 QApplication* application(const char* name, Screen screen = Screen::X, Sound sound = Sound::Machine);
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -61,4 +61,4 @@ bool writeChannelFile(const QString& path, int seconds)
     return recwriter::writeRecording(recording, QStringList{path});
 }
 
-} // namespace testcard
+}  // namespace testcard

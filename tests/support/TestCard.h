@@ -17,10 +17,9 @@ bool writeFile(const QString& dir, const QString& relativePath, qint64 size);
 // A recording of `seconds` seconds in the multi-channel single-file layout (version 0x502),
 // with `channels` channels and the given alarm records, written to path.
 bool writeSingleFile(const QString& path, int seconds, int channels,
-                     const std::vector<recwriter::AlarmRecord>& alarms = {},
-                     bool zeroIndex = false);
+                     const std::vector<recwriter::AlarmRecord>& alarms = {}, bool zeroIndex = false);
 
 // One member file of a per-channel set (one channel per file, version 0x402), at path.
 bool writeChannelFile(const QString& path, int seconds);
 
-} // namespace testcard
+}  // namespace testcard

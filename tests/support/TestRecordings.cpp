@@ -27,8 +27,7 @@ struct Yuv {
 Yuv yuvOf(const QColor& c)
 {
     const double r = c.red(), g = c.green(), b = c.blue();
-    return {int(16 + 0.257 * r + 0.504 * g + 0.098 * b),
-            int(128 - 0.148 * r - 0.291 * g + 0.439 * b),
+    return {int(16 + 0.257 * r + 0.504 * g + 0.098 * b), int(128 - 0.148 * r - 0.291 * g + 0.439 * b),
             int(128 + 0.439 * r - 0.368 * g - 0.071 * b)};
 }
 
@@ -40,7 +39,7 @@ void drawTexture(AVFrame* frame, const Yuv& colour, int index, int phase)
         uint8_t* row = frame->data[0] + y * frame->linesize[0];
         for (int x = 0; x < frame->width; ++x) {
             const double wave = std::sin((x + 5.0 * t) / 19.0) * std::cos((y - 3.0 * t) / 13.0) +
-                                0.5 * std::sin((x * 0.7 + y * 0.3 + 9.0 * t) / 7.0);
+                0.5 * std::sin((x * 0.7 + y * 0.3 + 9.0 * t) / 7.0);
             row[x] = uint8_t(std::clamp(colour.y + int(wave * 40), 16, 235));
         }
     }
@@ -104,11 +103,11 @@ bool openEncoder(AVCodecContext*& context, Codec codec, int width, int height, i
     context->thread_count = 1;
     av_opt_set(context->priv_data, "preset", "ultrafast", 0);
     av_opt_set(context->priv_data, "tune", "zerolatency", 0);
-    const QByteArray params =
-        QByteArray("repeat-headers=1:keyint=") + QByteArray::number(gop) + ":min-keyint=" +
-        QByteArray::number(gop) + (codec == Codec::H264 ? ":scenecut=0" : ":scenecut=0:log-level=error");
-    av_opt_set(context->priv_data, codec == Codec::H264 ? "x264-params" : "x265-params",
-               params.constData(), 0);
+    const QByteArray params = QByteArray("repeat-headers=1:keyint=") + QByteArray::number(gop) +
+        ":min-keyint=" + QByteArray::number(gop) +
+        (codec == Codec::H264 ? ":scenecut=0" : ":scenecut=0:log-level=error");
+    av_opt_set(context->priv_data, codec == Codec::H264 ? "x264-params" : "x265-params", params.constData(),
+               0);
     return avcodec_open2(context, encoder, nullptr) == 0;
 }
 }  // namespace
@@ -146,9 +145,8 @@ std::vector<EncodedUnit> encodePictures(Codec codec, int width, int height, int 
 
 QColor channelColour(int channel)
 {
-    static const QColor colours[] = {QColor(220, 30, 30),  QColor(30, 200, 30),
-                                     QColor(30, 30, 220),  QColor(220, 220, 30),
-                                     QColor(30, 200, 200), QColor(200, 30, 200),
+    static const QColor colours[] = {QColor(220, 30, 30),   QColor(30, 200, 30),  QColor(30, 30, 220),
+                                     QColor(220, 220, 30),  QColor(30, 200, 200), QColor(200, 30, 200),
                                      QColor(240, 240, 240), QColor(240, 130, 20)};
     return colours[channel % 8];
 }
@@ -167,8 +165,8 @@ QByteArray voiceFrame()
 }
 
 std::vector<recwriter::Frame> framesOfSecond(const RecordingPlan& plan,
-                                             const std::vector<ChannelFrames>& channels,
-                                             uint64_t base, int second)
+                                             const std::vector<ChannelFrames>& channels, uint64_t base,
+                                             int second)
 {
     std::vector<recwriter::Frame> frames;
     const uint64_t start = base + uint64_t(second) * 1000;
@@ -254,9 +252,8 @@ bool writeRecording(const RecordingPlan& plan, const QString& dir, QStringList* 
         const int width = cp.pictureWidth > 0 ? cp.pictureWidth : cp.width;
         const int height = cp.pictureHeight > 0 ? cp.pictureHeight : cp.height;
         const int frameCount = cp.fps * plan.distinctSeconds;
-        ChannelFrames frames{encodePictures(plan.codec, width, height, frameCount, cp.fps, cp.colour,
-                                            cp.style),
-                             cp};
+        ChannelFrames frames{
+            encodePictures(plan.codec, width, height, frameCount, cp.fps, cp.colour, cp.style), cp};
         if (int(frames.second.size()) != frameCount)
             return false;
         channels.push_back(std::move(frames));

@@ -28,12 +28,12 @@ struct EncodedUnit {
 
 // How pictures are drawn and encoded.
 struct PictureStyle {
-    bool yuv422 = false;    // 4:2:2 instead of 4:2:0
+    bool yuv422 = false;  // 4:2:2 instead of 4:2:0
     // Moving waves and blocks over the colour, as busy as a street scene, instead of a flat
     // colour: what a benchmark decodes.
     bool textured = false;
-    int64_t bitRate = 0;    // bits per second; 0 leaves the encoder's constant quality
-    int phase = 0;          // shifts the texture so that channels differ
+    int64_t bitRate = 0;  // bits per second; 0 leaves the encoder's constant quality
+    int phase = 0;        // shifts the texture so that channels differ
 };
 
 // Encodes `frames` pictures of a colour (with a grey block moving along the bottom edge), one key
@@ -45,14 +45,13 @@ std::vector<EncodedUnit> encodePictures(Codec codec, int width, int height, int 
 struct ChannelPlan {
     ChannelPlan(const QColor& c = QColor(), int f = 25, int w = 160, int h = 120)
         : colour(c), fps(f), width(w), height(h)
-    {
-    }
+    { }
 
     QColor colour;
     int fps = 25;
-    int width = 160;          // the size the file header gives
+    int width = 160;  // the size the file header gives
     int height = 120;
-    int pictureWidth = 0;     // the size the pictures really have (0: the header's)
+    int pictureWidth = 0;  // the size the pictures really have (0: the header's)
     int pictureHeight = 0;
     PictureStyle style;
     bool audio = false;
@@ -64,7 +63,7 @@ struct RecordingPlan {
     // Distinct seconds of pictures encoded per channel; the recording repeats them.
     int distinctSeconds = 1;
     bool gps = false;
-    bool keyFrameIndex = true;   // false: the second index is written as zeros
+    bool keyFrameIndex = true;  // false: the second index is written as zeros
     // Voice frames written before the first video frame of each channel.
     int leadingAudioFrames = 0;
     // The file header says the recording has audio even when no channel writes voice frames.

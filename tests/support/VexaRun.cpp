@@ -50,4 +50,4 @@ VexaRun runVexa(const QStringList& arguments, const VexaOptions& options)
     return run;
 }
 
-} // namespace testsupport
+}  // namespace testsupport

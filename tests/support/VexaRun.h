@@ -23,8 +23,8 @@ struct VexaRun {
 };
 
 struct VexaOptions {
-    QString program;          // another copy of the tool; empty: the one this build made
-    int timeoutMs = 300000;   // a run that has not ended by then is killed and counts as hung
+    QString program;         // another copy of the tool; empty: the one this build made
+    int timeoutMs = 300000;  // a run that has not ended by then is killed and counts as hung
     std::vector<std::pair<QString, QString>> environment;  // set on top of this process's own
 };
 
@@ -33,4 +33,4 @@ QString vexaPath();
 
 VexaRun runVexa(const QStringList& arguments, const VexaOptions& options = {});
 
-} // namespace testsupport
+}  // namespace testsupport

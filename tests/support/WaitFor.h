@@ -15,4 +15,4 @@ inline bool waitFor(const std::function<bool()>& condition, int limitMs = 60000)
     return QTest::qWaitFor(condition, limitMs);
 }
 
-} // namespace testsupport
+}  // namespace testsupport

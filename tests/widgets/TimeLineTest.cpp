@@ -36,7 +36,8 @@ QImage shot(QWidget& widget)
 bool differsFromBackground(QRgb pixel)
 {
     return std::abs(qRed(pixel) - kBackground.red()) + std::abs(qGreen(pixel) - kBackground.green()) +
-               std::abs(qBlue(pixel) - kBackground.blue()) > 40;
+        std::abs(qBlue(pixel) - kBackground.blue()) >
+        40;
 }
 
 // The middle of each run of drawn columns in a row (an antialiased line covers one or two).
@@ -87,7 +88,8 @@ TEST(TimeLineTime, PartsSumsAndLimits)
     // The ends of the range hold instead of wrapping around.
     const qint64 most = std::numeric_limits<qint64>::max();
     EXPECT_EQ((TimeLineTime::fromMicroseconds(most) + 1).totalMicroseconds(), most);
-    EXPECT_EQ(TimeLineTime::fromMicroseconds(std::numeric_limits<qint64>::min()) - TimeLineTime::fromMicroseconds(most),
+    EXPECT_EQ(TimeLineTime::fromMicroseconds(std::numeric_limits<qint64>::min()) -
+                  TimeLineTime::fromMicroseconds(most),
               std::numeric_limits<qint64>::min());
     EXPECT_EQ(TimeLineTime(most).totalMicroseconds(), most);
 }
@@ -186,8 +188,8 @@ TEST_F(TimeLineWidget, MinorTicksDivideEachUnitByZoomLevel)
         int scaled;
         int divisions;
     };
-    const Case cases[] = {{1, 2},  {5, 2},  {6, 4},  {15, 4}, {16, 8},  {25, 2},  {30, 2},  {31, 4},
-                          {36, 8}, {50, 2}, {55, 2}, {56, 5}, {61, 10}, {75, 2},  {76, 5},  {81, 10}};
+    const Case cases[] = {{1, 2},  {5, 2},  {6, 4},  {15, 4}, {16, 8},  {25, 2}, {30, 2}, {31, 4},
+                          {36, 8}, {50, 2}, {55, 2}, {56, 5}, {61, 10}, {75, 2}, {76, 5}, {81, 10}};
     hideMarker();
     for (const Case& c : cases) {
         line->setScaled(c.scaled);
@@ -201,7 +203,8 @@ TEST_F(TimeLineWidget, MinorTicksDivideEachUnitByZoomLevel)
     line->setLineHeight(4);
     const QImage image = shot(*line);
     EXPECT_EQ(drawnColumns(image, kMajorOnlyRow, 3, 215).size(), 1u) << "only the 01h tick reaches that row";
-    EXPECT_EQ(drawnColumns(image, kHeight - 3, 3, 215).size(), 3u) << "minor ticks at 55 and 165, major at 110";
+    EXPECT_EQ(drawnColumns(image, kHeight - 3, 3, 215).size(), 3u)
+        << "minor ticks at 55 and 165, major at 110";
 }
 
 TEST_F(TimeLineWidget, PressMovesTheMarkerAndEmitsOnlyWhenTheTimeChanges)
@@ -266,7 +269,8 @@ TEST_F(TimeLineWidget, WheelZoomKeepsTheTimeUnderThePointer)
     EXPECT_EQ(line->unit(), QTimeLineEx::Minute);
     EXPECT_LE(std::abs(line->timeAt(300) - under), 2) << "microseconds off";
     EXPECT_EQ(QTimeLineEx::labelOf(line->timeAt(line->pixelOf(TimeLineTime(0, 1))), line->unit()), "00:01m");
-    EXPECT_TRUE(hasColumnNear(drawnColumns(shot(*line), kMiddleRow), 300)) << "the marker stays under the pointer";
+    EXPECT_TRUE(hasColumnNear(drawnColumns(shot(*line), kMiddleRow), 300))
+        << "the marker stays under the pointer";
     EXPECT_EQ(moved.count(), emitted) << "a wheel never moves the marker";
 
     // The zoom stops at both ends of its range.
@@ -322,8 +326,8 @@ TEST_F(TimeLineWidget, MarkerIsDrawnOnlyWithinTenPixelsOfTheStrip)
         bool drawn;
     };
     const Case cases[] = {
-        {50, kMiddleRow, 50, true},            // its line
-        {kWidth + 4, 1, kWidth - 1, true},     // half its triangle shows at the right edge
+        {50, kMiddleRow, 50, true},         // its line
+        {kWidth + 4, 1, kWidth - 1, true},  // half its triangle shows at the right edge
         {-4, 1, 0, true},
         {kWidth + 20, 1, kWidth - 1, false},
         {-20, 1, 0, false},
@@ -432,7 +436,7 @@ TEST(DayTimeLine, MarkerFollowsAMomentThatWalksOutOfViewButNotAPannedAwayOne)
     EXPECT_EQ(moved.count(), 0);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -16,22 +16,14 @@ struct VersionInfo {
 };
 
 const VersionInfo kVersions[] = {
-    {Version::V120_101, 0x101, "V120", "V120_101"},
-    {Version::V120_102, 0x102, "V120", "V120_102"},
-    {Version::V400, 0x400, "V400", "V400"},
-    {Version::V401, 0x401, "V401", "V401"},
-    {Version::V402, 0x402, "V402", "V402"},
-    {Version::V500, 0x500, "V500", "V500"},
-    {Version::V501, 0x501, "V501", "V501"},
-    {Version::V502, 0x502, "V502", "V502"},
-    {Version::V503, 0x503, "V503", "V503"},
-    {Version::V510, 0x510, "V510", "V510"},
-    {Version::V600, 0x600, "V600", "V600"},
-    {Version::V700, 0x700, "V700", "V700"},
-    {Version::V710, 0x710, "V710", "V710"},
-    {Version::V720, 0x720, "V720", "V720"},
-    {Version::V730, 0x730, "V730", "V730"},
-    {Version::V740, 0x740, "V740", "V740"},
+    {Version::V120_101, 0x101, "V120", "V120_101"}, {Version::V120_102, 0x102, "V120", "V120_102"},
+    {Version::V400, 0x400, "V400", "V400"},         {Version::V401, 0x401, "V401", "V401"},
+    {Version::V402, 0x402, "V402", "V402"},         {Version::V500, 0x500, "V500", "V500"},
+    {Version::V501, 0x501, "V501", "V501"},         {Version::V502, 0x502, "V502", "V502"},
+    {Version::V503, 0x503, "V503", "V503"},         {Version::V510, 0x510, "V510", "V510"},
+    {Version::V600, 0x600, "V600", "V600"},         {Version::V700, 0x700, "V700", "V700"},
+    {Version::V710, 0x710, "V710", "V710"},         {Version::V720, 0x720, "V720", "V720"},
+    {Version::V730, 0x730, "V730", "V730"},         {Version::V740, 0x740, "V740", "V740"},
     {Version::V800, 0x800, "V800", "V800"},
 };
 
@@ -44,8 +36,8 @@ const VersionInfo& infoOf(Version version)
     return kVersions[0];
 }
 
-constexpr int kLargeHeaderBytes = 100;   // V120 and V400 family
-constexpr int kSmallHeaderBytes = 48;    // V500 and V700 families
+constexpr int kLargeHeaderBytes = 100;  // V120 and V400 family
+constexpr int kSmallHeaderBytes = 48;   // V500 and V700 families
 constexpr int kChannelEntryBytes = 8;
 constexpr int kIndexEntryBytes = 8;
 constexpr uint64_t kMaxU16 = 0xFFFF;
@@ -140,11 +132,26 @@ const std::vector<Version>& allVersions()
     return versions;
 }
 
-uint32_t versionWord(Version version) { return infoOf(version).word; }
-QString versionName(Version version) { return QString::fromLatin1(infoOf(version).name); }
-QString versionTag(Version version) { return QString::fromLatin1(infoOf(version).tag); }
-bool isOneChannelPerFile(Version version) { return familyOf(version) != Family::V500; }
-bool isH265(Version version) { return version == Version::V720; }
+uint32_t versionWord(Version version)
+{
+    return infoOf(version).word;
+}
+QString versionName(Version version)
+{
+    return QString::fromLatin1(infoOf(version).name);
+}
+QString versionTag(Version version)
+{
+    return QString::fromLatin1(infoOf(version).tag);
+}
+bool isOneChannelPerFile(Version version)
+{
+    return familyOf(version) != Family::V500;
+}
+bool isH265(Version version)
+{
+    return version == Version::V720;
+}
 
 Family familyOf(Version version)
 {
@@ -173,7 +180,10 @@ bool hasAlarmTable(Version version)
     return version == Version::V502 || version == Version::V503 || version == Version::V600;
 }
 
-bool hasEndMarker(Version version) { return familyOf(version) == Family::V500; }
+bool hasEndMarker(Version version)
+{
+    return familyOf(version) == Family::V500;
+}
 
 bool hasTimestamp32(Version version)
 {

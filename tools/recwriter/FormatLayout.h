@@ -24,9 +24,9 @@ uint8_t typeByte(Version version, uint8_t type, uint8_t channelBits);
 
 // Offsets of the parts of one file. indexEntries is the V400-family index entry count.
 struct FileLayout {
-    uint64_t indexOffset = 0;  // first second index area (V120: 0, the index follows the frames)
-    uint64_t alarmOffset = 0;  // alarm table, where the version has one
-    uint64_t framesOffset = 0; // first frame header
+    uint64_t indexOffset = 0;   // first second index area (V120: 0, the index follows the frames)
+    uint64_t alarmOffset = 0;   // alarm table, where the version has one
+    uint64_t framesOffset = 0;  // first frame header
 };
 FileLayout fileLayout(const RecordingSpec& spec, int indexEntries);
 

@@ -20,9 +20,9 @@ namespace recwriter {
 
 namespace {
 
-constexpr int64_t kMinuteUnits = 10000;            // minutes are written with four decimals
+constexpr int64_t kMinuteUnits = 10000;  // minutes are written with four decimals
 constexpr int64_t kDegreeUnits = 60 * kMinuteUnits;
-constexpr double kMaxSpeedText = 999.9;           // five characters
+constexpr double kMaxSpeedText = 999.9;  // five characters
 constexpr double kMaxCourseText = 999.9;
 
 // The absolute value of a coordinate in ten-thousandths of a minute.
@@ -68,7 +68,8 @@ QByteArray degreesMinutesText(double degrees, int degreeDigits)
     const int64_t minutes = units % kDegreeUnits;
     char text[32];
     std::snprintf(text, sizeof text, "%0*lld%02lld.%04lld", degreeDigits, static_cast<long long>(whole),
-                  static_cast<long long>(minutes / kMinuteUnits), static_cast<long long>(minutes % kMinuteUnits));
+                  static_cast<long long>(minutes / kMinuteUnits),
+                  static_cast<long long>(minutes % kMinuteUnits));
     return QByteArray(text);
 }
 

@@ -32,9 +32,9 @@ struct IndexList {
 struct OutFile {
     QFile file;
     WrittenFile info;
-    uint64_t position = 0;    // where the next byte goes
+    uint64_t position = 0;  // where the next byte goes
     uint64_t loggedPayloadBytes = 0;
-    int64_t cutOffset = -1;   // file length after a chosen cut
+    int64_t cutOffset = -1;  // file length after a chosen cut
 };
 
 int indexCapacity(const RecordingSpec& spec)
@@ -117,7 +117,10 @@ struct RecordingWriter::State {
         return true;
     }
 
-    bool append(OutFile& out, const QByteArray& bytes) { return append(out, bytes.constData(), bytes.size()); }
+    bool append(OutFile& out, const QByteArray& bytes)
+    {
+        return append(out, bytes.constData(), bytes.size());
+    }
 
     bool checkSpec(int pathCount)
     {
@@ -130,7 +133,10 @@ struct RecordingWriter::State {
             return fail(QStringLiteral("at most 255 bytes of extra data"));
         const int needed = isOneChannelPerFile(spec.version) ? channels : 1;
         if (pathCount != needed)
-            return fail(QStringLiteral("%1 needs %2 path(s), got %3").arg(versionName(spec.version)).arg(needed).arg(pathCount));
+            return fail(QStringLiteral("%1 needs %2 path(s), got %3")
+                            .arg(versionName(spec.version))
+                            .arg(needed)
+                            .arg(pathCount));
         return true;
     }
 
@@ -145,12 +151,14 @@ struct RecordingWriter::State {
         preamble.append(channelArea(spec, fileIndex));
         preamble.append(QByteArray(static_cast<int>(layout.framesOffset) - preamble.size(), '\0'));
         if (family == Family::V500 || family == Family::V700) {
-            const int areaBytes = static_cast<int>((layout.alarmOffset ? layout.alarmOffset : layout.framesOffset) -
-                                                   layout.indexOffset);
-            preamble.replace(static_cast<int>(layout.indexOffset), areaBytes, QByteArray(areaBytes, char(spec.indexFill)));
+            const int areaBytes = static_cast<int>(
+                (layout.alarmOffset ? layout.alarmOffset : layout.framesOffset) - layout.indexOffset);
+            preamble.replace(static_cast<int>(layout.indexOffset), areaBytes,
+                             QByteArray(areaBytes, char(spec.indexFill)));
         }
         if (layout.alarmOffset)
-            preamble.replace(static_cast<int>(layout.alarmOffset), kAlarmTableBytes, alarmTableBytes(spec.alarms));
+            preamble.replace(static_cast<int>(layout.alarmOffset), kAlarmTableBytes,
+                             alarmTableBytes(spec.alarms));
         return append(out, preamble);
     }
 
@@ -185,12 +193,13 @@ struct RecordingWriter::State {
             return frame.payload;
         GpsFix fix = frame.fix;
         if (!fix.time.isValid()) {
-            const uint64_t sinceStart = frame.timestampMs >= firstTimestamp ? frame.timestampMs - firstTimestamp : 0;
+            const uint64_t sinceStart =
+                frame.timestampMs >= firstTimestamp ? frame.timestampMs - firstTimestamp : 0;
             fix.time = spec.startTime.addMSecs(static_cast<qint64>(sinceStart));
         }
         const bool packed = spec.gpsEncoding == GpsEncoding::Packed ||
-                            (spec.gpsEncoding == GpsEncoding::Auto &&
-                             (spec.version == Version::V730 || spec.version == Version::V740));
+            (spec.gpsEncoding == GpsEncoding::Auto &&
+             (spec.version == Version::V730 || spec.version == Version::V740));
         return packed ? encodePackedGps(fix) : encodeTextGps(fix);
     }
 
@@ -203,7 +212,8 @@ struct RecordingWriter::State {
         if ((family == Family::V400 || family == Family::V500) && frame.type > 0x0F)
             return fail(QStringLiteral("frame type %1 does not fit in four bits").arg(frame.type));
         if (uint64_t(payload.size()) > maxPayloadLength(spec.version))
-            return fail(QStringLiteral("a payload of %1 bytes does not fit the frame header").arg(payload.size()));
+            return fail(
+                QStringLiteral("a payload of %1 bytes does not fit the frame header").arg(payload.size()));
         return true;
     }
 
@@ -246,7 +256,8 @@ struct RecordingWriter::State {
         OutFile& out = *files[fileIndex];
         const int64_t number = static_cast<int64_t>(out.info.frameCount);
         const bool damaged = fileIndex == spec.damage.file;
-        if (damaged && spec.damage.strayByteBeforeFrame == number && !append(out, QByteArray(1, char(spec.damage.strayByte))))
+        if (damaged && spec.damage.strayByteBeforeFrame == number &&
+            !append(out, QByteArray(1, char(spec.damage.strayByte))))
             return false;
         const uint64_t offset = out.position;
         FrameHeaderFields fields;
@@ -254,7 +265,8 @@ struct RecordingWriter::State {
         fields.channelBits = channelBits;
         fields.kind = frame.kind;
         fields.payloadLength = static_cast<uint32_t>(payload.size());
-        fields.timestampMs = hasTimestamp32(spec.version) ? (frame.timestampMs & 0xFFFFFFFFull) : frame.timestampMs;
+        fields.timestampMs =
+            hasTimestamp32(spec.version) ? (frame.timestampMs & 0xFFFFFFFFull) : frame.timestampMs;
         if (damaged && spec.damage.wrongSyncAtFrame == number)
             fields.sync1 = spec.damage.wrongSyncWord;
         const QByteArray header = frameHeader(spec.version, fields);
@@ -340,7 +352,8 @@ struct RecordingWriter::State {
         return result;
     }
 
-    QByteArray storedIndex(int fileIndex, const std::vector<IndexEntry>& entries, int capacity, char fill) const
+    QByteArray storedIndex(int fileIndex, const std::vector<IndexEntry>& entries, int capacity,
+                           char fill) const
     {
         const bool damaged = fileIndex == spec.damage.file;
         if (damaged && spec.damage.zeroIndex)
@@ -415,9 +428,9 @@ struct RecordingWriter::State {
         OutFile& out = *files[fileIndex];
         const std::vector<std::vector<IndexEntry>> index = entriesOf(fileIndex);
         HeaderFields fields;
-        fields.durationField = spec.durationField >= 0 ? static_cast<uint32_t>(spec.durationField)
-                                                       : static_cast<uint32_t>(std::min<size_t>(
-                                                             index[0].size(), indexCapacity(spec)));
+        fields.durationField = spec.durationField >= 0
+            ? static_cast<uint32_t>(spec.durationField)
+            : static_cast<uint32_t>(std::min<size_t>(index[0].size(), indexCapacity(spec)));
         if (!writeTables(fileIndex, index, fields))
             return false;
         if (!writeAt(out, 0, fileHeader(spec, fileIndex, fields)))
@@ -463,10 +476,22 @@ RecordingWriter::RecordingWriter(const RecordingSpec& spec) : state_(std::make_u
 
 RecordingWriter::~RecordingWriter() = default;
 
-bool RecordingWriter::open(const QStringList& paths) { return state_->open(paths); }
-bool RecordingWriter::addFrame(const Frame& frame) { return state_->addFrame(frame); }
-bool RecordingWriter::finish(WriteResult* result) { return state_->finish(result); }
-QString RecordingWriter::errorString() const { return state_->error; }
+bool RecordingWriter::open(const QStringList& paths)
+{
+    return state_->open(paths);
+}
+bool RecordingWriter::addFrame(const Frame& frame)
+{
+    return state_->addFrame(frame);
+}
+bool RecordingWriter::finish(WriteResult* result)
+{
+    return state_->finish(result);
+}
+QString RecordingWriter::errorString() const
+{
+    return state_->error;
+}
 
 bool writeRecording(const RecordingSpec& spec, const QStringList& paths, WriteResult* result)
 {

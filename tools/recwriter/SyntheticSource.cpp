@@ -13,9 +13,9 @@ namespace recwriter {
 
 namespace {
 
-constexpr double kDriveStartLatitude = 22.5431;    // a drive through a city, heading north-east
+constexpr double kDriveStartLatitude = 22.5431;  // a drive through a city, heading north-east
 constexpr double kDriveStartLongitude = 114.0579;
-constexpr double kDriveStepLatitude = 0.00011;     // about 12 m per second
+constexpr double kDriveStepLatitude = 0.00011;  // about 12 m per second
 constexpr double kDriveStepLongitude = 0.00009;
 constexpr double kDriveBaseSpeedKmh = 42.0;
 constexpr double kDriveCourse = 38.5;
@@ -88,7 +88,7 @@ GpsFix driveFix(const RecordingSpec& spec, int second)
 
 class SyntheticFrames {
 public:
-    explicit SyntheticFrames(const RecordingSpec& spec) : spec_(spec), base_(firstTimestamp(spec)) {}
+    explicit SyntheticFrames(const RecordingSpec& spec) : spec_(spec), base_(firstTimestamp(spec)) { }
 
     bool next(Frame& frame)
     {
@@ -164,7 +164,8 @@ private:
     QByteArray voicePayload(uint64_t seed) const
     {
         if (spec_.voiceFrameHeaders)
-            return pseudoRandomPayload(seed, voiceFrameHeader(), kVoiceFrameHeaderBytes + spec_.audioFrameBytes);
+            return pseudoRandomPayload(seed, voiceFrameHeader(),
+                                       kVoiceFrameHeaderBytes + spec_.audioFrameBytes);
         // Without the header the frame must not look as if it had one: it starts with A-law silence.
         const QByteArray start(2, static_cast<char>(kAlawSilence));
         return pseudoRandomPayload(seed, start, std::max<uint32_t>(2, spec_.audioFrameBytes));
@@ -173,7 +174,7 @@ private:
     uint64_t payloadSeed(int channel, int second, int frame) const
     {
         return (uint64_t(spec_.payloadSeed) << 40) ^ (uint64_t(channel) << 32) ^ (uint64_t(second) << 12) ^
-               uint64_t(frame);
+            uint64_t(frame);
     }
 
     RecordingSpec spec_;
@@ -189,7 +190,8 @@ uint64_t firstTimestamp(const RecordingSpec& spec)
 {
     if (spec.firstTimestampMs != 0)
         return spec.firstTimestampMs;
-    const QDateTime start = spec.startTime.isValid() ? spec.startTime : QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+    const QDateTime start =
+        spec.startTime.isValid() ? spec.startTime : QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
     if (hasTimestamp32(spec.version))
         return static_cast<uint64_t>(start.time().msecsSinceStartOfDay()) % kMsPerDay;
     return static_cast<uint64_t>(start.toMSecsSinceEpoch());

@@ -10,10 +10,10 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kEarthRadius = 6371000.0;
-constexpr int kDepartureHour = 7;           // the vehicle sets off at 07:00 local time
-constexpr int kLocalUtcOffset = 8 * 3600;   // Beijing time
-constexpr int kLightCycle = 240;            // a red light every four minutes ...
-constexpr int kLightWait = 25;              // ... that holds the vehicle this long
+constexpr int kDepartureHour = 7;          // the vehicle sets off at 07:00 local time
+constexpr int kLocalUtcOffset = 8 * 3600;  // Beijing time
+constexpr int kLightCycle = 240;           // a red light every four minutes ...
+constexpr int kLightWait = 25;             // ... that holds the vehicle this long
 
 // A lap clockwise from Fuxingmen: east along Chang'an Avenue, north on the East Second Ring,
 // west on the North Second Ring, south on the West Second Ring.
@@ -36,7 +36,10 @@ const RoutePoint kLap[] = {
     {39.90730, 116.35660},  // back at Fuxingmen
 };
 
-double radians(double degrees) { return degrees * kPi / 180.0; }
+double radians(double degrees)
+{
+    return degrees * kPi / 180.0;
+}
 
 double bearing(const RoutePoint& a, const RoutePoint& b)
 {
@@ -48,7 +51,7 @@ double bearing(const RoutePoint& a, const RoutePoint& b)
     return deg < 0 ? deg + 360.0 : deg;
 }
 
-} // namespace
+}  // namespace
 
 DriveRoute::DriveRoute() : route_(std::begin(kLap), std::end(kLap))
 {
@@ -62,8 +65,8 @@ double DriveRoute::distance(const RoutePoint& a, const RoutePoint& b)
     const double phi1 = radians(a.latitude), phi2 = radians(b.latitude);
     const double dphi = phi2 - phi1;
     const double dl = radians(b.longitude - a.longitude);
-    const double h = std::sin(dphi / 2) * std::sin(dphi / 2)
-                     + std::cos(phi1) * std::cos(phi2) * std::sin(dl / 2) * std::sin(dl / 2);
+    const double h = std::sin(dphi / 2) * std::sin(dphi / 2) +
+        std::cos(phi1) * std::cos(phi2) * std::sin(dl / 2) * std::sin(dl / 2);
     return 2 * kEarthRadius * std::asin(std::min(1.0, std::sqrt(h)));
 }
 
@@ -118,4 +121,4 @@ recwriter::GpsFix DriveRoute::fixAt(const QDateTime& localTime) const
     return fix;
 }
 
-} // namespace samplegen
+}  // namespace samplegen

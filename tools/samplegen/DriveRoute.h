@@ -42,4 +42,4 @@ private:
     std::vector<double> cumulative_;  // distance from the first point to each point
 };
 
-} // namespace samplegen
+}  // namespace samplegen

@@ -20,15 +20,15 @@ namespace {
 
 using recwriter::Version;
 
-constexpr int kMaxChannels = 15;           // the channel number has four bits in frame headers
+constexpr int kMaxChannels = 15;  // the channel number has four bits in frame headers
 constexpr const char* kVehicleName = "BJ-A12345";
 constexpr int kDefaultSeconds = 12;
-constexpr int kLongSeconds = 130;          // room for seeks past the second minute
-constexpr int kBigDaySeconds = 60;         // the recordings of a big day last a minute each
+constexpr int kLongSeconds = 130;   // room for seeks past the second minute
+constexpr int kBigDaySeconds = 60;  // the recordings of a big day last a minute each
 
 // One entry of the default plan.
 struct PlanEntry {
-    int day;          // 0, 1, 2: days after the first
+    int day;  // 0, 1, 2: days after the first
     int hour, minute;
     Version version;
     int channels;
@@ -78,8 +78,8 @@ RecordingPlan planFromEntry(const PlanEntry& entry, const SampleOptions& options
     const QDate day = options.firstDay.addDays(entry.day);
     plan.start = QDateTime(day, QTime(entry.hour, entry.minute, 0), Qt::UTC);
     plan.seconds = options.seconds > 0 ? options.seconds : entry.seconds;
-    const int channels = std::clamp(options.channels > 0 ? options.channels : entry.channels, 1,
-                                    kMaxChannels);
+    const int channels =
+        std::clamp(options.channels > 0 ? options.channels : entry.channels, 1, kMaxChannels);
     for (int c = 1; c <= channels; ++c)
         plan.frameRates.push_back(options.fps > 0 ? options.fps : defaultFrameRate(c));
     plan.width = options.width;
@@ -117,21 +117,23 @@ QString fileName(const RecordingPlan& plan, bool singleFile, int channel)
     case NameScheme::SplitField:
         return QString("cam_%1_%2_CH%3_%1%2.tac").arg(date, time).arg(plan.channels(), 2, 10, QChar('0'));
     case NameScheme::HayFixedWidth:
-        return QString("HAY_%1_%2_%3_0%4.%5").arg(date, time, layoutTag(singleFile, channel),
-                                                  plan.alarmField.left(2), ext);
+        return QString("HAY_%1_%2_%3_0%4.%5")
+            .arg(date, time, layoutTag(singleFile, channel), plan.alarmField.left(2), ext);
     case NameScheme::FixedWidth:
         break;
     }
     const QString prefix = plan.codec == VideoCodec::H265 ? "H265" : "H264";
-    return QString("%1_%2_%3_%4_%5.%6").arg(prefix, date, time, layoutTag(singleFile, channel),
-                                            plan.alarmField.left(2), ext);
+    return QString("%1_%2_%3_%4_%5.%6")
+        .arg(prefix, date, time, layoutTag(singleFile, channel), plan.alarmField.left(2), ext);
 }
 
 // The frames of one channel, produced a second at a time.
 class ChannelStream {
 public:
     ChannelStream(const RecordingPlan& plan, int channel)
-        : plan(plan), channel(channel), fps(plan.frameRates[channel - 1]),
+        : plan(plan),
+          channel(channel),
+          fps(plan.frameRates[channel - 1]),
           pattern(plan.width, plan.height, channel)
     {
         pattern.setDetail(plan.detail);
@@ -235,8 +237,8 @@ void sortForFile(std::vector<recwriter::Frame>& frames)
 }
 
 // Produces one second of every channel, spreading the channels over up to jobs threads.
-bool produceSecond(std::vector<std::unique_ptr<ChannelStream>>& streams, int second, uint64_t first,
-                   int jobs, std::vector<recwriter::Frame>& out)
+bool produceSecond(std::vector<std::unique_ptr<ChannelStream>>& streams, int second, uint64_t first, int jobs,
+                   std::vector<recwriter::Frame>& out)
 {
     const int count = static_cast<int>(streams.size());
     const int threads = std::clamp(jobs, 1, count);
@@ -261,7 +263,7 @@ bool produceSecond(std::vector<std::unique_ptr<ChannelStream>>& streams, int sec
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int defaultFrameRate(int channel)
 {
@@ -320,7 +322,7 @@ std::vector<RecordingPlan> planBigDay(const std::vector<PlanEntry>& entries, con
     return plans;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<RecordingPlan> planCard(const SampleOptions& options)
 {
@@ -345,8 +347,8 @@ QStringList fileNames(const RecordingPlan& plan)
     return names;
 }
 
-bool writePlannedRecording(const RecordingPlan& plan, const QString& cardDir, int jobs,
-                           QString* error, QStringList* writtenPaths)
+bool writePlannedRecording(const RecordingPlan& plan, const QString& cardDir, int jobs, QString* error,
+                           QStringList* writtenPaths)
 {
     QString ignored;
     QString& why = error ? *error : ignored;
@@ -403,4 +405,4 @@ bool writePlannedRecording(const RecordingPlan& plan, const QString& cardDir, in
     return true;
 }
 
-} // namespace samplegen
+}  // namespace samplegen

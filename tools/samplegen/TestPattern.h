@@ -40,8 +40,8 @@ QColor dominantColour(const QImage& picture);
 
 // A picture in planar YUV 4:2:0 (BT.601, limited range), the form the encoders take.
 struct YuvPicture {
-    int width = 0;   // even
-    int height = 0;  // even
+    int width = 0;              // even
+    int height = 0;             // even
     std::vector<uint8_t> y;     // width x height
     std::vector<uint8_t> u, v;  // width / 2 x height / 2
 
@@ -87,4 +87,4 @@ private:
     int channel_;
 };
 
-} // namespace samplegen
+}  // namespace samplegen

@@ -38,8 +38,8 @@ void setH264Options(AVCodecContext* context, int fps)
     av_opt_set(context->priv_data, "preset", "ultrafast", 0);
     av_opt_set(context->priv_data, "tune", "zerolatency", 0);
     av_opt_set(context->priv_data, "forced-idr", "1", 0);
-    const QByteArray params = "scenecut=0:repeat-headers=1:keyint=" + QByteArray::number(fps)
-                              + ":min-keyint=" + QByteArray::number(fps);
+    const QByteArray params = "scenecut=0:repeat-headers=1:keyint=" + QByteArray::number(fps) +
+        ":min-keyint=" + QByteArray::number(fps);
     av_opt_set(context->priv_data, "x264-params", params.constData(), 0);
 }
 
@@ -49,8 +49,8 @@ void setH265Options(AVCodecContext* context, int fps)
     av_opt_set(context->priv_data, "tune", "zerolatency", 0);
     av_opt_set(context->priv_data, "forced-idr", "1", 0);
     const QByteArray params = "log-level=none:pools=none:frame-threads=1:scenecut=0:bframes=0"
-                              ":repeat-headers=1:open-gop=0:keyint=" + QByteArray::number(fps)
-                              + ":min-keyint=" + QByteArray::number(fps);
+                              ":repeat-headers=1:open-gop=0:keyint=" +
+        QByteArray::number(fps) + ":min-keyint=" + QByteArray::number(fps);
     av_opt_set(context->priv_data, "x265-params", params.constData(), 0);
 }
 
@@ -58,10 +58,11 @@ void setH265Options(AVCodecContext* context, int fps)
 void copyPlane(const std::vector<uint8_t>& source, int width, int height, uint8_t* target, int lineSize)
 {
     for (int row = 0; row < height; ++row)
-        std::memcpy(target + static_cast<long>(row) * lineSize, source.data() + static_cast<size_t>(row) * width, width);
+        std::memcpy(target + static_cast<long>(row) * lineSize,
+                    source.data() + static_cast<size_t>(row) * width, width);
 }
 
-} // namespace
+}  // namespace
 
 VideoEncoder::VideoEncoder() = default;
 VideoEncoder::~VideoEncoder() = default;
@@ -124,8 +125,8 @@ bool VideoEncoder::encode(const YuvPicture& picture, EncodedPicture* out)
     if (!codec_ || !out)
         return false;
     AVCodecContext* ctx = codec_->context;
-    if (picture.width != ctx->width || picture.height != ctx->height
-        || av_frame_make_writable(codec_->frame) < 0)
+    if (picture.width != ctx->width || picture.height != ctx->height ||
+        av_frame_make_writable(codec_->frame) < 0)
         return false;
     AVFrame* target = codec_->frame;
     copyPlane(picture.y, picture.width, picture.height, target->data[0], target->linesize[0]);
@@ -149,4 +150,4 @@ bool VideoEncoder::encode(const YuvPicture& picture, EncodedPicture* out)
     return true;
 }
 
-} // namespace samplegen
+}  // namespace samplegen

@@ -15,8 +15,8 @@ struct YuvPicture;
 enum class VideoCodec { H264, H265 };
 
 struct EncodedPicture {
-    QByteArray data;  // one access unit, Annex B
-    bool key = false; // an IDR picture that starts a group
+    QByteArray data;   // one access unit, Annex B
+    bool key = false;  // an IDR picture that starts a group
 };
 
 class VideoEncoder {
@@ -42,4 +42,4 @@ private:
     QByteArray error_;
 };
 
-} // namespace samplegen
+}  // namespace samplegen

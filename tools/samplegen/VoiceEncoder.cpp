@@ -24,11 +24,16 @@ constexpr int kG726BitsPerSample = 5;  // 40 kbit/s at 8000 samples per second
 const char* libavcodecEncoderName(VoiceCodec codec)
 {
     switch (codec) {
-    case VoiceCodec::ALaw: return "pcm_alaw";
-    case VoiceCodec::MuLaw: return "pcm_mulaw";
-    case VoiceCodec::G726Msb: return "g726";
-    case VoiceCodec::G726Lsb: return "g726le";
-    case VoiceCodec::Dvi4: return nullptr;
+    case VoiceCodec::ALaw:
+        return "pcm_alaw";
+    case VoiceCodec::MuLaw:
+        return "pcm_mulaw";
+    case VoiceCodec::G726Msb:
+        return "g726";
+    case VoiceCodec::G726Lsb:
+        return "g726le";
+    case VoiceCodec::Dvi4:
+        return nullptr;
     }
     return nullptr;
 }
@@ -38,24 +43,32 @@ int payloadBytes(VoiceCodec codec)
 {
     switch (codec) {
     case VoiceCodec::ALaw:
-    case VoiceCodec::MuLaw: return kVoiceFrameSamples;
+    case VoiceCodec::MuLaw:
+        return kVoiceFrameSamples;
     case VoiceCodec::G726Msb:
-    case VoiceCodec::G726Lsb: return kVoiceFrameSamples * kG726BitsPerSample / 8;
-    case VoiceCodec::Dvi4: return 4 + kVoiceFrameSamples / 2;
+    case VoiceCodec::G726Lsb:
+        return kVoiceFrameSamples * kG726BitsPerSample / 8;
+    case VoiceCodec::Dvi4:
+        return 4 + kVoiceFrameSamples / 2;
     }
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 uint8_t audioCodeOf(VoiceCodec codec)
 {
     switch (codec) {
-    case VoiceCodec::ALaw: return 4;
-    case VoiceCodec::MuLaw: return 5;
-    case VoiceCodec::G726Msb: return 6;
-    case VoiceCodec::G726Lsb: return 0;
-    case VoiceCodec::Dvi4: return 2;
+    case VoiceCodec::ALaw:
+        return 4;
+    case VoiceCodec::MuLaw:
+        return 5;
+    case VoiceCodec::G726Msb:
+        return 6;
+    case VoiceCodec::G726Lsb:
+        return 0;
+    case VoiceCodec::Dvi4:
+        return 2;
     }
     return 0;
 }
@@ -63,19 +76,24 @@ uint8_t audioCodeOf(VoiceCodec codec)
 const char* voiceCodecName(VoiceCodec codec)
 {
     switch (codec) {
-    case VoiceCodec::ALaw: return "alaw";
-    case VoiceCodec::MuLaw: return "mulaw";
-    case VoiceCodec::G726Msb: return "g726";
-    case VoiceCodec::G726Lsb: return "g726le";
-    case VoiceCodec::Dvi4: return "dvi4";
+    case VoiceCodec::ALaw:
+        return "alaw";
+    case VoiceCodec::MuLaw:
+        return "mulaw";
+    case VoiceCodec::G726Msb:
+        return "g726";
+    case VoiceCodec::G726Lsb:
+        return "g726le";
+    case VoiceCodec::Dvi4:
+        return "dvi4";
     }
     return "";
 }
 
 bool voiceCodecFromName(const QByteArray& name, VoiceCodec* out)
 {
-    const VoiceCodec all[] = {VoiceCodec::ALaw, VoiceCodec::MuLaw, VoiceCodec::G726Msb,
-                              VoiceCodec::G726Lsb, VoiceCodec::Dvi4};
+    const VoiceCodec all[] = {VoiceCodec::ALaw, VoiceCodec::MuLaw, VoiceCodec::G726Msb, VoiceCodec::G726Lsb,
+                              VoiceCodec::Dvi4};
     for (VoiceCodec c : all) {
         if (name == voiceCodecName(c)) {
             *out = c;
@@ -93,9 +111,9 @@ int toneFrequency(int channel)
 QByteArray voiceFrameHeader(int payloadBytes)
 {
     const uint16_t words = static_cast<uint16_t>(payloadBytes / 2);
-    const char header[kVoiceHeaderBytes] = {
-        static_cast<char>(kVoiceFrameMarker & 0xFF), static_cast<char>(kVoiceFrameMarker >> 8),
-        static_cast<char>(words & 0xFF), static_cast<char>(words >> 8)};
+    const char header[kVoiceHeaderBytes] = {static_cast<char>(kVoiceFrameMarker & 0xFF),
+                                            static_cast<char>(kVoiceFrameMarker >> 8),
+                                            static_cast<char>(words & 0xFF), static_cast<char>(words >> 8)};
     return QByteArray(header, kVoiceHeaderBytes);
 }
 
@@ -205,4 +223,4 @@ bool VoiceEncoder::nextFrame(QByteArray* frame, bool withHeader)
     return true;
 }
 
-} // namespace samplegen
+}  // namespace samplegen

@@ -12,11 +12,11 @@
 namespace samplegen {
 
 enum class VoiceCodec {
-    ALaw,       // G.711 A-law
-    MuLaw,      // G.711 mu-law
-    G726Msb,    // G.726 at 40 kbit/s, codes packed most significant bit first
-    G726Lsb,    // G.726 at 40 kbit/s, codes packed least significant bit first
-    Dvi4,       // IMA/DVI4 ADPCM, one block per frame (the platform layer's encoder)
+    ALaw,     // G.711 A-law
+    MuLaw,    // G.711 mu-law
+    G726Msb,  // G.726 at 40 kbit/s, codes packed most significant bit first
+    G726Lsb,  // G.726 at 40 kbit/s, codes packed least significant bit first
+    Dvi4,     // IMA/DVI4 ADPCM, one block per frame (the platform layer's encoder)
 };
 
 constexpr int kVoiceSampleRate = 8000;
@@ -59,4 +59,4 @@ private:
     std::unique_ptr<State> state_;
 };
 
-} // namespace samplegen
+}  // namespace samplegen
