@@ -13,9 +13,9 @@ vexa_ensure_packages
 scripts/check_format.sh
 vexa_build
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb}
-# A test that fails is run once more before the suite fails: the timing tests measure against the
-# wall clock, and a machine busy with other work can push one past its tolerance; a fault fails twice.
-vexa_with_display ctest --test-dir build --output-on-failure -j2 --repeat until-pass:2
+# Every test runs once: a test that fails has found something (the playback tests run on a test
+# clock of their own, so a machine busy with other work does not change what they see).
+vexa_with_display ctest --test-dir build --output-on-failure -j2
 if [ -x tests/fuzz/run.sh ]; then
   tests/fuzz/run.sh
 fi

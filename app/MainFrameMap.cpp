@@ -25,6 +25,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <cstdlib>
+
 namespace {
 
 const char* const kMapForm = "FORM_MAP";
@@ -34,6 +36,9 @@ constexpr int kLoadMapsDelayMs = 100;
 constexpr int kMapApiPatienceMs = 15000;
 constexpr int kOpenStreetMap = 2;
 const char* const kFallBackText = "The map provider cannot be reached: showing OpenStreetMap.";
+// Fixes further apart than this in the recording's time were not driven one after the other (the
+// playback jumped): the track does not join them.
+constexpr int64_t kTrackJumpMs = 5000;
 
 QString applicationDir()
 {
@@ -240,6 +245,10 @@ void QMainFrame::runMapScript(const QString& js)
 void QMainFrame::onEvent_UpdateGpsData()
 {
     const GpsLatestFix fix = ui.widVideoPanel->latestFix();
+    if (fix.timestamp >= 0 && lastFixTimestamp_ >= 0 &&
+        std::llabs(fix.timestamp - lastFixTimestamp_) > kTrackJumpMs)
+        gpsTrack.breakLine();
+    lastFixTimestamp_ = fix.timestamp;
     // In the coordinates of the page shown, which may be the replacement of the one chosen.
     const LatLon position = mapPosition({fix.latitude, fix.longitude}, mapTypeShown());
     const QStringList scripts =
@@ -263,4 +272,5 @@ void QMainFrame::clearMap()
         runMapScript(GpsTrack::clearScript());
     gpsTrack.clear();
     shownFixScripts.clear();
+    lastFixTimestamp_ = -1;
 }

@@ -37,7 +37,9 @@
 
 namespace {
 
-constexpr int kProgressIntervalMs = 1000;
+// The time label and the slider follow the clock five times a second, so that they never lag the
+// pictures by more than a fifth of a second, however fast playback runs.
+constexpr int kProgressIntervalMs = 200;
 constexpr int kLengthColumn = 2;
 const char* const kUserProperty = "user";
 const char* const kClockFormat = "hh:mm:ss";
@@ -81,6 +83,12 @@ bool isLostFiles(QVideoPanel::EndReason reason)
     return reason == QVideoPanel::EndReason::FileGone || reason == QVideoPanel::EndReason::FileChanged;
 }
 
+// What the status line says when the card failed while a recording played, with the system's text.
+QString readErrorText(const QString& error)
+{
+    return playbackText("STATUS_READ_ERROR", "cannot read the card: %1").arg(error);
+}
+
 const char* const kSnapshotFolderKey = "Snapshot/Folder";
 
 // The folder the snapshot save dialog opens in: the one the last snapshot went to (kept in the
@@ -115,37 +123,62 @@ void QMainFrame::playSelected()
     QDiskVideo* video = currentList->videoAt(row);
     if (!video)
         return;
-    // A card pulled out or a file deleted since the import: readers still open on it would play
-    // what is left of it, or nothing. They are let go, and the status line says why.
+    // A card pulled out or a file deleted since the import: there is nothing to play, and the
+    // recording's readers, still open on it, are let go. The status line says why.
     if (video->isMissingFiles()) {
         video->closeReaders();
         showStatus(lostFilesText(QVideoPanel::EndReason::FileGone));
         return;
     }
-    if (!video->openReaders())
-        return;
     QVideoPanel* panel = ui.widVideoPanel;
     panel->videoType = layoutFor(channelsOf(*video));
     panel->showAllVideo();
+    // The channels open on the panel's reading thread: the rest follows when they have
+    // (onEvent_PlaybackStarted), or the controls go back to stopped (onEvent_PlaybackFailed).
     if (!panel->startPlayback(selectedDay, video)) {
         qDebug("Play file failed!\r\n");
         return;
     }
     ui.sldMain->setProperty(kUserProperty, QVariant::fromValue(video));
     showPlayingLength(video);
-    showPlaybackMoment();
     ui.valBeginTime->setText(video->startText());
     updateSpeedText();
     onEvent_SliderSoundPos();
     showPlayingControls();
     showStatus(QString());
-    stoppedByUser = false;
+    markerName_.clear();
+    gpsTrack.clear();
+    showPlayingMoment(0, true);
+}
+
+// The channels of the recording opened: the layout follows the channels it really has (the
+// information pass may not have read their count yet), the length the first reader gives (for a
+// recording not read yet or damaged), and the marker takes the vehicle's name.
+void QMainFrame::onEvent_PlaybackStarted()
+{
+    QVideoPanel* panel = ui.widVideoPanel;
+    QDiskVideo* video = panel->playingRecording();
+    if (!video)
+        return;
+    const QString layout = layoutFor(panel->recordingChannels);
+    if (layout != panel->videoType) {
+        panel->videoType = layout;
+        panel->showAllVideo();
+    }
+    showPlayingLength(video);
     QVideoWidget* current = panel->currentWidget.load();
     if (!current)
         markerName_ = QStringLiteral("Car");
     else
         markerName_ = current->reader() ? current->reader()->name() : QString();
-    showPlayingMoment(playingSeconds(), true);
+    showPlaybackMoment();
+}
+
+// No channel of the recording could be opened: nothing plays.
+void QMainFrame::onEvent_PlaybackFailed()
+{
+    qDebug("Play file failed!\r\n");
+    stopAll();
 }
 
 // The slider spans the recording's length and the end time shows where it ends: the length the
@@ -156,8 +189,8 @@ void QMainFrame::showPlayingLength(QDiskVideo* video)
 {
     int seconds = video->durationSeconds;
     if (isFixFile(video)) {
-        const QFileReader* first = video->reader(0);
-        seconds = first ? first->duration() : 0;
+        const QVideoPanel* panel = ui.widVideoPanel;
+        seconds = panel->isPlaybackStarted() ? panel->session().started().firstDuration : 0;
         if (seconds < kMinPlausibleSeconds || seconds > kMaxPlausibleSeconds)
             seconds = 0;
     }
@@ -205,7 +238,7 @@ void QMainFrame::showPlayingControls()
     ui.sldMain->setEnabled(ui.sldMain->maximum() > 0);
     progressTimer->start(kProgressIntervalMs);
     ui.btnStop->setEnabled(true);
-    enableFrameSteps(false);
+    enableFrameSteps(true);
 }
 
 void QMainFrame::showPausedControls()
@@ -215,9 +248,10 @@ void QMainFrame::showPausedControls()
     ui.sldMain->setEnabled(false);
     progressTimer->stop();
     enableFrameSteps(true);
+    showPlaybackMoment();
 }
 
-// Frame steps work while paused.
+// Frame steps work while a recording is open: a step while playing pauses first.
 void QMainFrame::enableFrameSteps(bool enabled)
 {
     ui.btnPrevFrame->setEnabled(enabled);
@@ -238,6 +272,7 @@ void QMainFrame::onClick_PlayFile()
         return;
     panel->resume();
     showPlayingControls();
+    showPlaybackMoment();
 }
 
 void QMainFrame::onClick_PauseFile()
@@ -251,7 +286,6 @@ void QMainFrame::onClick_PauseFile()
 
 void QMainFrame::onClick_StopFile()
 {
-    stoppedByUser = true;
     stopAll();
 }
 
@@ -265,7 +299,6 @@ void QMainFrame::onClick_PrevFile()
     const int row = currentList->currentVideoRow();
     if (row < 1)
         return;
-    stoppedByUser = true;
     stopAll();
     selectRow(row - 1);
     playSelected();
@@ -273,7 +306,6 @@ void QMainFrame::onClick_PrevFile()
 
 void QMainFrame::onClick_NextFile()
 {
-    stoppedByUser = true;
     stopAll();
     const int row = currentList->currentVideoRow();
     if (row >= currentList->rowCount() - 1)
@@ -287,32 +319,39 @@ void QMainFrame::onDblClick_AllFiles(int, int)
     if (currentList->rowCount() < 1)
         return;
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    stoppedByUser = true;
     stopAll();
     playSelected();
     QApplication::restoreOverrideCursor();
 }
 
-// The recording ended by itself: the next row plays, the last row stays stopped. A report that
-// arrives after a stop the window asked for is ignored. Backward play that reached the start
-// stops there, and a recording that ended at once (nothing to play) does not move on, so that
-// rows that cannot play are not run through one after the other. A recording whose files went
-// away or changed while it played stops with a word in the status line; its readers, which read
-// what the files no longer are, are let go (which also frees a card that was pulled out).
+// The recording ended by itself: the next row plays, the last row stays stopped. Only the playback
+// that plays now reports (the panel drops what an earlier one reported late), so a stop the window
+// asked for is never followed by a move to the next row. Backward play that reached the start
+// stops there, and a recording that ended at once (nothing to play) does not move on, so that rows
+// that cannot play are not run through one after the other. A recording whose files went away or
+// changed while it played stops with a word in the status line; its own readers, which read what
+// the files no longer are, are let go (which also frees a card that was pulled out). A card that
+// could not be read stops playback with the system's word for it, and the row shows the error.
 void QMainFrame::onEvent_VideoPlayOver()
 {
-    if (stoppedByUser)
-        return;
     QVideoPanel* panel = ui.widVideoPanel;
     const QVideoPanel::EndReason reason = panel->endReason();
     QDiskVideo* played = panel->playingRecording();
+    const QString error = panel->endText();
     const bool moveOn = !panel->endedAtStart() && !panel->endedAtOnce();
-    stoppedByUser = true;
     stopAll();
     if (isLostFiles(reason)) {
         if (played)
             played->closeReaders();
         showStatus(lostFilesText(reason));
+        return;
+    }
+    if (reason == QVideoPanel::EndReason::ReadError) {
+        showStatus(readErrorText(error));
+        if (played) {
+            ui.tblAllFiles->setReadError(played, error);
+            ui.tblAlarmFiles->setReadError(played, error);
+        }
         return;
     }
     if (!moveOn)
@@ -330,6 +369,7 @@ void QMainFrame::setSpeedStep(int step)
 {
     ui.widVideoPanel->setSpeed(step);
     updateSpeedText();
+    showPlaybackMoment();
 }
 
 void QMainFrame::onClick_SpeedUp()
@@ -354,16 +394,26 @@ void QMainFrame::updateSpeedText()
 
 // ---- frame steps ----
 
+// A step pauses playback; the moment moves once the step has found its frame (eventMomentMoved).
 void QMainFrame::onClick_PrevFrame()
 {
-    ui.widVideoPanel->stepFrame(-1);
-    showPlaybackMoment();
+    stepFrame(-1);
 }
 
 void QMainFrame::onClick_NextFrame()
 {
-    ui.widVideoPanel->stepFrame(1);
-    showPlaybackMoment();
+    stepFrame(1);
+}
+
+void QMainFrame::stepFrame(int direction)
+{
+    QVideoPanel* panel = ui.widVideoPanel;
+    if (!panel->isPlaybackStarted())
+        return;
+    const bool wasPlaying = panel->playState.load() == QVideoPanel::Playing;
+    panel->stepFrame(direction);
+    if (wasPlaying)
+        showPausedControls();
 }
 
 // ---- progress and seeking ----
@@ -410,6 +460,7 @@ void QMainFrame::onEvent_SliderMainPos(int value)
     qDebug("SetFilePOS: %d", value);
     panel->seekToSecond(value);
     ui.sldMain->setValue(value);
+    gpsTrack.breakLine();
     showPlaybackMoment();
     showPlayingMoment(value, true);
 }

@@ -19,7 +19,6 @@
 #include <QTabWidget>
 
 #include <algorithm>
-#include <mutex>
 
 namespace {
 
@@ -94,12 +93,10 @@ void QMainFrame::showPlayingMoment(int seconds, bool reveal)
     ui.widTimeLine->showMoment(QDayTimeLine::momentOf(video->startSecond() + seconds), reveal);
 }
 
-// The day's moment search. It also positions the readers of the recording it finds; the panel's
-// lock keeps it from doing so in the middle of a reading step of the recording being played.
+// The day's moment search: the recording that covers the second (playback reads it itself).
 QDiskVideo* QMainFrame::findDayMoment(int secondOfDay)
 {
-    std::lock_guard<std::mutex> guard(ui.widVideoPanel->panelLock);
-    return selectedDay->seekTo(secondOfDay);
+    return selectedDay->recordingAt(secondOfDay);
 }
 
 QDiskVideo* QMainFrame::nextRecordingAfter(int secondOfDay) const
@@ -147,7 +144,6 @@ void QMainFrame::playDayRecording(QDiskVideo* video, int seconds)
     const int row = currentList->rowOfVideo(video);
     if (row < 0)
         return;
-    stoppedByUser = true;
     stopAll();
     selectRow(row);
     playSelected();

@@ -138,7 +138,6 @@ QMainFrame::QMainFrame(QWidget* parent) : QMainWindow(parent), importMemoryFile(
 QMainFrame::~QMainFrame()
 {
     stopWorkers();
-    stoppedByUser = true;
     stopAll();
     clearCatalogue();
     delete webView;
@@ -149,7 +148,6 @@ QMainFrame::~QMainFrame()
 void QMainFrame::closeEvent(QCloseEvent* event)
 {
     stopWorkers();
-    stoppedByUser = true;
     stopAll();
     QMainWindow::closeEvent(event);
 }
@@ -193,6 +191,9 @@ void QMainFrame::connectSignals()
         connect(table, &QWidget::customContextMenuRequested, this, &QMainFrame::onMenu_FileContext);
     }
     connect(ui.widVideoPanel, &QVideoPanel::eventVideoPlayOver, this, &QMainFrame::onEvent_VideoPlayOver);
+    connect(ui.widVideoPanel, &QVideoPanel::eventPlaybackStarted, this, &QMainFrame::onEvent_PlaybackStarted);
+    connect(ui.widVideoPanel, &QVideoPanel::eventPlaybackFailed, this, &QMainFrame::onEvent_PlaybackFailed);
+    connect(ui.widVideoPanel, &QVideoPanel::eventMomentMoved, this, &QMainFrame::onEvent_UpdateProgress);
     connect(ui.widCalendar, &QCalendarWidget::selectionChanged, this,
             &QMainFrame::onChanged_CalendarSelection);
     connect(ui.tabFiles, &QTabWidget::currentChanged, this, &QMainFrame::onEvent_FileTabChanged);
@@ -325,7 +326,6 @@ void QMainFrame::clearCatalogue()
     stopWorkers();
     workers->clearInfoQueue();
     workers->clearRepairQueue();
-    stoppedByUser = true;
     stopAll();
     if (selectedDay)
         selectedDay->closeAll();
@@ -353,7 +353,6 @@ void QMainFrame::markDays()
 void QMainFrame::showDay(QDayVideo* day)
 {
     WaitCursor wait;
-    stoppedByUser = true;
     stopAll();
     stopWorkers();
     ui.tblAllFiles->clearVideos();
@@ -492,7 +491,6 @@ void QMainFrame::onMenu_Convert()
 {
     if (!selectedDay)
         return;
-    stoppedByUser = true;
     stopAll();
     stopWorkers();
     {
@@ -650,10 +648,11 @@ void QMainFrame::onMenu_Repair(QDiskVideo* video)
 {
     if (!video || !flaggedFixFiles.contains(video) || !confirmRepair(video))
         return;
-    // The repair rewrites the files: playback of the recording ends first.
+    // The repair rewrites the files: playback of the recording ends first, and its reading thread
+    // lets the files go.
     if (ui.widVideoPanel->playingRecording() == video) {
-        stoppedByUser = true;
         stopAll();
+        ui.widVideoPanel->session().waitUntilIdle();
     }
     workers->queueRepair(video);
 }

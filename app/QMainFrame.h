@@ -60,8 +60,7 @@ public:
     // The INI file that keeps the choices of the last import and the folder of the last snapshot:
     // the settings file unless a caller (a test) names another.
     QString importMemoryFile;
-    bool stoppedByUser = false;  // set before every stop the user or the program asks for
-    int mapType = 0;             // from the settings at start-up: 0 = BaiDu, 2 = OpenStreetMap, else Google
+    int mapType = 0;  // from the settings at start-up: 0 = BaiDu, 2 = OpenStreetMap, else Google
 
     // The map pane: the browser view, and the line that tells when the map cannot be shown.
     QWebView* mapView() const { return webView; }
@@ -106,6 +105,9 @@ public slots:
     void onEvent_SliderMainPos(int value);
     void onEvent_SliderSoundPos();
     void onEvent_VideoPlayOver();
+    // The channels of the recording asked for opened (or none could be).
+    void onEvent_PlaybackStarted();
+    void onEvent_PlaybackFailed();
     // A native window was destroyed from outside; when it is this window, the player ends.
     void onEvent_NativeWindowDestroyed(quintptr window);
     void onMenu_Convert();
@@ -156,6 +158,7 @@ private:
     // The status line in the top bar (empty: nothing to say).
     void showStatus(const QString& text);
     void enableFrameSteps(bool enabled);
+    void stepFrame(int direction);
     void selectRow(int row);
     bool handleKey(int key);
     bool isPlaybackKeyFor(QObject* watched) const;
@@ -202,11 +205,12 @@ private:
     QMapBaiDu* mapBaiDu = nullptr;  // owned (child)
     QWebView* webView = nullptr;    // owned; its widget belongs to widMaps
     QLabel* lblMapNotice = nullptr;
-    QTimer* mapApiTimer = nullptr;  // how long the page may take to reach its map provider
-    bool mapsLoaded = false;        // the first show has loaded the page
-    bool mapApiReady = false;       // the page has its map library
-    bool mapFellBack = false;       // the provider was not reached: OpenStreetMap is shown
-    int mapPageLoads = 0;           // pages loaded so far; tells a stale library check
-    QStringList shownFixScripts;    // the scripts of the fix shown last
-    GpsTrack gpsTrack;              // the track of the recording playing (GpsOrbit)
+    QTimer* mapApiTimer = nullptr;   // how long the page may take to reach its map provider
+    bool mapsLoaded = false;         // the first show has loaded the page
+    bool mapApiReady = false;        // the page has its map library
+    bool mapFellBack = false;        // the provider was not reached: OpenStreetMap is shown
+    int mapPageLoads = 0;            // pages loaded so far; tells a stale library check
+    QStringList shownFixScripts;     // the scripts of the fix shown last
+    GpsTrack gpsTrack;               // the track of the recording playing (GpsOrbit)
+    int64_t lastFixTimestamp_ = -1;  // the recording's moment of the fix shown last
 };

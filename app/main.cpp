@@ -75,7 +75,6 @@ int main(int argc, char** argv)
 
     auto* frame = new QMainFrame;
     frame->applyStartupSettings();
-    frame->stoppedByUser = true;
     frame->stopAll();
     frame->setWindowTitle(QStringLiteral("%1 (VER: %2)").arg(frame->windowTitle(), appVersionText()));
     frame->setWindowIcon(QIcon(QStringLiteral(":/VexaPlayerV6.ico")));

@@ -33,6 +33,17 @@ bool covers(const QDiskVideo* v, const QDateTime& moment)
 
 }  // namespace
 
+QDiskVideo* QDayVideo::recordingAt(int secondOfDay) const
+{
+    const QTime time(secondOfDay / 3600, (secondOfDay / 60) % 60, secondOfDay % 60, 0);
+    const QDateTime moment(date, time, Qt::LocalTime);
+    if (current && covers(current, moment))
+        return current;
+    const auto found = std::find_if(videos.begin(), videos.end(),
+                                    [&moment](const QDiskVideo* v) { return covers(v, moment); });
+    return found == videos.end() ? nullptr : *found;
+}
+
 QDiskVideo* QDayVideo::seekTo(int secondOfDay)
 {
     const QTime time(secondOfDay / 3600, (secondOfDay / 60) % 60, secondOfDay % 60, 0);

@@ -21,6 +21,8 @@ public:
     void closeAll();
     // The recording that covers second s of the day, positioned there; null when none does.
     QDiskVideo* seekTo(int secondOfDay);
+    // The recording that covers second s of the day, its readers left alone; null when none does.
+    QDiskVideo* recordingAt(int secondOfDay) const;
     int lastEndSecond() const;
     int maxChannelCount() const;
     int frameRate(int channel) const;

@@ -75,10 +75,7 @@ bool QDiskVideo::openReaders()
         openedStates_.clear();
         for (const QString& path : files())
             openedStates_.append(fileStateOf(path));
-        if (multiFile)
-            openFileSet();
-        else
-            openSingleFile();
+        readers = openRecordingReaders(files(), multiFile);
     }
     if (readers.isEmpty())
         return false;
@@ -86,28 +83,30 @@ bool QDiskVideo::openReaders()
     return true;
 }
 
-void QDiskVideo::openFileSet()
+QList<QFileReader*> openRecordingReaders(const QStringList& files, bool multiFile)
 {
-    for (int i = 0; i < filePaths.size(); ++i) {
-        if (QFileReader* r = createFileReader(filePaths.at(i), i, false))
-            readers.append(r);
+    QList<QFileReader*> readers;
+    if (multiFile) {
+        for (int i = 0; i < files.size(); ++i) {
+            if (QFileReader* r = createFileReader(files.at(i), i, false))
+                readers.append(r);
+        }
+        return readers;
     }
-}
-
-void QDiskVideo::openSingleFile()
-{
-    QFileReader* probe = createFileReader(filePath, 0, false);
+    const QString path = files.value(0);
+    QFileReader* probe = createFileReader(path, 0, false);
     if (!probe)
-        return;
+        return readers;
     const int count = probe->channelCount();
     for (int i = 0; i < count; ++i) {
         const int channel = probe->channelAt(i);
         if (channel <= 0)
             continue;
-        if (QFileReader* r = createFileReader(filePath, channel, false))
+        if (QFileReader* r = createFileReader(path, channel, false))
             readers.append(r);
     }
     delete probe;
+    return readers;
 }
 
 void QDiskVideo::closeReaders()

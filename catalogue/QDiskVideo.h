@@ -69,10 +69,13 @@ public:
 private:
     bool filesChangedSinceOpen() const;
     void parseName(const QString& fileName);
-    void openFileSet();
-    void openSingleFile();
 
     QVector<FileState> openedStates_;  // the files as they were when the readers were opened
 };
 
 Q_DECLARE_METATYPE(QDiskVideo*)
+
+// Opens one reader per channel of a recording's files: one per file of a set of per-channel files
+// (multiFile), or one per channel of the single file that holds them all. The caller owns them.
+// Touches nothing else, so any thread may call it.
+QList<QFileReader*> openRecordingReaders(const QStringList& files, bool multiFile);

@@ -45,12 +45,12 @@ function(vexa_add_gtest name)
   endif()
 endfunction()
 
-# vexa_sanitize_test(NAME): in the sanitizer build (VEXA_SANITIZE), gives the test three times its
-# time limit, since instrumented code runs slower, or, when it is not one of VEXA_SANITIZER_TESTS,
-# disables it and leaves its program out of the build. Every test that add_test registers outside
+# vexa_sanitize_test(NAME): in the sanitizer builds (VEXA_SANITIZE, VEXA_TSAN), gives the test three
+# times its time limit, since instrumented code runs slower, or, when it is not one of
+# VEXA_SANITIZER_TESTS, disables it and leaves its program out of the build. Every test that add_test registers outside
 # vexa_add_gtest calls it too.
 function(vexa_sanitize_test name)
-  if(NOT VEXA_SANITIZE)
+  if(NOT VEXA_SANITIZE AND NOT VEXA_TSAN)
     return()
   endif()
   if(NOT name IN_LIST VEXA_SANITIZER_TESTS)

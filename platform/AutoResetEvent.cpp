@@ -20,15 +20,26 @@ void AutoResetEvent::reset()
 
 AutoResetEvent::WaitResult AutoResetEvent::wait(uint32_t timeoutMs)
 {
-    std::unique_lock<std::mutex> lock(mutex_);
-    const auto isSignalled = [this] { return signalled_; };
     if (timeoutMs == kInfinite) {
-        changed_.wait(lock, isSignalled);
-    } else {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        if (!changed_.wait_until(lock, deadline, isSignalled))
-            return WaitResult::TimedOut;
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return signalled_; });
+        signalled_ = false;
+        return WaitResult::Signalled;
     }
+    return waitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
+}
+
+AutoResetEvent::WaitResult AutoResetEvent::waitUntil(std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!changed_.wait_until(lock, deadline, [this] { return signalled_; }))
+        return WaitResult::TimedOut;
     signalled_ = false;
     return WaitResult::Signalled;
+}
+
+bool AutoResetEvent::isSet() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return signalled_;
 }

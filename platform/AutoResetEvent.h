@@ -3,6 +3,7 @@
 // returns; a wait with a zero time-out only polls, and so also clears a pending signal.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -27,9 +28,14 @@ public:
     // Waits up to timeoutMs milliseconds (kInfinite: without limit) for the event. Returns
     // Signalled, having cleared the event, or TimedOut. A zero time-out never blocks.
     WaitResult wait(uint32_t timeoutMs);
+    // Waits until the event is set or the steady clock reaches deadline.
+    WaitResult waitUntil(std::chrono::steady_clock::time_point deadline);
+
+    // Whether a signal is pending (nobody has taken it yet).
+    bool isSet() const;
 
 private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable changed_;  // notified by set(); waited on with mutex_
     bool signalled_ = false;           // guarded by mutex_
 };

@@ -9,6 +9,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -17,6 +18,9 @@ namespace {
 // Frames written and not yet played that the output remembers at most.
 constexpr size_t kMaxWrittenFrames = 64;
 constexpr int64_t kMillisecondsPerSecond = 1000;
+// A frame that starts less than this before its segment's start is written whole: the playback
+// clock takes no position that close to it anyway.
+constexpr int64_t kStartSlackMs = 30;
 
 // Where a frame record keeps its payload length (unsigned 32-bit) and where its payload starts.
 constexpr uint32_t kPayloadLengthOffset = 10;
@@ -93,10 +97,10 @@ bool SoundBufferOutput::createOutput(uintptr_t, uint32_t blockSize)
 {
     closeOutput();
     blockSize_ = blockSize;
-    audioEvent_.reset();
+    event_->reset();
     format_ = WaveFormat();
     // SDL plays into its own device; the window only mattered for a device tied to one.
-    if (!buffer_.create(format_, blockSize, &audioEvent_)) {
+    if (!buffer_.create(format_, blockSize, event_)) {
         qDebug("Unable to create DirectSound object\r\n");
         closeOutput();
         return false;
@@ -112,7 +116,7 @@ void SoundBufferOutput::closeOutput()
 {
     buffer_.stop();
     buffer_.destroy();
-    audioEvent_.reset();
+    event_->reset();
     format_ = WaveFormat();
     playing_ = false;
     volume_ = kFullVolume;
@@ -215,18 +219,59 @@ uint32_t SoundBufferOutput::playAudioUnit(const QMemUnit& unit, AudioDecoderStat
         pcm[2 * i + 1] = static_cast<uint8_t>(sample >> 8);
     }
     FrameHeader header;
-    const int64_t timestamp = decodeRecordHeader(unit, header) ? int64_t(header.timestamp) : 0;
+    int64_t timestamp = decodeRecordHeader(unit, header) ? int64_t(header.timestamp) : 0;
     std::lock_guard<std::mutex> guard(writeLock_);
+    // The first frame of a segment starts at the segment's moment: what comes before is left out
+    // (whole samples, 16 bytes a millisecond).
+    uint32_t skip = 0;
+    if (segmentStart_ != INT64_MIN && segmentStart_ > timestamp + kStartSlackMs) {
+        const int64_t skipMs = segmentStart_ - timestamp;
+        skip = uint32_t(std::min<int64_t>(skipMs * format_.bytesPerSecond / kMillisecondsPerSecond, bytes)) &
+            ~1u;
+        timestamp += int64_t(skip) * kMillisecondsPerSecond / int64_t(format_.bytesPerSecond);
+    }
+    // A frame wholly before the segment's start is left out; the next one is the first then.
+    if (skip >= bytes)
+        return 1;
+    // A first frame that starts later than the segment (those before it were heard before a pause
+    // and dropped with the ring) comes after as much silence, so that it is heard at its moment.
+    uint32_t pad = 0;
+    if (segmentStart_ != INT64_MIN && timestamp > segmentStart_ + kStartSlackMs) {
+        pad = uint32_t(std::min<int64_t>((timestamp - segmentStart_) * format_.bytesPerSecond /
+                                             kMillisecondsPerSecond,
+                                         kMaxPayloadBytes)) &
+            ~1u;
+        timestamp -= int64_t(pad) * kMillisecondsPerSecond / int64_t(format_.bytesPerSecond);
+    }
+    segmentStart_ = INT64_MIN;
+    std::vector<uint8_t> out(pad, 0);
+    out.insert(out.end(), pcm.begin() + skip, pcm.end());
     catchUpWithDevice();
-    if (!writeSamples(pcm.data(), bytes))
+    if (!writeSamples(out.data(), uint32_t(out.size())))
         return 1;
     if (written_.size() == kMaxWrittenFrames)
         written_.pop_front();
-    written_.push_back({bytesWritten_, bytes, timestamp});
-    return (bytes + blockSize_ - 1) / blockSize_;
+    written_.push_back({bytesWritten_, uint32_t(out.size()), timestamp, segment_});
+    return (uint32_t(out.size()) + blockSize_ - 1) / blockSize_;
 }
 
-bool SoundBufferOutput::playedMoment(int64_t* moment)
+void SoundBufferOutput::beginSegment(uint32_t segment, int64_t startMoment)
+{
+    std::lock_guard<std::mutex> guard(writeLock_);
+    segment_ = segment;
+    segmentStart_ = startMoment;
+}
+
+uint32_t SoundBufferOutput::backlogBytes()
+{
+    std::lock_guard<std::mutex> guard(writeLock_);
+    if (!playing_ || !buffer_.isCreated())
+        return 0;
+    catchUpWithDevice();
+    return uint32_t(bytesWritten_ - std::min(bytesWritten_, bytesTaken_));
+}
+
+bool SoundBufferOutput::playedMoment(int64_t* moment, uint32_t* segment)
 {
     std::lock_guard<std::mutex> guard(writeLock_);
     if (!playing_ || !buffer_.isCreated())
@@ -241,6 +286,7 @@ bool SoundBufferOutput::playedMoment(int64_t* moment)
     const uint64_t into = bytesTaken_ > start ? bytesTaken_ - start : 0;
     const auto bytesPerSecond = int64_t(format_.bytesPerSecond);
     *moment = frame.timestamp + int64_t(into) * kMillisecondsPerSecond / bytesPerSecond;
+    *segment = frame.segment;
     return true;
 }
 

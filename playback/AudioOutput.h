@@ -15,6 +15,7 @@
 #include "platform/WaveFormat.h"
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -66,12 +67,21 @@ public:
     // Returns the number of blocks the samples fill, rounded up and at least 1 (also for a
     // dropped frame): how many notifications the audio thread waits for before the next frame.
     virtual uint32_t playAudioUnit(const QMemUnit& unit, AudioDecoderStates& states, int audioType) = 0;
-    // The moment the sound card is playing, in the timestamps of the frames written: false when
-    // it is not known (nothing written since the start, or everything written has been played).
-    virtual bool playedMoment(int64_t* moment) = 0;
-    // Signalled at each quarter of the buffer the device has played, and set by the panel to wake
-    // the audio thread.
+    // The playback clock's segment the frames written from now on belong to, and the moment it
+    // starts at: the samples of the first frame that come before that moment are left out (unless
+    // they are within the clock's slack of it), so that the sound starts where the pictures are.
+    virtual void beginSegment(uint32_t segment, int64_t startMoment) = 0;
+    // The moment the sound card is playing, in the timestamps of the frames written, and the
+    // segment those frames were written in: false when it is not known (nothing written since the
+    // start, or everything written has been played).
+    virtual bool playedMoment(int64_t* moment, uint32_t* segment) = 0;
+    // Bytes written and not played yet, and the bytes the output holds at most.
+    virtual uint32_t backlogBytes() = 0;
+    virtual uint32_t ringBytes() const = 0;
+    // Signalled at each quarter of the buffer the device has played: the output's own event, or
+    // the one given before createOutput (the audio thread's wake-up, which others set too).
     virtual AutoResetEvent& event() = 0;
+    virtual void useEvent(AutoResetEvent& event) = 0;
 };
 
 // The output on the looping SDL sound buffer: 8000 Hz mono 16-bit PCM in a ring of four blocks.
@@ -92,8 +102,12 @@ public:
     bool isPlaying() const override { return playing_; }
     void setVolume(int value) override;
     uint32_t playAudioUnit(const QMemUnit& unit, AudioDecoderStates& states, int audioType) override;
-    bool playedMoment(int64_t* moment) override;
-    AutoResetEvent& event() override { return audioEvent_; }
+    void beginSegment(uint32_t segment, int64_t startMoment) override;
+    bool playedMoment(int64_t* moment, uint32_t* segment) override;
+    uint32_t backlogBytes() override;
+    uint32_t ringBytes() const override { return 4 * blockSize_; }
+    AutoResetEvent& event() override { return *event_; }
+    void useEvent(AutoResetEvent& event) override { event_ = &event; }
 
     uint32_t blockSize() const { return blockSize_; }
     // Where the next samples go, a byte offset in the ring.
@@ -111,6 +125,7 @@ private:
     WaveFormat format_;
     LoopingSoundBuffer buffer_;
     AutoResetEvent audioEvent_;
+    AutoResetEvent* event_ = &audioEvent_;
     std::atomic<bool> playing_{false};
     std::atomic<int32_t> volume_{kFullVolume};
     uint32_t blockSize_ = kDoubleBlock;  // set by createOutput, 640 again after closeOutput
@@ -129,9 +144,12 @@ private:
     struct WrittenFrame {
         uint64_t end = 0;
         uint32_t bytes = 0;
-        int64_t timestamp = 0;
+        int64_t timestamp = 0;  // the moment of the frame's first sample written
+        uint32_t segment = 0;
     };
     std::deque<WrittenFrame> written_;
+    uint32_t segment_ = 0;              // guarded by writeLock_, as is segmentStart_
+    int64_t segmentStart_ = INT64_MIN;  // samples before it are left out (INT64_MIN: none)
 };
 
 // The output the panel uses.

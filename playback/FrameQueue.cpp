@@ -73,11 +73,19 @@ FrameQueue::~FrameQueue()
     clear();
 }
 
-void FrameQueue::append(std::vector<QueuedFrame>&& frames)
+void FrameQueue::append(std::vector<QueuedFrame>&& frames, uint32_t generation)
 {
-    std::lock_guard<std::mutex> guard(queueLock);
-    for (QueuedFrame& frame : frames)
-        videoQueue.push_back(frame);
+    {
+        std::lock_guard<std::mutex> guard(queueLock);
+        if (generation == generation_) {
+            for (QueuedFrame& frame : frames)
+                videoQueue.push_back(frame);
+            frames.clear();
+            return;
+        }
+    }
+    for (const QueuedFrame& frame : frames)
+        delete frame.unit;
     frames.clear();
 }
 

@@ -47,8 +47,10 @@ public:
     FrameQueue(const FrameQueue&) = delete;
     FrameQueue& operator=(const FrameQueue&) = delete;
 
-    // Appends frames (one frame, or a whole group) at once; the queue owns their units.
-    void append(std::vector<QueuedFrame>&& frames);
+    // Appends frames (one frame, or a whole group) read for a generation; the queue owns their
+    // units. Frames read for an older generation (before a restart the reader had not yet heard
+    // of) are deleted instead.
+    void append(std::vector<QueuedFrame>&& frames, uint32_t generation);
     // Empties the queue for a new start (a seek, a change of direction) and gives the new
     // generation. The taking operations below are given the generation their caller started
     // from, and do nothing once it is over, so that a decode pass begun before the restart never

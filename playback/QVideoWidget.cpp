@@ -1,30 +1,32 @@
-// QVideoWidget: a channel's reader and queue, opening and closing, snapshots and Qt events. The
-// decode thread is in ChannelDecoding.cpp.
+// QVideoWidget: a channel's cell, its surface for the drawing thread, snapshots and Qt events.
 #include "playback/QVideoWidget.h"
 
 #include "playback/QVideoPanel.h"
-#include "playback/RenderLock.h"
-#include "reader/QFileReader.h"
-#include "reader/QMemUnit.h"
-#include "reader/Records.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWindow>
 
 #include <algorithm>
-#include <chrono>
 
 namespace {
-// How long the GUI waits for the decode thread to read a snapshot back.
-constexpr auto kSnapshotWait = std::chrono::seconds(5);
 // The video surface leaves room for the whole border on every side.
 constexpr int kSurfaceInset = 3;
 }  // namespace
 
 QVideoWidget::QVideoWidget(QVideoPanel* panel, int index, QWidget* parent)
-    : QWidget(parent), panel_(panel), index_(index)
+    : QWidget(parent),
+      isOpen([this] {
+          const PlaybackSession& session = panel_->session();
+          return session.isStarted() && session.started().channels[size_t(index_)].open;
+      }),
+      doubleAudioBlock([this] {
+          const PlaybackSession& session = panel_->session();
+          return session.isStarted() && session.started().channels[size_t(index_)].doubleAudioBlock;
+      }),
+      panel_(panel),
+      index_(index)
 {
     videoSurface_ = new QWidget(this);
     videoSurface_->setObjectName("videoSurface");
@@ -33,12 +35,18 @@ QVideoWidget::QVideoWidget(QVideoPanel* panel, int index, QWidget* parent)
     videoSurface_->setAttribute(Qt::WA_NativeWindow);
     videoSurface_->setAttribute(Qt::WA_TransparentForMouseEvents);
     videoSurface_->setGeometry(rect().adjusted(kSurfaceInset, kSurfaceInset, -kSurfaceInset, -kSurfaceInset));
-    resetChannel();
+    videoSurface_->winId();
+    if (QWindow* window = videoSurface_->windowHandle())
+        window->installEventFilter(this);
 }
 
-QVideoWidget::~QVideoWidget()
+QVideoWidget::~QVideoWidget() = default;
+
+bool QVideoWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    closeChannel();
+    if (event->type() == QEvent::Expose && watched == videoSurface_->windowHandle())
+        panel_->session().drawing().redraw(index_);
+    return QWidget::eventFilter(watched, event);
 }
 
 void QVideoWidget::setFocusColor(const QColor& color)
@@ -52,177 +60,95 @@ void QVideoWidget::setBgColor(const QColor& color)
     bgColor_ = color;
 }
 
-void QVideoWidget::resetChannel()
+// ---- what the session knows of the channel ----
+
+QFileReader* QVideoWidget::reader() const
 {
-    sdlReady_ = false;
-    started_ = false;
-    lastTimestamp_ = -1;
-    reader_ = nullptr;
-    readAhead_.close();
-    width_ = 0;
-    height_ = 0;
-    picturesShown_ = 0;
-    picturesDecoded_ = 0;
-    framesSkipped_ = 0;
+    const PlaybackSession& session = panel_->session();
+    return session.isStarted() ? session.started().readers[size_t(index_)] : nullptr;
 }
 
-// ---- opening and closing ----
-
-bool QVideoWidget::openChannel(QFileReader* reader)
+int QVideoWidget::codecId() const
 {
-    if (!reader || isOpen)
-        return false;
-    reader_ = reader;
-    FileInfoRecord info = {};
-    reader->getFileInfo(&info);
-    doubleAudioBlock = info.oneChannelPerFile != 0;
-    reader->rewind();
-    width_ = reader->videoWidth();
-    height_ = reader->videoHeight();
-    if (!decoder_.open(reader->isH265())) {
-        qDebug("initCodec failed!\r\n");
-        resetChannel();
-        return false;
-    }
-    surfaceHandle_ = uintptr_t(videoSurface_->winId());
-    surfaceGone_ = false;
-    drawable_ = isVisible();
-    frameEvent.reset();
-    readAhead_.open(reader);
-    decodeStop = false;
-    if (!decodeThread.create([this] { return decodeLoop(); }) || !decodeThread.resume()) {
-        decodeThread.join();
-        decoder_.close();
-        clearVideoQueue();
-        resetChannel();
-        return false;
-    }
-    isOpen = true;
-    // Only SDL draws into the surface while the channel plays.
-    videoSurface_->setUpdatesEnabled(false);
-    return true;
+    return panel_->session().channel(index_).codecId();
 }
 
-void QVideoWidget::closeChannel()
+bool QVideoWidget::isSdlReady() const
 {
-    if (!reader_)
-        return;
-    requestStop();
-    decodeThread.join();
-    decoder_.close();
-    reverse_.freeBuffers();
-    videoSurface_->setUpdatesEnabled(true);
-    frameEvent.reset();
-    clearVideoQueue();
-    resetChannel();
-    videoSurface_->update();
-    update();
+    return panel_->session().drawing().isReady(index_);
 }
 
-void QVideoWidget::requestStop()
+bool QVideoWidget::isRendererAccelerated() const
 {
-    if (!reader_)
-        return;
-    isOpen = false;
-    decodeStop = true;
-    frameEvent.set();
+    return panel_->session().drawing().isAccelerated(index_);
 }
 
-void QVideoWidget::surfaceDestroyed()
+uint64_t QVideoWidget::picturesShown() const
 {
-    surfaceGone_ = true;
-    frameEvent.set();
+    return panel_->session().drawing().picturesShown(index_);
+}
+
+uint64_t QVideoWidget::picturesDecoded() const
+{
+    return panel_->session().channel(index_).picturesDecoded();
+}
+
+uint64_t QVideoWidget::framesSkipped() const
+{
+    return panel_->session().channel(index_).framesSkipped();
+}
+
+int QVideoWidget::queuedFrames() const
+{
+    return panel_->session().channel(index_).queuedFrames();
+}
+
+int64_t QVideoWidget::lastTimestamp() const
+{
+    return panel_->session().channel(index_).lastTimestamp();
+}
+
+// ---- the surface ----
+
+void QVideoWidget::tellSurface()
+{
+    const QSize size = videoSurface_->size();
+    panel_->session().drawing().setSurface(index_, uintptr_t(videoSurface_->winId()), size.width(),
+                                           size.height(), isVisible());
+}
+
+void QVideoWidget::setPlaying(bool playing)
+{
+    videoSurface_->setUpdatesEnabled(!playing);
+    if (!playing)
+        videoSurface_->update();
 }
 
 void QVideoWidget::clearSurface()
 {
-    // While the channel plays only SDL draws there: Qt paints this once, and the decode thread
+    // While the channel plays only SDL draws there: Qt paints this once, and the drawing thread
     // draws its picture again for the cell's size.
     const bool updates = videoSurface_->updatesEnabled();
     videoSurface_->setUpdatesEnabled(true);
     videoSurface_->repaint();
     videoSurface_->setUpdatesEnabled(updates);
-    if (decodeThread.isCreated()) {
-        resizePending_ = true;
-        frameEvent.set();
-    }
-}
-
-// ---- the queue ----
-
-int QVideoWidget::queuedFrames() const
-{
-    return videoQueue.size();
-}
-
-int QVideoWidget::queuedKeyFrames() const
-{
-    return videoQueue.keyFrames();
-}
-
-void QVideoWidget::appendFrames(std::vector<QueuedFrame>&& frames)
-{
-    videoQueue.append(std::move(frames));
-    frameEvent.set();
-}
-
-void QVideoWidget::clearVideoQueue()
-{
-    videoQueue.clear();
-}
-
-void QVideoWidget::restartDecoding()
-{
-    videoQueue.restart();
-    frameEvent.set();
-}
-
-void QVideoWidget::wake()
-{
-    frameEvent.set();
-}
-
-// ---- snapshots ----
-
-void QVideoWidget::serveSnapshot()
-{
-    std::unique_lock<std::mutex> request(snapshotLock_);
-    if (!snapshotWanted_)
-        return;
-    bool saved = false;
-    if (sdlReady_ && !decodeStop && !surfaceGone_) {
-        std::lock_guard<std::mutex> guard(renderLock());
-        saved = !drawingEnded() && view_.saveBmp(snapshotPath_);
-    }
-    snapshotSaved_ = saved;
-    snapshotWanted_ = false;
-    request.unlock();
-    snapshotDone_.notify_all();
+    tellSurface();
+    panel_->session().drawing().redraw(index_);
 }
 
 bool QVideoWidget::saveSnapshot(QString& path)
 {
     path = QString::asprintf("%s/capture_%d.bmp", qPrintable(QDir::tempPath()), index_);
-    if (!isOpen || !sdlReady_)
+    if (!isOpen)
         return false;
-    std::unique_lock<std::mutex> request(snapshotLock_);
-    snapshotPath_ = path;
-    snapshotSaved_ = false;
-    snapshotWanted_ = true;
-    frameEvent.set();
-    const bool answered = snapshotDone_.wait_for(request, kSnapshotWait, [this] { return !snapshotWanted_; });
-    if (!answered) {
-        snapshotWanted_ = false;
-        return false;
-    }
-    return snapshotSaved_;
+    return panel_->session().drawing().saveSnapshot(index_, path);
 }
 
 // ---- Qt events ----
 
 void QVideoWidget::mousePressEvent(QMouseEvent* event)
 {
-    if (reader_) {
+    if (reader()) {
         setFocus();
         panel_->selectChannel(index_);
     }
@@ -256,21 +182,18 @@ void QVideoWidget::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     videoSurface_->setGeometry(rect().adjusted(kSurfaceInset, kSurfaceInset, -kSurfaceInset, -kSurfaceInset));
-    // The decode thread owns the SDL objects; it remakes them for the new size.
-    if (decodeThread.isCreated()) {
-        resizePending_ = true;
-        frameEvent.set();
-    }
+    // The drawing thread owns the SDL objects; it remakes them for the new size.
+    tellSurface();
 }
 
 void QVideoWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    drawable_ = true;
+    tellSurface();
 }
 
 void QVideoWidget::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    drawable_ = false;
+    tellSurface();
 }

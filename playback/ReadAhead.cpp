@@ -14,6 +14,8 @@ namespace {
 constexpr int kMaxFramesPerFill = 2000;
 constexpr int64_t kSecondMs = 1000;
 constexpr int kFallbackInterval = 40;
+// Channel-less frames looked at for a GPS fix between two key frames, at most.
+constexpr int kMaxAuxFramesPerSecond = 8;
 }  // namespace
 
 void ReadAhead::open(QFileReader* reader)
@@ -30,6 +32,7 @@ void ReadAhead::open(QFileReader* reader)
     atStart_ = false;
     endMoment_ = 0;
     startMoment_ = first_;
+    readError_ = 0;
 }
 
 void ReadAhead::close()
@@ -55,6 +58,7 @@ void ReadAhead::restart(speedsteps::ReadMode mode, int64_t moment)
     mode_ = mode;
     lastVideo_ = -1;
     ended_ = false;
+    readError_ = 0;
     atStart_ = false;
     startMoment_ = first_;
     nextSecond_ = secondOf(moment);
@@ -73,6 +77,7 @@ ReadAhead::Read ReadAhead::readFrame(const Sinks& sinks, bool withAudio, QueuedF
     QMemUnit* raw = nullptr;
     if (!reader_->readFrame(0, &raw, false) || !raw) {
         delete raw;
+        readError_ = reader_->readError();
         return Read::Failed;
     }
     std::unique_ptr<QMemUnit> unit(raw);
@@ -110,6 +115,9 @@ bool ReadAhead::readKeyFrameOf(int second, const Sinks& sinks, QueuedFrame& fram
         switch (readFrame(sinks, false, frame)) {
         case Read::Video:
             frame.key = true;
+            // A second's fix is stored before its key frame: the one of the next second follows.
+            if (sinks.gpsBetweenKeyFrames)
+                readGpsAfter(frame.timestamp, sinks);
             return true;
         case Read::Failed:
             return false;
@@ -118,6 +126,26 @@ bool ReadAhead::readKeyFrameOf(int second, const Sinks& sinks, QueuedFrame& fram
         }
     }
     return false;
+}
+
+void ReadAhead::readGpsAfter(int64_t after, const Sinks& sinks)
+{
+    // A few channel-less frames at most (GPS, alarms): a second has one fix.
+    for (int n = 0; n < kMaxAuxFramesPerSecond; ++n) {
+        QMemUnit* raw = nullptr;
+        if (!reader_->readFrame(0, &raw, true) || !raw) {
+            delete raw;
+            return;
+        }
+        const std::unique_ptr<QMemUnit> unit(raw);
+        FrameHeader header;
+        if (!decodeRecordHeader(*unit, header) || header.type() != FrameGps)
+            continue;
+        if (int64_t(header.timestamp) <= after)
+            continue;
+        sinks.gps(*unit);
+        return;
+    }
 }
 
 std::vector<QueuedFrame> ReadAhead::readGroupOf(int second, const Sinks& sinks)
@@ -139,6 +167,56 @@ std::vector<QueuedFrame> ReadAhead::readGroupOf(int second, const Sinks& sinks)
         group.push_back(frame);
     }
     return group;
+}
+
+std::vector<int64_t> ReadAhead::videoTimestamps(int from, int64_t until)
+{
+    std::vector<int64_t> times;
+    if (from <= 0)
+        reader_->rewind();
+    else
+        reader_->seekToSecond(from);
+    const Sinks none{[](std::vector<QueuedFrame>&&) {}, {}, [](const QMemUnit&) {}};
+    for (int n = 0; n < kMaxFramesPerFill; ++n) {
+        QueuedFrame frame;
+        const Read read = readFrame(none, false, frame);
+        if (read == Read::Failed)
+            break;
+        if (read == Read::Other)
+            continue;
+        delete frame.unit;
+        times.push_back(frame.timestamp);
+        if (frame.timestamp > until)
+            break;
+    }
+    return times;
+}
+
+bool ReadAhead::stepTarget(int64_t now, int direction, int64_t* target)
+{
+    if (!reader_)
+        return false;
+    const int second = std::max(0, secondOf(now));
+    for (int from = std::max(0, second - 1);; --from) {
+        const std::vector<int64_t> times = videoTimestamps(from, now);
+        if (direction > 0) {
+            const auto next = std::find_if(times.begin(), times.end(), [now](int64_t t) { return t > now; });
+            if (next == times.end())
+                return false;
+            *target = *next;
+            return true;
+        }
+        // The picture shown is the latest not after now; the step goes to the one before it.
+        const auto after = std::find_if(times.begin(), times.end(), [now](int64_t t) { return t > now; });
+        const size_t shown = size_t(after - times.begin());
+        if (shown >= 2) {
+            *target = times[shown - 2];
+            return true;
+        }
+        // The picture before lies further back: one more second is read.
+        if (from == 0)
+            return false;
+    }
 }
 
 void ReadAhead::fill(int64_t clock, int64_t span, const Queued& queued, const Sinks& sinks)

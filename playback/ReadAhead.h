@@ -33,6 +33,9 @@ public:
         std::function<void(std::vector<QueuedFrame>&&)> video;  // into the channel's queue
         std::function<void(std::unique_ptr<QMemUnit>)> audio;   // empty: audio is not played
         std::function<void(const QMemUnit&)> gps;
+        // Reading key frames only, the GPS fixes between them are looked for too (their frame
+        // headers read, the other payloads skipped): one channel of a file does it for all.
+        bool gpsBetweenKeyFrames = false;
     };
     // How much the channel's queue holds now.
     struct Queued {
@@ -60,12 +63,20 @@ public:
     // of it in the direction of play.
     void fill(int64_t clock, int64_t span, const Queued& queued, const Sinks& sinks);
 
+    // The picture a frame step goes to: forward the channel's first picture after `now`, backward
+    // the one before the picture shown at `now` (the latest not after it). Reads the frames of the
+    // seconds around `now` (the reader is left anywhere: a restart follows); false at either end
+    // of the recording.
+    bool stepTarget(int64_t now, int direction, int64_t* target);
+
     // Forward: the reader has no more frames; the end comes when the clock reaches endMoment().
     bool ended() const { return ended_; }
     int64_t endMoment() const { return endMoment_; }
     // Backward: the first group or key frame is read; the start is startMoment().
     bool atStart() const { return atStart_; }
     int64_t startMoment() const { return startMoment_; }
+    // The system's error code of a read of the file that failed (the card cannot be read), or 0.
+    int readError() const { return readError_; }
     // The timestamp of the channel's first picture, and the time between its pictures.
     int64_t firstTimestamp() const { return first_; }
     int frameInterval() const { return interval_; }
@@ -76,8 +87,13 @@ private:
     Read readFrame(const Sinks& sinks, bool withAudio, QueuedFrame& frame);
     // Seeks to a second and reads its first video frame (its key frame); false at the end.
     bool readKeyFrameOf(int second, const Sinks& sinks, QueuedFrame& frame);
+    // From the reader's position, finds the next GPS fix after `after` among the frames that
+    // carry no channel, reading their headers only, and hands it on.
+    void readGpsAfter(int64_t after, const Sinks& sinks);
     // Seeks to a second and reads its group of pictures; empty at the end.
     std::vector<QueuedFrame> readGroupOf(int second, const Sinks& sinks);
+    // The timestamps of the video frames from second `from` on, up to the first one after `until`.
+    std::vector<int64_t> videoTimestamps(int from, int64_t until);
     void fillFrames(int64_t clock, int64_t span, const Queued& queued, const Sinks& sinks);
     void fillKeyFrames(int64_t clock, int64_t span, const Queued& queued, const Sinks& sinks);
     void fillGroupsBackward(int64_t clock, int64_t span, const Queued& queued, const Sinks& sinks);
@@ -97,4 +113,5 @@ private:
     int64_t endMoment_ = 0;
     bool atStart_ = false;
     int64_t startMoment_ = 0;
+    int readError_ = 0;
 };

@@ -7,23 +7,13 @@
 // Used by the channel's decode thread only.
 #pragma once
 
-#include "playback/VideoDecoder.h"
+#include "playback/StoredPicture.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <vector>
-
-// A decoded picture in planar 4:2:0 in one buffer, with its timestamp.
-struct StoredPicture {
-    int64_t timestamp = 0;
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> bytes;
-
-    Yuv420Picture view() const;
-};
 
 class ReversePictures {
 public:

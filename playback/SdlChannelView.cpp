@@ -164,6 +164,12 @@ void SdlChannelView::redraw()
     SDL_RenderPresent(renderer_);
 }
 
+void SdlChannelView::clearPicture()
+{
+    hasPicture_ = false;
+    redraw();
+}
+
 // The picture is saved at the decoded picture's own size: the texture is drawn once, unscaled,
 // into a render target of its size and read back from there. A renderer that cannot draw into a
 // texture reads the window instead (the picture as scaled on screen).

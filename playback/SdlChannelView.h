@@ -1,7 +1,7 @@
 // SdlChannelView: the SDL window, renderer and streaming YV12 texture that draw one channel into
-// the native window of its video surface. Every call must be made with renderLock held, and all
-// calls for one view from one thread (the channel's decode thread): an OpenGL renderer may only be
-// used by the thread that made it.
+// the native window of its video surface. All calls for every view come from one thread (the
+// panel's drawing thread): SDL's video functions are not safe to call from several threads, and an
+// OpenGL renderer may only be used by the thread that made it.
 #pragma once
 
 #include <QString>
@@ -41,6 +41,8 @@ public:
     bool show(const Yuv420Picture& picture);
     // Draws the last picture again (black when there is none) and presents.
     void redraw();
+    // Forgets the last picture and presents black.
+    void clearPicture();
     // Writes the last picture as a BMP file at the picture's own size (the window's pixels when
     // the renderer cannot draw into a texture).
     bool saveBmp(const QString& path);

@@ -375,6 +375,7 @@ int64_t QFileReader::readWithAhead(int64_t pos, uint8_t* dst, int64_t count, int
         do {
             got = ::preadv(fd, parts, aheadSize > 0 ? 2 : 1, off_t(pos));
         } while (got < 0 && errno == EINTR);
+        readError_ = got < 0 ? errno : 0;
         if (got <= 0)
             return 0;
         if (got > count) {
@@ -395,6 +396,7 @@ int64_t QFileReader::readWithAhead(int64_t pos, uint8_t* dst, int64_t count, int
         osPosition_ = pos;
     }
     const int64_t got = file_->read(reinterpret_cast<char*>(dst), count);
+    readError_ = got < 0 ? EIO : 0;
     if (got <= 0) {
         osPosition_ = -1;
         return 0;

@@ -64,6 +64,10 @@ public:
     // check that failed ("index area ends at 30,000, past the end of the file at 20,012");
     // empty after a successful open or repair.
     const QString& refusal() const { return refusal_; }
+    // The system's error code (errno) of the last read of the file that failed, 0 when the last
+    // read succeeded or stopped at the end of the file: tells a card that cannot be read from a
+    // recording that ends.
+    int readError() const { return readError_; }
     // What sets this reader's format version apart from the others of its family.
     const FormatTraits& traits() const { return *traits_; }
     const QString& name() const { return name_; }
@@ -224,6 +228,7 @@ protected:
     int64_t aheadLength_ = 0;
     int64_t fetchedEnd_ = -1;  // file offset after the last bytes fetched
     int64_t blockSize_ = kSmallReadAhead;
+    int readError_ = 0;  // errno of the last read when it failed, else 0
 
     mutable QMutex indexMutex_;      // guards currentEntry_ and index_
     int currentEntry_ = 0;           // guarded by indexMutex_

@@ -61,7 +61,14 @@ vexa_build() {
 # report fails the test that met it.
 vexa_sanitizer_tests() {
   vexa_build build-asan -DVEXA_SANITIZE=ON
-  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb} vexa_with_display ctest --test-dir build-asan --output-on-failure -j2 --repeat until-pass:2
+  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb} vexa_with_display ctest --test-dir build-asan --output-on-failure -j2
+}
+
+# The tests of the threads (cmake/VexaThreadSanitize.cmake) built with ThreadSanitizer in
+# build-tsan/, then run. Any data race reported fails the test that met it.
+vexa_tsan_tests() {
+  vexa_build build-tsan -DVEXA_TSAN=ON
+  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb} vexa_with_display ctest --test-dir build-tsan --output-on-failure -j2
 }
 
 # Runs a command on the X display, or under a virtual one when there is none.

@@ -22,6 +22,7 @@
 #include "catalogue/QDiskVideo.h"
 #include "catalogue/ui/QVideoListWidget.h"
 #include "resources/PlayerResources.h"
+#include "support/GuiBlockWatch.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,8 +38,6 @@
 #include <cstring>
 #include <functional>
 
-#include <time.h>
-
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
@@ -46,7 +45,6 @@ namespace {
 
 const QDate kDay(2026, 12, 12);
 constexpr int kSecondsPerDay = 86400;
-constexpr int kTickMs = 2;
 constexpr int kPhaseLimitMs = 30 * 60 * 1000;
 
 struct Options {
@@ -108,56 +106,6 @@ bool ensureCard(const Options& o)
     return marker.open(QIODevice::WriteOnly);
 }
 
-// The longest time the GUI thread left a 2 ms timer waiting, in wall time and in the thread's own
-// processor time. On a busy machine the wall time also counts the time the thread waited for a
-// processor; the processor time is the work our code did in one go.
-class BlockWatch {
-public:
-    struct Result {
-        qint64 wallMs = 0;
-        qint64 busyMs = 0;
-    };
-
-    BlockWatch()
-    {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(kTickMs);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        result_ = Result();
-        since_.start();
-        cpu_ = threadCpuNs();
-        timer_.start();
-    }
-    Result stop()
-    {
-        tick();
-        timer_.stop();
-        return result_;
-    }
-
-private:
-    static qint64 threadCpuNs()
-    {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-    }
-    void tick()
-    {
-        const qint64 cpu = threadCpuNs();
-        result_.wallMs = std::max(result_.wallMs, since_.restart() - kTickMs);
-        result_.busyMs = std::max(result_.busyMs, (cpu - cpu_) / 1000000);
-        cpu_ = cpu;
-    }
-    QTimer timer_;
-    QElapsedTimer since_;
-    qint64 cpu_ = 0;
-    Result result_;
-};
-
 bool runUntil(const std::function<bool()>& done)
 {
     QElapsedTimer timer;
@@ -173,7 +121,7 @@ bool runUntil(const std::function<bool()>& done)
 struct Figures {
     int rows = 0;
     qint64 showMs = 0, infoMs = 0, againMs = 0;
-    BlockWatch::Result show, info, again;
+    GuiBlockWatch::Result show, info, again;
 };
 
 bool measure(const Options& o, int size, Figures& f)
@@ -200,7 +148,7 @@ bool measure(const Options& o, int size, Figures& f)
         return frame.shownDay() && list->rowCount() == frame.shownDay()->videos.size();
     };
 
-    BlockWatch watch;
+    GuiBlockWatch watch;
     QElapsedTimer timer;
     QTimer::singleShot(0, &frame, [&] {
         watch.start();

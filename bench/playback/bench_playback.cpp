@@ -7,10 +7,14 @@
 //     on every channel at once in the same process run (the decoder's own limit here), or the
 //     pictures the clock asks for at four times real time when those are fewer;
 //  2. real time: plays it at normal speed and measures how far the channels' pictures fall behind
-//     the playback clock, and the peak resident memory of the process.
+//     the playback clock, and the peak resident memory of the process;
+//  3. start: the time from the start of playback (what Enter on a row asks for) until every channel
+//     shows its first picture, over a number of starts, with the player alone and beside busy
+//     processes (one per core).
 // Usage: bench_playback [--channels N] [--width W] [--height H] [--seconds S] [--realtime S]
-//                       [--bitrate BPS]
+//                       [--bitrate BPS] [--starts N] [--only realtime|throughput|start]
 #include "BenchProcess.h"
+#include "support/CpuHog.h"
 #include "support/TestRecordings.h"
 
 #include "base/AppSettings.h"
@@ -44,6 +48,8 @@ struct Options {
     int seconds = 60;   // length of the recording
     int realtime = 60;  // seconds of normal-speed playback measured
     int64_t bitRate = 4000000;
+    int starts = 10;
+    QString only;
 };
 
 Options parse(const QStringList& args)
@@ -64,6 +70,10 @@ Options parse(const QStringList& args)
             o.realtime = value;
         else if (key == "--bitrate")
             o.bitRate = value;
+        else if (key == "--starts")
+            o.starts = value;
+        else if (key == "--only")
+            o.only = args[i + 1];
     }
     o.seconds = qMax(o.seconds, o.realtime + 5);
     return o;
@@ -111,11 +121,15 @@ int64_t largestLagBehind(const QVideoPanel& panel, int channels)
 double throughput(QVideoPanel& panel, const testrec::PlayableRecording& recording, int channels)
 {
     panel.setSpeed(4);
+    bool ended = false;
+    const QMetaObject::Connection end =
+        QObject::connect(&panel, &QVideoPanel::eventVideoPlayOver, [&ended] { ended = true; });
     if (!panel.startPlayback(recording.day.get(), recording.recording))
         return 0;
     QElapsedTimer timer;
     timer.start();
-    runEvents([&] { return !panel.readThreadRunning; });
+    runEvents([&] { return ended; });
+    QObject::disconnect(end);
     // The pictures already read are decoded too.
     runEvents([&] {
         for (int c = 0; c < channels; ++c)
@@ -167,6 +181,42 @@ void realTime(QVideoPanel& panel, const testrec::PlayableRecording& recording, i
                 seconds, static_cast<long long>(largestLag), largestLag <= 1000 ? "held" : "NOT held");
 }
 
+// Milliseconds from the start of playback until every channel has shown a picture of it.
+qint64 timeToFirstPictures(QVideoPanel& panel, const testrec::PlayableRecording& recording, int channels)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (!panel.startPlayback(recording.day.get(), recording.recording))
+        return -1;
+    runEvents([&] {
+        for (int c = 0; c < channels; ++c)
+            if (panel.videoWidget(c)->picturesShown() < 1)
+                return timer.elapsed() > 20000;
+        return true;
+    });
+    const qint64 ms = timer.elapsed();
+    runEventsFor(300);
+    panel.stopPlayback();
+    runEventsFor(200);
+    return ms;
+}
+
+void startTimes(QVideoPanel& panel, const testrec::PlayableRecording& recording, int channels, int starts,
+                const char* title)
+{
+    std::vector<qint64> times;
+    for (int i = 0; i < starts; ++i)
+        times.push_back(timeToFirstPictures(panel, recording, channels));
+    const qint64 first = times.front();
+    std::sort(times.begin(), times.end());
+    std::printf("start to the first picture on all %d channels, %s: first %lld ms, median %lld ms, "
+                "largest %lld ms over %d starts (goal <= 250 ms)\n",
+                channels, title, static_cast<long long>(first),
+                static_cast<long long>(times[times.size() / 2]), static_cast<long long>(times.back()),
+                starts);
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -215,12 +265,24 @@ int main(int argc, char** argv)
     testrec::PlayableRecording recording = testrec::openRecording(paths);
 
     std::printf("peak RSS while writing the recording: %.1f MB\n", processStatusKb("VmHWM:") / 1024.0);
+    auto wanted = [&o](const char* part) { return o.only.isEmpty() || o.only == part; };
+    if (wanted("start")) {
+        startTimes(panel, recording, o.channels, o.starts, "player alone");
+        CpuHog hog;
+        startTimes(panel, recording, o.channels, o.starts, "beside busy processes");
+    }
+    if (!wanted("realtime") && !wanted("throughput"))
+        return 0;
     // Normal speed first, so that the peak memory printed after it is that of real-time play.
-    resetPeakRss();
-    realTime(panel, recording, o.realtime);
-    std::printf("peak RSS after normal-speed play: %.1f MB (goal < 400 MB)\n",
-                processStatusKb("VmHWM:") / 1024.0);
-    std::fflush(stdout);
+    if (wanted("realtime")) {
+        resetPeakRss();
+        realTime(panel, recording, o.realtime);
+        std::printf("peak RSS after normal-speed play: %.1f MB (goal < 400 MB)\n",
+                    processStatusKb("VmHWM:") / 1024.0);
+        std::fflush(stdout);
+    }
+    if (!wanted("throughput"))
+        return 0;
 
     const double reference = referenceFramesPerSecond(streams, qint64(o.seconds) * o.fps);
     std::printf("ffmpeg -threads 1, every channel at once: %.1f frames/s\n", reference);

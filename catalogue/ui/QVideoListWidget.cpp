@@ -192,6 +192,7 @@ void QVideoListWidget::clearVideos()
     setRowCount(0);
     rowsByVideo.clear();
     damaged.clear();
+    readErrors.clear();
     cellWidths.fill(0);
     fitColumns();
 }
@@ -226,6 +227,14 @@ void QVideoListWidget::fillInformation(int row, const QDiskVideo* video)
         info->setToolTip(damaged.value(video) + QStringLiteral("\n\n") + files);
         return;
     }
+    if (readErrors.contains(video)) {
+        info->setText(listText("TYPE_READ_ERROR", "Read error"));
+        info->setToolTip(
+            listText("TIP_READ_ERROR", "The card could not be read while this recording played: %1")
+                .arg(readErrors.value(video)) +
+            QStringLiteral("\n\n") + files);
+        return;
+    }
     info->setText(alarm >= 0 && alarm < video->alarms.size() ? alarmText(video->alarms.at(alarm))
                                                              : video->kindText());
     info->setToolTip(files);
@@ -242,6 +251,15 @@ void QVideoListWidget::setDamaged(const QDiskVideo* video, bool isDamaged, const
     if (isDamaged)
         damaged.insert(video, toolTip);
     else if (!damaged.remove(video))
+        return;
+    refreshVideo(video);
+}
+
+void QVideoListWidget::setReadError(const QDiskVideo* video, const QString& error)
+{
+    if (!error.isEmpty())
+        readErrors.insert(video, error);
+    else if (!readErrors.remove(video))
         return;
     refreshVideo(video);
 }

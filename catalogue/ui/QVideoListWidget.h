@@ -68,6 +68,9 @@ public:
     void refreshVideo(const QDiskVideo* video);
     // Marks the recording's rows as damaged, with the tool tip, or takes the mark away.
     void setDamaged(const QDiskVideo* video, bool damaged, const QString& toolTip = QString());
+    // Marks the recording's rows as unreadable (the card failed while it played), with the
+    // system's text of the error; an empty text takes the mark away.
+    void setReadError(const QDiskVideo* video, const QString& error);
     int currentVideoRow() const;
     QDiskVideo* videoAt(int row) const;
     // The alarm record the row stands for, or -1.
@@ -119,6 +122,8 @@ private:
     bool sliceScheduled = false;
     // Recordings marked damaged, with their tool tips.
     QHash<const QDiskVideo*, QString> damaged;
+    // Recordings whose card could not be read while they played, with the error's text.
+    QHash<const QDiskVideo*, QString> readErrors;
     // What each column needs for the texts of its cells (the header apart).
     std::array<int, 4> cellWidths{};
     // The cells were measured again once the list was first shown with its style.

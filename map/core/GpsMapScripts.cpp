@@ -33,25 +33,50 @@ QString deleteAllMarkersScript()
 bool GpsTrack::add(LatLon position)
 {
     const QString point = pointText(position);
-    if (!points_.isEmpty() && points_.constLast() == point)
+    if (!breakPending_ && !lines_.isEmpty() && lines_.constLast().constLast() == point)
         return false;
-    if (points_.size() >= kMaxPoints) {
-        QStringList thinned;
-        for (int i = 0; i < points_.size(); i += 2)
-            thinned << points_.at(i);
-        points_ = thinned;
-    }
-    points_ << point;
+    if (size() >= kMaxPoints)
+        thin();
+    if (breakPending_ || lines_.isEmpty())
+        lines_.append(QStringList());
+    breakPending_ = false;
+    lines_.last() << point;
     return true;
+}
+
+void GpsTrack::thin()
+{
+    for (QStringList& line : lines_) {
+        QStringList thinned;
+        for (int i = 0; i < line.size(); i += 2)
+            thinned << line.at(i);
+        line = thinned;
+    }
+}
+
+void GpsTrack::clear()
+{
+    lines_.clear();
+    breakPending_ = false;
+}
+
+int GpsTrack::size() const
+{
+    int points = 0;
+    for (const QStringList& line : lines_)
+        points += line.size();
+    return points;
 }
 
 QStringList GpsTrack::scripts() const
 {
     QStringList scripts{clearScript()};
-    if (points_.size() >= 2)
-        scripts << QStringLiteral("addPolyline('%1', '%2', %3, %4)")
-                       .arg(points_.join(QLatin1Char('|')), QLatin1String(kTrackColour),
-                            QString::number(kTrackWeight), QLatin1String(kTrackOpacity));
+    for (const QStringList& line : lines_) {
+        if (line.size() >= 2)
+            scripts << QStringLiteral("addPolyline('%1', '%2', %3, %4)")
+                           .arg(line.join(QLatin1Char('|')), QLatin1String(kTrackColour),
+                                QString::number(kTrackWeight), QLatin1String(kTrackOpacity));
+    }
     return scripts;
 }
 

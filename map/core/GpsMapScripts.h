@@ -26,17 +26,24 @@ public:
     // Adds a point given in the map's system; a point equal to the last one adds nothing.
     // Returns whether the track changed.
     bool add(LatLon position);
-    void clear() { points_.clear(); }
-    int size() const { return points_.size(); }
+    // The next point starts a new line: no line joins points that were not driven one after the
+    // other (a seek, a jump in the recording's time, another recording).
+    void breakLine() { breakPending_ = true; }
+    void clear();
+    // Points in all the lines.
+    int size() const;
 
-    // The scripts that replace the drawn track by this one: remove the earlier line, draw the
-    // new one (only once the track has two points).
+    // The scripts that replace the drawn track by this one: remove the earlier lines, draw each
+    // line (only those of two points or more).
     QStringList scripts() const;
     // The script that removes the drawn track.
     static QString clearScript();
 
 private:
-    QStringList points_;
+    void thin();
+
+    QList<QStringList> lines_;
+    bool breakPending_ = false;
 };
 
 // The address of the car picture beside the executable.

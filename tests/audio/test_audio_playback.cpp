@@ -132,10 +132,9 @@ protected:
     {
         panel = std::make_unique<QVideoPanel>();
         ASSERT_TRUE(panel->startPlayback(recording.day.get(), recording.recording));
-        ASSERT_NE(panel->audioOutput(), nullptr);
-        ASSERT_TRUE(panel->audioOutput()->isPlaying());
-        ASSERT_EQ(static_cast<SoundBufferOutput*>(panel->audioOutput())->blockSize(),
-                  AudioOutput::kSingleBlock);
+        ASSERT_TRUE(waitFor([&] { return panel->isPlaybackStarted(); }));
+        ASSERT_TRUE(waitFor([&] { return panel->session().isAudioPlaying(); }));
+        ASSERT_EQ(panel->session().audioBlockSize(), int(AudioOutput::kSingleBlock));
         start = int64_t(panel->videoWidget(0)->reader()->startTime());
     }
 
@@ -233,7 +232,6 @@ TEST_F(AudioPlaybackTest, RecordingPlayedToItsEndGivesOnePlayOver)
     QSignalSpy over(panel.get(), &QVideoPanel::eventVideoPlayOver);
     // The reading thread ends playback when the clock, kept by the sound card, reaches the end.
     ASSERT_TRUE(waitFor([&] { return over.count() >= 1; }, 10000));
-    EXPECT_FALSE(panel->readThreadRunning);
     QCoreApplication::processEvents();
     EXPECT_EQ(over.count(), 1);
     // All of the recording's sound was played before the end was reported.
@@ -252,25 +250,24 @@ TEST_F(AudioPlaybackTest, ChannelWithoutAudioHandsPacingToTheReadingThread)
     // A single file of two channels: only the first has voice frames.
     openRecording({true, false}, 30, recwriter::Version::V502);
     startPlaying();
-    AudioOutput* output = panel->audioOutput();
+    PlaybackSession& session = panel->session();
     ASSERT_TRUE(waitFor([&] { return clock() > start + 300; }));
     EXPECT_TRUE(panel->audioDrivesPace());
 
     panel->selectChannel(1);
-    EXPECT_EQ(panel->audioChannel, -1);
+    EXPECT_EQ(session.heardChannel(), -1);
     EXPECT_FALSE(panel->audioDrivesPace());
-    EXPECT_FALSE(output->isPlaying());
-    // Playback goes on with the wall clock; the audio is not read for the sound card.
+    EXPECT_TRUE(waitFor([&] { return !session.isAudioPlaying(); }));
+    // Playback goes on with the wall clock; no sound is left waiting for the sound card.
     const int64_t before = clock();
     ASSERT_TRUE(waitFor([&] { return clock() > before + 1000; }));
-    EXPECT_FALSE(output->isPlaying());
-    EXPECT_EQ(panel->queuedAudioFrames(), 0);
+    EXPECT_FALSE(session.isAudioPlaying());
 
     // Back on the channel with audio, the sound card paces again.
     panel->selectChannel(0);
-    EXPECT_EQ(panel->audioChannel, 0);
+    EXPECT_EQ(session.heardChannel(), 0);
     EXPECT_TRUE(panel->audioDrivesPace());
-    EXPECT_TRUE(output->isPlaying());
+    EXPECT_TRUE(waitFor([&] { return session.isAudioPlaying(); }));
     const int64_t later = clock();
     ASSERT_TRUE(waitFor([&] { return clock() > later + 500; }));
 }
@@ -279,21 +276,18 @@ TEST_F(AudioPlaybackTest, SpeedUpStopsTheOutputAndNormalSpeedStartsIt)
 {
     openRecording({true}, 30);
     startPlaying();
-    AudioOutput* output = panel->audioOutput();
+    PlaybackSession& session = panel->session();
     ASSERT_TRUE(waitFor([&] { return clock() > start + 300; }));
-    panel->queueAudio(std::make_unique<QMemUnit>());
     panel->setSpeed(2);
     EXPECT_EQ(panel->speed, 2);
-    EXPECT_FALSE(output->isPlaying());
-    EXPECT_EQ(panel->queuedAudioFrames(), 0);
-    // At twice the speed no sound is read for the sound card.
+    EXPECT_TRUE(waitFor([&] { return !session.isAudioPlaying(); }));
     const int64_t fast = clock();
     ASSERT_TRUE(waitFor([&] { return clock() > fast + 1000; }));
-    EXPECT_EQ(panel->queuedAudioFrames(), 0);
+    EXPECT_FALSE(session.isAudioPlaying());
 
     panel->setSpeed(0);
-    EXPECT_TRUE(output->isPlaying());
+    EXPECT_TRUE(waitFor([&] { return session.isAudioPlaying(); }));
     const int64_t normal = clock();
     ASSERT_TRUE(waitFor([&] { return clock() > normal + 500; }));
-    EXPECT_TRUE(output->isPlaying());
+    EXPECT_TRUE(session.isAudioPlaying());
 }

@@ -151,6 +151,20 @@ protected:
     bool mounted = false;
 };
 
+// The files below a folder this process has open (from /proc/self/fd).
+QStringList openFilesBelow(const QString& folder)
+{
+    QStringList open;
+    const QString prefix = QDir(folder).absolutePath() + QLatin1Char('/');
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System)) {
+        const QString target = QFileInfo(fds.filePath(fd)).symLinkTarget();
+        if (target.startsWith(prefix))
+            open << target;
+    }
+    return open;
+}
+
 TEST_P(ChangingCardTest, PlaybackEndsWithItsMessageAndThePlayerIdles)
 {
     importThroughDialog(card);
@@ -172,9 +186,12 @@ TEST_P(ChangingCardTest, PlaybackEndsWithItsMessageAndThePlayerIdles)
         << "playback went on after its file " << (GetParam().gone ? "went away" : "changed");
     EXPECT_LE(ending.elapsed(), kEndLimitMs);
     EXPECT_EQ(status().toStdString(), GetParam().gone ? kGoneText : kChangedText);
-    // The end does not move on to the next recording, and the files are let go.
+    // The end does not move on to the next recording, and the files are let go: no file of the
+    // card stays open (a card pulled out is then free).
     EXPECT_EQ(allFiles()->currentVideoRow(), 0);
     EXPECT_TRUE(recording->readers.isEmpty());
+    panel()->session().waitUntilIdle();
+    EXPECT_EQ(openFilesBelow(card), QStringList());
 
     const double before = processorSeconds();
     QElapsedTimer idle;

@@ -138,7 +138,6 @@ protected:
         frame = std::make_unique<QMainFrame>();
         frame->importMemoryFile = memory.filePath("vexa.ini");
         frame->applyStartupSettings();
-        frame->stoppedByUser = true;
         frame->stopAll();
         frame->showMaximized();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));

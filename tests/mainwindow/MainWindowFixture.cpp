@@ -303,7 +303,6 @@ void MainWindowTest::SetUp()
     ASSERT_TRUE(memory.isValid());
     frame->importMemoryFile = memory.filePath("vexa.ini");
     frame->applyStartupSettings();
-    frame->stoppedByUser = true;
     frame->stopAll();
     frame->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));

@@ -79,6 +79,9 @@ protected:
         allFiles()->setCurrentCell(row, 2);
         frame->onDblClick_AllFiles(row, 2);
         ASSERT_EQ(state(), QVideoPanel::Playing) << "row " << row << " does not play";
+        // The channels open on the panel's reading thread.
+        ASSERT_TRUE(waitFor([&] { return panel()->isPlaybackStarted(); }))
+            << "row " << row << " did not start";
     }
 
     // The row of the plan with the shortest recording that is neither damaged nor the last row.
@@ -176,7 +179,6 @@ TEST_F(PlaybackControlTest, PlayPauseResumeAndStopSetTheControls)
 
     QTest::mouseClick(ui().btnStop, Qt::LeftButton);
     expectStoppedControls();
-    EXPECT_TRUE(frame->stoppedByUser);
 }
 
 TEST_F(PlaybackControlTest, SpeedKeysStepThroughForwardAndBackwardSpeeds)
@@ -337,7 +339,7 @@ TEST_F(PlaybackControlTest, SpeedTextFollowsTheClampOfARecordingWithoutIndex)
         std::find_if(plans.begin(), plans.end(), [](const auto* plan) { return plan->damaged; });
     ASSERT_NE(damaged, plans.end()) << "the latest day should hold the damaged recording";
     playRow(int(damaged - plans.begin()));
-    ASSERT_EQ(panel()->playingRecording()->reader(0)->indexEntryCount(), 0);
+    ASSERT_EQ(panel()->videoWidget(0)->reader()->indexEntryCount(), 0);
     const int expected[] = {2, 4, 4};  // 8 is asked for, the panel keeps 4
     for (int speed : expected) {
         QTest::keyClick(frame.get(), Qt::Key_Right);
@@ -360,14 +362,17 @@ TEST_F(PlaybackControlTest, SeekMovesEveryChannelAndTheCurrentTime)
     emit ui().sldMain->eventSliderPos(target);
     EXPECT_EQ(ui().valCurrentTime->text(), plan.start.time().addSecs(target).toString(kClock));
     EXPECT_EQ(ui().sldMain->value(), target);
+    // Every channel shows a picture of the second sought.
     int channels = 0;
     for (int i = 0; i < panel()->videoWidgetCount(); ++i) {
-        QFileReader* reader = panel()->videoWidget(i)->reader();
+        QVideoWidget* channel = panel()->videoWidget(i);
+        QFileReader* reader = channel->reader();
         if (!reader)
             continue;
         ++channels;
-        EXPECT_GE(reader->elapsedSeconds(), target) << "channel " << i;
-        EXPECT_LE(reader->elapsedSeconds(), target + 2) << "channel " << i;
+        const auto second = [&] { return (channel->lastTimestamp() - int64_t(reader->startTime())) / 1000; };
+        EXPECT_TRUE(waitFor([&] { return second() >= target; })) << "channel " << i;
+        EXPECT_LE(second(), target + 2) << "channel " << i;
     }
     EXPECT_EQ(channels, plan.channels());
     // The progress goes on from there.
@@ -386,7 +391,6 @@ TEST_F(PlaybackControlTest, EndOfARecordingPlaysTheNextRow)
         return allFiles()->currentVideoRow() == row + 1 && state() == QVideoPanel::Playing &&
             ui().valBeginTime->text() == nextStart;
     })) << "the next row did not start";
-    EXPECT_FALSE(frame->stoppedByUser);
 }
 
 TEST_F(PlaybackControlTest, StopByTheUserIgnoresALateEndReport)
@@ -475,8 +479,9 @@ TEST_F(PlaybackControlTest, FrameStepKeysMoveThePausedPictureAndTheTime)
     ASSERT_TRUE(waitFor([&] { return std::llabs(current->lastTimestamp() - moment) < 200; }));
     const int64_t shown = current->lastTimestamp();
     QTest::keyClick(allFiles(), Qt::Key_Period);
-    EXPECT_GT(panel()->playbackMoment().timestamp, moment);
     ASSERT_TRUE(waitFor([&] { return current->lastTimestamp() > shown; }));
+    EXPECT_EQ(panel()->playbackMoment().timestamp, current->lastTimestamp())
+        << "the clock stands on the picture";
     const int64_t next = current->lastTimestamp();
     EXPECT_LT(next - shown, 100) << "one frame on";
     QTest::keyClick(allFiles(), Qt::Key_Comma);
@@ -656,11 +661,12 @@ TEST_F(PlaybackControlTest, DamagedRecordingPlaysWithSaneSliderAndTimes)
     const int known = unread->durationSeconds;
     unread->durationSeconds = 0;
     playRow(longestRow());
-    ASSERT_TRUE(unread->reader(0));
-    EXPECT_EQ(ui().sldMain->maximum(), unread->reader(0)->duration());
+    const QFileReader* first = panel()->videoWidget(0)->reader();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(ui().sldMain->maximum(), first->duration());
     EXPECT_GT(ui().sldMain->maximum(), 0);
     EXPECT_TRUE(ui().sldMain->isEnabled());
-    EXPECT_EQ(ui().valEndTime->text(), unread->start.addSecs(unread->reader(0)->duration()).toString(kClock));
+    EXPECT_EQ(ui().valEndTime->text(), unread->start.addSecs(first->duration()).toString(kClock));
     unread->durationSeconds = known;
     frame->onEvent_UpdateFileInfo(unread);
     EXPECT_EQ(ui().sldMain->maximum(), known);

@@ -407,4 +407,27 @@ TEST(GpsScripts, TheTrackIsOneLineOfTheDistinctPointsThinnedWhenLong)
     EXPECT_EQ(track.size(), 0);
 }
 
+TEST(GpsScripts, ABrokenTrackDrawsNoLineAcrossTheBreak)
+{
+    GpsTrack track;
+    track.add({31.0, 121.0});
+    track.add({31.1, 121.1});
+    // A seek back: the next point starts a line of its own, and a line of one point is not drawn.
+    track.breakLine();
+    EXPECT_TRUE(track.add({31.1, 121.1})) << "the same place after a break starts the new line";
+    EXPECT_EQ(
+        track.scripts(),
+        (QStringList{"deleteOverlay('Polyline')", "addPolyline('121,31|121.1,31.1', '#1E6FD9', 4, 0.8)"}));
+    track.add({31.05, 121.05});
+    track.breakLine();
+    track.breakLine();
+    track.add({30.0, 120.0});
+    track.add({30.1, 120.1});
+    EXPECT_EQ(track.scripts(),
+              (QStringList{"deleteOverlay('Polyline')", "addPolyline('121,31|121.1,31.1', '#1E6FD9', 4, 0.8)",
+                           "addPolyline('121.1,31.1|121.05,31.05', '#1E6FD9', 4, 0.8)",
+                           "addPolyline('120,30|120.1,30.1', '#1E6FD9', 4, 0.8)"}));
+    EXPECT_EQ(track.size(), 6);
+}
+
 }  // namespace

@@ -28,7 +28,6 @@ TEST(NoEngine, ThePlayerStartsTellsTheMapIsUnavailableAndPlaysWithGps)
     ASSERT_TRUE(writeSampleRecording(card.path(), 4, 4, 176, 144));
     QMainFrame frame;
     frame.applyStartupSettings();
-    frame.stoppedByUser = true;
     frame.stopAll();
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));

@@ -67,7 +67,6 @@ protected:
         frame = std::make_unique<QMainFrame>();
         log = std::make_unique<MessageLog>(frame->mapView());
         frame->applyStartupSettings();
-        frame->stoppedByUser = true;
         frame->stopAll();
         frame->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));

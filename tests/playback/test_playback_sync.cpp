@@ -1,13 +1,20 @@
-// The channels in step with the playback clock, read from what is drawn: a recording of the sample
-// generator's stamped pictures (four channels, 25 and 12 frames per second, a voice tone on each)
-// plays in a shown panel, and grabs of the panel's window tell, through the second and frame
-// stamped along the bottom of every picture, which picture each channel shows at one instant.
-// A table of cases (sound on and off, each channel selected, speeds forward and backward, after
-// a seek, after pause and resume), the same beside a CPU hog, the true rate of every speed, and
-// the first GPS fix of a recording.
+// The channels in step with the playback clock, on the test clock, read from what is drawn: a
+// recording of the sample generator's stamped pictures (four channels, 25 and 12 frames per
+// second, a voice tone on each) plays in a shown panel whose session lives by a TestClock and plays
+// its sound into a TestSoundSink. The test moves the time itself, waits until every playback thread
+// waits again, and then asserts, for every channel, the exact picture it shows: the latest picture
+// (the latest key frame when only key frames are read) whose timestamp is not after the clock. The
+// stamp of the picture presented last is compared, and the stamp read back from a grab of the
+// panel's window, through the second and frame stamped along the bottom of every picture. Nothing
+// here depends on how busy the machine is: the cases run the same beside busy processes.
+// A table of cases (sound on and off, each channel selected, every speed forward and backward,
+// pause and resume, seeks early and late), every frame backward, frame steps at every speed, and
+// the GPS fix that the clock has reached, at every speed.
 #include "support/CpuHog.h"
 #include "support/ShownFrames.h"
 #include "support/TestApplication.h"
+#include "support/TestClock.h"
+#include "support/TestSoundSink.h"
 #include "support/VexaRun.h"
 #include "support/WaitFor.h"
 
@@ -20,70 +27,29 @@
 #include "reader/QFileReader.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
-#include <cmath>
-#include <cstdio>
+#include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
+using std::chrono::milliseconds;
 using testsupport::waitFor;
 
 namespace {
 
-constexpr int kSeconds = 180;
+constexpr int kSeconds = 40;
 const std::vector<int> kFrameRates = {25, 12, 25, 12};
-// How far (in wall time) a channel may be from the picture the clock asks for.
-constexpr double kLagToleranceMs = 100;
-// The spread allowed on top of the slowest channel's frame interval, in wall time.
-constexpr double kSpreadSlackMs = 40;
-// A sampling pass that took this long (the test itself did not get the processor) does not judge
-// the channels.
-constexpr qint64 kStalledSampleMs = 250;
-// A channel that misses its moment is back in step within this time.
-constexpr qint64 kRecoveryMs = 1000;
-// The machine that runs the tests also runs other tests and builds, which now and then take the
-// processor from the player for a moment: a few samples off are allowed, each run of them short.
-// Figures on a quiet machine come from bench/playback.
-constexpr double kMostSamplesOff = 0.05;
-// Of the pictures backward play shows, the share the grabs must catch. Key frames alone would be
-// one in 25 or 12; a machine busy with other tests makes the grabs miss up to a quarter.
-constexpr double kLeastShareSeen = 0.5;
-constexpr int kSampleEveryMs = 100;
-// 8000 samples a second of 16 bits.
-constexpr double kSoundBytesPerSecond = 16000;
-
-// What every channel showed at one instant, with the clock and the wall time then.
-struct Sample {
-    qint64 wall = 0;    // ms since sampling began, halfway through the grab
-    qint64 span = 0;    // ms the grab took
-    int64_t clock = 0;  // the panel's clock halfway through the grab
-    testrec::ShownFrames shown;
-};
-
-// How one case went.
-struct Verdict {
-    int samples = 0;
-    int judged = 0;
-    int bad = 0;
-    qint64 longestBadMs = 0;   // the longest run of bad samples, in wall time
-    double worstLagMs = 0;     // wall ms, over the judged samples
-    double worstSpreadMs = 0;  // recording ms
-    std::string firstBad;
-};
+// How long the screen may take (in real time) to show what was presented.
+constexpr int kScreenWaitMs = 5000;
 
 class PlaybackSyncTest : public ::testing::Test {
 protected:
@@ -98,14 +64,9 @@ protected:
         QString error;
         ASSERT_TRUE(testrec::writeStampedRecording(plan, folder->path(), &path, &error))
             << error.toStdString();
-        // The sound card is SDL's disk driver: it plays in real time into a file.
-        qputenv("SDL_AUDIODRIVER", "disk");
-        qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(folder->filePath("played.raw")));
     }
     static void TearDownTestSuite()
     {
-        qunsetenv("SDL_AUDIODRIVER");
-        qunsetenv("SDL_DISKAUDIOFILE");
         delete folder;
         folder = nullptr;
     }
@@ -118,6 +79,9 @@ protected:
         panel->showAllVideo();
         panel->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        panel->session().setTime(time);
+        sound = std::make_shared<SoundSinkLog>();
+        panel->session().setAudioOutputMaker([this] { return std::make_unique<TestSoundSink>(time, sound); });
     }
     void TearDown() override
     {
@@ -128,166 +92,93 @@ protected:
     }
 
     // Starts the recording at a speed, with or without sound, and clicks the channel to select.
-    void start(int speed, bool sound, int selected)
+    void start(int speed, bool withSound, int selected)
     {
-        appSettings().Audio = sound;
+        appSettings().Audio = withSound;
         recording = testrec::openSingleFile(path);
         ASSERT_EQ(recording.recording->readers.size(), int(kFrameRates.size()));
         timings = testrec::stampTimings(recording, kFrameRates);
         panel->setSpeed(speed);
         ASSERT_TRUE(panel->startPlayback(recording.day.get(), recording.recording));
+        ASSERT_TRUE(waitFor([&] { return panel->isPlaybackStarted(); }));
         ASSERT_EQ(panel->speed, speed);
         QTest::mouseClick(panel->videoWidget(selected), Qt::LeftButton);
         ASSERT_EQ(panel->currentWidget.load(), panel->videoWidget(selected));
-        ASSERT_EQ(panel->audioDrivesPace(), sound && speed == 0);
-        // Every channel shows its picture for the clock soon after the start; from then on the
-        // sampling judges them.
-        QElapsedTimer settling;
-        settling.start();
-        ASSERT_TRUE(waitFor([&] { return everyChannelInStep(speed); }));
-        EXPECT_LT(settling.elapsed(), 3000) << "the channels took long to start";
+        settle();
     }
 
-    bool everyChannelInStep(int speed)
+    void settle()
     {
-        const std::vector<Sample> one = sample(1);
-        const Verdict v = judge(one, speed);
-        return v.judged == 1 && v.bad == 0;
+        ASSERT_TRUE(time.waitUntilSettled()) << "the playback threads did not come to rest";
+        QCoreApplication::processEvents();
     }
 
+    // Moves the time on by ms in steps of a frame, the threads settling after each.
+    void advance(int ms)
+    {
+        ASSERT_TRUE(time.advanceSettled(milliseconds(ms), milliseconds(std::min(ms, 40))));
+        QCoreApplication::processEvents();
+    }
+
+    int64_t clock() const { return panel->playbackMoment().timestamp; }
     int64_t second(int s) const { return int64_t(timings[0].first) + s * 1000; }
 
-    // Samples for ms of wall time; `during` runs before each sample with the time elapsed.
-    std::vector<Sample> sample(int ms, const std::function<void(qint64)>& during = {})
+    // The picture channel c shows with the clock at `moment`: its latest picture (or key frame)
+    // whose timestamp is not after the moment; -1 before its first.
+    int64_t expectedPicture(size_t c, int64_t moment, bool keyFrames) const
     {
-        std::vector<Sample> samples;
-        QElapsedTimer wall;
-        wall.start();
-        do {
-            if (during)
-                during(wall.elapsed());
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            Sample s;
-            const qint64 before = wall.elapsed();
-            const int64_t clockBefore = panel->playbackMoment().timestamp;
-            s.shown = testrec::grabShownFrames(*panel, timings);
-            const int64_t clockAfter = panel->playbackMoment().timestamp;
-            const qint64 after = wall.elapsed();
-            s.wall = (before + after) / 2;
-            s.span = after - before;
-            s.clock = (clockBefore + clockAfter) / 2;
-            samples.push_back(s);
-            if (wall.elapsed() < ms)
-                QTest::qWait(kSampleEveryMs);
-        } while (wall.elapsed() < ms);
-        return samples;
+        const testrec::StampTiming& timing = timings[c];
+        const int64_t offset = moment - int64_t(timing.first);
+        if (offset < 0)
+            return -1;
+        const int s = std::min(int(offset / 1000), kSeconds - 1);
+        int frame = 0;
+        while (!keyFrames && frame + 1 < timing.fps && int64_t(timing.timestampOf(s, frame + 1)) <= moment)
+            ++frame;
+        return int64_t(timing.timestampOf(s, frame));
     }
 
-    // The wall time (ms) by which channel c is off the picture the clock asks for: before its
-    // picture's time, or past the time of the picture after it.
-    double offBy(const Sample& s, size_t c, int speed) const
+    static std::string stampText(int64_t timestamp, int64_t first)
     {
-        const testrec::ShownFrames::Stamp& stamp = s.shown.stamps[c];
-        const int64_t shown = s.shown.timestamps[c];
-        const auto next =
-            int64_t(timings[c].nextAfter(stamp.second, stamp.frame, speedsteps::isKeyFramesOnly(speed)));
-        const double rate = std::abs(speedsteps::rate(speed));
-        if (s.clock < shown)
-            return double(shown - s.clock) / rate;
-        if (s.clock >= next)
-            return double(s.clock - next + 1) / rate;
-        return 0;
+        return timestamp < 0 ? "none"
+                             : std::to_string((timestamp - first) / 1000) + "s+" +
+                std::to_string((timestamp - first) % 1000) + "ms";
     }
 
-    Verdict judge(const std::vector<Sample>& samples, int speed) const
+    // Every channel shows its picture for the clock: the one presented last, and on the screen.
+    void expectEveryChannelInStep(const std::string& where)
     {
-        Verdict v;
-        const double rate = std::abs(speedsteps::rate(speed));
-        const double interval = speedsteps::isKeyFramesOnly(speed) ? 1000.0 : 1000.0 / 12 + 1;
-        const double spreadAllowed = interval + kSpreadSlackMs * rate;
-        qint64 badSince = -1;
-        for (const Sample& s : samples) {
-            ++v.samples;
-            if (s.span > kStalledSampleMs)
-                continue;
-            ++v.judged;
-            double lag = s.shown.allRead() ? 0 : 1e9;
-            for (size_t c = 0; c < s.shown.timestamps.size() && s.shown.allRead(); ++c)
-                lag = std::max(lag, offBy(s, c, speed));
-            const double spread = double(s.shown.spread());
-            v.worstLagMs = std::max(v.worstLagMs, lag);
-            v.worstSpreadMs = std::max(v.worstSpreadMs, spread);
-            if (lag <= kLagToleranceMs && spread <= spreadAllowed) {
-                badSince = -1;
-                continue;
-            }
-            ++v.bad;
-            if (badSince < 0)
-                badSince = s.wall;
-            v.longestBadMs = std::max(v.longestBadMs, s.wall - badSince);
-            if (v.firstBad.empty()) {
-                v.firstBad = "at " + std::to_string(s.wall) + " ms, clock " +
-                    std::to_string(s.clock - int64_t(timings[0].first)) + ":";
-                for (size_t c = 0; c < s.shown.timestamps.size(); ++c)
-                    v.firstBad += " " + std::to_string(s.shown.timestamps[c] - int64_t(timings[0].first));
-            }
+        SCOPED_TRACE(where);
+        const int64_t now = clock();
+        const bool keyFrames =
+            speedsteps::isKeyFramesOnly(panel->speed) && panel->playState == QVideoPanel::Playing;
+        std::vector<int64_t> expected;
+        for (size_t c = 0; c < timings.size(); ++c) {
+            expected.push_back(expectedPicture(c, now, keyFrames));
+            EXPECT_EQ(stampText(panel->session().drawing().shownTimestamp(int(c)), int64_t(timings[c].first)),
+                      stampText(expected.back(), int64_t(timings[c].first)))
+                << "channel " << c + 1 << " at clock " << stampText(now, int64_t(timings[0].first));
         }
-        return v;
-    }
-
-    // The rate the pictures of a channel move at, against the wall clock (least squares).
-    static double measuredRate(const std::vector<Sample>& samples, size_t channel)
-    {
-        double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-        for (const Sample& s : samples) {
-            if (s.shown.timestamps[channel] < 0)
-                continue;
-            const double x = double(s.wall);
-            const double y = double(s.shown.timestamps[channel] - samples.front().shown.timestamps[channel]);
-            n += 1;
-            sx += x;
-            sy += y;
-            sxx += x * x;
-            sxy += x * y;
+        testrec::ShownFrames shown;
+        const bool onScreen = waitFor(
+            [&] {
+                shown = testrec::grabShownFrames(*panel, timings);
+                return shown.timestamps == expected;
+            },
+            kScreenWaitMs);
+        if (!onScreen) {
+            std::string seen;
+            for (size_t c = 0; c < timings.size(); ++c)
+                seen += " " + stampText(shown.timestamps[c], int64_t(timings[c].first));
+            ADD_FAILURE() << "the screen shows" << seen << " at clock "
+                          << stampText(now, int64_t(timings[0].first));
         }
-        const double d = n * sxx - sx * sx;
-        return d > 0 ? (n * sxy - sx * sy) / d : 0;
     }
-
-    // The share of a channel's pictures (of those the clock passed) seen on screen over ms of
-    // wall time, grabbing as fast as the grabs go.
-    double shareOfPicturesSeen(size_t channel, int speed, int ms)
-    {
-        std::set<int64_t> seen;
-        QElapsedTimer wall;
-        wall.start();
-        const int64_t clock0 = panel->playbackMoment().timestamp;
-        while (wall.elapsed() < ms) {
-            const testrec::ShownFrames shown = testrec::grabShownFrames(*panel, timings);
-            if (shown.timestamps[channel] >= 0)
-                seen.insert(shown.timestamps[channel]);
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        }
-        const int64_t passed = std::llabs(panel->playbackMoment().timestamp - clock0);
-        const double expected = double(passed) * kFrameRates[channel] / 1000.0;
-        std::printf("  speed %d: %zu of about %.0f pictures of channel %zu seen\n", speed, seen.size(),
-                    expected, channel + 1);
-        return expected > 0 ? double(seen.size()) / expected : 0;
-    }
-
-    static void report(const char* what, int speed, const Verdict& v, double rate)
-    {
-        std::printf("%-44s speed %3d: %d samples (%d judged), worst lag %.0f ms, worst spread "
-                    "%.0f ms, %d off, longest off %lld ms, rate %.3f\n",
-                    what, speed, v.samples, v.judged, v.worstLagMs, v.worstSpreadMs, v.bad,
-                    static_cast<long long>(v.longestBadMs), rate);
-        std::fflush(stdout);
-    }
-
-    static qint64 playedBytes() { return QFileInfo(folder->filePath("played.raw")).size(); }
 
     static QTemporaryDir* folder;
     static QString path;
+    TestClock time;
+    std::shared_ptr<SoundSinkLog> sound;
     std::unique_ptr<QVideoPanel> panel;
     testrec::PlayableRecording recording;
     std::vector<testrec::StampTiming> timings;
@@ -306,8 +197,7 @@ struct SyncCase {
     During during;
 };
 
-// Every case runs over at least ten seconds of playback. Channels 1 and 3 are 25 fps, 2 and 4
-// are 12 fps.
+// Channels 1 and 3 are 25 fps, 2 and 4 are 12 fps.
 const SyncCase kSyncCases[] = {
     {"normal, sound off, CH1", false, 0, 0, During::Nothing},
     {"normal, sound on, CH4 (12 fps) selected", true, 3, 0, During::Nothing},
@@ -315,12 +205,15 @@ const SyncCase kSyncCases[] = {
     {"normal, sound off, CH3, after a seek", false, 2, 0, During::Seek},
     {"speed 2, CH2", false, 1, 2, During::Nothing},
     {"speed 4, sound on, CH3", true, 2, 4, During::Nothing},
+    {"speed 8, CH1, paused and resumed", false, 0, 8, During::PauseAndResume},
     {"speed 16, CH4", false, 3, 16, During::Nothing},
+    {"speed 32, CH1, after a seek", false, 0, 32, During::Seek},
     {"speed -2, sound on, CH1", true, 0, -2, During::Nothing},
+    {"speed -4, CH2, after a seek", false, 1, -4, During::Seek},
     {"speed -8, CH2", false, 1, -8, During::Nothing},
+    {"speed -16, CH3, paused and resumed", false, 2, -16, During::PauseAndResume},
+    {"speed -32, CH4", false, 3, -32, During::Nothing},
 };
-
-constexpr int kSyncSampleMs = 10500;
 
 TEST_F(PlaybackSyncTest, EveryChannelShowsItsPictureForTheClock)
 {
@@ -329,136 +222,133 @@ TEST_F(PlaybackSyncTest, EveryChannelShowsItsPictureForTheClock)
         start(c.speed, c.sound, c.selected);
         if (HasFatalFailure())
             return;
-        std::function<void(qint64)> during;
-        // Outlive the sampling, which runs during.
-        bool paused = false;
-        bool resumed = false;
-        if (c.during == During::Seek) {
-            QTest::qWait(1000);
-            QElapsedTimer settling;
-            settling.start();
-            panel->seekToSecond(90);
-            EXPECT_NEAR(double(panel->playbackMoment().timestamp), double(second(90)), 50);
-            // Every channel shows the new place within a moment.
-            ASSERT_TRUE(waitFor([&] { return everyChannelInStep(c.speed); }));
-            EXPECT_LT(settling.elapsed(), kRecoveryMs);
-        } else if (c.during == During::PauseAndResume) {
-            during = [&](qint64 elapsed) {
-                if (!paused && elapsed > 3000) {
-                    panel->pause();
-                    paused = true;
-                } else if (paused && !resumed && elapsed > 5000) {
-                    panel->resume();
-                    resumed = true;
-                }
-            };
-        }
-        QElapsedTimer wall;
-        wall.start();
-        const qint64 playedBefore = playedBytes();
-        const std::vector<Sample> samples = sample(kSyncSampleMs, during);
-        // The sound card's own pace: the disk driver writes what it plays as it plays it.
-        const double soundRate =
-            double(playedBytes() - playedBefore) / kSoundBytesPerSecond / (wall.elapsed() / 1000.0);
-        const Verdict v = judge(samples, c.speed);
-        const double rate = measuredRate(samples, 0);
-        report(c.what, c.speed, v, rate);
-        EXPECT_GT(v.judged, 50);
-        EXPECT_LE(v.bad, kMostSamplesOff * v.judged) << "first off " << v.firstBad;
-        EXPECT_LE(v.longestBadMs, kRecoveryMs) << v.firstBad;
-        // The pictures keep the wall clock's pace, or with sound the sound card's.
-        const bool soundPaces = panel->audioDrivesPace();
-        if (soundPaces)
-            std::printf("  the sound card played at %.3f times real time\n", soundRate);
-        if (c.during != During::PauseAndResume) {
-            EXPECT_NEAR(rate / speedsteps::rate(c.speed), soundPaces ? soundRate : 1.0, 0.05);
-        }
-        // Backward at -2 every picture is shown, not only the key frames (a grab now and then
-        // misses one on a busy machine).
-        if (c.speed == -2) {
-            for (size_t channel : {size_t(0), size_t(1)})
-                EXPECT_GT(shareOfPicturesSeen(channel, c.speed, 2000), kLeastShareSeen) << channel;
+        expectEveryChannelInStep("at the start");
+        // 15 samples over at most 15 seconds of the recording (the fast speeds sample more often).
+        const int rate = std::abs(speedsteps::rate(c.speed));
+        const int every = std::min(200, 1000 / rate);
+        int64_t before = clock();
+        for (int sample = 1; sample <= 15; ++sample) {
+            if (c.during == During::Seek && sample == 5) {
+                panel->seekToSecond(kSeconds / 2);
+                EXPECT_EQ(clock(), second(kSeconds / 2)) << "the clock moves at once";
+                settle();
+                expectEveryChannelInStep("after the seek");
+                before = clock();
+            }
+            if (c.during == During::PauseAndResume && sample == 5)
+                panel->pause();
+            if (c.during == During::PauseAndResume && sample == 10)
+                panel->resume();
+            advance(every);
+            if (HasFatalFailure())
+                return;
+            const bool paused = c.during == During::PauseAndResume && sample >= 5 && sample < 10;
+            // The clock runs at the speed (with the sound it keeps with the sound card's pace).
+            EXPECT_EQ(clock() - before, paused ? 0 : every * speedsteps::rate(c.speed))
+                << "sample " << sample;
+            before = clock();
+            expectEveryChannelInStep("sample " + std::to_string(sample));
         }
         panel->stopPlayback();
     }
 }
 
-TEST_F(PlaybackSyncTest, BesideACpuHogLagIsRecoveredWithinASecond)
+// Beside busy processes (more than the machine has cores) the result is the same, to the picture.
+TEST_F(PlaybackSyncTest, BesideBusyProcessesEveryChannelShowsTheSamePictures)
 {
-    const SyncCase cases[] = {
-        {"hog: normal, sound on, CH2", true, 1, 0, During::Nothing},
-        {"hog: speed 4, CH1", false, 0, 4, During::Nothing},
-        {"hog: speed -2, CH4", false, 3, -2, During::Nothing},
-    };
-    CpuHog hog;
-    for (const SyncCase& c : cases) {
+    CpuHog hog(4);
+    for (const SyncCase& c : {kSyncCases[1], kSyncCases[5], kSyncCases[9]}) {
         SCOPED_TRACE(c.what);
         start(c.speed, c.sound, c.selected);
         if (HasFatalFailure())
             return;
-        const std::vector<Sample> samples = sample(kSyncSampleMs);
-        const Verdict v = judge(samples, c.speed);
-        report(c.what, c.speed, v, measuredRate(samples, 0));
-        EXPECT_GT(v.judged, 20);
-        EXPECT_LE(v.longestBadMs, kRecoveryMs) << v.firstBad;
-        panel->stopPlayback();
-    }
-}
-
-TEST_F(PlaybackSyncTest, EverySpeedPlaysAtItsRate)
-{
-    // Speeds 1, 2, 4, 16, -2 and -8 are measured with the sync cases.
-    for (int speed : {8, 32, -4, -16, -32}) {
-        SCOPED_TRACE(speed);
-        start(speed, false, 0);
-        if (HasFatalFailure())
-            return;
-        const std::vector<Sample> samples = sample(5000);
-        const double rate = measuredRate(samples, 0);
-        report("rate", speed, judge(samples, speed), rate);
-        EXPECT_NEAR(rate / speed, 1.0, 0.05);
-        if (speed == -4) {
-            EXPECT_GT(shareOfPicturesSeen(1, speed, 2000), kLeastShareSeen);
+        for (int sample = 1; sample <= 5; ++sample) {
+            advance(200);
+            expectEveryChannelInStep("sample " + std::to_string(sample));
         }
         panel->stopPlayback();
     }
 }
 
-TEST_F(PlaybackSyncTest, FrameStepsShowTheNextAndThePreviousPicture)
+// Backward at -2 and -4 every picture of a 25 fps channel is shown, one after the other.
+TEST_F(PlaybackSyncTest, BackwardShowsEveryPicture)
 {
-    start(0, false, 0);
-    if (HasFatalFailure())
-        return;
-    panel->pause();
-    panel->seekToSecond(40);
-    auto shownBy = [&](size_t channel) {
-        testrec::ShownFrames shown;
-        waitFor([&] {
-            shown = testrec::grabShownFrames(*panel, timings);
-            return shown.allRead() && shown.timestamps[0] == panel->videoWidget(0)->lastTimestamp() &&
-                shown.timestamps[1] == panel->videoWidget(1)->lastTimestamp();
-        });
-        return shown.stamps[channel];
-    };
-    // Second 40, frame 0 on every channel; "." moves CH1 on a frame at a time, "," back.
-    ASSERT_TRUE(waitFor([&] { return shownBy(0).second == 40 && shownBy(0).frame == 0; }));
-    for (int expected : {1, 2, 3}) {
-        panel->stepFrame(1);
-        ASSERT_TRUE(waitFor([&] { return shownBy(0).frame == expected; })) << expected;
-        EXPECT_EQ(shownBy(0).second, 40);
+    for (int speed : {-2, -4}) {
+        SCOPED_TRACE(speed);
+        start(speed, false, 0);
+        if (HasFatalFailure())
+            return;
+        panel->seekToSecond(kSeconds / 2);
+        settle();
+        const int64_t frame = 1000 / kFrameRates[0];
+        int64_t shownBefore = panel->session().drawing().shownTimestamp(0);
+        for (int step = 0; step < 50; ++step) {
+            // One picture of channel 1 a step.
+            ASSERT_TRUE(time.advanceSettled(milliseconds(frame / -speed), milliseconds(frame / -speed)));
+            const int64_t shown = panel->session().drawing().shownTimestamp(0);
+            EXPECT_EQ(shown, expectedPicture(0, clock(), false)) << "step " << step;
+            EXPECT_EQ(shownBefore - shown, frame) << "step " << step << ": a picture left out";
+            shownBefore = shown;
+        }
+        expectEveryChannelInStep("after 50 pictures");
+        panel->stopPlayback();
     }
-    // The 12 fps channel shows its own picture for that moment: frame 1 at 120 ms.
-    EXPECT_EQ(shownBy(1).frame, 1);
-    for (int expected : {2, 1, 0}) {
-        panel->stepFrame(-1);
-        ASSERT_TRUE(waitFor([&] { return shownBy(0).frame == expected; })) << expected;
+}
+
+// "." and "," while paused at any speed: the selected channel moves by exactly one of its own
+// pictures, every other channel shows its picture for that moment.
+TEST_F(PlaybackSyncTest, FrameStepsMoveByOnePictureOfTheSelectedChannelAtEverySpeed)
+{
+    for (int speed : {0, 4, 16, 32, -2, -16}) {
+        SCOPED_TRACE(speed);
+        const int selected = speed % 8 == 0 && speed != 0 ? 3 : 0;  // a 12 fps channel at some
+        start(speed, false, selected);
+        if (HasFatalFailure())
+            return;
+        panel->seekToSecond(10);
+        advance(400);
+        panel->pause();
+        settle();
+        const size_t c = size_t(selected);
+        int64_t shown = expectedPicture(c, clock(), false);
+        expectEveryChannelInStep("paused");
+        for (int direction : {1, 1, 1, -1, -1, -1, -1, -1}) {
+            panel->stepFrame(direction);
+            settle();
+            const int64_t expected = direction > 0
+                ? expectedPicture(c, shown + 1000 / kFrameRates[c] + 1, false)
+                : expectedPicture(c, shown - 1, false);
+            EXPECT_EQ(clock(), expected) << "the clock stands on the selected channel's picture";
+            expectEveryChannelInStep("after a step " + std::to_string(direction));
+            shown = expected;
+        }
+        EXPECT_EQ(panel->playState, QVideoPanel::Paused);
+        panel->stopPlayback();
     }
-    // Back over a second: the last frame of the second before (decoded from its key frame).
-    panel->stepFrame(-1);
-    ASSERT_TRUE(waitFor([&] { return shownBy(0).second == 39 && shownBy(0).frame == 24; }));
-    EXPECT_EQ(shownBy(1).second, 39);
-    EXPECT_EQ(shownBy(1).frame, 11);
-    EXPECT_EQ(panel->playState, QVideoPanel::Paused);
+}
+
+// The GPS fix the clock has reached is the latest fix, at every speed, key frames only included.
+TEST_F(PlaybackSyncTest, TheFixTheClockReachedIsTheLatestFixAtEverySpeed)
+{
+    for (int speed : {0, 4, 8, 16, 32, -2, -8, -32}) {
+        SCOPED_TRACE(speed);
+        start(speed, false, 0);
+        if (HasFatalFailure())
+            return;
+        if (speed < 0)
+            panel->seekToSecond(kSeconds - 5);
+        else
+            panel->seekToSecond(5);
+        settle();
+        for (int sample = 0; sample < 4; ++sample) {
+            advance(speed == 0 ? 1000 : 1000 / std::abs(speedsteps::rate(speed)) * 2);
+            const int64_t offset = clock() - second(0);
+            // Forward the fix of the second the clock is in; backward the one it passed last.
+            const int64_t due = speed >= 0 ? offset / 1000 : (offset + 999) / 1000;
+            EXPECT_EQ(panel->latestFix().timestamp, second(int(due))) << "sample " << sample;
+        }
+        panel->stopPlayback();
+    }
 }
 
 TEST_F(PlaybackSyncTest, FirstGpsFixIsTheOneOfSecondZero)
@@ -469,15 +359,15 @@ TEST_F(PlaybackSyncTest, FirstGpsFixIsTheOneOfSecondZero)
     ASSERT_EQ(first["type"].toInt(), 4) << "the recording starts with a GPS frame";
     const QJsonObject gps = first["gps"].toObject();
 
-    std::atomic<int> updates{0};
+    int updates = 0;
     QObject::connect(panel.get(), &QVideoPanel::eventUpdateGpsData, [&updates] { ++updates; });
-    appSettings().Audio = false;
-    recording = testrec::openSingleFile(path);
-    ASSERT_TRUE(panel->startPlayback(recording.day.get(), recording.recording));
+    start(0, false, 0);
     panel->pause();
-    ASSERT_LT(panel->playbackMoment().offsetMs, 1000) << "paused past second 0";
-    ASSERT_TRUE(waitFor([&] { return updates >= 1; }));
+    settle();
+    EXPECT_EQ(clock(), second(0));
+    EXPECT_EQ(updates, 1);
     const GpsLatestFix fix = panel->latestFix();
+    EXPECT_EQ(fix.timestamp, second(0));
     EXPECT_NEAR(fix.latitude, gps["lat"].toDouble(), 1e-5);
     EXPECT_NEAR(fix.longitude, gps["lon"].toDouble(), 1e-5);
     EXPECT_NEAR(fix.speed, gps["speed"].toDouble(), 0.1);

@@ -1,9 +1,13 @@
-// The playback threads on their own: the reading thread, the audio thread and the decode threads
-// running through recordings while the GUI thread seeks, changes speed, pauses and stops. The
-// channels have no X window here (offscreen platform), so they decode without drawing. Built a
-// second time under ThreadSanitizer (VEXA_TSAN).
+// The playback threads on their own: the reading thread, the audio thread, the decode threads and
+// the drawing thread running through recordings while the GUI thread starts, seeks, changes speed,
+// pauses, steps, selects and stops, on the test clock with a test sound sink. The channels have no
+// X window here (offscreen platform), so they decode without drawing. What each request leaves
+// behind is checked: the threads of a stopped playback have ended, nothing of it is queued, and
+// its late reports never reach the panel. Built a second time under ThreadSanitizer (VEXA_TSAN).
 #include "support/TestApplication.h"
+#include "support/TestClock.h"
 #include "support/TestRecordings.h"
+#include "support/TestSoundSink.h"
 #include "support/WaitFor.h"
 
 #include "base/AppSettings.h"
@@ -14,90 +18,183 @@
 #include "reader/QFileReader.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <mutex>
+#include <memory>
 
+using std::chrono::milliseconds;
 using testsupport::waitFor;
 
 namespace {
 
-TEST(PlaybackThreads, SeekSpeedPauseAndStopWhileEveryThreadRuns)
-{
-    testsupport::application("test_playback_threads", testsupport::Screen::Offscreen,
-                             testsupport::Sound::None);
-    appSettings().Audio = true;
-    QTemporaryDir dir;
-    testrec::RecordingPlan plan;
-    for (int c = 0; c < 3; ++c) {
-        testrec::ChannelPlan channel(testrec::channelColour(c), c == 2 ? 12 : 25, 64, 48);
-        channel.audio = c == 0;
-        plan.channels.push_back(channel);
+class PlaybackThreadsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::application("test_playback_threads", testsupport::Screen::Offscreen,
+                                 testsupport::Sound::None);
+        appSettings().Audio = true;
+        testrec::RecordingPlan plan;
+        for (int c = 0; c < 3; ++c) {
+            testrec::ChannelPlan channel(testrec::channelColour(c), c == 2 ? 12 : 25, 64, 48);
+            channel.audio = c == 0;
+            plan.channels.push_back(channel);
+        }
+        plan.seconds = 40;
+        plan.gps = true;
+        ASSERT_TRUE(testrec::writeRecording(plan, dir.path(), &paths));
+        recording = testrec::openRecording(paths);
+        panel = std::make_unique<QVideoPanel>();
+        panel->session().setTime(time);
+        sound = std::make_shared<SoundSinkLog>();
+        panel->session().setAudioOutputMaker([this] { return std::make_unique<TestSoundSink>(time, sound); });
+        QObject::connect(panel.get(), &QVideoPanel::eventVideoPlayOver, [this] { ++over; });
+        QObject::connect(panel.get(), &QVideoPanel::eventUpdateGpsData, [this] { ++fixes; });
+        QObject::connect(panel.get(), &QVideoPanel::eventPlaybackStarted, [this] { ++started; });
     }
-    plan.seconds = 40;
-    plan.gps = true;
-    QStringList paths;
-    ASSERT_TRUE(testrec::writeRecording(plan, dir.path(), &paths));
-    testrec::PlayableRecording recording = testrec::openRecording(paths);
-    ASSERT_EQ(recording.recording->readers.size(), 3);
+    void TearDown() override
+    {
+        panel.reset();
+        appSettings().Audio = true;
+    }
 
-    QVideoPanel panel;
-    std::atomic<int> over{0};
-    QObject::connect(&panel, &QVideoPanel::eventVideoPlayOver, [&over] { ++over; });
-    std::atomic<int> gps{0};
-    QObject::connect(&panel, &QVideoPanel::eventUpdateGpsData, [&gps] { ++gps; });
+    int64_t clock() const { return panel->playbackMoment().timestamp; }
+    int64_t second(int s) const { return origin + s * 1000; }
+
+    // Starts and waits until the channels are open and the threads settled.
+    void play()
+    {
+        ASSERT_TRUE(panel->startPlayback(recording.day.get(), recording.recording));
+        ASSERT_TRUE(waitFor([&] { return panel->isPlaybackStarted(); }));
+        ASSERT_TRUE(time.waitUntilSettled());
+        origin = int64_t(panel->videoWidget(0)->reader()->startTime());
+    }
+
+    // Moves the time on in steps of a frame, the threads settling after each.
+    void run(int ms)
+    {
+        ASSERT_TRUE(time.advanceSettled(milliseconds(ms), milliseconds(40)));
+        QCoreApplication::processEvents();
+    }
+
+    // The threads of the session: the reading and the drawing thread, and while a playback is
+    // open its audio thread and one decode thread per channel.
+    static constexpr int kSessionThreads = 2;
+
+    QTemporaryDir dir;
+    QStringList paths;
+    testrec::PlayableRecording recording;
+    TestClock time;
+    std::shared_ptr<SoundSinkLog> sound;
+    std::unique_ptr<QVideoPanel> panel;
+    int64_t origin = 0;
+    int over = 0;
+    int fixes = 0;
+    int started = 0;
+};
+
+TEST_F(PlaybackThreadsTest, EveryRequestWhileTheThreadsRunLeavesNothingBehindAtTheStop)
+{
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        ASSERT_TRUE(panel.startPlayback(recording.day.get(), recording.recording));
-        const int64_t start = int64_t(panel.videoWidget(0)->reader()->startTime());
-        auto clock = [&panel] { return panel.playbackMoment().timestamp; };
-        ASSERT_TRUE(waitFor([&] { return clock() > start + 500; }));
-        // Seek as the main window does, while the reading thread runs.
-        panel.seekToSecond(20);
-        // On at normal speed into second 22: the clock passes the GPS fix of second 21.
-        ASSERT_TRUE(waitFor([&] { return clock() >= start + 22000; }));
-        EXPECT_GT(gps.load(), 0);
+        play();
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(time.threads(), kSessionThreads + 1 + 3) << "reading, drawing, audio and 3 decode threads";
+        // The clock runs on its own time: channel 1's sound has no frames to pace it with (the
+        // recording's voice frames are longer than the time between them: heard, they would slow
+        // the clock down to their own length).
+        panel->selectChannel(1);
+        run(600);
+        EXPECT_EQ(clock(), second(0) + 600);
+        panel->seekToSecond(20);
+        EXPECT_EQ(clock(), second(20));
+        // On into second 22: the clock passes the GPS fixes of seconds 21 and 22.
+        const int fixesBefore = fixes;
+        run(2000);
+        EXPECT_EQ(clock(), second(22));
+        EXPECT_GE(fixes, fixesBefore + 2);
         for (int speed : {8, -4, -16, 2, 0}) {
-            panel.setSpeed(speed);
+            panel->setSpeed(speed);
             const int64_t before = clock();
-            ASSERT_TRUE(waitFor([&] { return clock() != before; })) << speed;
+            run(400);
+            EXPECT_EQ(clock(), before + 400 * (speed == 0 ? 1 : speed)) << speed;
             // Every channel's decode thread follows into the new direction.
-            for (int c = 0; c < 3; ++c) {
-                QVideoWidget* w = panel.videoWidget(c);
-                ASSERT_TRUE(waitFor([&] { return std::abs(w->lastTimestamp() - clock()) < 1500; }))
-                    << "speed " << speed << " channel " << c;
-            }
+            for (int c = 0; c < 3; ++c)
+                EXPECT_LE(std::abs(panel->videoWidget(c)->lastTimestamp() - clock()), 1000)
+                    << speed << " " << c;
         }
-        panel.pause();
-        QThread::msleep(50);
-        panel.stepFrame(1);
-        panel.stepFrame(-1);
-        panel.resume();
-        panel.selectChannel(1);
-        EXPECT_TRUE(panel.videoWidget(1)->isSelected);
-        panel.stopPlayback();
-        EXPECT_FALSE(panel.readThreadRunning);
-        EXPECT_FALSE(panel.audioThreadRunning);
-        EXPECT_EQ(panel.queuedAudioFrames(), 0);
+        panel->pause();
+        const int64_t paused = clock();
+        run(200);
+        EXPECT_EQ(clock(), paused);
+        // Channel 1 (25 pictures a second) is selected: the steps go to its next picture and back.
+        const int64_t shown = origin + (paused - origin) / 40 * 40;
+        panel->stepFrame(1);
+        run(40);
+        EXPECT_EQ(clock(), shown + 40);
+        panel->stepFrame(-1);
+        run(40);
+        EXPECT_EQ(clock(), shown);
+        panel->resume();
+        EXPECT_TRUE(panel->videoWidget(1)->isSelected);
+        EXPECT_EQ(panel->session().heardChannel(), 1) << "the file says every channel has sound";
+        const size_t heard = sound->copy().size();
+        panel->selectChannel(0);
+        EXPECT_EQ(panel->session().heardChannel(), 0);
+        run(400);
+        EXPECT_GT(sound->copy().size(), heard) << "the selected channel's sound was played";
+        panel->stopPlayback();
+        panel->session().waitUntilIdle();
+        ASSERT_TRUE(time.waitUntilSettled());
+        // The playback's threads have ended, and nothing of it is left queued or open.
+        EXPECT_EQ(time.threads(), kSessionThreads);
+        EXPECT_EQ(panel->queuedAudioFrames(), 0);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_FALSE(panel->session().channel(c).isOpen()) << c;
+            EXPECT_EQ(panel->session().channel(c).queuedFrames(), 0) << c;
+        }
+        EXPECT_FALSE(panel->playbackMoment().open);
     }
-    EXPECT_EQ(over.load(), 0);
-
-    // To the end at speed 32: one play-over, from the thread that ended.
-    panel.setSpeed(32);
-    ASSERT_TRUE(panel.startPlayback(recording.day.get(), recording.recording));
-    EXPECT_EQ(panel.speed, 32);
-    ASSERT_TRUE(waitFor([&] { return over == 1; }));
-    ASSERT_TRUE(waitFor([&] { return !panel.readThreadRunning; }));
-    panel.stopPlayback();
     QCoreApplication::processEvents();
-    EXPECT_EQ(over.load(), 1);
+    EXPECT_EQ(over, 0);
+    EXPECT_EQ(started, 2);
+
+    // To the end at speed 32: one play-over.
+    panel->setSpeed(32);
+    play();
+    EXPECT_EQ(panel->speed, 32);
+    run(2000);
+    EXPECT_EQ(over, 1);
+    panel->stopPlayback();
+    run(40);
+    EXPECT_EQ(over, 1);
+}
+
+// Playbacks started and stopped one after the other faster than the reading thread opens them:
+// only the last one starts, and none of the others reports anything afterwards.
+TEST_F(PlaybackThreadsTest, PlaybacksStartedAndStoppedInARowNeverCross)
+{
+    panel->selectChannel(1);
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(panel->startPlayback(recording.day.get(), recording.recording));
+        if (i % 2 == 0 && i < 4)
+            panel->stopPlayback();
+    }
+    ASSERT_TRUE(waitFor([&] { return panel->isPlaybackStarted(); }));
+    ASSERT_TRUE(time.waitUntilSettled());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(started, 1) << "an earlier playback reported its start";
+    EXPECT_EQ(time.threads(), kSessionThreads + 1 + 3);
+    origin = int64_t(panel->videoWidget(0)->reader()->startTime());
+    run(1000);
+    EXPECT_EQ(clock(), second(1));
+    EXPECT_EQ(over, 0);
 }
 
 }  // namespace

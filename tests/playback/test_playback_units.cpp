@@ -2,6 +2,7 @@
 // thread's choice of its next step, the pictures kept for backward play, picture kinds, reading
 // ahead by time on a real recording, the latest GPS fix from both GPS records, and the decoder on
 // real H.264 / H.265 streams.
+#include "support/TestClock.h"
 #include "support/TestRecordings.h"
 
 #include "catalogue/QDayVideo.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <vector>
@@ -76,43 +78,109 @@ TEST(SpeedSteps, OneTableForUpDownClampAndText)
 
 // ---- the playback clock ----
 
-TEST(PlaybackClock, RunsAtItsRatePausesMovesAndFollowsTheSound)
+TEST(PlaybackClock, RunsAtItsRatePausesMovesAndFollowsTheSoundOfItsSegment)
 {
-    using namespace std::chrono;
-    const PlaybackClock::Wall::time_point t0{seconds(1000)};
-    PlaybackClock clock;
-    clock.startAt(50000, 1, false, t0);
-    EXPECT_EQ(clock.nowAt(t0 + milliseconds(250)), 50250);
-    clock.setRateAt(4, t0 + milliseconds(500));
-    EXPECT_EQ(clock.nowAt(t0 + milliseconds(1500)), 54500);
-    clock.setPausedAt(true, t0 + milliseconds(1500));
-    EXPECT_EQ(clock.nowAt(t0 + seconds(60)), 54500);
-    clock.setPausedAt(false, t0 + seconds(60));
-    clock.setRateAt(-2, t0 + seconds(60));
-    EXPECT_EQ(clock.nowAt(t0 + seconds(61)), 52500);
+    using std::chrono::milliseconds;
+    TestClock time;
+    PlaybackClock clock(time);
+    const uint32_t first = clock.start(50000, 1, false, false);
+    time.advance(milliseconds(250));
+    EXPECT_EQ(clock.now(), 50250);
+    time.advance(milliseconds(250));
+    const uint32_t faster = clock.setRate(4);
+    EXPECT_GT(faster, first);
+    time.advance(milliseconds(1000));
+    EXPECT_EQ(clock.now(), 54500);
+    EXPECT_EQ(clock.setPaused(true), faster) << "a pause begins no segment";
+    time.advance(std::chrono::seconds(60));
+    EXPECT_EQ(clock.now(), 54500);
+    const uint32_t resumed = clock.setPaused(false);
+    EXPECT_GT(resumed, faster);
+    clock.setRate(-2);
+    time.advance(milliseconds(1000));
+    EXPECT_EQ(clock.now(), 52500);
 
-    // The sound card's position takes over only beyond the slack.
-    clock.start(10000, 1, false);
-    clock.followAudio(clock.now() + PlaybackClock::kAudioSlackMs / 2);
-    EXPECT_NEAR(double(clock.now()), 10000, 20);
-    clock.followAudio(9000);
-    EXPECT_NEAR(double(clock.now()), 9000, 20);
+    // Held (at a start, at the end) it stands; let go it runs on from there.
+    clock.start(1000, 1, false, true);
+    time.advance(milliseconds(500));
+    EXPECT_EQ(clock.now(), 1000);
+    EXPECT_FALSE(clock.isRunning());
+    clock.setHeld(false);
+    time.advance(milliseconds(500));
+    EXPECT_EQ(clock.now(), 1500);
 
-    // Wall time until a moment: forward and backward, reached, and never while paused.
-    clock.start(10000, 2, false);
-    EXPECT_NEAR(double(clock.millisecondsUntil(11000)), 500, 20);
+    // The sound card's position takes over only beyond the slack, and only in the clock's segment:
+    // sound written before a seek and played after it leaves the clock where the seek put it.
+    const uint32_t playing = clock.start(10000, 1, false, false);
+    EXPECT_FALSE(clock.followAudio(10000 + PlaybackClock::kAudioSlackMs / 2, playing));
+    EXPECT_EQ(clock.now(), 10000);
+    EXPECT_TRUE(clock.followAudio(9000, playing));
+    EXPECT_EQ(clock.now(), 9000);
+    const uint32_t sought = clock.moveTo(60000);
+    EXPECT_FALSE(clock.followAudio(9040, playing));
+    EXPECT_EQ(clock.now(), 60000);
+    EXPECT_TRUE(clock.followAudio(60100, sought));
+    EXPECT_EQ(clock.now(), 60100);
+    // A move asked for in a segment that is over (a frame step found after a seek) is void.
+    EXPECT_FALSE(clock.moveToIf(playing, 1));
+    EXPECT_EQ(clock.now(), 60100);
+    EXPECT_TRUE(clock.moveToIf(clock.segment(), 61000));
+    EXPECT_EQ(clock.now(), 61000);
+
+    // Time until a moment: forward and backward, reached, and never while standing.
+    clock.start(10000, 2, false, false);
+    EXPECT_EQ(clock.millisecondsUntil(11000), 500);
     EXPECT_EQ(clock.millisecondsUntil(9000), 0);
-    clock.start(10000, -4, false);
-    EXPECT_NEAR(double(clock.millisecondsUntil(8000)), 500, 20);
+    clock.start(10000, -4, false, false);
+    EXPECT_EQ(clock.millisecondsUntil(8000), 500);
     EXPECT_EQ(clock.millisecondsUntil(10500), 0);
-    clock.start(10000, 1, true);
+    clock.start(10000, 1, true, false);
+    EXPECT_EQ(clock.millisecondsUntil(11000), -1);
+    clock.start(10000, 1, false, true);
     EXPECT_EQ(clock.millisecondsUntil(11000), -1);
     // A moment not reached yet is never "now", however close: rounded up to a millisecond.
-    clock.startAt(10000, 8, false, t0);
-    EXPECT_EQ(clock.millisecondsUntilAt(10001, t0), 1);
-    EXPECT_EQ(clock.millisecondsUntilAt(10017, t0), 3);
-    clock.startAt(10000, -4, false, t0);
-    EXPECT_EQ(clock.millisecondsUntilAt(9999, t0), 1);
+    clock.start(10000, 8, false, false);
+    EXPECT_EQ(clock.millisecondsUntil(10001), 1);
+    EXPECT_EQ(clock.millisecondsUntil(10017), 3);
+    clock.start(10000, -4, false, false);
+    EXPECT_EQ(clock.millisecondsUntil(9999), 1);
+}
+
+// The test's own time: a thread that waits through it sleeps until the time reaches its moment
+// (however long that takes in real time) or its event is set, and the test can tell when every
+// such thread waits.
+TEST(TestClock, WakesWaitsWhenTheTimeComesAndTellsWhenAllWait)
+{
+    using std::chrono::milliseconds;
+    TestClock time;
+    AutoResetEvent event;
+    std::atomic<int> woken{0};
+    std::atomic<bool> signalled{false};
+    std::atomic<bool> stop{false};
+    Thread thread;
+    ASSERT_TRUE(startTimedThread(thread, time, [&] {
+        while (!stop) {
+            signalled = time.waitFor(event, 100);
+            ++woken;
+        }
+    }));
+    EXPECT_EQ(time.threads(), 1);
+    ASSERT_TRUE(time.waitUntilSettled());
+    time.advance(milliseconds(99));
+    ASSERT_TRUE(time.waitUntilSettled());
+    EXPECT_EQ(woken.load(), 0) << "woken before its moment";
+    time.advance(milliseconds(1));
+    ASSERT_TRUE(time.waitUntilSettled());
+    EXPECT_EQ(woken.load(), 1);
+    EXPECT_FALSE(signalled.load());
+    event.set();
+    ASSERT_TRUE(time.waitUntilSettled());
+    EXPECT_EQ(woken.load(), 2);
+    EXPECT_TRUE(signalled.load());
+    stop = true;
+    event.set();
+    thread.join();
+    EXPECT_EQ(time.threads(), 0);
 }
 
 // ---- the decode thread's next step ----

@@ -117,7 +117,9 @@ protected:
             return false;
         panel->videoType = layout;
         panel->showAllVideo();
-        return panel->startPlayback(recording.day.get(), recording.recording);
+        // The channels open on the panel's reading thread.
+        return panel->startPlayback(recording.day.get(), recording.recording) &&
+            waitFor([&] { return panel->isPlaybackStarted(); });
     }
 
     bool everyChannelShows(int channels, uint64_t pictures = 2)
@@ -256,7 +258,6 @@ TEST_F(VideoPanelTest, EndOfTheShortestChannelEmitsPlayOverOnce)
     std::atomic<int> over{0};
     QObject::connect(panel.get(), &QVideoPanel::eventVideoPlayOver, [&over] { ++over; });
     panel->setSpeed(4);
-    ASSERT_TRUE(waitFor([&] { return !panel->readThreadRunning; }));
     ASSERT_TRUE(waitFor([&] { return over >= 1; }));
     // The panel stays playing until the main window stops it.
     EXPECT_EQ(panel->playState, QVideoPanel::Playing);
@@ -275,13 +276,12 @@ TEST_F(VideoPanelTest, StopByTheUserEmitsNoPlayOver)
     panel->stopPlayback();
     QCoreApplication::processEvents();
     EXPECT_EQ(over.load(), 0);
-    EXPECT_FALSE(panel->readThreadRunning);
     EXPECT_FALSE(panel->isRecordingOpen());
     for (int c = 0; c < 4; ++c) {
         EXPECT_EQ(panel->videoWidget(c)->reader(), nullptr);
         EXPECT_FALSE(panel->videoWidget(c)->isOpen);
     }
-    // The readers belong to the recording and stay open for the next start.
+    // The playback read through readers of its own: the recording's stay as they were.
     EXPECT_EQ(recording.recording->readers.size(), 4);
     EXPECT_TRUE(play(fourChannels));
 }
@@ -297,7 +297,8 @@ TEST_F(VideoPanelTest, TwelveChannelsPlayTheFirstEight)
     ASSERT_TRUE(play(paths, "1_9"));
     EXPECT_EQ(panel->recordingChannels, 12);
     for (int c = 0; c < 8; ++c) {
-        EXPECT_EQ(panel->videoWidget(c)->reader(), recording.recording->reader(c)) << c;
+        ASSERT_NE(panel->videoWidget(c)->reader(), nullptr) << c;
+        EXPECT_EQ(panel->videoWidget(c)->reader()->path(), paths.at(c)) << c;
         EXPECT_TRUE(panel->videoWidget(c)->isOpen) << c;
     }
     EXPECT_TRUE(everyChannelShows(8));
@@ -474,8 +475,8 @@ TEST_F(VideoPanelTest, AudioWithoutSoundDevicePlaysSilently)
     ASSERT_TRUE(testrec::writeRecording(plan, dirFor("audio"), &paths));
     ASSERT_TRUE(play(paths));
     // No output could be made: audio is off for the rest of the run, video is paced alone.
-    EXPECT_FALSE(appSettings().Audio);
-    EXPECT_EQ(panel->audioOutput(), nullptr);
+    EXPECT_TRUE(waitFor([] { return !appSettings().Audio; }));
+    EXPECT_FALSE(panel->session().hasAudioOutput());
     const int64_t clock = panel->playbackMoment().timestamp;
     EXPECT_TRUE(waitFor([&] { return panel->playbackMoment().timestamp > clock + 1000; }));
     EXPECT_EQ(panel->queuedAudioFrames(), 0);

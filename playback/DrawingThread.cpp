@@ -1,0 +1,245 @@
+// The drawing thread: it makes, keeps and remakes the channels' SDL objects and presents the
+// pictures the decode threads leave in the mailboxes.
+#include "playback/DrawingThread.h"
+
+#include "platform/NativeWindows.h"
+#include "playback/RenderLock.h"
+
+#include <QDebug>
+
+#include <chrono>
+
+namespace {
+// How long the GUI waits for the drawing thread to write a snapshot.
+constexpr auto kSnapshotWait = std::chrono::seconds(5);
+}  // namespace
+
+DrawingThread::~DrawingThread()
+{
+    stop();
+}
+
+bool DrawingThread::start(PlaybackTime& time)
+{
+    if (thread_.isCreated())
+        return true;
+    time_ = &time;
+    stopping_ = false;
+    for (PictureMailbox& mailbox : mailboxes_)
+        mailbox.setWake(&wake_);
+    {
+        // A thread started again (with another time) makes the SDL objects of every known surface.
+        std::lock_guard<std::mutex> guard(lock_);
+        for (size_t i = 0; i < targets_.size(); ++i) {
+            targets_[i].changed = targets_[i].window != 0;
+            channels_[i].settled = !targets_[i].changed;
+        }
+    }
+    return startTimedThread(thread_, time, [this] { run(); });
+}
+
+void DrawingThread::stop()
+{
+    if (!thread_.isCreated())
+        return;
+    stopping_ = true;
+    wake_.set();
+    thread_.join();
+    // A snapshot asked for while the thread ended gets its answer.
+    {
+        std::lock_guard<std::mutex> guard(snapshotLock_);
+        snapshotChannel_ = -1;
+    }
+    snapshotDone_.notify_all();
+}
+
+void DrawingThread::setSurface(int channel, uintptr_t window, int width, int height, bool shown)
+{
+    if (channel < 0 || channel >= kChannels)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        Target& target = targets_[size_t(channel)];
+        if (target.window != window || target.width != width || target.height != height) {
+            target.window = window;
+            target.width = width;
+            target.height = height;
+            target.gone = false;
+            target.changed = true;
+        }
+        if (target.shown != shown) {
+            target.shown = shown;
+            // A cell shown for the first time gets its SDL objects now.
+            target.changed = target.changed || (shown && !channels_[size_t(channel)].ready);
+        }
+        if (target.changed)
+            channels_[size_t(channel)].settled = false;
+    }
+    wake_.set();
+}
+
+void DrawingThread::surfaceDestroyed(uintptr_t window)
+{
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (Target& target : targets_) {
+            if (target.window == window && window != 0) {
+                target.gone = true;
+                target.changed = true;
+            }
+        }
+    }
+    wake_.set();
+}
+
+void DrawingThread::clear(int channel)
+{
+    if (channel < 0 || channel >= kChannels)
+        return;
+    mailboxes_[size_t(channel)].clear();
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        targets_[size_t(channel)].clear = true;
+    }
+    channels_[size_t(channel)].presented = 0;
+    channels_[size_t(channel)].shownAt = -1;
+    wake_.set();
+}
+
+void DrawingThread::redraw(int channel)
+{
+    if (channel < 0 || channel >= kChannels)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        targets_[size_t(channel)].redraw = true;
+    }
+    wake_.set();
+}
+
+bool DrawingThread::saveSnapshot(int channel, const QString& path)
+{
+    if (channel < 0 || channel >= kChannels || !thread_.isCreated() || !channels_[size_t(channel)].ready)
+        return false;
+    std::unique_lock<std::mutex> request(snapshotLock_);
+    snapshotChannel_ = channel;
+    snapshotPath_ = path;
+    snapshotSaved_ = false;
+    wake_.set();
+    const bool answered =
+        snapshotDone_.wait_for(request, kSnapshotWait, [this] { return snapshotChannel_ < 0; });
+    if (!answered) {
+        snapshotChannel_ = -1;
+        return false;
+    }
+    return snapshotSaved_;
+}
+
+// ---- the thread ----
+
+void DrawingThread::run()
+{
+    while (!stopping_) {
+        for (int i = 0; i < kChannels; ++i)
+            serveChannel(i);
+        serveSnapshot();
+        time_->waitUntil(wake_, PlaybackTime::kNever);
+    }
+    for (Channel& channel : channels_)
+        dropView(channel);
+    serveSnapshot();
+    SdlChannelView::releaseThreadState();
+}
+
+void DrawingThread::serveChannel(int index)
+{
+    Target target;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        Target& asked = targets_[size_t(index)];
+        target = asked;
+        asked.changed = false;
+        asked.clear = false;
+        asked.redraw = false;
+    }
+    Channel& channel = channels_[size_t(index)];
+    channel.visible = target.shown && !target.gone;
+    if (target.changed) {
+        if (target.gone || target.window == 0 || target.width <= 0 || target.height <= 0)
+            dropView(channel);
+        else if (target.shown)
+            makeView(channel, target);
+        channel.settled = true;
+        if (settledEvent_)
+            settledEvent_->set();
+    }
+    if (target.clear) {
+        channel.picture = StoredPicture();
+        if (channel.view.isReady() && !drawingEnded())
+            channel.view.clearPicture();
+    }
+    int playback = 0;
+    if (mailboxes_[size_t(index)].take(channel.picture, &playback)) {
+        if (live_ && playback != live_->load())
+            channel.picture = StoredPicture();
+        else
+            present(channel);
+    } else if ((target.redraw || target.changed) && channel.view.isReady() && channel.visible &&
+               !drawingEnded())
+        channel.view.redraw();
+}
+
+void DrawingThread::present(Channel& channel)
+{
+    if (!channel.visible || !channel.view.isReady() || drawingEnded())
+        return;
+    if (channel.view.show(channel.picture.view())) {
+        ++channel.presented;
+        channel.shownAt = channel.picture.timestamp;
+        endDrawingAtExit(DrawingStage::PictureDrawn);
+    }
+}
+
+void DrawingThread::makeView(Channel& channel, const Target& target)
+{
+    dropView(channel);
+    if (drawingEnded())
+        return;
+    const bool made = channel.view.create(target.window, 0, 0);
+    channel.ready = made;
+    channel.accelerated = made && channel.view.isAccelerated();
+    channel.window = made ? target.window : 0;
+    if (!made) {
+        qDebug("createSDL failed!\r\n");
+        return;
+    }
+    endDrawingAtExit(DrawingStage::WindowMade);
+    // The picture it showed before is drawn again at the new size (black when there is none).
+    if (!channel.picture.isEmpty())
+        channel.view.show(channel.picture.view());
+    else
+        channel.view.redraw();
+}
+
+void DrawingThread::dropView(Channel& channel)
+{
+    channel.ready = false;
+    channel.accelerated = false;
+    channel.window = 0;
+    // While the process exits, the SDL objects are left to it.
+    if (!drawingEnded())
+        channel.view.destroy();
+}
+
+void DrawingThread::serveSnapshot()
+{
+    std::unique_lock<std::mutex> request(snapshotLock_);
+    if (snapshotChannel_ < 0)
+        return;
+    Channel& channel = channels_[size_t(snapshotChannel_)];
+    snapshotSaved_ =
+        !stopping_ && channel.view.isReady() && !drawingEnded() && channel.view.saveBmp(snapshotPath_);
+    snapshotChannel_ = -1;
+    request.unlock();
+    snapshotDone_.notify_all();
+}

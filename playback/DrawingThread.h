@@ -1,0 +1,121 @@
+// DrawingThread: the one thread that draws the channels' pictures. It owns every SDL window,
+// renderer and texture of the panel (SDL's video functions are made from one thread, so no lock
+// is needed around them) and draws into the native window of each channel's video surface. Each
+// channel's decode thread hands its newest picture to the channel's mailbox; the drawing thread
+// takes and presents it. The GUI thread tells it where each channel's surface is and how large,
+// whether it is shown, and when the surface was destroyed by another X client; it asks for a
+// cleared (black) cell, a redraw, and a snapshot of the picture shown.
+//
+// A channel's SDL objects are made once its surface is known and shown, and kept from playback to
+// playback (made again after a resize), so that a new playback draws its first pictures at once.
+#pragma once
+
+#include "platform/AutoResetEvent.h"
+#include "platform/Thread.h"
+#include "playback/PictureMailbox.h"
+#include "playback/PlaybackTime.h"
+#include "playback/SdlChannelView.h"
+#include "playback/StoredPicture.h"
+
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+class DrawingThread {
+public:
+    static constexpr int kChannels = 8;
+
+    DrawingThread() = default;
+    ~DrawingThread();
+    DrawingThread(const DrawingThread&) = delete;
+    DrawingThread& operator=(const DrawingThread&) = delete;
+
+    // Starts the thread (once); the time is the one its waits go through.
+    bool start(PlaybackTime& time);
+    // Ends the thread; its SDL objects go with it.
+    void stop();
+    bool isRunning() const { return thread_.isCreated(); }
+
+    PictureMailbox& mailbox(int channel) { return mailboxes_[size_t(channel)]; }
+    // The playback whose pictures are drawn (others are dropped), and the event set whenever a
+    // channel becomes able to draw (the reading thread's, which lets the clock go then); set
+    // before start.
+    void setLivePlayback(const std::atomic<int>* live) { live_ = live; }
+    void setSettledEvent(AutoResetEvent* event) { settledEvent_ = event; }
+
+    // GUI thread: where a channel draws (its surface's native window, size and whether it is shown).
+    void setSurface(int channel, uintptr_t window, int width, int height, bool shown);
+    // GUI thread: a native window was destroyed by another X client; a channel drawing there stops.
+    void surfaceDestroyed(uintptr_t window);
+    // Any thread: the channel shows black from now until its next picture (a playback stopped).
+    void clear(int channel);
+    // GUI thread: the channel draws what it shows again (Qt painted over it).
+    void redraw(int channel);
+    // GUI thread: writes the picture the channel shows as a BMP file; false when it shows nothing
+    // or the thread does not answer in time.
+    bool saveSnapshot(int channel, const QString& path);
+
+    // Whether the channel can draw: its SDL objects are made, or cannot be (no surface, hidden,
+    // gone). A playback's clock waits for this at the start.
+    bool isSettled(int channel) const { return channels_[size_t(channel)].settled; }
+    bool isReady(int channel) const { return channels_[size_t(channel)].ready; }
+    bool isAccelerated(int channel) const { return channels_[size_t(channel)].accelerated; }
+    // Pictures presented since the channel was last cleared, and the timestamp of the last one.
+    uint64_t picturesShown(int channel) const { return channels_[size_t(channel)].presented; }
+    int64_t shownTimestamp(int channel) const { return channels_[size_t(channel)].shownAt; }
+
+private:
+    // What the GUI thread asks of a channel; guarded by lock_.
+    struct Target {
+        uintptr_t window = 0;
+        int width = 0;
+        int height = 0;
+        bool shown = false;
+        bool gone = false;
+        bool changed = false;  // the view is to be made again
+        bool clear = false;
+        bool redraw = false;
+    };
+    // The drawing thread's own state of a channel; the atomics are read by anyone.
+    struct Channel {
+        SdlChannelView view;  // drawing thread only, as are picture, window and visible
+        StoredPicture picture;
+        uintptr_t window = 0;
+        bool visible = false;
+        std::atomic<bool> settled{true};
+        std::atomic<bool> ready{false};
+        std::atomic<bool> accelerated{false};
+        std::atomic<uint64_t> presented{0};
+        std::atomic<int64_t> shownAt{-1};
+    };
+
+    void run();
+    void serveChannel(int index);
+    void makeView(Channel& channel, const Target& target);
+    void dropView(Channel& channel);
+    void present(Channel& channel);
+    void serveSnapshot();
+
+    PlaybackTime* time_ = &PlaybackTime::system();
+    const std::atomic<int>* live_ = nullptr;
+    AutoResetEvent* settledEvent_ = nullptr;
+    Thread thread_;
+    std::atomic<bool> stopping_{false};
+    AutoResetEvent wake_;
+    std::array<PictureMailbox, kChannels> mailboxes_;
+    std::array<Channel, kChannels> channels_;
+
+    mutable std::mutex lock_;
+    std::array<Target, kChannels> targets_;  // guarded by lock_
+
+    // A snapshot request from the GUI thread.
+    std::mutex snapshotLock_;
+    std::condition_variable snapshotDone_;  // waited on with snapshotLock_
+    int snapshotChannel_ = -1;              // guarded by snapshotLock_; -1: no request
+    bool snapshotSaved_ = false;            // guarded by snapshotLock_
+    QString snapshotPath_;                  // guarded by snapshotLock_
+};

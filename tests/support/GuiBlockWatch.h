@@ -1,0 +1,33 @@
+// The longest time the GUI thread left a 2 ms timer waiting, in wall time and in the thread's own
+// processor time: how long the window could not answer (a click, a repaint, the window manager's
+// ping). On a busy machine the wall time also counts the time the thread waited for a processor;
+// the processor time is the work our code did in one go. Made, started and stopped on the GUI
+// thread; it measures while the thread runs its event loop.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+class GuiBlockWatch {
+public:
+    struct Result {
+        qint64 wallMs = 0;
+        qint64 busyMs = 0;
+    };
+
+    GuiBlockWatch();
+    void start();
+    // Ends the measure and gives the longest block since start.
+    Result stop();
+    // The longest block so far, without ending the measure.
+    Result sofar();
+
+private:
+    static qint64 threadCpuNs();
+    void tick();
+
+    QTimer timer_;
+    QElapsedTimer since_;
+    qint64 cpu_ = 0;
+    Result result_;
+};
