@@ -1,7 +1,7 @@
 // Start-up steps that talk to the host system: Qt platform choice, font, SDL and its hints.
 #include "app/StartupSteps.h"
 
-#include "playback/RenderLock.h"
+#include "playback/SdlVideo.h"
 
 #include <QStringList>
 #include <QtGlobal>

@@ -3,7 +3,6 @@
 #include "playback/DrawingThread.h"
 
 #include "platform/NativeWindows.h"
-#include "playback/RenderLock.h"
 
 #include <QDebug>
 
@@ -175,7 +174,7 @@ void DrawingThread::serveChannel(int index)
     }
     if (target.clear) {
         channel.picture = StoredPicture();
-        if (channel.view.isReady() && !drawingEnded())
+        if (channel.view.isReady())
             channel.view.clearPicture();
     }
     int playback = 0;
@@ -184,27 +183,24 @@ void DrawingThread::serveChannel(int index)
             channel.picture = StoredPicture();
         else
             present(channel);
-    } else if ((target.redraw || target.changed) && channel.view.isReady() && channel.visible &&
-               !drawingEnded())
+    } else if ((target.redraw || target.changed) && channel.view.isReady() && channel.visible) {
         channel.view.redraw();
+    }
 }
 
 void DrawingThread::present(Channel& channel)
 {
-    if (!channel.visible || !channel.view.isReady() || drawingEnded())
+    if (!channel.visible || !channel.view.isReady())
         return;
     if (channel.view.show(channel.picture.view())) {
         ++channel.presented;
         channel.shownAt = channel.picture.timestamp;
-        endDrawingAtExit(DrawingStage::PictureDrawn);
     }
 }
 
 void DrawingThread::makeView(Channel& channel, const Target& target)
 {
     dropView(channel);
-    if (drawingEnded())
-        return;
     const bool made = channel.view.create(target.window, 0, 0);
     channel.ready = made;
     channel.accelerated = made && channel.view.isAccelerated();
@@ -213,7 +209,6 @@ void DrawingThread::makeView(Channel& channel, const Target& target)
         qDebug("createSDL failed!\r\n");
         return;
     }
-    endDrawingAtExit(DrawingStage::WindowMade);
     // The picture it showed before is drawn again at the new size (black when there is none).
     if (!channel.picture.isEmpty())
         channel.view.show(channel.picture.view());
@@ -226,9 +221,7 @@ void DrawingThread::dropView(Channel& channel)
     channel.ready = false;
     channel.accelerated = false;
     channel.window = 0;
-    // While the process exits, the SDL objects are left to it.
-    if (!drawingEnded())
-        channel.view.destroy();
+    channel.view.destroy();
 }
 
 void DrawingThread::serveSnapshot()
@@ -237,8 +230,7 @@ void DrawingThread::serveSnapshot()
     if (snapshotChannel_ < 0)
         return;
     Channel& channel = channels_[size_t(snapshotChannel_)];
-    snapshotSaved_ =
-        !stopping_ && channel.view.isReady() && !drawingEnded() && channel.view.saveBmp(snapshotPath_);
+    snapshotSaved_ = !stopping_ && channel.view.isReady() && channel.view.saveBmp(snapshotPath_);
     snapshotChannel_ = -1;
     request.unlock();
     snapshotDone_.notify_all();

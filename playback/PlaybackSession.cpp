@@ -5,8 +5,9 @@
 
 #include "base/AppSettings.h"
 #include "catalogue/QDiskVideo.h"
+#include "platform/XDisplayGuard.h"
 #include "playback/AudioOutput.h"
-#include "playback/RenderLock.h"
+#include "playback/SdlVideo.h"
 #include "playback/SessionRequests.h"
 #include "reader/QMemUnit.h"
 
@@ -73,6 +74,7 @@ void PlaybackSession::prepare()
 {
     if (!drawing_.isRunning()) {
         ensureSdlVideo();
+        holdThreadsOnDisplayLoss();
         drawing_.start(*time_);
     }
     if (!readThread_.isCreated())

@@ -9,41 +9,8 @@
 
 #include <SDL.h>
 
-#ifdef VEXA_HAVE_XLIB
-#include <X11/Xlib.h>
-#include <dlfcn.h>
-#endif
-
-#include <cstring>
 #include <memory>
 #include <new>
-
-#ifdef VEXA_HAVE_XLIB
-// SDL reads the attributes of a window it is handed (when it makes the window and again when it
-// makes a GL renderer for it) and uses the visual it gets without looking at whether the call
-// succeeded: a window another X client destroyed just before leaves it uninitialised memory, and
-// it crashes. create() asks whether the window exists right before, but the window can still go
-// in between. This definition takes the place of Xlib's in the program (the dynamic linker finds
-// the program's own first): it asks Xlib's, and when the window is gone it describes the root
-// window instead, unmapped, so that SDL goes on with a real visual and fails cleanly at its next
-// request on the window. Callers that look at the result see the failure as before.
-extern "C" Status XGetWindowAttributes(Display* display, Window window, XWindowAttributes* attributes)
-{
-    using Function = Status (*)(Display*, Window, XWindowAttributes*);
-    static const auto xlib = reinterpret_cast<Function>(dlsym(RTLD_NEXT, "XGetWindowAttributes"));
-    if (!xlib) {
-        std::memset(attributes, 0, sizeof(*attributes));
-        return 0;
-    }
-    const Status found = xlib(display, window, attributes);
-    if (found == 0) {
-        std::memset(attributes, 0, sizeof(*attributes));
-        if (xlib(display, DefaultRootWindow(display), attributes) != 0)
-            attributes->map_state = IsUnmapped;
-    }
-    return found;
-}
-#endif
 
 namespace {
 constexpr int kMaxTextureSide = 8192;
@@ -74,9 +41,10 @@ void SdlChannelView::releaseThreadState()
 bool SdlChannelView::create(uintptr_t nativeWindow, int width, int height)
 {
     destroy();
-    // SDL reads the window's attributes without checking that it could, and a window another X
-    // client destroyed would crash it: the window is asked for just before each step that reads
-    // them.
+    // SDL reads the window's attributes without checking that it could (when it makes the window
+    // and again when it makes a GL renderer), and a window another X client destroyed would crash
+    // it: the window is asked for just before each step that reads them, and a window gone in
+    // between is described as unmapped (platform/XDisplayGuard.cpp), so that SDL fails cleanly.
     if (!nativeWindowExists(nativeWindow))
         return false;
     window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(nativeWindow));

@@ -5,6 +5,7 @@
 // go. A recording whose card or file is gone says so again when it is played once more, instead of
 // showing a black panel.
 #include "MainWindowFixture.h"
+#include "support/CardFaults.h"
 
 #include "catalogue/QDiskVideo.h"
 #include "catalogue/ui/QVideoListWidget.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QRandomGenerator>
+#include <QTableWidgetItem>
 
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -212,6 +214,65 @@ TEST_P(ChangingCardTest, PlaybackEndsWithItsMessageAndThePlayerIdles)
 
 INSTANTIATE_TEST_SUITE_P(Changes, ChangingCardTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ChangeCase>& info) { return info.param.name; });
+
+// The card fails while a recording plays (a read that ends in EIO, as a worn card's does): the
+// playback stops, the status line says so with the system's own words, the row shows the error,
+// playback does not move on, and once the card reads again another recording plays.
+class CardReadErrorTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(folder.isValid());
+        card = QFileInfo(folder.filePath("card")).absoluteFilePath();
+        ASSERT_TRUE(QDir().mkpath(card));
+        QString error;
+        ASSERT_TRUE(writeCard(card, &error)) << error.toStdString();
+    }
+    void TearDown() override
+    {
+        cardfaults::reset();
+        MainWindowTest::TearDown();
+    }
+
+    QVideoPanel* panel() const { return frame->form().widVideoPanel; }
+
+    QTemporaryDir folder;
+    QString card;
+};
+
+TEST_F(CardReadErrorTest, AReadErrorStopsPlaybackWithTheSystemsWordsAndMarksTheRow)
+{
+    importThroughDialog(card);
+    ASSERT_TRUE(waitFor([&] { return allFiles()->rowCount() == 2; })) << "the card was not listed";
+    allFiles()->setCurrentCell(0, 2);
+    frame->onDblClick_AllFiles(0, 2);
+    ASSERT_TRUE(waitFor([&] { return panel()->videoWidget(0)->picturesShown() > 2; }))
+        << "the recording does not play";
+
+    cardfaults::setCard(QFileInfo(card).canonicalFilePath());
+    cardfaults::failReadsAfter(0, EIO);
+    ASSERT_TRUE(waitFor([&] { return panel()->playState.load() == QVideoPanel::Stopped; }, kEndLimitMs))
+        << "playback went on while the card could not be read";
+    EXPECT_GT(cardfaults::readsFailed(), 0);
+    const QString words = QString::fromLocal8Bit(std::strerror(EIO));
+    EXPECT_EQ(frame->form().lblStatus->text(), QStringLiteral("cannot read the card: ") + words);
+    const QTableWidgetItem* info = allFiles()->item(0, 3);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->text(), QStringLiteral("Read error"));
+    EXPECT_TRUE(info->toolTip().contains(words)) << info->toolTip().toStdString();
+    EXPECT_EQ(allFiles()->currentVideoRow(), 0) << "a card that cannot be read is not run through";
+    EXPECT_EQ(allFiles()->item(1, 3)->text(), allFiles()->videoAt(1)->kindText())
+        << "only the row that failed";
+
+    cardfaults::reset();
+    allFiles()->setCurrentCell(1, 2);
+    frame->onDblClick_AllFiles(1, 2);
+    EXPECT_TRUE(waitFor([&] { return panel()->videoWidget(0)->picturesShown() > 2; }))
+        << "the card reads again, and the player plays";
+}
 
 }  // namespace
 }  // namespace mwtest

@@ -65,10 +65,51 @@ bool passCardRead(int fd)
     return false;
 }
 
-template <typename Function>
-Function next(const char* name)
+// The C library's own calls, found once when the program starts (while it has one thread):
+// looking them up later, from inside a read, could wait on the dynamic linker's lock that a thread
+// loading a library holds while it waits for that very read.
+using ReadFunction = ssize_t (*)(int, void*, size_t);
+using ReadvFunction = ssize_t (*)(int, const iovec*, int);
+using PreadFunction = ssize_t (*)(int, void*, size_t, off_t);
+using Pread64Function = ssize_t (*)(int, void*, size_t, off64_t);
+using PreadvFunction = ssize_t (*)(int, const iovec*, int, off_t);
+using Preadv64Function = ssize_t (*)(int, const iovec*, int, off64_t);
+
+struct RealCalls {
+    ReadFunction read = nullptr;
+    ReadvFunction readv = nullptr;
+    PreadFunction pread = nullptr;
+    Pread64Function pread64 = nullptr;
+    PreadvFunction preadv = nullptr;
+    Preadv64Function preadv64 = nullptr;
+};
+
+RealCalls findRealCalls()
 {
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+    RealCalls calls;
+    calls.read = reinterpret_cast<ReadFunction>(dlsym(RTLD_NEXT, "read"));
+    calls.readv = reinterpret_cast<ReadvFunction>(dlsym(RTLD_NEXT, "readv"));
+    calls.pread = reinterpret_cast<PreadFunction>(dlsym(RTLD_NEXT, "pread"));
+    calls.pread64 = reinterpret_cast<Pread64Function>(dlsym(RTLD_NEXT, "pread64"));
+    calls.preadv = reinterpret_cast<PreadvFunction>(dlsym(RTLD_NEXT, "preadv"));
+    calls.preadv64 = reinterpret_cast<Preadv64Function>(dlsym(RTLD_NEXT, "preadv64"));
+    return calls;
+}
+
+// Constant-initialised (zero) first, filled by the constructor below before main.
+RealCalls real;
+
+__attribute__((constructor(101))) void findRealCallsAtStart()
+{
+    real = findRealCalls();
+}
+
+// A call made before the constructor ran (the dynamic linker's own start-up) looks it up then.
+const RealCalls& realCalls()
+{
+    if (!real.read)
+        real = findRealCalls();
+    return real;
 }
 
 }  // namespace
@@ -118,38 +159,32 @@ extern "C" {
 
 ssize_t read(int fd, void* buffer, size_t count)
 {
-    static const auto real = next<ssize_t (*)(int, void*, size_t)>("read");
-    return passCardRead(fd) ? real(fd, buffer, count) : -1;
+    return passCardRead(fd) ? realCalls().read(fd, buffer, count) : -1;
 }
 
 ssize_t readv(int fd, const iovec* parts, int count)
 {
-    static const auto real = next<ssize_t (*)(int, const iovec*, int)>("readv");
-    return passCardRead(fd) ? real(fd, parts, count) : -1;
+    return passCardRead(fd) ? realCalls().readv(fd, parts, count) : -1;
 }
 
 ssize_t pread(int fd, void* buffer, size_t count, off_t offset)
 {
-    static const auto real = next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
-    return passCardRead(fd) ? real(fd, buffer, count, offset) : -1;
+    return passCardRead(fd) ? realCalls().pread(fd, buffer, count, offset) : -1;
 }
 
 ssize_t pread64(int fd, void* buffer, size_t count, off64_t offset)
 {
-    static const auto real = next<ssize_t (*)(int, void*, size_t, off64_t)>("pread64");
-    return passCardRead(fd) ? real(fd, buffer, count, offset) : -1;
+    return passCardRead(fd) ? realCalls().pread64(fd, buffer, count, offset) : -1;
 }
 
 ssize_t preadv(int fd, const iovec* parts, int count, off_t offset)
 {
-    static const auto real = next<ssize_t (*)(int, const iovec*, int, off_t)>("preadv");
-    return passCardRead(fd) ? real(fd, parts, count, offset) : -1;
+    return passCardRead(fd) ? realCalls().preadv(fd, parts, count, offset) : -1;
 }
 
 ssize_t preadv64(int fd, const iovec* parts, int count, off64_t offset)
 {
-    static const auto real = next<ssize_t (*)(int, const iovec*, int, off64_t)>("preadv64");
-    return passCardRead(fd) ? real(fd, parts, count, offset) : -1;
+    return passCardRead(fd) ? realCalls().preadv64(fd, parts, count, offset) : -1;
 }
 
 }  // extern "C"
