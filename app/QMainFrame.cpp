@@ -262,6 +262,11 @@ void QMainFrame::applyStartupSettings()
     applyTimeLineSetting();
 }
 
+void QMainFrame::showStartupNotices(const QStringList& notices)
+{
+    showStatus(notices.join(QLatin1Char(' ')));
+}
+
 // ---- workers ----
 
 void QMainFrame::startWorkers()

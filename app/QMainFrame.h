@@ -34,6 +34,9 @@ public:
 
     // Takes the map type from the settings and hides the map pane when ShowMap is off.
     void applyStartupSettings();
+    // Shows what of the settings and the language file could not be used (one line each) in the
+    // status line, until a playback says something else there.
+    void showStartupNotices(const QStringList& notices);
     // The stop routine: ends playback and puts the playback controls into their idle state.
     void stopAll();
     // Stops the background workers that read file information and repair indexes.
