@@ -144,7 +144,8 @@ TEST(LanguageStart, HostileLanguageFilesStartThePlayerWithTheEnglishTexts)
     const HostileFile files[] = {
         {"50,000 nested elements",
          [](PlayerCopy& c) {
-             return written(c, wrap(russianSelectDay(QByteArray("<a>").repeated(50000) +
+             return written(c,
+                            wrap(russianSelectDay(QByteArray("<a>").repeated(50000) +
                                                   QByteArray("</a>").repeated(50000))));
          }},
         {"a FIFO",
@@ -152,17 +153,26 @@ TEST(LanguageStart, HostileLanguageFilesStartThePlayerWithTheEnglishTexts)
              EXPECT_EQ(::mkfifo(QFile::encodeName(c.path("fifo.lng")).constData(), 0600), 0);
              return c.path("fifo.lng");
          }},
-        {"a 3 MB text", [](PlayerCopy& c) { return written(c, wrap(russianSelectDay(QByteArray(3 << 20, 'x')))); }},
+        {"a 3 MB text",
+         [](PlayerCopy& c) { return written(c, wrap(russianSelectDay(QByteArray(3 << 20, 'x')))); }},
         {"a text over the length cap",
          [](PlayerCopy& c) {
-             return written(c, wrap("<FORM_MAIN><BTN_SELECTDAY>" + QByteArray(5000, 'x') +
-                                    "</BTN_SELECTDAY></FORM_MAIN>"));
+             return written(
+                 c,
+                 wrap("<FORM_MAIN><BTN_SELECTDAY>" + QByteArray(5000, 'x') + "</BTN_SELECTDAY></FORM_MAIN>"));
          }},
-        {"not XML", [](PlayerCopy& c) { return written(c, "\x7F" "ELF\x02\x01\x01 <<<>>> &&&"); }},
+        {"not XML",
+         [](PlayerCopy& c) {
+             return written(c,
+                            "\x7F"
+                            "ELF\x02\x01\x01 <<<>>> &&&");
+         }},
         {"a wrong root (no FORM_DATA)",
          [](PlayerCopy& c) { return written(c, "<LANGUAGE>" + russianSelectDay("") + "</LANGUAGE>"); }},
         {"over the size cap",
-         [](PlayerCopy& c) { return written(c, wrap(russianSelectDay("") + "<!--" + QByteArray(2 << 20, 'a') + "-->")); }},
+         [](PlayerCopy& c) {
+             return written(c, wrap(russianSelectDay("") + "<!--" + QByteArray(2 << 20, 'a') + "-->"));
+         }},
     };
     for (const HostileFile& file : files) {
         SCOPED_TRACE(file.name);
@@ -171,7 +181,8 @@ TEST(LanguageStart, HostileLanguageFilesStartThePlayerWithTheEnglishTexts)
         const Started started = startAndClose(copy);
         ASSERT_TRUE(started.shown) << started.errors.toStdString();
         EXPECT_EQ(started.buttons, english.buttons) << "the English texts";
-        EXPECT_EQ(started.errors.count(QStringLiteral("Language file \"")), 1) << started.errors.toStdString();
+        EXPECT_EQ(started.errors.count(QStringLiteral("Language file \"")), 1)
+            << started.errors.toStdString();
         EXPECT_EQ(started.exitCode, 0);
     }
 }
