@@ -11,9 +11,12 @@ namespace {
 // Leaflet's script and style sheet, and the pictures its style sheet names (layers control,
 // default marker and its shadow).
 const char* const kLeafletFiles[] = {
-    "leaflet.js",          "leaflet.css",
-    "images/layers.png",   "images/layers-2x.png",
-    "images/marker-icon.png", "images/marker-icon-2x.png",
+    "leaflet.js",
+    "leaflet.css",
+    "images/layers.png",
+    "images/layers-2x.png",
+    "images/marker-icon.png",
+    "images/marker-icon-2x.png",
     "images/marker-shadow.png",
 };
 

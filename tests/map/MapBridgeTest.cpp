@@ -288,5 +288,51 @@ TEST_F(BridgeTest, TheBaiduPageLibraryDoesWhatThePlayerAsksOfIt)
     EXPECT_EQ(js("String(addMarkerClusterer('1,2|3,4|5,6').markers.length)"), "3");
 }
 
+// Every option of the Baidu page given a value made to end its string, its attribute or the page's
+// script: the page still runs whole on the API's stand-in (its map made, its functions defined)
+// and none of the value runs as code.
+TEST_F(BridgeTest, HostileOptionValuesRunNoCodeInTheBaiduPage)
+{
+    const QString hostile = QStringLiteral(
+        "\\';window.pwned=1;//\";window.pwned=1;//</script><script>window.pwned=1</script><!--");
+    using Overlay = QMapBaiDu::OverlayType;
+    const struct {
+        const char* option;
+        std::function<void(QMapBaiDu&)> setUp;
+    } cases[] = {
+        {"title", [&](QMapBaiDu& m) { m.setTitle(hostile); }},
+        {"centre city", [&](QMapBaiDu& m) { m.setMapCenterCity(hostile); }},
+        {"centre point", [&](QMapBaiDu& m) { m.setMapCenterPoint(hostile); }},
+        {"namespace", [&](QMapBaiDu& m) { m.setMapFlag(hostile); }},
+        {"city script", [&](QMapBaiDu& m) { m.setCityJsName(hostile); }},
+        {"stroke colour",
+         [&](QMapBaiDu& m) {
+             m.setStrokeColor(hostile);
+             m.setOverlayInfo({Overlay::Polyline}, {{"1,2", "3,4"}});
+         }},
+        {"fixed markers", [&](QMapBaiDu& m) { m.setMarkerInfo({hostile}, {hostile}, {hostile}); }},
+        {"overlay points",
+         [&](QMapBaiDu& m) {
+             m.setOverlayInfo(
+                 {Overlay::Marker, Overlay::Rectangle, Overlay::Circle, Overlay::MarkerClusterer},
+                 {{hostile}, {hostile, hostile}, {hostile, hostile}, {hostile}});
+         }},
+        {"route by names", [&](QMapBaiDu& m) { m.setRotueInfo(1, 0, hostile, hostile); }},
+        {"route by points", [&](QMapBaiDu& m) { m.setRotueInfo(1, 0, hostile + ",1", hostile + ",2"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        log->messages.clear();
+        QMapBaiDu generator;
+        generator.setSaveFile(false);
+        generator.setMapLocal(true);
+        c.setUp(generator);
+        ASSERT_TRUE(showMapPage(*view, localPage(generator.newMap())));
+        EXPECT_TRUE(waitFor([&] { return log->has("stub", "Map map"); })) << "the page's script runs";
+        EXPECT_EQ(evaluate(view->widget(), "typeof addMarker + ' ' + typeof window.pwned").toString(),
+                  "function undefined");
+    }
+}
+
 }  // namespace
 }  // namespace maptest
