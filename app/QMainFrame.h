@@ -169,6 +169,9 @@ private:
     // The day time line.
     void setupDayTimeLine();
     void applyTimeLineSetting();
+    void showTimeLine(bool shown);
+    bool isTimeLineShown() const;
+    void scheduleDayTimeLineRefresh();
     void refreshDayTimeLine();
     void showDayOnTimeLine();
     void showPlayingMoment(int seconds, bool reveal);
@@ -200,6 +203,7 @@ private:
     QSet<QDiskVideo*> flaggedFixFiles;      // recordings the information pass reported as damaged
     QAction* timeLineEntry = nullptr;       // the "Time line" check entry of mainMenu
     QTimer* dayTimeLineRefresh_ = nullptr;  // redraws the day time line once after a burst of reports
+    bool dayTimeLineStale_ = false;         // the hidden time line does not show the day shown
 
     // The map pane.
     QMapBaiDu* mapBaiDu = nullptr;  // owned (child)

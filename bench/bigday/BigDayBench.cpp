@@ -4,9 +4,11 @@
 // Usage: bench_big_day [--dir DIR] [--recordings N] [--sizes A,B,...]
 //   The card is one day of N recordings (default 5000) of one minute, written once with
 //   `vexa sample DIR --recordings N ...` into DIR (default: vexa-bench-big-day-N in the temporary
-//   folder; above 86,400 recordings in several runs, see ensureCard) and kept for later runs. Each
-//   size S (default 250,500,1000,2000,5000) imports about the first S recordings of the day
-//   through a time window, as the import dialog does, in a real main window on the X display.
+//   folder) and kept for later runs. A day holds at most 86,400 recordings (one start a second):
+//   a larger card fills its last day and puts the rest on the days before. Each size S (default
+//   250,500,1000,2000,5000) imports about the first S recordings of the last day through a time
+//   window, as the import dialog does, in a real main window on the X display; S = N imports the
+//   whole card (all days), which shows its last day.
 //
 // A timer on the GUI thread that should fire every 2 ms measures the longest time the thread did
 // not serve it: "block" in wall time, "busy" in the GUI thread's processor time over that stretch
@@ -14,7 +16,8 @@
 //   show:  from the start of the import until every row is listed;
 //   info:  the information pass, until every recording is reported;
 //   again: the same day shown once more (its information known);
-//   scroll: the list scrolled from its top to its end in 40 steps and back, a step every 20 ms;
+//   scroll: the list scrolled from its top to its end in 300 steps (as a drag of the scroll bar's
+//           handle passes them) and back, a step every 20 ms;
 //   hover: the mouse pointer moved down the list's rows and back, a row every 20 ms (the real
 //          pointer of the X display, so the list sees the moves as a user's).
 // The per-row cost of showing is compared with that of the smallest size: a ratio near 1 means
@@ -83,11 +86,11 @@ bool parseOptions(int argc, char** argv, Options& o)
 }
 
 // One `vexa sample` run, writing a day of recordings into dir.
-bool writeDay(const QString& dir, int recordings)
+bool writeDay(const QString& dir, int recordings, const QDate& day)
 {
     const QStringList arguments{QStringLiteral("sample"),       dir,
                                 QStringLiteral("--recordings"), QString::number(recordings),
-                                QStringLiteral("--date"),       kDay.toString(Qt::ISODate),
+                                QStringLiteral("--date"),       day.toString(Qt::ISODate),
                                 QStringLiteral("--channels"),   QStringLiteral("1"),
                                 QStringLiteral("--fps"),        QStringLiteral("1"),
                                 QStringLiteral("--width"),      QStringLiteral("16"),
@@ -103,9 +106,19 @@ bool writeDay(const QString& dir, int recordings)
     return vexa.waitForFinished(-1) && vexa.exitStatus() == QProcess::NormalExit && vexa.exitCode() == 0;
 }
 
-// Writes the card unless an earlier run left it complete. A day holds at most one start a second
-// per folder, so a card of more recordings than a day has seconds is written as several days of
-// the same date in folders of their own ("part1", "part2" ...), which the search puts together.
+// The most recordings a day holds: one start a second (the files of one start make one
+// recording).
+constexpr int kMaxDayRecordings = kSecondsPerDay;
+
+// The recordings of the card on its last day, the day measured.
+int lastDayRecordings(const Options& o)
+{
+    return std::min(o.recordings, kMaxDayRecordings);
+}
+
+// Writes the card unless an earlier run left it complete. A card of more recordings than a day
+// holds fills the measured day (the card's last) and puts the rest on the days before it, each
+// written by a run of its own into "partK".
 bool ensureCard(const Options& o)
 {
     const QString done = o.dir + QStringLiteral("/.complete");
@@ -114,12 +127,14 @@ bool ensureCard(const Options& o)
     QDir(o.dir).removeRecursively();
     QElapsedTimer timer;
     timer.start();
-    const int parts = (o.recordings + kSecondsPerDay - 1) / kSecondsPerDay;
-    for (int part = 0; part < parts; ++part) {
-        const int recordings = o.recordings / parts + (part < o.recordings % parts ? 1 : 0);
-        const QString dir = parts == 1 ? o.dir : o.dir + QStringLiteral("/part%1").arg(part + 1);
-        if (!writeDay(dir, recordings))
+    int left = o.recordings;
+    for (int part = 0; left > 0; ++part) {
+        const int recordings = std::min(left, kMaxDayRecordings);
+        const QString dir =
+            o.recordings <= kMaxDayRecordings ? o.dir : o.dir + QStringLiteral("/part%1").arg(part + 1);
+        if (!writeDay(dir, recordings, kDay.addDays(-part)))
             return false;
+        left -= recordings;
     }
     std::printf("card written in %.1f s\n\n", timer.elapsed() / 1000.0);
     QFile marker(done);
@@ -195,7 +210,8 @@ struct Figures {
 };
 
 constexpr int kStepMs = 20;
-constexpr int kScrollSteps = 40;
+// A drag of the scroll bar's handle from the list's top to its end passes this many places.
+constexpr int kScrollSteps = 300;
 constexpr int kHoverRows = 30;
 
 // Lets the event loop run for a step's time.
@@ -213,7 +229,7 @@ void scrollThrough(QVideoListWidget* list)
         bar->setValue(int(qint64(bar->maximum()) * i / kScrollSteps));
         pause(kStepMs);
     }
-    for (int i = kScrollSteps; i >= 0; i -= 8) {
+    for (int i = kScrollSteps; i >= 0; i -= kScrollSteps / 5) {
         bar->setValue(int(qint64(bar->maximum()) * i / kScrollSteps));
         pause(kStepMs);
     }
@@ -248,15 +264,16 @@ bool measure(const Options& o, int size, Figures& f)
         [&] { return frame.windowHandle() && frame.windowHandle()->isExposed() && settle.elapsed() > 500; });
     int reported = 0;
     QObject::connect(&frame, &QMainFrame::eventUpdateFileInfo, [&reported] { ++reported; });
-    // The first recordings of the day, up to about size of them.
+    // The first recordings of the last day, up to about size of them; the whole card (every day,
+    // the last one shown) when size is all of them.
     SearchCondition condition;
     condition.path = o.dir;
-    condition.allTime = false;
+    condition.allTime = size >= o.recordings;
     condition.date = kDay;
     condition.startTime = QTime(0, 0);
-    condition.stopTime = size >= o.recordings
+    condition.stopTime = size >= lastDayRecordings(o)
         ? QTime(23, 59, 59)
-        : QTime(0, 0).addSecs(int(qint64(size - 1) * kSecondsPerDay / o.recordings));
+        : QTime(0, 0).addSecs(int(qint64(size - 1) * kSecondsPerDay / lastDayRecordings(o)));
     const QVideoListWidget* list = frame.form().tblAllFiles;
     const auto listed = [&] {
         return frame.shownDay() && list->rowCount() == frame.shownDay()->videos.size();
