@@ -142,7 +142,7 @@ TEST(FrameRecord, RecordHeaderRoundTripsThroughAUnit)
     h.timestamp = 0x123456789Aull;
     QMemUnit unit;
     encodeRecordHeader(h, unit.data);
-    unit.length = kRecordHeaderSize;
+    unit.setPayloadLength(0);
     const uint8_t expected[22] = {0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0x13, 0x01, 0xEA,
                                   0xCF, 0x07, 0x00, 0x9A, 0x78, 0x56, 0x34, 0x12, 0,    0,    0};
     EXPECT_EQ(std::memcmp(unit.data, expected, sizeof expected), 0);
