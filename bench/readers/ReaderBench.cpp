@@ -5,7 +5,7 @@
 // time with a plain sequential read of the same bytes in the same run (page cache warm).
 //
 // Usage: reader_bench [SIZE_MB] [DIR]   (default 200 MB in a temporary directory)
-#include "reader/FrameRecord.h"
+#include "reader/FrameDemuxer.h"
 #include "reader/QFileReader.h"
 #include "tools/recwriter/RecordingWriter.h"
 
@@ -34,6 +34,7 @@ struct Figures {
     double seconds = 0;
     uint64_t frames = 0;
     uint64_t bytes = 0;
+    uint64_t headers = 0;  // frame headers the demuxer of a single file read
 };
 
 long peakRssKb()
@@ -111,6 +112,8 @@ Figures readAllChannels(const QStringList& paths, bool oneFilePerChannel)
         }
     }
     f.seconds = timer.nsecsElapsed() / 1e9;
+    if (readers.front()->demuxer())
+        f.headers = readers.front()->demuxer()->headersRead();
     return f;
 }
 
@@ -182,6 +185,9 @@ bool benchmark(recwriter::Version version, const char* what, int sizeMb, const Q
         readers.seconds = std::min(readers.seconds, r.seconds);
     }
     report(what, readers, plain, goal);
+    if (!set)
+        std::printf("%s: %llu frame headers read by the demuxer of the %d channels\n", what,
+                    (unsigned long long)readers.headers, kChannels);
     for (const QString& p : paths)
         QFile::remove(p);
     return readers.frames > 0;

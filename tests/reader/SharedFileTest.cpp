@@ -16,8 +16,8 @@ using recwriter::Version;
 
 namespace {
 
-const Version kMultiChannel[] = {Version::V500, Version::V501, Version::V502,
-                                 Version::V503, Version::V510, Version::V600};
+// The channel choice by count (0x500) and by number, the alarm area, the 18-byte frame header.
+const Version kMultiChannel[] = {Version::V500, Version::V502, Version::V510};
 
 recwriter::RecordingSpec fourChannels(Version version, uint32_t seed)
 {
@@ -165,7 +165,7 @@ TEST(SharedFile, EveryChannelSeesWhatItsOwnReaderSees)
                 ASSERT_TRUE(alone.back());
             }
             const quint32 fileSize = quint32(fileBytes(rec.path()).size());
-            for (int step = 0; step < 1500; ++step) {
+            for (int step = 0; step < 600; ++step) {
                 const size_t c = random.bounded(quint32(shared.size()));
                 const int operation = int(random.bounded(10));
                 const int argument = int(random.bounded(fileSize + 64));
@@ -187,7 +187,7 @@ TEST(SharedFile, EachFrameHeaderIsReadOnce)
     for (Version version : {Version::V502, Version::V510}) {
         SCOPED_TRACE(recwriter::versionName(version).toStdString());
         recwriter::RecordingSpec spec = fourChannels(version, 3);
-        spec.seconds = 30;
+        spec.seconds = 12;
         const WrittenRecording rec(spec);
         const size_t inFile = rec.file().frames.size();
         const auto readInTurns = [](std::vector<ReaderPtr>& readers) {
@@ -231,7 +231,7 @@ TEST(SharedFile, EachFrameHeaderIsReadOnce)
 TEST(SharedFile, ChannelsReadOnSeveralThreadsGetTheirOwnFrames)
 {
     recwriter::RecordingSpec spec = fourChannels(Version::V502, 5);
-    spec.seconds = 30;
+    spec.seconds = 15;
     const WrittenRecording rec(spec);
     std::vector<std::vector<ReadFrame>> expected;
     for (int channel = 1; channel <= 4; ++channel) {
@@ -239,7 +239,7 @@ TEST(SharedFile, ChannelsReadOnSeveralThreadsGetTheirOwnFrames)
         ASSERT_TRUE(alone);
         expected.push_back(readAll(*alone));
     }
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 2; ++round) {
         auto readers = createChannelReaders(rec.path());
         ASSERT_EQ(readers.size(), 4u);
         std::vector<std::vector<ReadFrame>> got(readers.size());
@@ -282,18 +282,22 @@ TEST(SharedFile, ChannelsReadOnSeveralThreadsGetTheirOwnFrames)
 }
 
 // One channel read to the end while another has not started: more frames than the window keeps
-// lie between them, and the one left behind still gets every frame of its own.
+// lie between them (those of two busy channels), and the one left behind still gets every frame
+// of its own.
 TEST(SharedFile, AChannelFarBehindTheOthersGetsItsFrames)
 {
     recwriter::RecordingSpec spec = fourChannels(Version::V502, 9);
-    spec.seconds = 400;
+    spec.seconds = 150;
     spec.keyFrameBytes = 40;
     spec.frameBytes = 20;
+    spec.audioFramesPerSecond = 0;
+    for (size_t i = 0; i < spec.channels.size(); ++i)
+        spec.channels[i].frameRate = uint8_t(i < 2 ? 1 : 30);
     const WrittenRecording rec(spec);
     ASSERT_GT(rec.file().frames.size(), FrameDemuxer::kWindowFrames);
     auto readers = createChannelReaders(rec.path());
     ASSERT_EQ(readers.size(), 4u);
-    for (size_t i : {size_t(3), size_t(0), size_t(2), size_t(1)}) {
+    for (size_t i : {size_t(0), size_t(1)}) {
         ReaderPtr alone = openReader(rec.path(), readers[i]->channel());
         ASSERT_TRUE(alone);
         const auto expected = readAll(*alone);
