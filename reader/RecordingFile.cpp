@@ -172,9 +172,10 @@ int64_t RecordingFile::readThroughBlock(int64_t pos, uint8_t* dst, int64_t count
     const bool onward = block && at >= block->start && at <= block->end() + blockSize_;
     blockSize_ = onward ? std::min(blockSize_ * 2, kLargestBlock) : kSmallBlock;
     const int64_t fill = blockSize_;
-    // A block no reader holds any more is filled again rather than allocated anew.
+    // A block no reader holds any more is filled again rather than allocated anew (while the
+    // lock was let go, another reader may have put a block of its own in its place).
     std::shared_ptr<Block> next;
-    if (block && block.use_count() == 2 && block->capacity >= fill) {
+    if (block && block == block_ && block.use_count() == 2 && block->capacity >= fill) {
         block_.reset();
         next = std::move(block);
     }
