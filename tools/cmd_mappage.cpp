@@ -7,6 +7,7 @@
 // is refused; a city of any text is written into the page escaped. Settings that vexa.ini holds
 // but the page cannot take are named on the error output, and their defaults used.
 #include "Command.h"
+#include "CommandLine.h"
 #include "ReaderJson.h"
 
 #include "base/AppSettings.h"
@@ -62,9 +63,13 @@ bool checkValues(const PageOptions& o)
 
 bool parseOptions(int argc, char** argv, PageOptions& o)
 {
-    for (int i = 1; i < argc; ++i) {
+    // The page takes no operands: "--" may end the options, and nothing may follow it.
+    const int end = endOfOptions(argc, argv);
+    if (end + 1 < argc)
+        return false;
+    for (int i = 1; i < end; ++i) {
         const char* word = argv[i];
-        const bool hasValue = i + 1 < argc;
+        const bool hasValue = i + 1 < end;
         if (std::strcmp(word, "--map") == 0 && hasValue) {
             const QString map = QString::fromLocal8Bit(argv[++i]);
             if (map != QLatin1String("baidu") && map != QLatin1String("osm"))
