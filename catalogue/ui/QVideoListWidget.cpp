@@ -80,10 +80,10 @@ QVideoListWidget::QVideoListWidget(QWidget* parent)
         }
         for (int i = nextQueued; i < queued.size(); ++i)
             rowsByVideo.add(queued.at(i).video, rowCount() + i - nextQueued);
-        timeItemRows.clear();
+        timeItemRows_.clear();
         for (int row = 0; row < rowCount(); ++row) {
             if (hasTimeItem(row))
-                timeItemRows.insert(row);
+                timeItemRows_.insert(row);
         }
     });
 }
@@ -99,7 +99,7 @@ void QVideoListWidget::setColumns(const QStringList& labels, const QList<int>& w
 void QVideoListWidget::setHeaderLabels(const QStringList& labels)
 {
     setHorizontalHeaderLabels(labels);
-    headerMeasured = false;
+    headerMeasured_ = false;
     fitColumns();
 }
 
@@ -200,7 +200,7 @@ void QVideoListWidget::clearVideos()
     nextQueued = 0;
     sliceScheduled = false;
     setRowCount(0);
-    timeItemRows.clear();
+    timeItemRows_.clear();
     rowsByVideo.clear();
     damaged.clear();
     cellWidths.fill(0);
@@ -309,7 +309,7 @@ QTimeWidgetItem* QVideoListWidget::timeItemAt(int row)
     if (const QDiskVideo* video = videoAt(row))
         time->setVideo(video);
     setCellWidget(row, ColumnTime, time);
-    timeItemRows.insert(row);
+    timeItemRows_.insert(row);
     noteTimeCellWidth(time);
     fitColumns();
     return time;
@@ -333,16 +333,16 @@ void QVideoListWidget::makeVisibleTimeItems()
 // them; the others are made again when they come back.
 void QVideoListWidget::dropFarTimeItems(int first, int last)
 {
-    if (int(timeItemRows.size()) <= kKeptTimeItems)
+    if (int(timeItemRows_.size()) <= kKeptTimeItems)
         return;
     const int margin = std::max(kKeptTimeItems / 2 - (last - first), 0) / 2;
-    for (auto row = timeItemRows.begin(); row != timeItemRows.end();) {
+    for (auto row = timeItemRows_.begin(); row != timeItemRows_.end();) {
         if (*row >= first - margin && *row <= last + margin) {
             ++row;
             continue;
         }
         removeCellWidget(*row, ColumnTime);
-        row = timeItemRows.erase(row);
+        row = timeItemRows_.erase(row);
     }
 }
 
@@ -365,7 +365,7 @@ void QVideoListWidget::showEvent(QShowEvent* event)
     QTableWidget::showEvent(event);
     if (!measuredShown) {
         measuredShown = true;
-        headerMeasured = false;
+        headerMeasured_ = false;
         measureAllCells();
     }
     makeVisibleTimeItems();
@@ -431,37 +431,37 @@ qreal QVideoListWidget::textAdvance(const QString& line) const
     const bool digits =
         std::all_of(line.begin(), line.end(), [](QChar c) { return c.isDigit() && c.unicode() < 0x80; });
     if (digits && !line.isEmpty()) {
-        if (digitAdvances[0] < 0) {
+        if (digitAdvances_[0] < 0) {
             for (int digit = 0; digit < 10; ++digit)
-                digitAdvances[size_t(digit)] =
+                digitAdvances_[size_t(digit)] =
                     listMetrics.horizontalAdvance(QChar(QLatin1Char(char('0' + digit))));
         }
         qreal sum = 0;
         for (const QChar c : line)
-            sum += digitAdvances[size_t(c.unicode() - '0')];
+            sum += digitAdvances_[size_t(c.unicode() - '0')];
         return sum;
     }
-    const auto known = textAdvances.constFind(line);
-    if (known != textAdvances.constEnd())
+    const auto known = textAdvances_.constFind(line);
+    if (known != textAdvances_.constEnd())
         return *known;
-    if (textAdvances.size() >= kMaxKnownTexts)
-        textAdvances.clear();
+    if (textAdvances_.size() >= kMaxKnownTexts)
+        textAdvances_.clear();
     const qreal advance = listMetrics.horizontalAdvance(line);
-    textAdvances.insert(line, advance);
+    textAdvances_.insert(line, advance);
     return advance;
 }
 
 // The header's own need, asked of the header once for its labels in the style shown.
 int QVideoListWidget::headerWidth(int column) const
 {
-    if (!headerMeasured) {
-        headerWidths.fill(0);
-        for (int c = 0; c < columnCount() && c < int(headerWidths.size()); ++c)
-            headerWidths[size_t(c)] = horizontalHeader()->sectionSizeHint(c);
-        headerMeasured = true;
+    if (!headerMeasured_) {
+        headerWidths_.fill(0);
+        for (int c = 0; c < columnCount() && c < int(headerWidths_.size()); ++c)
+            headerWidths_[size_t(c)] = horizontalHeader()->sectionSizeHint(c);
+        headerMeasured_ = true;
     }
-    return column < int(headerWidths.size()) ? headerWidths[size_t(column)]
-                                             : horizontalHeader()->sectionSizeHint(column);
+    return column < int(headerWidths_.size()) ? headerWidths_[size_t(column)]
+                                              : horizontalHeader()->sectionSizeHint(column);
 }
 
 int QVideoListWidget::neededWidth(int column) const

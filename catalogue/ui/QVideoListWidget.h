@@ -117,7 +117,7 @@ private:
     // when read, since the row's item is what the list shows.
     VideoRowIndex rowsByVideo;
     // The rows whose time cell is made.
-    std::set<int> timeItemRows;
+    std::set<int> timeItemRows_;
     const QFont listFont;
     const QFontMetricsF listMetrics;
     // What the style puts around a cell's text, -1 until measured.
@@ -133,8 +133,8 @@ private:
     // The cells were measured again once the list was first shown with its style.
     bool measuredShown = false;
     // The widths measured (caches of what the font and the header give, for the many rows).
-    mutable QHash<QString, qreal> textAdvances;
-    mutable std::array<qreal, 10> digitAdvances{{-1}};
-    mutable std::array<int, 4> headerWidths{};
-    mutable bool headerMeasured = false;
+    mutable QHash<QString, qreal> textAdvances_;
+    mutable std::array<qreal, 10> digitAdvances_{{-1}};
+    mutable std::array<int, 4> headerWidths_{};
+    mutable bool headerMeasured_ = false;
 };

@@ -78,20 +78,20 @@ class DiagnosticLog {
 public:
     DiagnosticLog()
     {
-        std::lock_guard<std::mutex> hold(lock);
+        std::lock_guard<std::mutex> hold(lock_);
         lines().clear();
         // Whatever the logging rules of the run say (the suite turns the debug output off).
-        previousFilter = QLoggingCategory::installFilter(&DiagnosticLog::enableDefault);
-        previous = qInstallMessageHandler(&DiagnosticLog::handle);
+        previousFilter_ = QLoggingCategory::installFilter(&DiagnosticLog::enableDefault);
+        previous_ = qInstallMessageHandler(&DiagnosticLog::handle);
     }
     ~DiagnosticLog()
     {
-        qInstallMessageHandler(previous);
-        QLoggingCategory::installFilter(previousFilter);
+        qInstallMessageHandler(previous_);
+        QLoggingCategory::installFilter(previousFilter_);
     }
     QStringList taken() const
     {
-        std::lock_guard<std::mutex> hold(lock);
+        std::lock_guard<std::mutex> hold(lock_);
         return lines();
     }
 
@@ -103,22 +103,22 @@ private:
     }
     static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
     {
-        std::lock_guard<std::mutex> hold(lock);
+        std::lock_guard<std::mutex> hold(lock_);
         lines() << message;
     }
     static void enableDefault(QLoggingCategory* category)
     {
-        if (previousFilter)
-            previousFilter(category);
+        if (previousFilter_)
+            previousFilter_(category);
         if (qstrcmp(category->categoryName(), "default") == 0)
             category->setEnabled(QtDebugMsg, true);
     }
-    static std::mutex lock;
-    static QLoggingCategory::CategoryFilter previousFilter;
-    QtMessageHandler previous = nullptr;
+    static std::mutex lock_;
+    static QLoggingCategory::CategoryFilter previousFilter_;
+    QtMessageHandler previous_ = nullptr;
 };
-std::mutex DiagnosticLog::lock;
-QLoggingCategory::CategoryFilter DiagnosticLog::previousFilter = nullptr;
+std::mutex DiagnosticLog::lock_;
+QLoggingCategory::CategoryFilter DiagnosticLog::previousFilter_ = nullptr;
 
 // The script the server sends in place of the provider's API. Each attempt reports once, as
 // NAME=read:TEXT when it got the file's text, or NAME=blocked:WHY.
