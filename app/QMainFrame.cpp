@@ -110,12 +110,8 @@ QMainFrame::QMainFrame(QWidget* parent) : QMainWindow(parent), importMemoryFile(
 {
     setupWindow();
     progressTimer = new QTimer(this);
-    // The information pass reports a day's recordings one by one, often hundreds in one pass of
-    // the event loop: the time line takes them all in one redraw on the next pass, not one redraw
-    // of the whole day per report.
     dayTimeLineRefresh_ = new QTimer(this);
     dayTimeLineRefresh_->setSingleShot(true);
-    dayTimeLineRefresh_->setInterval(0);
     setupMap();
     workers = new FileInfoWorkers(this);
     connectSignals();
@@ -261,6 +257,11 @@ void QMainFrame::applyStartupSettings()
     if (!appSettings().ShowMap)
         ui.widMaps->hide();
     applyTimeLineSetting();
+}
+
+void QMainFrame::showStartupNotices(const QStringList& notices)
+{
+    showStatus(notices.join(QLatin1Char(' ')));
 }
 
 // ---- workers ----
@@ -537,7 +538,7 @@ void QMainFrame::onEvent_UpdateFileInfo(QDiskVideo* video)
     if (!isFixFile(video))
         flagFixFile(video, false);
     refreshPlayingLength(video);
-    dayTimeLineRefresh_->start();
+    scheduleDayTimeLineRefresh();
 }
 
 // An alarm recording gets one row for each of its alarm records when those made it an alarm (each
@@ -590,6 +591,11 @@ QString QMainFrame::damagedTip(const QDiskVideo* video) const
             QUiLanguage::instance()
                 ->text("TIP_REASON", QStringLiteral("Reason: %1"), "FORM_LIST")
                 .arg(video->unreadableReason);
+    if (!video->repairNote.isEmpty())
+        tip += QStringLiteral("\n") +
+            QUiLanguage::instance()
+                ->text("TIP_REPAIRED", QStringLiteral("Repair: %1"), "FORM_LIST")
+                .arg(video->repairNote);
     return tip;
 }
 

@@ -93,19 +93,9 @@ QList<QFileReader*> openRecordingReaders(const QStringList& files, bool multiFil
         }
         return readers;
     }
-    const QString path = files.value(0);
-    QFileReader* probe = createFileReader(path, 0, false);
-    if (!probe)
-        return readers;
-    const int count = probe->channelCount();
-    for (int i = 0; i < count; ++i) {
-        const int channel = probe->channelAt(i);
-        if (channel <= 0)
-            continue;
-        if (QFileReader* r = createFileReader(path, channel, false))
-            readers.append(r);
-    }
-    delete probe;
+    // The file is opened once: its channels' readers share it and its demuxer.
+    for (std::unique_ptr<QFileReader>& r : createChannelReaders(files.value(0)))
+        readers.append(r.release());
     return readers;
 }
 

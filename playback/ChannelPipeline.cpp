@@ -237,18 +237,17 @@ void ChannelPipeline::decodeAs(const QMemUnit& unit, Use use)
         return;
     }
     // Longer than a unit, or longer than what the unit really holds: dropped.
-    if (header.length > VideoDecoder::kMaxPayload || header.length > unit.length - kRecordHeaderSize ||
+    if (header.length > VideoDecoder::kMaxPayload || header.length > unit.payload().size ||
         !decoder_.isOpen())
         return;
     const auto timestamp = int64_t(header.timestamp);
-    decoder_.decode(unit.data + kRecordHeaderSize, header.length,
-                    [this, use, timestamp](const Yuv420Picture& picture) {
-                        ++picturesDecoded_;
-                        if (use == Use::Show)
-                            show(picture, timestamp);
-                        else if (use == Use::Keep)
-                            reverse_.addPicture(picture, timestamp);
-                    });
+    decoder_.decode(unit.payload().data, header.length, [this, use, timestamp](const Yuv420Picture& picture) {
+        ++picturesDecoded_;
+        if (use == Use::Show)
+            show(picture, timestamp);
+        else if (use == Use::Keep)
+            reverse_.addPicture(picture, timestamp);
+    });
 }
 
 void ChannelPipeline::show(const Yuv420Picture& picture, int64_t timestamp)

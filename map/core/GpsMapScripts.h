@@ -46,5 +46,6 @@ private:
     bool breakPending_ = false;
 };
 
-// The address of the car picture beside the executable.
-QString carIconAddress(const QString& applicationDir);
+// The address of the car picture as the map view serves it beside the page (the view takes it
+// from the player's run-time files).
+QString carIconAddress();
