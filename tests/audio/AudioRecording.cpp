@@ -71,20 +71,10 @@ bool writeAudioRecording(const AudioRecordingPlan& plan, const QString& dir, QSt
     spec.logPayloads = false;
     const uint64_t base = recwriter::firstTimestamp(spec);
     *paths = recwriter::recordingPaths(spec, dir, "H264_20261214_083000_N0");
-    int second = 0;
-    std::vector<recwriter::Frame> pending;
-    size_t next = 0;
-    const recwriter::FrameSource source = [&](recwriter::Frame& frame) {
-        while (next == pending.size()) {
-            if (second == plan.seconds)
-                return false;
-            pending = secondOfFrames(plan, pictures, base + uint64_t(second) * 1000, second);
-            ++second;
-            next = 0;
-        }
-        frame = pending[next++];
-        return true;
-    };
+    const recwriter::FrameSource source =
+        testrec::sourceOfSeconds(plan.seconds, base, [&](uint64_t first, int second) {
+            return secondOfFrames(plan, pictures, first + uint64_t(second) * 1000, second);
+        });
     return recwriter::writeRecording(spec, *paths, source);
 }
 

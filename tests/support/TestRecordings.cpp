@@ -265,22 +265,14 @@ bool writeRecording(const RecordingPlan& plan, const QString& dir, QStringList* 
     spec.logPayloads = false;
     const uint64_t base = recwriter::firstTimestamp(spec);
     *paths = recwriter::recordingPaths(spec, dir, "H264_20261214_083000_N0");
-    int second = 0;
-    std::vector<recwriter::Frame> pending;
-    size_t next = 0;
-    recwriter::FrameSource source = [&](recwriter::Frame& frame) {
-        while (next == pending.size()) {
-            if (second == plan.seconds)
-                return false;
-            pending = framesOfSecond(plan, channels, base, second++);
-            next = 0;
-        }
-        frame = pending[next++];
-        const size_t channel = size_t(frame.channel - 1);
-        if (frame.type == recwriter::FrameVideo && channel < elementary.size())
-            elementary[channel]->write(frame.payload);
-        return true;
-    };
+    const recwriter::FrameSource source = sourceOfSeconds(
+        plan.seconds, base,
+        [&](uint64_t first, int second) { return framesOfSecond(plan, channels, first, second); },
+        [&](const recwriter::Frame& frame) {
+            const size_t channel = size_t(frame.channel - 1);
+            if (frame.type == recwriter::FrameVideo && channel < elementary.size())
+                elementary[channel]->write(frame.payload);
+        });
     recwriter::WriteResult result;
     if (!recwriter::writeRecording(spec, *paths, source, &result))
         return false;
@@ -290,6 +282,29 @@ bool writeRecording(const RecordingPlan& plan, const QString& dir, QStringList* 
             firstFrameOffsets->push_back(file.framesOffset);
     }
     return true;
+}
+
+std::function<bool(recwriter::Frame&)> sourceOfSeconds(int seconds, uint64_t base, SecondOfFrames frames,
+                                                       std::function<void(const recwriter::Frame&)> written)
+{
+    struct State {
+        int second = 0;
+        std::vector<recwriter::Frame> pending;
+        size_t next = 0;
+    };
+    auto state = std::make_shared<State>();
+    return [=](recwriter::Frame& frame) {
+        while (state->next == state->pending.size()) {
+            if (state->second == seconds)
+                return false;
+            state->pending = frames(base, state->second++);
+            state->next = 0;
+        }
+        frame = state->pending[state->next++];
+        if (written)
+            written(frame);
+        return true;
+    };
 }
 
 PlayableRecording openRecording(const QStringList& paths)

@@ -11,8 +11,13 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
+
+namespace recwriter {
+struct Frame;
+}
 
 class QDayVideo;
 class QDiskVideo;
@@ -81,6 +86,14 @@ bool writeRecording(const RecordingPlan& plan, const QString& dir, QStringList* 
                     const QStringList& elementaryPaths = QStringList());
 // Bytes of one leading voice frame in such a file (frame header and payload).
 int leadingAudioFrameBytes();
+
+// The frames of second `second` of a recording whose first frame is at `base` (ms), in file order.
+using SecondOfFrames = std::function<std::vector<recwriter::Frame>(uint64_t base, int second)>;
+// The recording writer's frame source for seconds 0 .. seconds - 1, one second asked for at a time
+// (so that a long recording is never held whole); `written` sees each frame as it is handed out.
+std::function<bool(recwriter::Frame&)>
+sourceOfSeconds(int seconds, uint64_t base, SecondOfFrames frames,
+                std::function<void(const recwriter::Frame&)> written = {});
 
 // A catalogue day holding one file-set recording of the given files, readers open.
 struct PlayableRecording {
