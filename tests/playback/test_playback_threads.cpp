@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 using std::chrono::milliseconds;
 using testsupport::waitFor;
@@ -174,6 +175,52 @@ TEST_F(PlaybackThreadsTest, EveryRequestWhileTheThreadsRunLeavesNothingBehindAtT
     panel->stopPlayback();
     run(40);
     EXPECT_EQ(over, 1);
+}
+
+// A sound card whose played position lags: after a seek it goes on reporting sound written before
+// the seek for a while. Those positions belong to the segment the seek ended and must never pull
+// the clock back, early or late in a playback, forward or backward; the clock runs on from the
+// target and every channel shows the pictures of the target.
+TEST_F(PlaybackThreadsTest, ASeekIsNeverUndoneByTheSoundOfTheSegmentBefore)
+{
+    struct SeekCase {
+        int playedMs;  // how long the playback ran before the seek
+        int target;    // the second sought
+    };
+    const SeekCase cases[] = {{300, 30}, {3000, 30}, {3000, 1}, {8000, 2}, {8000, 9}, {12000, 36}};
+    constexpr int kLagMs = 400;
+    {
+        std::lock_guard<std::mutex> guard(sound->lock);
+        sound->lagMs = kLagMs;
+    }
+    for (const SeekCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "after " << c.playedMs << " ms to second " << c.target);
+        play();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(panel->session().heardChannel(), 0);
+        run(c.playedMs);
+        ASSERT_GT(sound->copy().size(), 0u) << "the sound card played the recording's voice";
+        panel->seekToSecond(c.target);
+        EXPECT_EQ(clock(), second(c.target));
+        // While the card still reports the sound of before the seek the clock runs on its own.
+        for (int ms = 40; ms <= kLagMs; ms += 40) {
+            run(40);
+            EXPECT_EQ(clock(), second(c.target) + ms);
+        }
+        // Later the sound of the new segment paces it (as late as the card says): never back
+        // before the target.
+        for (int ms = 0; ms < 1000; ms += 40) {
+            run(40);
+            EXPECT_GE(clock(), second(c.target)) << "pulled back before the target";
+            EXPECT_LE(clock(), second(c.target) + kLagMs + ms + 40);
+        }
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_GE(panel->videoWidget(ch)->lastTimestamp(), second(c.target)) << "channel " << ch;
+        panel->stopPlayback();
+        panel->session().waitUntilIdle();
+        ASSERT_TRUE(time.waitUntilSettled());
+    }
 }
 
 // Playbacks started and stopped one after the other faster than the reading thread opens them:
