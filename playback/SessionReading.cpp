@@ -431,13 +431,21 @@ void PlaybackSession::applyDueFixes(int64_t clock, int direction)
 void PlaybackSession::queueAudio(std::unique_ptr<QMemUnit> unit, int channel, uint32_t generation)
 {
     const int64_t timestamp = timestampOf(*unit, 0);
-    std::lock_guard<std::mutex> guard(audioLock_);
-    std::deque<AudioFrame>& queue = audioQueues_[size_t(channel)];
-    if (queue.size() >= kMaxQueuedAudio) {
-        delete queue.front().unit;
-        queue.pop_front();
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> guard(audioLock_);
+        std::deque<AudioFrame>& queue = audioQueues_[size_t(channel)];
+        if (queue.size() >= kMaxQueuedAudio) {
+            delete queue.front().unit;
+            queue.pop_front();
+        }
+        first = queue.empty();
+        queue.push_back({unit.release(), timestamp, generation});
     }
-    queue.push_back({unit.release(), timestamp, generation});
+    // The audio thread may be waiting for the first sound after a restart: it goes on at once,
+    // so that the voice comes back with the pictures.
+    if (first && channel == heardChannel_)
+        audioWake_.set();
 }
 
 void PlaybackSession::drainAudioQueue()

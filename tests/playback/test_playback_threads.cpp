@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 
@@ -220,6 +221,57 @@ TEST_F(PlaybackThreadsTest, ASeekIsNeverUndoneByTheSoundOfTheSegmentBefore)
         panel->stopPlayback();
         panel->session().waitUntilIdle();
         ASSERT_TRUE(time.waitUntilSettled());
+    }
+}
+
+// Back to a speed with sound, the voice comes back at once: the first sound written after the change
+// is written within one voice frame (40 ms) of the change, and is the sound of the moment the
+// pictures show then, within one voice frame. From speeds without sound, forward and backward, and
+// after a pause.
+TEST_F(PlaybackThreadsTest, TheVoiceResumesWithinOneFrameOfTheChangeBack)
+{
+    constexpr int64_t kVoiceFrameMs = 40;
+    const std::function<void()> silences[] = {
+        [&] { panel->setSpeed(2); },
+        [&] { panel->setSpeed(-2); },
+        [&] { panel->setSpeed(8); },
+        [&] { panel->pause(); },
+    };
+    const std::function<void()> backs[] = {
+        [&] { panel->setSpeed(0); },
+        [&] { panel->setSpeed(0); },
+        [&] { panel->setSpeed(0); },
+        [&] { panel->resume(); },
+    };
+    play();
+    if (HasFatalFailure())
+        return;
+    run(2000);
+    for (size_t i = 0; i < std::size(silences); ++i) {
+        SCOPED_TRACE(i);
+        silences[i]();
+        run(1000);
+        backs[i]();
+        const int64_t moment = clock();
+        PlaybackTime::TimePoint created;
+        {
+            std::lock_guard<std::mutex> guard(sound->lock);
+            created = sound->createdAt;
+        }
+        const int64_t changedAtMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(time.now() - created).count();
+        run(200);
+        bool found = false;
+        for (const SoundSinkLog::Written& w : sound->copy()) {
+            if (w.atMs < changedAtMs)
+                continue;
+            found = true;
+            EXPECT_LE(w.atMs - changedAtMs, kVoiceFrameMs) << "the voice came back late";
+            EXPECT_LE(std::abs(w.moment - moment), kVoiceFrameMs) << "the voice is not the pictures' moment";
+            break;
+        }
+        EXPECT_TRUE(found) << "no sound after the change back";
+        EXPECT_TRUE(panel->session().isAudioPlaying());
     }
 }
 

@@ -24,6 +24,7 @@ bool TestSoundSink::createOutput(uintptr_t, uint32_t blockSize)
     std::lock_guard<std::mutex> guard(log_->lock);
     blockSize_ = blockSize;
     createdAt_ = time_.now();
+    log_->createdAt = createdAt_;
     return !log_->refuse;
 }
 

@@ -24,10 +24,11 @@ struct SoundSinkLog {
         int64_t atMs = 0;  // when it was written, in the time's milliseconds since the sink started
     };
     std::mutex lock;
-    std::vector<Written> written;  // guarded by lock, as are the fields below
-    int starts = 0;                // how often the output was started afresh
-    int64_t lagMs = 0;             // the played position lags the truth by this much
-    bool refuse = false;           // createOutput fails (no sound device)
+    std::vector<Written> written;         // guarded by lock, as are the fields below
+    int starts = 0;                       // how often the output was started afresh
+    int64_t lagMs = 0;                    // the played position lags the truth by this much
+    bool refuse = false;                  // createOutput fails (no sound device)
+    PlaybackTime::TimePoint createdAt{};  // when the output was made: where atMs counts from
 
     std::vector<Written> copy()
     {
