@@ -497,6 +497,36 @@ TEST_F(PlaybackControlTest, FrameStepKeysMoveThePausedPictureAndTheTime)
     ASSERT_TRUE(waitFor([&] { return current->lastTimestamp() == shown; }));
 }
 
+// At the fast speeds an investigator pauses on the incident and reads its time: the current time
+// and the slider show the clock's moment as soon as playback pauses, not where the last tick of a
+// timer left them, and a frame step there moves them with the picture.
+TEST_F(PlaybackControlTest, PausedAtSixteenTimesTheTimeIsTheMomentOfThePicture)
+{
+    const int row = longestRow();
+    playRow(row);
+    emit ui().sldMain->eventSliderPos(2);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(allFiles(), Qt::Key_Right);
+    ASSERT_EQ(panel()->speed.load(), 16);
+    const int64_t from = panel()->playbackMoment().timestamp;
+    ASSERT_TRUE(waitFor([&] { return panel()->playbackMoment().timestamp > from + 3000; }))
+        << "playback at 16x did not move on";
+    QTest::keyClick(frame.get(), Qt::Key_Space);
+    ASSERT_EQ(state(), QVideoPanel::Paused);
+    const QVideoPanel::Moment paused = panel()->playbackMoment();
+    EXPECT_EQ(ui().valCurrentTime->text(), paused.dateTime.toString(kClock)) << "at once on pause";
+    EXPECT_EQ(ui().sldMain->value(), paused.seconds());
+    // The step to the next picture lands on a picture of the selected channel; the time follows it.
+    QVideoWidget* current = panel()->currentWidget.load();
+    QTest::keyClick(allFiles(), Qt::Key_Period);
+    ASSERT_TRUE(waitFor([&] { return panel()->playbackMoment().timestamp != paused.timestamp; }));
+    ASSERT_TRUE(waitFor([&] { return current->lastTimestamp() == panel()->playbackMoment().timestamp; }));
+    EXPECT_LE(panel()->playbackMoment().timestamp - paused.timestamp, 100) << "one frame on";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ui().valCurrentTime->text(), panel()->playbackMoment().dateTime.toString(kClock));
+    EXPECT_EQ(panel()->speed.load(), 16) << "a step keeps the speed chosen";
+}
+
 TEST_F(PlaybackControlTest, HoveringOverTheSliderDoesNotSeek)
 {
     playRow(longestRow());
