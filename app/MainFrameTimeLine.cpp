@@ -24,7 +24,7 @@
 namespace {
 
 constexpr int kLastSecondOfDay = 24 * 3600 - 1;
-constexpr int kSeparatorEntry = 2;  // the time line entry goes before the separator above About
+constexpr int kSeparatorEntry = 2;  // the time line entry goes before the first separator
 constexpr int kAllFilesTab = 0;
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "catalogue/ui/QSliderEx.h"
 #include "catalogue/ui/QVideoListWidget.h"
 #include "playback/QVideoPanel.h"
+#include "widgets/GrooveClick.h"
 #include "widgets/QDayTimeLine.h"
 
 #include <QAbstractSpinBox>
@@ -284,6 +285,7 @@ void MainFrameUi::setupVolumeAndSpeed()
     sldSound = named(new QSlider(Qt::Horizontal, widVolume), "sldSound");
     sldSound->setRange(0, 100);
     sldSound->setValue(100);
+    GrooveClick::install(sldSound);
     horizontalLayout_4->addWidget(lblVolume);
     horizontalLayout_4->addWidget(sldSound);
 

@@ -133,6 +133,7 @@ QMainFrame::QMainFrame(QWidget* parent) : QMainWindow(parent), importMemoryFile(
     setupMenus();
     applyLanguage();
     setupDayTimeLine();
+    setAcceptDrops(true);
 }
 
 QMainFrame::~QMainFrame()
@@ -148,6 +149,7 @@ QMainFrame::~QMainFrame()
 // hidden, whoever closes it (the user, the desktop, a termination signal).
 void QMainFrame::closeEvent(QCloseEvent* event)
 {
+    rememberShownCard();
     stopWorkers();
     stoppedByUser = true;
     stopAll();
@@ -214,6 +216,8 @@ void QMainFrame::styleSpriteButtons()
         styleSpriteButton(ui.*sprite.button, QString::fromLatin1(sprite.path));
 }
 
+// The main menu: Convert AVI, Options, (the time line's entry, added with it), then the recent
+// cards and Help with Keys and About.
 void QMainFrame::setupMenus()
 {
     mainMenu = new QMenu(this);
@@ -223,7 +227,16 @@ void QMainFrame::setupMenus()
     QAction* option = mainMenu->addAction(QStringLiteral("Option"), this, &QMainFrame::onMenu_Option);
     option->setObjectName(QStringLiteral("actOption"));
     mainMenu->addSeparator();
-    QAction* about = mainMenu->addAction(QStringLiteral("About"), this, &QMainFrame::onMenu_About);
+    recentMenu = mainMenu->addMenu(QStringLiteral("Recent cards"));
+    recentMenu->setObjectName(QStringLiteral("recentMenu"));
+    connect(recentMenu, &QMenu::aboutToShow, this, &QMainFrame::rebuildRecentMenu);
+    rebuildRecentMenu();
+    mainMenu->addSeparator();
+    helpMenu = mainMenu->addMenu(QStringLiteral("Help"));
+    helpMenu->setObjectName(QStringLiteral("helpMenu"));
+    QAction* keys = helpMenu->addAction(QStringLiteral("Keys"), this, &QMainFrame::onMenu_Keys);
+    keys->setObjectName(QStringLiteral("actKeys"));
+    QAction* about = helpMenu->addAction(QStringLiteral("About"), this, &QMainFrame::onMenu_About);
     about->setObjectName(QStringLiteral("actAbout"));
     ui.btnMenus->setMenu(mainMenu);
 }
@@ -245,10 +258,13 @@ void QMainFrame::applyLanguage()
         "TIP_PREVFRAME", QStringLiteral("Previous frame (,)"), "FORM_FRAMESTEP"));
     ui.btnNextFrame->setToolTip(
         QUiLanguage::instance()->text("TIP_NEXTFRAME", QStringLiteral("Next frame (.)"), "FORM_FRAMESTEP"));
-    const QList<QAction*> entries = mainMenu->actions();
-    entries.at(0)->setText(mainText("MENU_CONVERT", "Convert AVI"));
-    entries.at(1)->setText(mainText("MENU_OPTION", "Option"));
-    entries.at(3)->setText(mainText("MENU_ABOUT", "About"));
+    mainMenu->findChild<QAction*>(QStringLiteral("actConvert"))
+        ->setText(mainText("MENU_CONVERT", "Convert AVI"));
+    mainMenu->findChild<QAction*>(QStringLiteral("actOption"))->setText(mainText("MENU_OPTION", "Option"));
+    recentMenu->setTitle(mainText("MENU_RECENT", "Recent cards"));
+    helpMenu->setTitle(mainText("MENU_HELP", "Help"));
+    helpMenu->findChild<QAction*>(QStringLiteral("actKeys"))->setText(mainText("MENU_KEYS", "Keys"));
+    helpMenu->findChild<QAction*>(QStringLiteral("actAbout"))->setText(mainText("MENU_ABOUT", "About"));
     for (const TipSpec& tip : kTips)
         (ui.*tip.button)
             ->setToolTip(QUiLanguage::instance()->text(tip.key, QString::fromUtf8(tip.english), "FORM_TIPS"));
@@ -287,35 +303,48 @@ void QMainFrame::onClick_ImportVideo()
     importFolder(condition);
 }
 
-// A folder that cannot be searched leaves the catalogue as it is; a search that finds nothing
-// (and was not cancelled) says where and when it looked.
-void QMainFrame::importFolder(const SearchCondition& condition)
+// The search fills a catalogue of its own: only a search that found recordings replaces the card
+// loaded. A folder that cannot be searched, a cancelled search and one that found nothing leave
+// the card, its lists and its playback as they were; a search that found nothing says where and
+// when it looked and which days the folder does hold.
+bool QMainFrame::importFolder(const SearchCondition& condition, bool quiet)
 {
     if (!canSearchFolder(condition.path)) {
-        showMessage(this, QMessageBox::Warning, importTitle(), folderErrorText(condition.path),
-                    "importFolderError");
-        return;
+        if (!quiet)
+            showMessage(this, QMessageBox::Warning, importTitle(), folderErrorText(condition.path),
+                        "importFolderError");
+        return false;
     }
-    searchCondition = condition;
-    clearCatalogue();
+    SearchCondition searched = condition;
+    DayList found;
     bool cancelled = false;
+    QDate firstHeld;
+    QDate lastHeld;
     {
-        QDlgWait wait(&searchCondition, &dayList, this);
+        QDlgWait wait(&searched, &found, this);
         wait.setWindowModality(Qt::ApplicationModal);
         wait.exec();
         cancelled = wait.wasCancelled();
+        firstHeld = wait.firstDateHeld();
+        lastHeld = wait.lastDateHeld();
         for (const QString& folder : wait.skippedFolders())
             qWarning("Folder skipped, it could not be read: %s", qUtf8Printable(readableFileName(folder)));
     }
-    if (dayList.isEmpty()) {
-        if (!cancelled)
-            showMessage(this, QMessageBox::Information, importTitle(), nothingFoundText(searchCondition),
-                        "importNothingFound");
-        return;
+    if (cancelled || found.isEmpty()) {
+        deleteDays(found);
+        if (!cancelled && !quiet)
+            showMessage(this, QMessageBox::Information, importTitle(),
+                        nothingFoundText(searched, firstHeld, lastHeld), "importNothingFound");
+        return false;
     }
+    clearCatalogue();
+    searchCondition = searched;
+    dayList = found;
     sortDays(dayList);
     markDays();
     showDay(dayList.last());
+    rememberRecentCard(importMemoryFile, searched.path);
+    return true;
 }
 
 // Stops the workers and playback and empties the lists before the days they point into are

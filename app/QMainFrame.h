@@ -14,8 +14,10 @@
 #include <QString>
 
 class FileInfoWorkers;
+enum class PlaybackAction;
 class QAction;
 class QDateTime;
+class QImage;
 class QDayVideo;
 class QLabel;
 class QMapBaiDu;
@@ -41,8 +43,12 @@ public:
     void startWorkers();
 
     // Replaces the catalogue with what a search under the condition finds and shows its latest
-    // day (the import after the import dialog was confirmed).
-    void importFolder(const SearchCondition& condition);
+    // day (the import after the import dialog was confirmed). A search that finds nothing, or is
+    // cancelled, keeps the card loaded; false then. Quiet: no message box (the status line of a
+    // start-up reopening says it).
+    bool importFolder(const SearchCondition& condition, bool quiet = false);
+    // Imports the card shown when the player was last closed, with its day, tab and row.
+    void reopenLastCard();
     // Shows the day's recordings in the lists (null empties them) and restarts the workers.
     void showDay(QDayVideo* day);
 
@@ -111,6 +117,8 @@ public slots:
     void onMenu_Convert();
     void onMenu_Option();
     void onMenu_About();
+    // The Keys window: every key of the window and what it does.
+    void onMenu_Keys();
     void onMenu_VideoDate();
     // The context menu of a recording row: "Repair index" for a recording flagged as damaged.
     void onMenu_FileContext(const QPoint& pos);
@@ -123,8 +131,12 @@ public slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    // Closing is always accepted; playback and the workers stop before the window goes away.
+    // Closing is always accepted; playback and the workers stop before the window goes away,
+    // and the card, day and row shown are kept for the next start.
     void closeEvent(QCloseEvent* event) override;
+    // A folder dragged from a file manager onto the window is imported whole.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void setupWindow();
@@ -137,6 +149,8 @@ private:
     void queueShownDay();
     void addAlarmRows(const QList<QDiskVideo*>& videos);
     void rebuildDateMenu();
+    void rebuildRecentMenu();
+    void rememberShownCard();
     void keepShownDaySelected();
     void refreshRows(QDiskVideo* video);
     void flagFixFile(QDiskVideo* video, bool flagged);
@@ -157,9 +171,13 @@ private:
     void showStatus(const QString& text);
     void enableFrameSteps(bool enabled);
     void selectRow(int row);
-    bool handleKey(int key);
+    bool handleKey(int key, Qt::KeyboardModifiers modifiers);
+    bool runKeyAction(PlaybackAction action);
+    bool runMoveAction(PlaybackAction action);
+    void seekPlayingTo(int second);
+    void toggleMute();
     bool isPlaybackKeyFor(QObject* watched) const;
-    void saveSnapshotAs(const QString& snapshotPath);
+    void saveSnapshotAs(const QImage& picture, const QString& offeredName);
     // The second of the recording being played that the progress shows (0 when none plays).
     int playingSeconds() const;
 
@@ -192,7 +210,10 @@ private:
     FileInfoWorkers* workers = nullptr;  // the information and repair workers with their queues
     QMenu* mainMenu = nullptr;
     QMenu* dateMenu = nullptr;
+    QMenu* recentMenu = nullptr;  // the cards imported lately, in mainMenu
+    QMenu* helpMenu = nullptr;    // Keys and About, in mainMenu
     bool fullScreen = false;
+    int volumeBeforeMute_ = 100;            // the volume that sound on goes back to
     SearchCondition searchCondition;        // the condition of the last import
     QSet<QDiskVideo*> flaggedFixFiles;      // recordings the information pass reported as damaged
     QAction* timeLineEntry = nullptr;       // the "Time line" check entry of mainMenu

@@ -1,5 +1,6 @@
 // Entry point of the player: sets up Qt, the look, the settings, the language and SDL, shows the
-// main window maximised, imports the folder named on the command line and runs the event loop.
+// main window maximised, imports the folder named on the command line (or reopens the card shown
+// when the player was last closed) and runs the event loop.
 #include "app/AppVersion.h"
 #include "app/CommandLine.h"
 #include "app/QMainFrame.h"
@@ -83,6 +84,8 @@ int main(int argc, char** argv)
     SearchCondition opened;
     if (importFromArguments(QCoreApplication::arguments(), &opened))
         QTimer::singleShot(0, frame, [frame, opened] { frame->importFolder(opened); });
+    else if (appSettings().ReopenLast)
+        QTimer::singleShot(0, frame, [frame] { frame->reopenLastCard(); });
     QApplication::exec();
 
     frame->stopWorkers();

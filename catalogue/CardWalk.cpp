@@ -180,11 +180,31 @@ void CardWalk::considerFile(FolderListing& folder, const FolderEntry& entry, con
         qDebug("File = %s\r\n", entry.name.toLocal8Bit().constData());
     }
     const RecordingName name = recogniseRecordingName(entry.name);
-    if (!name.accepted || !name.plausibleDate() || !passesFilter(name))
+    if (!name.accepted || !name.plausibleDate())
         return;
+    if (!passesFilter(name)) {
+        noteHeldDate(folder, entry, name);
+        return;
+    }
     if (!diagnostics && folder.fileSize(entry) <= kMaxSkippedFileSize)
         return;
+    noteHeldDate(folder, entry, name);
     addFile(folderPath + QLatin1Char('/') + entry.name, entry.name, name);
+}
+
+// The first and last days of the recordings the folder holds, those outside the import's window
+// too. A file's size is asked for only when its date would widen the range.
+void CardWalk::noteHeldDate(FolderListing& folder, const FolderEntry& entry, const RecordingName& name)
+{
+    const QDate date = name.startDate();
+    if (!date.isValid() || (firstHeld_.isValid() && date >= firstHeld_ && date <= lastHeld_))
+        return;
+    if (folder.fileSize(entry) <= kMaxSkippedFileSize)
+        return;
+    if (!firstHeld_.isValid() || date < firstHeld_)
+        firstHeld_ = date;
+    if (!lastHeld_.isValid() || date > lastHeld_)
+        lastHeld_ = date;
 }
 
 bool CardWalk::passesFilter(const RecordingName& name) const

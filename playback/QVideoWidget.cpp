@@ -200,9 +200,8 @@ void QVideoWidget::serveSnapshot()
     snapshotDone_.notify_all();
 }
 
-bool QVideoWidget::saveSnapshot(QString& path)
+bool QVideoWidget::saveSnapshot(const QString& path)
 {
-    path = QString::asprintf("%s/capture_%d.bmp", qPrintable(QDir::tempPath()), index_);
     if (!isOpen || !sdlReady_)
         return false;
     std::unique_lock<std::mutex> request(snapshotLock_);

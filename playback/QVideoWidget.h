@@ -62,10 +62,10 @@ public:
     void surfaceDestroyed();
     uintptr_t surfaceHandle() const { return surfaceHandle_; }
 
-    // Saves the picture on screen, at the size it was decoded at (not the size of the cell), as
-    // "capture_<index>.bmp" in the temporary folder and gives its path. The decode thread reads
+    // Saves the picture on screen, at the size it was decoded at (not the size of the cell), as a
+    // BMP file at path (the caller's own place: no name is made up here). The decode thread reads
     // the picture back; false when the channel shows nothing.
-    bool saveSnapshot(QString& path);
+    bool saveSnapshot(const QString& path);
 
     // Paints the video surface black now (a new layout placed the channel); a playing channel
     // draws its picture again afterwards.

@@ -45,6 +45,10 @@ public:
     bool wasCancelled() const { return !endedByItself_; }
     // The folders the walk could not read (after the search).
     QStringList skippedFolders() const { return walk_.skippedFolders(); }
+    // The first and last days of the recordings the folder holds, in the window or not (after the
+    // search; invalid when it holds none).
+    QDate firstDateHeld() const { return walk_.firstDateHeld(); }
+    QDate lastDateHeld() const { return walk_.lastDateHeld(); }
 
 signals:
     void updateFileInfo(const QString& strFile);

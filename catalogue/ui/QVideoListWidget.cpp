@@ -149,6 +149,8 @@ void QVideoListWidget::fillSlice()
     fitColumns();
     setUpdatesEnabled(true);
     nextQueued = end;
+    if (pendingCurrentRow >= 0 && pendingCurrentRow < rowCount())
+        selectRowWhenListed(pendingCurrentRow, pendingCurrentColumn);
     makeVisibleTimeItems();
     if (!isFilling()) {
         queued.clear();
@@ -184,8 +186,22 @@ void QVideoListWidget::fillRow(int row, const Row& queuedRow)
         noteCellWidth(row, column);
 }
 
+void QVideoListWidget::selectRowWhenListed(int row, int column)
+{
+    if (row >= rowCount()) {
+        pendingCurrentRow = row;
+        pendingCurrentColumn = column;
+        return;
+    }
+    pendingCurrentRow = -1;
+    setCurrentCell(row, column);
+    if (QTableWidgetItem* cell = item(row, column))
+        scrollToItem(cell, QAbstractItemView::PositionAtCenter);
+}
+
 void QVideoListWidget::clearVideos()
 {
+    pendingCurrentRow = -1;
     queued.clear();
     nextQueued = 0;
     sliceScheduled = false;

@@ -58,8 +58,11 @@ public:
     void addRows(const QList<Row>& rows);
     // Removes every row, and the rows still queued.
     void clearVideos();
-    // Whether rows are still queued.
+    // Whether rows are still queued, and how many.
     bool isFilling() const { return nextQueued < queued.size(); }
+    int queuedRows() const { return int(queued.size()) - nextQueued; }
+    // Makes the row current (and shows it) now, or as soon as it is added.
+    void selectRowWhenListed(int row, int column);
     // Whether the list has (or will have, once filled) a row for the recording.
     bool listsVideo(const QDiskVideo* video) const { return rowsByVideo.contains(video); }
     // Shows the recording's current time cell, length and information again.
@@ -117,6 +120,9 @@ private:
     QList<Row> queued;
     int nextQueued = 0;
     bool sliceScheduled = false;
+    // The row to make current once it is added (-1: none), and in which column.
+    int pendingCurrentRow = -1;
+    int pendingCurrentColumn = 0;
     // Recordings marked damaged, with their tool tips.
     QHash<const QDiskVideo*, QString> damaged;
     // What each column needs for the texts of its cells (the header apart).

@@ -20,6 +20,7 @@
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -124,11 +125,11 @@ protected:
     int shownSecond() const
     {
         QVideoWidget* current = panel()->currentWidget.load();
-        QString path;
-        if (!current || !current->saveSnapshot(path))
+        QTemporaryDir folder;
+        const QString path = folder.filePath("shown.bmp");
+        if (!current || !folder.isValid() || !current->saveSnapshot(path))
             return -1;
         const QImage grey = QImage(path).convertToFormat(QImage::Format_Grayscale8);
-        QFile::remove(path);
         samplegen::PatternStamp stamp;
         if (grey.isNull() ||
             !samplegen::TestPattern::readStamp(grey.constBits(), grey.bytesPerLine(), grey.width(),

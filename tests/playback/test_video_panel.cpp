@@ -134,9 +134,10 @@ protected:
     {
         for (int c = 0; c < channels; ++c) {
             SCOPED_TRACE(c);
-            QString path;
+            QTemporaryDir shots;
+            ASSERT_TRUE(shots.isValid());
+            const QString path = shots.filePath("snapshot.bmp");
             ASSERT_TRUE(panel->videoWidget(c)->saveSnapshot(path));
-            EXPECT_EQ(path, QDir::tempPath() + QString("/capture_%1.bmp").arg(c));
             const QImage image(path);
             ASSERT_FALSE(image.isNull());
             const QColor seen = meanColour(image);
@@ -325,8 +326,10 @@ TEST_F(VideoPanelTest, ChannelThatFailsToOpenStaysDarkWhileTheOthersPlay)
     EXPECT_EQ(dark->reader(), nullptr);
     EXPECT_FALSE(dark->isOpen);
     EXPECT_EQ(dark->picturesShown(), 0u);
-    QString path;
-    EXPECT_FALSE(dark->saveSnapshot(path));
+    QTemporaryDir shots;
+    ASSERT_TRUE(shots.isValid());
+    EXPECT_FALSE(dark->saveSnapshot(shots.filePath("dark.bmp")));
+    EXPECT_FALSE(QFile::exists(shots.filePath("dark.bmp")));
     // Clicking the dark channel does not select it.
     QTest::mouseClick(panel->videoWidget(1), Qt::LeftButton);
     EXPECT_EQ(panel->currentWidget.load(), panel->videoWidget(1));
