@@ -117,5 +117,6 @@ void QMainFrame::dropEvent(QDropEvent* event)
         return;
     event->acceptProposedAction();
     // The search's modal dialog runs after the drop has ended, not inside the desktop's drag.
-    QMetaObject::invokeMethod(this, [this, folder] { importFolder(wholeCard(folder)); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, folder] { importFolder(wholeCard(folder)); }, Qt::QueuedConnection);
 }

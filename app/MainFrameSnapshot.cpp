@@ -60,8 +60,9 @@ void QMainFrame::onClick_Capture()
         return;
     const QVideoPanel::Moment moment = ui.widVideoPanel->playbackMoment();
     const QString vehicle = current->reader() ? current->reader()->name() : QString();
-    saveSnapshotAs(picture, snapshotFileName(vehicle, current->index(),
-                                             moment.open ? moment.dateTime : QDateTime::currentDateTime()));
+    saveSnapshotAs(picture,
+                   snapshotFileName(vehicle, current->index(),
+                                    moment.open ? moment.dateTime : QDateTime::currentDateTime()));
 }
 
 // Asks where the snapshot goes, in the folder the last one went to, and writes it there. The

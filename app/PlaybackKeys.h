@@ -8,28 +8,28 @@
 #include <QVector>
 
 enum class PlaybackAction {
-    PlayRow,         // plays the selected row, as a double-click does
-    PlayPause,       // plays, pauses or resumes
-    SlowerOrBack,    // one speed step slower, then backwards
-    Faster,          // one speed step faster
-    BackTen,         // ten seconds back
-    ForwardTen,      // ten seconds on
-    ToStart,         // to the first second of the recording
-    ToEnd,           // to its last second
-    NormalSpeed,     // back to normal speed
-    Mute,            // sound off, or back to the volume it had
-    PreviousRow,     // plays the previous recording of the list
-    NextRow,         // plays the next one
-    PreviousFrame,   // one picture back while paused
-    NextFrame        // one picture on while paused
+    PlayRow,        // plays the selected row, as a double-click does
+    PlayPause,      // plays, pauses or resumes
+    SlowerOrBack,   // one speed step slower, then backwards
+    Faster,         // one speed step faster
+    BackTen,        // ten seconds back
+    ForwardTen,     // ten seconds on
+    ToStart,        // to the first second of the recording
+    ToEnd,          // to its last second
+    NormalSpeed,    // back to normal speed
+    Mute,           // sound off, or back to the volume it had
+    PreviousRow,    // plays the previous recording of the list
+    NextRow,        // plays the next one
+    PreviousFrame,  // one picture back while paused
+    NextFrame       // one picture on while paused
 };
 
 struct PlaybackKey {
-    int key = 0;                             // Qt::Key
-    Qt::KeyboardModifiers modifiers;         // exactly these, keypad aside
+    int key = 0;                      // Qt::Key
+    Qt::KeyboardModifiers modifiers;  // exactly these, keypad aside
     PlaybackAction action = PlaybackAction::PlayRow;
-    const char* textKey = nullptr;           // form "FORM_KEYS"
-    const char* english = nullptr;           // what the key does, in English
+    const char* textKey = nullptr;  // form "FORM_KEYS"
+    const char* english = nullptr;  // what the key does, in English
 };
 
 // Every key, in the order the Keys window lists them.

@@ -615,7 +615,7 @@ QString QMainFrame::damagedTip(const QDiskVideo* video) const
                    QStringLiteral("The length of this recording could not be read: its index is damaged. "
                                   "\"%1\" in the row's context menu can rebuild it."),
                    "FORM_LIST")
-            .arg(mainText("MENU_REPAIR", "Repair index"));
+            .arg(mainText("MENU_REPAIR_COPY", "Repair a copy"));
     if (!video->unreadableReason.isEmpty())
         tip += QStringLiteral("\n") +
             QUiLanguage::instance()
@@ -645,46 +645,6 @@ void QMainFrame::onEvent_RepairFailed(QDiskVideo*, const QString& reason)
                 mainText("MESSAGE_REPAIR_FAILED", "The index could not be rebuilt.") +
                     QStringLiteral("\n\n") + reason,
                 "repairFailed");
-}
-
-void QMainFrame::onMenu_FileContext(const QPoint& pos)
-{
-    auto* table = qobject_cast<QVideoListWidget*>(sender());
-    if (!table)
-        return;
-    const int row = table->rowAt(pos.y());
-    QDiskVideo* video = row >= 0 ? table->videoAt(row) : nullptr;
-    if (!video || !flaggedFixFiles.contains(video))
-        return;
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("fileMenu"));
-    QAction* repair = menu.addAction(mainText("MENU_REPAIR", "Repair index"));
-    repair->setObjectName(QStringLiteral("actRepair"));
-    connect(repair, &QAction::triggered, this, [this, video] { onMenu_Repair(video); });
-    menu.exec(table->viewport()->mapToGlobal(pos));
-}
-
-bool QMainFrame::confirmRepair(QDiskVideo* video)
-{
-    QStringList files;
-    for (const QString& path : video->files())
-        files << QDir::toNativeSeparators(readableFileName(path));
-    return askYesNo(this, mainText("MENU_REPAIR", "Repair index"),
-                    mainText("MESSAGE_REPAIR", "Rebuild the index of these files?") + QStringLiteral("\n\n") +
-                        files.join(QLatin1Char('\n')),
-                    "repairQuestion");
-}
-
-void QMainFrame::onMenu_Repair(QDiskVideo* video)
-{
-    if (!video || !flaggedFixFiles.contains(video) || !confirmRepair(video))
-        return;
-    // The repair rewrites the files: playback of the recording ends first.
-    if (ui.widVideoPanel->playingRecording() == video) {
-        stoppedByUser = true;
-        stopAll();
-    }
-    workers->queueRepair(video);
 }
 
 // Another X client (a crashing desktop, a tool) destroyed the window: nothing of the player can be

@@ -5,6 +5,7 @@
 
 #include "app/MainFrameUi.h"
 #include "catalogue/Catalogue.h"
+#include "catalogue/FileInfoWorkers.h"
 #include "catalogue/SearchCondition.h"
 #include "map/core/GpsMapScripts.h"
 #include "widgets/TimeLineTime.h"
@@ -13,7 +14,6 @@
 #include <QSet>
 #include <QString>
 
-class FileInfoWorkers;
 enum class PlaybackAction;
 class QAction;
 class QDateTime;
@@ -120,10 +120,16 @@ public slots:
     // The Keys window: every key of the window and what it does.
     void onMenu_Keys();
     void onMenu_VideoDate();
-    // The context menu of a recording row: "Repair index" for a recording flagged as damaged.
+    // The context menu of a recording row flagged as damaged: repair a copy (beside the files, or
+    // in a folder), or the original files.
     void onMenu_FileContext(const QPoint& pos);
-    // Asks to rebuild the index of the recording's files and, on yes, queues it for repair.
+    // Asks to copy the recording's files into "Repaired" folders beside them and rebuild the
+    // copies (a folder is asked for where the card cannot be written); on yes, queues it.
     void onMenu_Repair(QDiskVideo* video);
+    // The same into a folder the user picks (remembered for the next time).
+    void onMenu_RepairInFolder(QDiskVideo* video);
+    // Asks, saying that the files on the card will be changed, and rebuilds them in place.
+    void onMenu_RepairOriginal(QDiskVideo* video);
     // The day time line: shown or hidden from the main menu; a moment chosen on it plays.
     void onMenu_TimeLine(bool shown);
     void onEvent_TimeLineChanged(TimeLineTime time);
@@ -155,7 +161,8 @@ private:
     void refreshRows(QDiskVideo* video);
     void flagFixFile(QDiskVideo* video, bool flagged);
     QString damagedTip(const QDiskVideo* video) const;
-    bool confirmRepair(QDiskVideo* video);
+    bool confirmRepairCopy(QDiskVideo* video, const QStringList& copies);
+    void startRepair(QDiskVideo* video, const FileInfoWorkers::RepairPlace& place);
 
     // Playback control flow.
     void playSelected();

@@ -17,8 +17,8 @@ const char* const kStampFormat = "yyyyMMdd_hhmmss";
 constexpr int kJpegQuality = 95;
 
 struct SnapshotFormat {
-    const char* format;      // for QImageWriter
-    const char* suffixes[2]; // the first is the one given to a name without any
+    const char* format;       // for QImageWriter
+    const char* suffixes[2];  // the first is the one given to a name without any
     const char* textKey;
     const char* english;
 };

@@ -4,8 +4,10 @@
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
 #include "catalogue/RecordingName.h"
+#include "catalogue/RepairCopy.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QVector>
 
@@ -226,11 +228,28 @@ void CardWalk::addFile(const QString& path, const QString& fileName, const Recor
     if (!video)
         video = createVideo(key, fileName, name);
     if (!name.multiFile) {
-        video->filePath = path;
+        if (!keepsRepairCopy(video->filePath, path))
+            video->filePath = path;
         return;
     }
     QStringList& paths = video->filePaths;
+    for (QString& known : paths) {
+        if (QFileInfo(known).fileName() != fileName || isRepairCopy(known) == isRepairCopy(path))
+            continue;
+        if (isRepairCopy(path))
+            known = path;
+        return;
+    }
     paths.insert(std::upper_bound(paths.begin(), paths.end(), path), path);
+}
+
+// A file and its repaired copy in the "Repaired" folder beside it are one recording: the copy,
+// whose index was rebuilt, is the one listed and played, whichever of the two the walk meets
+// first.
+bool CardWalk::keepsRepairCopy(const QString& known, const QString& found)
+{
+    return !known.isEmpty() && isRepairCopy(known) && !isRepairCopy(found) &&
+        QFileInfo(known).fileName() == QFileInfo(found).fileName();
 }
 
 QDiskVideo* CardWalk::createVideo(qint64 key, const QString& fileName, const RecordingName& name)

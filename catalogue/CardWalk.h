@@ -77,6 +77,7 @@ private:
     bool passesFilter(const RecordingName& name) const;
     void noteHeldDate(FolderListing& folder, const FolderEntry& entry, const RecordingName& name);
     void addFile(const QString& path, const QString& fileName, const RecordingName& name);
+    static bool keepsRepairCopy(const QString& known, const QString& found);
     QDiskVideo* createVideo(qint64 key, const QString& fileName, const RecordingName& name);
     bool firstVisit(const FolderId& id);
     void notifyPath(const QString& folderPath, const QString& name);

@@ -2,7 +2,9 @@
 #include "catalogue/FileInfoWorkers.h"
 
 #include "catalogue/QDiskVideo.h"
+#include "catalogue/RepairCopy.h"
 
+#include <QFile>
 #include <QMetaObject>
 #include <QMetaType>
 
@@ -105,9 +107,10 @@ int FileInfoWorkers::infoQueueSize() const
     return int(infoQueue_.size());
 }
 
-bool FileInfoWorkers::queueRepair(QDiskVideo* video)
+bool FileInfoWorkers::queueRepair(QDiskVideo* video, const RepairPlace& place)
 {
     Job job = jobFor(video);
+    job.place = place;
     {
         std::lock_guard<std::mutex> guard(repairLock_);
         const auto queued = [video](const Job& j) { return j.video == video; };
@@ -179,10 +182,30 @@ void FileInfoWorkers::repairLoop(unsigned generation)
             continue;
         FileInformation information;
         QString failure;
-        if (repairFiles(job.files, &failure) > 0)
-            information = readFileInformation(job.files.first());
-        postFixed(job.video, information, failure, generation);
+        const QStringList copies = repairJob(job, &information, &failure);
+        postFixed(job.video, information, failure, copies, generation);
     }
+}
+
+// A repair on copies that did not rebuild every copy takes its copies away again: they would be
+// damaged files of the player's own making.
+QStringList FileInfoWorkers::repairJob(const Job& job, FileInformation* information, QString* failure)
+{
+    if (job.place.inPlace) {
+        if (repairFiles(job.files, failure) > 0)
+            *information = readFileInformation(job.files.first());
+        return {};
+    }
+    const QStringList copies = copyForRepair(job.files, job.place.folder, failure);
+    if (copies.isEmpty())
+        return {};
+    if (repairFiles(copies, failure) != copies.size()) {
+        for (const QString& copy : copies)
+            QFile::remove(copy);
+        return {};
+    }
+    *information = readFileInformation(copies.first());
+    return copies;
 }
 
 // Results carry the generation their thread was started in; a stop since then drops them. The
@@ -203,13 +226,15 @@ void FileInfoWorkers::postInfoDone(QDiskVideo* video, const FileInformation& inf
 }
 
 void FileInfoWorkers::postFixed(QDiskVideo* video, const FileInformation& information, const QString& failure,
-                                unsigned posted)
+                                const QStringList& copies, unsigned posted)
 {
     QMetaObject::invokeMethod(
         this,
-        [this, video, information, failure, posted] {
+        [this, video, information, failure, copies, posted] {
             if (posted != generation_.load())
                 return;
+            if (!copies.isEmpty())
+                video->useFiles(copies);
             applyFileInformation(video, information);
             if (!failure.isEmpty())
                 emit eventRepairFailed(video, failure);

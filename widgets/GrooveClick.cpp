@@ -18,18 +18,29 @@ void GrooveClick::install(QSlider* slider)
 
 int GrooveClick::valueAt(const QSlider* slider, const QPoint& point)
 {
+    // The option as QSlider fills it for its own painting (its initStyleOption is protected).
+    const bool across = slider->orientation() == Qt::Horizontal;
     QStyleOptionSlider option;
     option.initFrom(slider);
     option.orientation = slider->orientation();
     option.minimum = slider->minimum();
     option.maximum = slider->maximum();
+    option.tickPosition = slider->tickPosition();
+    option.tickInterval = slider->tickInterval();
     option.sliderPosition = slider->sliderPosition();
     option.sliderValue = slider->value();
-    option.upsideDown = slider->invertedAppearance() != (slider->orientation() == Qt::Vertical);
+    option.singleStep = slider->singleStep();
+    option.pageStep = slider->pageStep();
+    option.upsideDown = across
+        ? slider->invertedAppearance() != (slider->layoutDirection() == Qt::RightToLeft)
+        : !slider->invertedAppearance();
+    if (across)
+        option.state |= QStyle::State_Horizontal;
     option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
-    const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
-    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
-    const bool across = slider->orientation() == Qt::Horizontal;
+    const QRect groove =
+        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
+    const QRect handle =
+        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
     const int handleLength = across ? handle.width() : handle.height();
     const int start = across ? groove.left() : groove.top();
     const int span = (across ? groove.width() : groove.height()) - handleLength;

@@ -64,7 +64,8 @@ private:
     void applyLanguage();
     void stopSearch();
 
-    bool endedByItself_ = false;  // the walk reported its end
+    bool endedByItself_ = false;  // the walk reported its end before the dialog closed
+    bool closed_ = false;         // the dialog was closed (cancelled, or at the walk's end)
     QGridLayout* gridLayout = nullptr;
     QLabel* valProgress = nullptr;
     QLabel* lblProgress = nullptr;

@@ -223,6 +223,12 @@ void QVideoListWidget::refreshRow(int row)
         timeItemAt(row)->setVideo(video);
     if (QTableWidgetItem* length = item(row, ColumnLength))
         length->setText(video->durationText());
+    // A repair on copies gives the recording other files.
+    const QString files = filesToolTip(*video);
+    for (int column : {ColumnIndex, ColumnLength}) {
+        if (QTableWidgetItem* cell = item(row, column))
+            cell->setToolTip(files);
+    }
     fillInformation(row, video);
     noteCellWidth(row, ColumnLength);
     noteCellWidth(row, ColumnInfo);

@@ -5,6 +5,8 @@
 // that play, pause, change speed and move through the list from wherever the focus is.
 #include "MainWindowFixture.h"
 
+#include "app/PlaybackKeys.h"
+#include "app/QDlgKeys.h"
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
 #include "catalogue/ui/QCalendarWidgetEx.h"
@@ -16,22 +18,30 @@
 #include "tools/samplegen/TestPattern.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
+#include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 
 #include <algorithm>
@@ -492,6 +502,93 @@ TEST_F(PlaybackControlTest, FrameStepKeysMoveThePausedPictureAndTheTime)
     ASSERT_TRUE(waitFor([&] { return current->lastTimestamp() == shown; }));
 }
 
+// The Keys window lists every key of the key table, and each key does what the window says:
+// checked here key by key on a paused recording, where every move lands on an exact second.
+TEST_F(PlaybackControlTest, EveryKeyOfTheKeysWindowDoesWhatItSays)
+{
+    QStringList listed;
+    answerNextDialog([&](QWidget* shown) {
+        auto* keys = qobject_cast<QDlgKeys*>(shown);
+        if (!keys)
+            return false;
+        for (int row = 0; row < keys->table()->rowCount(); ++row)
+            listed << keys->table()->item(row, 0)->text() + " = " + keys->table()->item(row, 1)->text();
+        EXPECT_EQ(clippedText(keys->findChild<QPushButton*>("btnClose")), QString());
+        keys->accept();
+        return true;
+    });
+    auto* helpMenu = frame->findChild<QMenu*>("helpMenu");
+    ASSERT_TRUE(helpMenu);
+    helpMenu->findChild<QAction*>("actKeys")->trigger();
+    for (const PlaybackKey& key : playbackKeys()) {
+        const bool found = std::any_of(listed.begin(), listed.end(), [&](const QString& row) {
+            return row.contains(playbackKeyName(key)) && row.endsWith(" = " + playbackKeyText(key));
+        });
+        EXPECT_TRUE(found) << playbackKeyName(key).toStdString()
+                           << " is not listed: " << listed.join("; ").toStdString();
+    }
+    for (const char* name : {"Shift+Left", "Shift+Right", "Home", "End", "Backspace", "1", "M"})
+        EXPECT_TRUE(listed.join("\n").contains(name)) << name;
+
+    const int row = longestRow();
+    const int length = expectedLength(*plans[row]);
+    playRow(row);
+    emit ui().sldMain->eventSliderPos(30);
+    QTest::keyClick(allFiles(), Qt::Key_Space);
+    ASSERT_EQ(state(), QVideoPanel::Paused);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int second;
+    } moves[] = {{Qt::Key_Right, Qt::ShiftModifier, 40},     {Qt::Key_Right, Qt::ShiftModifier, 50},
+                 {Qt::Key_Left, Qt::ShiftModifier, 40},      {Qt::Key_End, Qt::NoModifier, length},
+                 {Qt::Key_Right, Qt::ShiftModifier, length}, {Qt::Key_Home, Qt::NoModifier, 0},
+                 {Qt::Key_Left, Qt::ShiftModifier, 0},       {Qt::Key_Right, Qt::ShiftModifier, 10}};
+    for (const auto& move : moves) {
+        SCOPED_TRACE(QKeySequence(int(move.modifiers) | move.key).toString().toStdString());
+        QTest::keyClick(allFiles(), move.key, move.modifiers);
+        EXPECT_EQ(panel()->playbackMoment().seconds(), move.second);
+        EXPECT_EQ(ui().sldMain->value(), move.second);
+        EXPECT_EQ(ui().valCurrentTime->text(),
+                  plans[row]->start.time().addSecs(move.second).toString(kClock));
+        EXPECT_EQ(state(), QVideoPanel::Paused);
+    }
+
+    // Normal speed from Backspace and from "1".
+    QTest::keyClick(allFiles(), Qt::Key_Space);
+    ASSERT_EQ(state(), QVideoPanel::Playing);
+    for (Qt::Key normal : {Qt::Key_Backspace, Qt::Key_1}) {
+        QTest::keyClick(allFiles(), Qt::Key_Right);
+        QTest::keyClick(allFiles(), Qt::Key_Right);
+        ASSERT_EQ(panel()->speed.load(), 4);
+        QTest::keyClick(allFiles(), normal);
+        EXPECT_EQ(panel()->speed.load(), 0);
+        EXPECT_EQ(ui().btnSpeedNormal->text(), "1");
+    }
+
+    // M mutes and gives the volume back.
+    ui().sldSound->setValue(70);
+    QTest::keyClick(allFiles(), Qt::Key_M);
+    EXPECT_EQ(ui().sldSound->value(), 0);
+    QTest::keyClick(allFiles(), Qt::Key_M);
+    EXPECT_EQ(ui().sldSound->value(), 70);
+}
+
+// A press on the volume groove puts the handle under the pointer, as far along as the press.
+TEST_F(PlaybackControlTest, VolumeGrooveJumpsToThePress)
+{
+    QSlider* volume = ui().sldSound;
+    for (int percent : {10, 50, 90}) {
+        volume->setValue(percent < 50 ? 100 : 0);
+        const int x = volume->width() * percent / 100;
+        // Presses apart in time, so that none is taken for a double click.
+        QTest::mousePress(volume, Qt::LeftButton, Qt::NoModifier, QPoint(x, volume->height() / 2),
+                          QApplication::doubleClickInterval() + 50);
+        QTest::mouseRelease(volume, Qt::LeftButton, Qt::NoModifier, QPoint(x, volume->height() / 2));
+        EXPECT_NEAR(volume->value(), percent, 12) << percent;
+    }
+}
+
 TEST_F(PlaybackControlTest, HoveringOverTheSliderDoesNotSeek)
 {
     playRow(longestRow());
@@ -542,24 +639,53 @@ TEST_F(PlaybackControlTest, AlarmTabMakesTheControlsWorkOnTheAlarmList)
 
 // The snapshot is the decoded picture at its own size (the cells are larger than the card's
 // small pictures); the save dialog starts in the folder the last snapshot went to.
-TEST_F(PlaybackControlTest, SnapshotIsMovedWhereTheUserSaysOrLeftWhenCancelled)
+// The format a saved file holds, by its first bytes.
+QByteArray formatOfFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(8);
+    if (head.startsWith("\x89PNG"))
+        return "png";
+    if (head.startsWith("\xff\xd8\xff"))
+        return "jpg";
+    if (head.startsWith("BM"))
+        return "bmp";
+    return "other";
+}
+
+// A snapshot is the selected channel's picture at its own size, saved where the user says: PNG
+// unless the user picks JPEG or BMP, under the name VEHICLE_CHn_YYYYMMDD_hhmmss.png offered in
+// the folder of the last snapshot. Nothing is written anywhere else, not even through a link
+// planted under the temporary names of older players.
+TEST_F(PlaybackControlTest, SnapshotIsSavedAsTheUserSaysAndNothingElseIsWritten)
 {
     playRow(longestRow());
     QVideoWidget* current = panel()->currentWidget.load();
     ASSERT_TRUE(current);
     ASSERT_TRUE(waitFor([&] { return current->picturesShown() > 0; })) << "no picture drawn";
-    const QString capture = QDir::tempPath() + QString("/capture_%1.bmp").arg(current->index());
-    QFile::remove(capture);
     const QSize picture(current->reader()->videoWidth(), current->reader()->videoHeight());
     ASSERT_NE(current->videoSurface()->size(), picture) << "the cell should not have the picture's size";
-
+    // A link where players once put their temporary snapshot: it must not be written through.
     QTemporaryDir target;
     ASSERT_TRUE(target.isValid());
-    const QString chosen = target.path() + "/shot";
+    const QString victim = target.filePath("victim.txt");
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("untouched");
+    }
+    const QString planted = QDir::tempPath() + QString("/capture_%1.bmp").arg(current->index());
+    QFile::remove(planted);
+    ASSERT_TRUE(QFile::link(victim, planted));
+
     QString title;
     QString startFolder;
-    auto saveAs = [&](const QString& name) {
-        answerNextDialog([&, name](QWidget* shown) {
+    QString offered;
+    QString filter;
+    auto saveAs = [&](const QString& name, const QString& chosenFilter) {
+        answerNextDialog([&, name, chosenFilter](QWidget* shown) {
             auto* dialog = qobject_cast<QFileDialog*>(shown);
             // A message in place of the save dialog fails the test with its text instead of
             // waiting for an answer nobody gives.
@@ -572,39 +698,81 @@ TEST_F(PlaybackControlTest, SnapshotIsMovedWhereTheUserSaysOrLeftWhenCancelled)
                 return false;
             title = dialog->windowTitle();
             startFolder = dialog->directory().absolutePath();
-            // The name typed into the file name field, as a user does: selectFile drops a name
-            // while the dialog is still reading its folder on its own thread, and the dialog then
-            // takes Save for opening the folder.
+            filter = dialog->selectedNameFilter();
             auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             if (!nameField) {
                 ADD_FAILURE() << "the save dialog has no file name field";
                 dialog->reject();
                 return true;
             }
+            offered = nameField->text();
+            if (!chosenFilter.isEmpty()) {
+                // Chosen from the list of file types, as a user does.
+                auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                const int index = types ? types->findText(chosenFilter) : -1;
+                EXPECT_GE(index, 0) << chosenFilter.toStdString();
+                while (index >= 0 && types->currentIndex() != index) {
+                    const int from = types->currentIndex();
+                    QTest::keyClick(types, index > from ? Qt::Key_Down : Qt::Key_Up);
+                    if (types->currentIndex() == from)
+                        break;
+                }
+            }
+            // The name typed into the file name field, as a user does: selectFile drops a name
+            // while the dialog is still reading its folder on its own thread, and the dialog then
+            // takes Save for opening the folder.
             nameField->setText(name);
             static_cast<QDialog*>(dialog)->accept();  // as the Save button does
             return true;
         });
         QTest::mouseClick(ui().btnCapture, Qt::LeftButton);
     };
-    saveAs(chosen);
+    saveAs(target.filePath("shot"), QString());
     EXPECT_EQ(title, "Save File");
     EXPECT_NE(startFolder, QDir(target.path()).absolutePath());
-    const QImage saved(chosen + ".bmp");
-    ASSERT_FALSE(saved.isNull()) << "no BMP at the chosen name";
+    EXPECT_EQ(filter, "PNG images (*.png)");
+    const QString vehicle = current->reader()->name().isEmpty() ? QString() : current->reader()->name() + "_";
+    const QRegularExpression name(QString("^%1CH%2_(\\d{8}_\\d{6})\\.png$")
+                                      .arg(QRegularExpression::escape(vehicle))
+                                      .arg(current->index() + 1));
+    const QRegularExpressionMatch match = name.match(offered);
+    ASSERT_TRUE(match.hasMatch()) << offered.toStdString();
+    const QDateTime stamped = QDateTime::fromString(match.captured(1), "yyyyMMdd_hhmmss");
+    const QDiskVideo* video = allFiles()->videoAt(longestRow());
+    EXPECT_GE(stamped, video->start) << offered.toStdString();
+    EXPECT_LE(stamped, video->end) << offered.toStdString();
+
+    const QImage saved(target.filePath("shot.png"));
+    ASSERT_FALSE(saved.isNull()) << "no PNG at the chosen name";
+    EXPECT_EQ(formatOfFile(target.filePath("shot.png")), "png");
     EXPECT_EQ(saved.size(), picture) << "cell " << current->videoSurface()->width() << "x"
                                      << current->videoSurface()->height();
     samplegen::PatternStamp stamp;
     EXPECT_TRUE(readsAStamp(saved, &stamp)) << "the snapshot is not the channel's picture";
-    EXPECT_FALSE(QFile::exists(capture)) << "the snapshot was copied, not moved";
 
     // The next save starts where the last one went: the folder is kept in the settings file.
     EXPECT_EQ(QSettings(frame->importMemoryFile, QSettings::IniFormat).value("Snapshot/Folder").toString(),
               QDir(target.path()).absolutePath());
-    saveAs(target.path() + "/again.bmp");
-    EXPECT_EQ(startFolder, QDir(target.path()).absolutePath());
-    EXPECT_TRUE(QFile::exists(target.path() + "/again.bmp"));
+    const struct {
+        const char* typed;
+        const char* filter;
+        const char* file;
+        const char* format;
+    } choices[] = {{"again.jpg", "", "again.jpg", "jpg"},
+                   {"third", "BMP images (*.bmp)", "third.bmp", "bmp"},
+                   {"fourth", "JPEG images (*.jpg *.jpeg)", "fourth.jpg", "jpg"}};
+    for (const auto& choice : choices) {
+        SCOPED_TRACE(choice.typed);
+        saveAs(target.filePath(choice.typed), choice.filter);
+        EXPECT_EQ(startFolder, QDir(target.path()).absolutePath());
+        EXPECT_EQ(formatOfFile(target.filePath(choice.file)), choice.format);
+        const QImage image(target.filePath(choice.file));
+        EXPECT_EQ(image.size(), picture);
+        EXPECT_TRUE(readsAStamp(image, &stamp)) << "the snapshot is not the channel's picture";
+    }
 
+    // A cancelled save writes nothing.
+    const QStringList before = QDir(target.path()).entryList(QDir::Files);
     answerNextDialog([](QWidget* shown) {
         auto* dialog = qobject_cast<QFileDialog*>(shown);
         if (!dialog)
@@ -613,8 +781,12 @@ TEST_F(PlaybackControlTest, SnapshotIsMovedWhereTheUserSaysOrLeftWhenCancelled)
         return true;
     });
     QTest::mouseClick(ui().btnCapture, Qt::LeftButton);
-    EXPECT_TRUE(QFile::exists(capture)) << "a cancelled save must leave the snapshot in the temporary folder";
-    QFile::remove(capture);
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files), before);
+    QFile victimFile(victim);
+    ASSERT_TRUE(victimFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victimFile.readAll(), QByteArray("untouched")) << "written through the planted link";
+    EXPECT_TRUE(QFileInfo(planted).isSymLink()) << "the planted link was replaced";
+    QFile::remove(planted);
 }
 
 // A damaged recording's length is unknown: while it plays the slider stays empty and idle, the end
