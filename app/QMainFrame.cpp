@@ -534,7 +534,8 @@ void QMainFrame::onMenu_Convert()
 void QMainFrame::onMenu_Option()
 {
     QDlgOption dialog(this);
-    dialog.exec();
+    if (dialog.exec() == QDialog::Accepted)
+        applyMapSettings();
 }
 
 void QMainFrame::onMenu_About()

@@ -203,6 +203,7 @@ private:
     void runMapScript(const QString& js);
     void clearMap();
     void loadMapPage();
+    void applyMapSettings();
     void checkMapApi();
     void onMapApiMissing();
     void redrawGps();

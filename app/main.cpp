@@ -4,6 +4,7 @@
 #include "app/AppVersion.h"
 #include "app/CommandLine.h"
 #include "app/QMainFrame.h"
+#include "app/QtTranslations.h"
 #include "app/StartupSteps.h"
 #include "app/StyleSheet.h"
 #include "base/AppSettings.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv)
     QUiLanguage::instance()->load();
     // Calendars and date fields speak the language of the texts, not the system's.
     QLocale::setDefault(QUiLanguage::instance()->locale());
+    installQtTranslations(QUiLanguage::instance()->locale());
     initSdl();
     auto* termination = new TerminationSignals;
     closeOnTermination(*termination);

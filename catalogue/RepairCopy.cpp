@@ -59,7 +59,7 @@ QString failureOf(const QString& path, const QString& why)
 bool ensureFolder(const QString& folder, QString* failure)
 {
     const QByteArray native = QFile::encodeName(folder);
-    struct stat info {};
+    struct stat info { };
     if (::lstat(native.constData(), &info) == 0) {
         if (S_ISDIR(info.st_mode))
             return true;
@@ -130,8 +130,9 @@ bool copyOne(const QString& file, const QString& copy, bool* created, QString* f
 QString repairCopyPath(const QString& file, const QString& folder)
 {
     const QFileInfo info(file);
-    const QString into = folder.isEmpty() ? info.path() + QLatin1Char('/') + QLatin1String(kRepairedFolderName)
-                                          : QDir::cleanPath(folder);
+    const QString into = folder.isEmpty()
+        ? info.path() + QLatin1Char('/') + QLatin1String(kRepairedFolderName)
+        : QDir::cleanPath(folder);
     return into + QLatin1Char('/') + info.fileName();
 }
 

@@ -21,6 +21,8 @@ VEXA_PACKAGES=(
   clang-format
   # The fonts the player asks for: the monospace of the information pane and the Chinese texts.
   fonts-inconsolata fonts-wqy-microhei
+  # Qt's own texts (file dialogs, key names) in Russian and Chinese.
+  qttranslations5-l10n
 )
 
 vexa_missing_packages() {

@@ -4,6 +4,8 @@
 // rebuilt.
 #include "widgets/QTimeLineEx.h"
 
+#include "base/QUiLanguage.h"
+
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -90,20 +92,33 @@ qint64 QTimeLineEx::microsPerUnit(int unit)
     return unit >= Hour && unit <= Millisecond ? kMicrosPerUnit[unit] : 0;
 }
 
+// The unit's sign after the label's number, in the language of the interface ("h", "m", "s",
+// "ms" in English).
+QString QTimeLineEx::unitSign(int unit)
+{
+    static const char* const kKeys[] = {"UNIT_HOUR", "UNIT_MINUTE", "UNIT_SECOND", "UNIT_MILLISECOND"};
+    static const char* const kEnglish[] = {"h", "m", "s", "ms"};
+    if (unit < Hour || unit > Millisecond)
+        return QString();
+    return QUiLanguage::instance()->text(kKeys[unit], QString::fromLatin1(kEnglish[unit]), "FORM_TIMELINE");
+}
+
 QString QTimeLineEx::labelOf(const TimeLineTime& t, int unit)
 {
     switch (unit) {
     case Hour:
-        return QStringLiteral("%1h").arg(padded(t.hours(), 2));
+        return padded(t.hours(), 2) + unitSign(unit);
     case Minute:
-        return QStringLiteral("%1:%2m").arg(padded(t.hours(), 2), padded(t.minutes(), 2));
+        return QStringLiteral("%1:%2").arg(padded(t.hours(), 2), padded(t.minutes(), 2)) + unitSign(unit);
     case Second:
-        return QStringLiteral("%1:%2:%3s")
-            .arg(padded(t.hours(), 2), padded(t.minutes(), 2), padded(t.seconds(), 2));
+        return QStringLiteral("%1:%2:%3")
+                   .arg(padded(t.hours(), 2), padded(t.minutes(), 2), padded(t.seconds(), 2)) +
+            unitSign(unit);
     case Millisecond:
-        return QStringLiteral("%1:%2:%3.%4ms")
-            .arg(padded(t.hours(), 2), padded(t.minutes(), 2), padded(t.seconds(), 2),
-                 padded(t.milliseconds(), 3));
+        return QStringLiteral("%1:%2:%3.%4")
+                   .arg(padded(t.hours(), 2), padded(t.minutes(), 2), padded(t.seconds(), 2),
+                        padded(t.milliseconds(), 3)) +
+            unitSign(unit);
     default:
         return QStringLiteral("unknow");
     }

@@ -61,8 +61,10 @@ public:
     static int unitOf(int scaled);
     static int pixelsPerUnit(int scaled);
     static qint64 microsPerUnit(int unit);
-    // The label of a time in a unit: "01h", "01:05m", "01:05:30s", "01:05:30.250ms", else "unknow".
+    // The label of a time in a unit: "01h", "01:05m", "01:05:30s", "01:05:30.250ms", else "unknow";
+    // the unit's sign in the language of the interface.
     static QString labelOf(const TimeLineTime& time, int unit);
+    static QString unitSign(int unit);
     // Minor divisions per unit at a zoom level (no minor ticks for an unknown unit: 1).
     static int minorDivisions(int unit, int scaled);
 

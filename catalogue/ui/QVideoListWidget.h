@@ -19,8 +19,9 @@
 // The information column reads "Damaged" for a recording the owner marks so (with a tool tip on
 // what to do), the alarm record's own time and type for a row of an alarm record, else the
 // recording's kind; it follows the recording's information at every refresh. Every column is as
-// wide as its widest text (header included) in the language in use; the last one takes the rest
-// of the width.
+// wide as its widest text (header included) in the language in use, and at least as wide as any
+// row makes it, rows or not, so that an empty list keeps its columns; the last one takes the rest
+// of the width. An alarm record's row tells the alarm's type and time in its tool tip.
 #pragma once
 
 #include <QFont>
@@ -107,6 +108,8 @@ private:
     int measureCellOverhead(const QModelIndex& index);
     void noteTimeCellWidth(const QTimeWidgetItem* time);
     void measureAllCells();
+    void measureWidestTexts();
+    int textCellWidth(const QString& text) const;
     void fitColumns();
 
     // The rows each recording was added at (ascending); checked against the row's own pointer
@@ -127,6 +130,9 @@ private:
     QHash<const QDiskVideo*, QString> damaged;
     // What each column needs for the texts of its cells (the header apart).
     std::array<int, 4> cellWidths{};
+    // What each column needs for the widest texts any row can give it, measured in the language
+    // and style in use: an empty list keeps its columns.
+    std::array<int, 4> widestWidths{};
     // The cells were measured again once the list was first shown with its style.
     bool measuredShown = false;
 };

@@ -78,13 +78,15 @@ TEST_F(CardsTest, RecentCardsListTheLatestImportFirstAndImportTheOneChosen)
     importThroughDialog(sampleCard().path());
     importThroughDialog(oneDay.path());
     ASSERT_EQ(frame->days().size(), 1);
-    EXPECT_EQ(recentEntries(), (QStringList{QDir::toNativeSeparators(oneDay.path()),
-                                            QDir::toNativeSeparators(sampleCard().path())}));
+    EXPECT_EQ(recentEntries(),
+              (QStringList{QDir::toNativeSeparators(oneDay.path()),
+                           QDir::toNativeSeparators(sampleCard().path())}));
     // Importing a card again moves it to the top, once.
     recentMenu()->actions().at(1)->trigger();
     EXPECT_EQ(frame->days().size(), int(sampleCard().days().size()));
-    EXPECT_EQ(recentEntries(), (QStringList{QDir::toNativeSeparators(sampleCard().path()),
-                                            QDir::toNativeSeparators(oneDay.path())}));
+    EXPECT_EQ(recentEntries(),
+              (QStringList{QDir::toNativeSeparators(sampleCard().path()),
+                           QDir::toNativeSeparators(oneDay.path())}));
 }
 
 // Closed on a day, a tab and a row, the window shows them again when the next one reopens the
@@ -133,7 +135,8 @@ TEST_F(CardsTest, TheNextStartShowsTheCardDayAndRowShownAtClose)
     gone.importMemoryFile = memoryFile;
     gone.reopenLastCard();
     EXPECT_TRUE(gone.days().isEmpty());
-    EXPECT_TRUE(gone.form().lblStatus->text().contains(QDir::toNativeSeparators(sampleCard().path() + "/gone")))
+    EXPECT_TRUE(
+        gone.form().lblStatus->text().contains(QDir::toNativeSeparators(sampleCard().path() + "/gone")))
         << gone.form().lblStatus->text().toStdString();
 }
 

@@ -1,14 +1,16 @@
 // The main window on the smallest screen the player is made for (1366 x 768, with a window
 // manager), in each shipped language: the maximised window fits the screen's free area; no
 // label's, button's or check box's text is clipped in the window while a recording plays at -16
-// (also with the day time line shown), in the import, Option and About dialogs or in the repair
-// question; the icon buttons carry tool tips, the message buttons and the calendar speak the
-// language. A screenshot of each language is kept in "screens/" beside the test for people to
+// (also with the day time line shown), in the import, Option, Keys and About dialogs or in the
+// repair question; combo boxes show their longest items; the icon buttons carry tool tips, the
+// message buttons, Qt's own dialogs and key names, the calendar with its month names, the time
+// line's units and the lists' channel counts speak the language; an empty list keeps its columns. A screenshot of each language is kept in "screens/" beside the test for people to
 // look at.
 #include "MainWindowFixture.h"
 
 #include "app/QDlgAbout.h"
 #include "app/QDlgOption.h"
+#include "app/QtTranslations.h"
 #include "base/AppSettings.h"
 #include "base/QUiLanguage.h"
 #include "catalogue/FileInfoPass.h"
@@ -23,22 +25,29 @@
 #include "export/ui/QDlgConvert.h"
 #include "playback/QVideoPanel.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/QTimeLineEx.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 namespace mwtest {
 namespace {
@@ -49,6 +58,11 @@ constexpr int kMapNoticeWaitMs = 30000;
 struct Language {
     const char* file;
     QLocale::Language locale;
+    const char* hourSign;    // the time line's hour labels end with it
+    const char* channels;    // the channel count of a time cell, for 4 channels
+    const char* saveButton;  // Qt's own save dialog names its button so
+    const char* spaceKey;    // Qt's own name of the space bar
+    const char* languages;   // the Option dialog's language list
 };
 
 // Every label, button and check box shown in the widget whose text does not fit.
@@ -131,6 +145,7 @@ protected:
         const QString path = QCoreApplication::applicationDirPath() + "/Language/" + GetParam().file;
         ASSERT_TRUE(QUiLanguage::instance()->load(path)) << path.toStdString();
         QLocale::setDefault(QUiLanguage::instance()->locale());
+        installQtTranslations(QUiLanguage::instance()->locale());
         appSettings().Audio = false;
         appSettings().ShowMap = true;
         keepMapOnThisMachine();
@@ -153,6 +168,7 @@ protected:
         frame.reset();
         QUiLanguage::instance()->load(QString());
         QLocale::setDefault(QLocale::system());
+        installQtTranslations(QLocale(QLocale::English));
     }
 
     // The card's latest day shown, its longest recording playing backwards at -16 from its end.
@@ -242,24 +258,143 @@ TEST_P(LayoutTest, ImportDialogShowsEveryTextWhole)
     EXPECT_EQ(QLocale(dateLocale).language(), GetParam().locale);
 }
 
-TEST_P(LayoutTest, OptionAndAboutDialogsShowEveryTextWhole)
+// Every combo box of the dialog shows each of its items whole in its field.
+QStringList cutComboItems(QWidget* dialog)
 {
-    for (const char* entry : {"actOption", "actAbout"}) {
+    QStringList cut;
+    for (QComboBox* combo : dialog->findChildren<QComboBox*>()) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        const QRect field =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        for (int i = 0; i < combo->count(); ++i) {
+            const int needed = combo->fontMetrics().horizontalAdvance(combo->itemText(i));
+            if (needed > field.width())
+                cut << QString("%1 \"%2\" needs %3, has %4")
+                           .arg(combo->objectName(), combo->itemText(i))
+                           .arg(needed)
+                           .arg(field.width());
+        }
+    }
+    return cut;
+}
+
+TEST_P(LayoutTest, OptionKeysAndAboutDialogsShowEveryTextWhole)
+{
+    for (const char* entry : {"actOption", "actKeys", "actAbout"}) {
         QStringList clipped;
+        QStringList cutItems;
         bool opened = false;
         answerNextDialog([&](QWidget* shown) {
-            if (!qobject_cast<QDlgOption*>(shown) && !qobject_cast<QDlgAbout*>(shown))
+            auto* dialog = qobject_cast<QDialog*>(shown);
+            if (!dialog)
                 return false;
+            QTest::qWait(100);  // drawn before the screenshot
             saveScreenshot(QString(entry).mid(3).toLower() + "_" + language());
             clipped = clippedTexts(shown);
+            cutItems = cutComboItems(shown);
             opened = true;
-            static_cast<QDialog*>(shown)->reject();
+            dialog->reject();
             return true;
         });
         frame->findChild<QAction*>(entry)->trigger();
         EXPECT_TRUE(opened) << entry;
         EXPECT_TRUE(clipped.isEmpty()) << entry << ": " << clipped.join("\n").toStdString();
+        EXPECT_TRUE(cutItems.isEmpty()) << entry << ": " << cutItems.join("\n").toStdString();
     }
+}
+
+// The Option dialog lists the languages by their own names, and says that a new language is used
+// from the next start when another one is chosen.
+TEST_P(LayoutTest, OptionDialogNamesTheLanguagesAndWhenANewOneApplies)
+{
+    appSettings().LangFile = QCoreApplication::applicationDirPath() + "/Language/" + GetParam().file;
+    QDlgOption dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* languages = dialog.findChild<QComboBox*>("cbLanguage");
+    auto* note = dialog.findChild<QLabel*>("lblRestart");
+    QStringList names;
+    for (int i = 0; i < languages->count(); ++i)
+        names << languages->itemText(i);
+    EXPECT_EQ(names.join(" "), QString::fromUtf8(GetParam().languages));
+    EXPECT_FALSE(note->isVisible()) << "the language in use is chosen";
+    const QSize size = dialog.size();
+    languages->setCurrentIndex((languages->currentIndex() + 1) % languages->count());
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), QUiLanguage::instance()->text("STATIC_RESTART", QString(), "FORM_OPTION"));
+    EXPECT_EQ(clippedText(note), QString());
+    EXPECT_EQ(dialog.size(), size) << "the note has its room from the start";
+    dialog.reject();
+}
+
+// Qt's own texts, the month names, the units of the time line and the channel count of the lists
+// speak the language of the interface.
+TEST_P(LayoutTest, QtsOwnTextsMonthsUnitsAndChannelsSpeakTheLanguage)
+{
+    QFileDialog save(frame.get(), "Save File", QDir::tempPath());
+    save.setOption(QFileDialog::DontUseNativeDialog, true);
+    save.setAcceptMode(QFileDialog::AcceptSave);
+    QString saveText;
+    for (QAbstractButton* button : save.findChild<QDialogButtonBox*>()->buttons()) {
+        if (save.findChild<QDialogButtonBox*>()->buttonRole(button) == QDialogButtonBox::AcceptRole)
+            saveText = button->text().remove('&');
+    }
+    // Chinese adds the mnemonic after the word: "保存(S)".
+    EXPECT_TRUE(saveText.startsWith(QString::fromUtf8(GetParam().saveButton))) << saveText.toStdString();
+    EXPECT_EQ(QKeySequence(Qt::Key_Space).toString(QKeySequence::NativeText),
+              QString::fromUtf8(GetParam().spaceKey));
+
+    QCalendarWidgetEx* calendar = frame->form().widCalendar;
+    for (int month = 1; month <= 12; ++month) {
+        calendar->setCurrentPage(2021, month);
+        const QString shown = calendar->findChild<QToolButton*>("qt_calendar_monthbutton")->text();
+        const QString name = calendar->locale().standaloneMonthName(month);
+        EXPECT_EQ(shown.toLower(), name.toLower());
+        EXPECT_FALSE(shown.front().isLower()) << shown.toStdString();
+    }
+
+    EXPECT_EQ(QTimeLineEx::labelOf(TimeLineTime(9), QTimeLineEx::Hour),
+              "09" + QString::fromUtf8(GetParam().hourSign));
+    SearchCondition condition;
+    condition.path = sampleCard().path();
+    condition.allTime = true;
+    frame->importFolder(condition);
+    QVideoListWidget* list = frame->form().tblAllFiles;
+    bool found = false;
+    ASSERT_TRUE(waitFor([&] {
+        for (int row = 0; row < list->rowCount() && !found; ++row)
+            found = list->timeItemAt(row)->channelLabel()->text() == QString::fromUtf8(GetParam().channels);
+        return found;
+    })) << "no time cell reads "
+        << GetParam().channels;
+}
+
+// An empty list keeps the columns a full one has: the alarm list of a day without alarms is laid
+// out as the list of all its recordings.
+TEST_P(LayoutTest, EmptyListKeepsItsColumns)
+{
+    QVideoListWidget* all = frame->form().tblAllFiles;
+    QVideoListWidget* alarms = frame->form().tblAlarmFiles;
+    SearchCondition condition;
+    condition.path = sampleCard().path();
+    condition.allTime = true;
+    frame->importFolder(condition);
+    for (QDayVideo* day : frame->days()) {
+        frame->showDay(day);
+        ASSERT_TRUE(waitFor([&] { return frame->fileInfoWorkers()->infoQueueSize() == 0; }));
+        QTest::qWait(50);
+        if (alarms->rowCount() > 0)
+            continue;
+        frame->form().tabFiles->setCurrentIndex(1);
+        QTest::qWait(50);
+        for (int column = 0; column < 3; ++column)
+            EXPECT_EQ(alarms->columnWidth(column), all->columnWidth(column)) << "column " << column;
+        frame->form().tabFiles->setCurrentIndex(0);
+        return;
+    }
+    ADD_FAILURE() << "the card has no day without alarms";
 }
 
 // The conversion dialog, opened from the menu on a day of eight channels, reads whole.
@@ -373,9 +508,12 @@ TEST_P(LayoutTest, ListColumnsShowEveryTextWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LayoutTest,
-                         ::testing::Values(Language{"eng.lng", QLocale::English},
-                                           Language{"rus.lng", QLocale::Russian},
-                                           Language{"chs.lng", QLocale::Chinese}),
+                         ::testing::Values(Language{"eng.lng", QLocale::English, "h", "CH:4", "Save", "Space",
+                                                    "中文 English Русский"},
+                                           Language{"rus.lng", QLocale::Russian, "ч", "Кан:4", "Сохранить",
+                                                    "Пробел", "中文 English Русский"},
+                                           Language{"chs.lng", QLocale::Chinese, "时", "通道:4", "保存",
+                                                    "空格", "中文 English Русский"}),
                          [](const ::testing::TestParamInfo<Language>& info) {
                              return QFileInfo(info.param.file).baseName().toStdString();
                          });
