@@ -537,6 +537,7 @@ bool QMainFrame::isPlaybackKeyFor(QObject* watched) const
 
 bool QMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    watchTimeLineSize(watched, event);
     if (event->type() == QEvent::KeyPress && isPlaybackKeyFor(watched)) {
         const auto* press = static_cast<QKeyEvent*>(event);
         if (handleKey(press->key(), press->modifiers()))

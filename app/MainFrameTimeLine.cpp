@@ -13,7 +13,9 @@
 #include "widgets/QDayTimeLine.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFrame>
+#include <QGridLayout>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -42,6 +44,8 @@ void QMainFrame::setupDayTimeLine()
     // then plays moves the marker again.
     connect(ui.widTimeLine, &QTimeLineEx::timeLineChanged, this, &QMainFrame::onEvent_TimeLineChanged,
             Qt::QueuedConnection);
+    connect(ui.widTimeLine, &QDayTimeLine::rowsChanged, this, &QMainFrame::fitTimeLineHeight);
+    fitTimeLineHeight();
 }
 
 void QMainFrame::applyTimeLineSetting()
@@ -59,8 +63,33 @@ void QMainFrame::onMenu_TimeLine(bool shown)
         reportSettingsNotSaved(this);
 }
 
+namespace {
+
+// The alarms of a recording as the time line draws them: each alarm record from its second to the
+// recording's end, or the whole recording for a file set whose name marks it as an alarm (its
+// alarm code as the type).
+QVector<DayAlarm> dayAlarmsOf(const QDiskVideo& video, int start, int end)
+{
+    QVector<DayAlarm> alarms;
+    if (!video.isAlarm())
+        return alarms;
+    if (video.multiFile) {
+        alarms.append({start, end, video.alarmCode.toInt()});
+        return alarms;
+    }
+    for (const AlarmRecord& record : video.alarms) {
+        const int second = int(record.values[1]);
+        if (record.values[1] >= uint32_t(kLastSecondOfDay + 1))
+            continue;
+        alarms.append({std::max(start, second), std::max(second + 1, end), int(record.values[0])});
+    }
+    return alarms;
+}
+
+}  // namespace
+
 // One band per recording of the day shown with a known start, from its start to its end as far as
-// its length is known.
+// its length is known, over the rows of its channels, with its alarms.
 void QMainFrame::refreshDayTimeLine()
 {
     QVector<DayBand> bands;
@@ -68,21 +97,46 @@ void QMainFrame::refreshDayTimeLine()
         for (const QDiskVideo* video : qAsConst(selectedDay->videos)) {
             if (!video->start.isValid())
                 continue;
-            const int start = video->startSecond();
-            bands.append({start, start + std::max(0, video->durationSeconds), video->isAlarm()});
+            DayBand band;
+            band.startSecond = video->startSecond();
+            band.endSecond = band.startSecond + std::max(0, video->durationSeconds);
+            band.alarm = video->isAlarm();
+            band.channels = std::max(1, video->channelCount());
+            band.alarms = dayAlarmsOf(*video, band.startSecond, band.endSecond);
+            bands.append(band);
         }
     }
     ui.widTimeLine->setBands(bands);
 }
 
-// A new day opens at its first recording, with the marker on its start.
+// A day shown while the strip was hidden (or not laid out yet) is fitted once it has a width.
+void QMainFrame::watchTimeLineSize(QObject* watched, QEvent* event)
+{
+    if (!fitDayPending_ || watched != ui.widTimeLine || event->type() != QEvent::Resize ||
+        ui.widTimeLine->width() <= 0)
+        return;
+    fitDayPending_ = false;
+    ui.widTimeLine->fitDay();
+}
+
+// The strip is as high as its rows need: a day of one camera leaves the room to the video.
+void QMainFrame::fitTimeLineHeight()
+{
+    const int margins =
+        ui.gridLayout_4->contentsMargins().top() + ui.gridLayout_4->contentsMargins().bottom();
+    ui.widTimeLineBK->setFixedHeight(ui.widTimeLine->neededHeight() + margins +
+                                     2 * ui.widTimeLineBK->frameWidth());
+}
+
+// A new day opens on all its recordings, with the marker on the first one's start.
 void QMainFrame::showDayOnTimeLine()
 {
     refreshDayTimeLine();
     const QVector<DayBand>& bands = ui.widTimeLine->bands();
     const TimeLineTime first = QDayTimeLine::momentOf(bands.isEmpty() ? 0 : bands.first().startSecond);
     ui.widTimeLine->placeMarker(first);
-    ui.widTimeLine->scrollTo(first);
+    ui.widTimeLine->fitDay();
+    fitDayPending_ = ui.widTimeLine->width() <= 0 || !ui.widTimeLine->isVisible();
 }
 
 void QMainFrame::showPlayingMoment(int seconds, bool reveal)

@@ -44,7 +44,6 @@ constexpr int kCaptionWidth = 50;
 constexpr int kCaptionPoints = 9;
 constexpr int kRowGap = 4;
 constexpr int kSpeedButtonWidth = 28;
-constexpr int kTimeLineHeight = 200;
 
 template <typename T>
 T* named(T* object, const char* name)
@@ -309,11 +308,10 @@ void MainFrameUi::setupVolumeAndSpeed()
 }
 
 // The zoomable time line, as the day time line of the day shown; its frame is shown from the
-// main menu.
+// main menu, as high as the day's rows need (the main window sets it).
 void MainFrameUi::setupTimeLine()
 {
     widTimeLineBK = newFrame("widTimeLineBK", widget);
-    widTimeLineBK->setFixedHeight(kTimeLineHeight);
     gridLayout_4 = named(new QGridLayout(widTimeLineBK), "gridLayout_4");
     gridLayout_4->setContentsMargins(1, 1, 1, 1);
     widTimeLine = named(new QDayTimeLine(widTimeLineBK), "widTimeLine");

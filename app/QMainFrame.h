@@ -193,6 +193,8 @@ private:
     void applyTimeLineSetting();
     void refreshDayTimeLine();
     void showDayOnTimeLine();
+    void fitTimeLineHeight();
+    void watchTimeLineSize(QObject* watched, QEvent* event);
     void showPlayingMoment(int seconds, bool reveal);
     QDiskVideo* findDayMoment(int secondOfDay);
     QDiskVideo* nextRecordingAfter(int secondOfDay) const;
@@ -226,6 +228,7 @@ private:
     QSet<QDiskVideo*> flaggedFixFiles;      // recordings the information pass reported as damaged
     QAction* timeLineEntry = nullptr;       // the "Time line" check entry of mainMenu
     QTimer* dayTimeLineRefresh_ = nullptr;  // redraws the day time line once after a burst of reports
+    bool fitDayPending_ = false;            // the day shown is fitted once the time line has a width
 
     // The map pane.
     QMapBaiDu* mapBaiDu = nullptr;  // owned (child)

@@ -302,7 +302,7 @@ TEST_F(MainWindowCatalogueTest, UnreadableRecordingIsMarkedDamagedWithTheReaders
     ASSERT_TRUE(waitFor([&] { return frame->isFlaggedFixFile(allFiles()->videoAt(0)); }));
     const QTableWidgetItem* info = allFiles()->item(0, 3);
     EXPECT_EQ(info->text(), "Damaged");
-    EXPECT_TRUE(info->toolTip().contains("\"Repair index\"")) << info->toolTip().toStdString();
+    EXPECT_TRUE(info->toolTip().contains("\"Repair a copy\"")) << info->toolTip().toStdString();
     EXPECT_TRUE(info->toolTip().contains(refusal)) << info->toolTip().toStdString();
 }
 
