@@ -325,29 +325,42 @@ void QTimeLineEx::drawBackground(const TimeLineTime& origin)
     update();
 }
 
-// On a fitted scale every unit keeps its tick and only every few units their label, so that
-// labels never run into each other.
-void QTimeLineEx::drawTicks(QPainter& painter, int w, int h)
+// The major ticks from the last whole-unit position below -100 to the last one not beyond
+// width + 100. On a fitted scale every unit keeps its tick and only every few units their label,
+// so that labels never run into each other; its pixels per unit are not whole, so its ticks'
+// times are counted, not read back from their pixels (which could fall a microsecond short).
+QVector<QTimeLineEx::Tick> QTimeLineEx::majorTicks() const
 {
+    QVector<Tick> ticks;
     const double perUnit = unitPixels();
     if (perUnit <= 0)
-        return;
-    // From the last whole-unit position below -100 to the last one not beyond w + 100.
+        return ticks;
     const qint64 first = qint64(std::ceil((-kTickMargin - firstTickX_) / perUnit)) - 1;
-    const QFontMetrics metrics(painter.font());
-    const int labelEvery = fitPixels_ > 0 ? fitLabelStep(metrics) : 1;
+    const int labelEvery = fitPixels_ > 0 ? fitLabelStep(QFontMetrics(font())) : 1;
     for (qint64 k = first;; ++k) {
         const double x = firstTickX_ + double(k) * perUnit;
-        if (x > w + kTickMargin)
+        if (x > width() + kTickMargin)
             break;
-        const TimeLineTime at = timeAt(x);
-        painter.drawLine(QPointF(x, h), QPointF(x, h - kMajorTickLength));
-        if (labelEvery == 1 || std::llabs(unitCount(at, unit_)) % labelEvery == 0) {
-            const QString label = labelOf(at, unit_);
+        Tick tick;
+        tick.x = x;
+        tick.time = fitPixels_ > 0 ? firstTickTime_ + saturatedProduct(k, microsPerUnit(unit_)) : timeAt(x);
+        tick.labelled = labelEvery == 1 || std::llabs(unitCount(tick.time, unit_)) % labelEvery == 0;
+        ticks.append(tick);
+    }
+    return ticks;
+}
+
+void QTimeLineEx::drawTicks(QPainter& painter, int, int h)
+{
+    const QFontMetrics metrics(painter.font());
+    for (const Tick& tick : majorTicks()) {
+        painter.drawLine(QPointF(tick.x, h), QPointF(tick.x, h - kMajorTickLength));
+        if (tick.labelled) {
+            const QString label = labelOf(tick.time, unit_);
             const int labelWidth = metrics.boundingRect(label).width();
-            painter.drawText(QPointF(std::trunc(x - labelWidth / 2), h - kLabelBaselineOffset), label);
+            painter.drawText(QPointF(std::trunc(tick.x - labelWidth / 2), h - kLabelBaselineOffset), label);
         }
-        drawMinorTicks(painter, x, h);
+        drawMinorTicks(painter, tick.x, h);
     }
 }
 

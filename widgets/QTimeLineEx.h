@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
 class QFontMetrics;
@@ -57,6 +58,15 @@ public:
     // whose unit is unknown.
     TimeLineTime timeAt(double x) const;
     double pixelOf(const TimeLineTime& time) const;
+
+    // A major tick of the scale as last drawn: where it stands, its time, and whether it carries
+    // a label.
+    struct Tick {
+        double x = 0;
+        TimeLineTime time;
+        bool labelled = true;
+    };
+    QVector<Tick> majorTicks() const;
 
     // Moves the marker to the time and repaints, without timeLineChanged: for a caller that shows
     // where something is rather than a move the user made.

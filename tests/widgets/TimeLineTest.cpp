@@ -8,6 +8,7 @@
 #include "widgets/QTimeLineEx.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -537,10 +538,24 @@ TEST(DayTimeLine, FittedDayFillsTheStripAndTheWheelLeavesItForTheNearestLevel)
         EXPECT_GE(left, 0);
         EXPECT_LE(right, kWidth);
         EXPECT_GT(right - left, kWidth * 0.85);
-        // The labels' row: runs of drawn columns never touch (a gap of background between).
-        const QImage image = shot(*day);
-        const std::vector<double> runs = drawnColumns(image, day->height() - 18, 0, kWidth);
-        EXPECT_GE(runs.size(), 2u);
+        // Labelled ticks step through round counts of the unit, each label its own tick's time,
+        // with room between them for the widest label.
+        const QFontMetrics metrics(day->font());
+        QVector<QTimeLineEx::Tick> labelled;
+        for (const QTimeLineEx::Tick& tick : day->majorTicks()) {
+            EXPECT_EQ(tick.time.totalMicroseconds() % QTimeLineEx::microsPerUnit(span.unit), 0)
+                << QTimeLineEx::labelOf(tick.time, span.unit).toStdString();
+            if (tick.labelled && tick.x >= 0 && tick.x <= kWidth)
+                labelled.append(tick);
+        }
+        ASSERT_GE(labelled.size(), 3);
+        for (int i = 1; i < labelled.size(); ++i) {
+            const QString label = QTimeLineEx::labelOf(labelled[i].time, span.unit);
+            EXPECT_GT(labelled[i].time.totalMicroseconds(), labelled[i - 1].time.totalMicroseconds());
+            EXPECT_GE(labelled[i].x - labelled[i - 1].x, metrics.boundingRect(label).width())
+                << label.toStdString();
+            EXPECT_NEAR(day->pixelOf(labelled[i].time), labelled[i].x, 0.01);
+        }
 
         const double density = day->unitPixels() / double(QTimeLineEx::microsPerUnit(day->scaleUnit()));
         QWheelEvent in(QPointF(kWidth / 2, 5), day->mapToGlobal(QPoint(kWidth / 2, 5)), QPoint(),
