@@ -141,8 +141,16 @@ void QMainFrame::showPlayingLength(QDiskVideo* video)
     ui.sldMain->setRange(0, seconds);
     ui.valEndTime->setText(seconds > 0 ? video->start.addSecs(seconds).toString(QLatin1String(kClockFormat))
                                        : QLatin1String(kUnknownClock));
-    if (ui.widVideoPanel->playState.load() == QVideoPanel::Playing)
+    if (ui.widVideoPanel->playState.load() != QVideoPanel::Stopped)
         ui.sldMain->setEnabled(seconds > 0);
+    // A damaged index gives nothing to seek by: the slider says what makes it work.
+    ui.sldMain->setToolTip(seconds > 0
+                               ? QString()
+                               : playbackText("TIP_REPAIR_TO_SEEK",
+                                              "Repair to seek: the index of this recording is damaged "
+                                              "(\"%1\" in the row's context menu).")
+                                     .arg(QUiLanguage::instance()->text(
+                                         "MENU_REPAIR_COPY", QStringLiteral("Repair a copy"), "FORM_MAIN")));
 }
 
 // The information pass has read the length of the recording playing.
@@ -162,6 +170,7 @@ void QMainFrame::stopAll()
     enableFrameSteps(false);
     ui.sldMain->setValue(0);
     ui.sldMain->setEnabled(false);
+    ui.sldMain->setToolTip(QString());
     ui.sldMain->setProperty(kUserProperty, QVariant());
     for (QLabel* label : {ui.valBeginTime, ui.valCurrentTime, ui.valEndTime})
         label->setText(QLatin1String(kZeroClock));
@@ -185,11 +194,12 @@ void QMainFrame::showPlayingControls()
     enableFrameSteps(false);
 }
 
+// Paused, the slider still seeks: the picture of the second chosen is shown at once.
 void QMainFrame::showPausedControls()
 {
     ui.btnPlay->show();
     ui.btnPause->hide();
-    ui.sldMain->setEnabled(false);
+    ui.sldMain->setEnabled(ui.sldMain->maximum() > 0);
     progressTimer->stop();
     enableFrameSteps(true);
 }
@@ -389,6 +399,27 @@ void QMainFrame::onEvent_SliderMainPos(int value)
     ui.sldMain->setValue(value);
     showPlaybackMoment();
     showPlayingMoment(value, true);
+}
+
+// While the user drags the slider, the pictures follow: a seek at once, then at most one per
+// interval to the latest place dragged to; the release seeks to the final place.
+void QMainFrame::onEvent_SliderDrag(int value)
+{
+    dragTarget_ = value;
+    if (dragSeekTimer_->isActive())
+        return;
+    dragSought_ = value;
+    onEvent_SliderMainPos(value);
+    dragSeekTimer_->start();
+}
+
+void QMainFrame::onTimer_DragSeek()
+{
+    if (!ui.sldMain->pressed || dragTarget_ == dragSought_)
+        return;
+    dragSought_ = dragTarget_;
+    onEvent_SliderMainPos(dragTarget_);
+    dragSeekTimer_->start();
 }
 
 void QMainFrame::onEvent_SliderSoundPos()

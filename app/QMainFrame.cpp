@@ -47,6 +47,7 @@ constexpr int kMinimumWidth = 1024;
 // (and any panel) still fits there.
 constexpr int kMinimumHeight = 600;
 constexpr int kAlarmTabIndex = 1;
+constexpr int kDragSeekIntervalMs = 100;
 constexpr int kLengthColumn = 2;
 const char* const kForm = "FORM_MAIN";
 const char* const kDayFormat = "yyyy-MM-dd";
@@ -110,6 +111,9 @@ QMainFrame::QMainFrame(QWidget* parent) : QMainWindow(parent), importMemoryFile(
 {
     setupWindow();
     progressTimer = new QTimer(this);
+    dragSeekTimer_ = new QTimer(this);
+    dragSeekTimer_->setSingleShot(true);
+    dragSeekTimer_->setInterval(kDragSeekIntervalMs);
     // The information pass reports a day's recordings one by one, often hundreds in one pass of
     // the event loop: the time line takes them all in one redraw on the next pass, not one redraw
     // of the whole day per report.
@@ -207,6 +211,8 @@ void QMainFrame::connectSignals()
     connect(this, &QMainFrame::eventAddFixFile, this, &QMainFrame::onEvent_AddFixFile);
     connect(this, &QMainFrame::eventUpdateFileInfo, this, &QMainFrame::onEvent_UpdateFileInfo);
     connect(ui.sldMain, &QSliderEx::eventSliderPos, this, &QMainFrame::onEvent_SliderMainPos);
+    connect(ui.sldMain, &QSliderEx::eventSliderDrag, this, &QMainFrame::onEvent_SliderDrag);
+    connect(dragSeekTimer_, &QTimer::timeout, this, &QMainFrame::onTimer_DragSeek);
     connect(ui.sldSound, &QSlider::valueChanged, this, &QMainFrame::onEvent_SliderSoundPos);
 }
 

@@ -110,6 +110,9 @@ public slots:
     void onEvent_RepairFailed(QDiskVideo* video, const QString& reason);
     void onEvent_UpdateFileInfo(QDiskVideo* video);
     void onEvent_SliderMainPos(int value);
+    // The slider dragged to another second, the button still held.
+    void onEvent_SliderDrag(int value);
+    void onTimer_DragSeek();
     void onEvent_SliderSoundPos();
     void onEvent_VideoPlayOver();
     // A native window was destroyed from outside; when it is this window, the player ends.
@@ -224,6 +227,9 @@ private:
     QMenu* helpMenu = nullptr;    // Keys and About, in mainMenu
     bool fullScreen = false;
     int volumeBeforeMute_ = 100;            // the volume that sound on goes back to
+    QTimer* dragSeekTimer_ = nullptr;       // spaces the seeks of a slider drag
+    int dragTarget_ = 0;                    // the second the slider was dragged to last
+    int dragSought_ = -1;                   // the second the drag sought last
     SearchCondition searchCondition;        // the condition of the last import
     QSet<QDiskVideo*> flaggedFixFiles;      // recordings the information pass reported as damaged
     QAction* timeLineEntry = nullptr;       // the "Time line" check entry of mainMenu

@@ -438,32 +438,51 @@ TEST_P(LayoutTest, WindowWithTheDayTimeLineFitsAndShowsEveryTextWhole)
     EXPECT_TRUE(clipped.isEmpty()) << clipped.join("\n").toStdString();
 }
 
-// The question names a long path; the question, the path and the answers read whole, in the
-// language of the texts.
-TEST_P(LayoutTest, RepairQuestionShowsItsTextAndTranslatedAnswers)
+// The repair's questions (on a copy, and on the original files) name the files and the copies;
+// the questions, the paths and the answers read whole, in the language of the texts.
+TEST_P(LayoutTest, RepairQuestionsShowTheirTextsAndTranslatedAnswers)
 {
-    const QString question = "Rebuild the index of these files?\n\n" +
-        QDir::toNativeSeparators(sampleCard().path() + "/" + sampleCard().plans.front().folder +
-                                 "/H264_20261214_090000_N0_01.264");
-    QStringList clipped;
-    QString yes;
-    QString no;
-    answerNextDialog([&](QWidget* shown) {
-        auto* box = qobject_cast<QMessageBox*>(shown);
-        if (!box)
-            return false;
-        saveScreenshot("question_" + language());
-        clipped = clippedTexts(box);
-        yes = box->button(QMessageBox::Yes)->text();
-        no = box->button(QMessageBox::No)->text();
-        box->button(QMessageBox::No)->click();
-        return true;
-    });
-    EXPECT_FALSE(askYesNo(frame.get(), "Repair index", question, "repairQuestion"));
-    EXPECT_TRUE(clipped.isEmpty()) << clipped.join("\n").toStdString();
-    EXPECT_EQ(yes, QUiLanguage::instance()->text("BUTTON_YES", QString(), "FORM_MESSAGE"));
-    EXPECT_EQ(no, QUiLanguage::instance()->text("BUTTON_NO", QString(), "FORM_MESSAGE"));
-    EXPECT_FALSE(yes.isEmpty());
+    SearchCondition condition;
+    condition.path = sampleCard().path();
+    condition.allTime = true;
+    frame->importFolder(condition);
+    QDiskVideo* damaged = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QDiskVideo* video : frame->shownDay()->videos) {
+            if (frame->isFlaggedFixFile(video))
+                damaged = video;
+        }
+        return damaged != nullptr;
+    })) << "the card's last day should hold its damaged recording";
+    const struct {
+        const char* name;
+        void (QMainFrame::*ask)(QDiskVideo*);
+    } questions[] = {{"copy", &QMainFrame::onMenu_Repair}, {"original", &QMainFrame::onMenu_RepairOriginal}};
+    for (const auto& question : questions) {
+        SCOPED_TRACE(question.name);
+        QStringList clipped;
+        QString text;
+        QString yes;
+        QString no;
+        answerNextDialog([&](QWidget* shown) {
+            auto* box = qobject_cast<QMessageBox*>(shown);
+            if (!box)
+                return false;
+            saveScreenshot(QString("question_%1_").arg(question.name) + language());
+            clipped = clippedTexts(box);
+            text = box->text();
+            yes = box->button(QMessageBox::Yes)->text();
+            no = box->button(QMessageBox::No)->text();
+            box->button(QMessageBox::No)->click();
+            return true;
+        });
+        (frame.get()->*question.ask)(damaged);
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(damaged->firstFile()))) << text.toStdString();
+        EXPECT_TRUE(clipped.isEmpty()) << clipped.join("\n").toStdString();
+        EXPECT_EQ(yes, QUiLanguage::instance()->text("BUTTON_YES", QString(), "FORM_MESSAGE"));
+        EXPECT_EQ(no, QUiLanguage::instance()->text("BUTTON_NO", QString(), "FORM_MESSAGE"));
+        EXPECT_FALSE(yes.isEmpty());
+    }
 }
 
 // Every column of both lists shows its texts whole (header, number, time cell, length and the

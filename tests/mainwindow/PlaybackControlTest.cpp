@@ -15,6 +15,7 @@
 #include "playback/QVideoPanel.h"
 #include "playback/QVideoWidget.h"
 #include "reader/QFileReader.h"
+#include "support/PointerEvents.h"
 #include "tools/samplegen/TestPattern.h"
 
 #include <QAbstractItemView>
@@ -42,9 +43,11 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace mwtest {
@@ -172,7 +175,7 @@ TEST_F(PlaybackControlTest, PlayPauseResumeAndStopSetTheControls)
     EXPECT_EQ(state(), QVideoPanel::Paused);
     EXPECT_FALSE(ui().btnPlay->isHidden());
     EXPECT_TRUE(ui().btnPause->isHidden());
-    EXPECT_FALSE(ui().sldMain->isEnabled());
+    EXPECT_TRUE(ui().sldMain->isEnabled()) << "a paused recording is sought with the slider too";
     EXPECT_TRUE(ui().btnStop->isEnabled());
 
     QTest::keyClick(frame.get(), Qt::Key_Space);
@@ -589,6 +592,49 @@ TEST_F(PlaybackControlTest, VolumeGrooveJumpsToThePress)
     }
 }
 
+// The second stamped into the picture the selected channel shows, or -1.
+int shownSecond(QVideoPanel* panel)
+{
+    QVideoWidget* current = panel->currentWidget.load();
+    QTemporaryDir folder;
+    const QString path = folder.filePath("shown.bmp");
+    if (!current || !folder.isValid() || !current->saveSnapshot(path))
+        return -1;
+    samplegen::PatternStamp stamp;
+    return readsAStamp(QImage(path), &stamp) ? stamp.second : -1;
+}
+
+// Paused, the slider seeks; dragging it shows the pictures of the seconds it passes, before the
+// button is let go.
+TEST_F(PlaybackControlTest, PausedSliderSeeksAndADragShowsPicturesOnTheWay)
+{
+    const int row = longestRow();
+    playRow(row);
+    QTest::keyClick(allFiles(), Qt::Key_Space);
+    ASSERT_EQ(state(), QVideoPanel::Paused);
+    QSliderEx* slider = ui().sldMain;
+    ASSERT_TRUE(slider->isEnabled());
+    auto xOf = [slider](int second) {
+        return int(std::lround(double(second) / slider->maximum() * slider->width()));
+    };
+    const int y = slider->height() / 2;
+    pointer::press(slider, QPoint(xOf(20), y));
+    for (int target : {40, 70, 100}) {
+        pointer::move(slider, QPoint(xOf(target), y));
+        const int dragged = slider->value();
+        ASSERT_TRUE(waitFor([&] { return panel()->playbackMoment().seconds() == dragged; }))
+            << "the drag to " << dragged << " did not seek; the moment is "
+            << panel()->playbackMoment().seconds();
+        EXPECT_TRUE(slider->pressed);
+        ASSERT_TRUE(waitFor([&] { return shownSecond(panel()) == dragged; }))
+            << "the picture of second " << dragged << " is not shown; it shows " << shownSecond(panel());
+        EXPECT_EQ(ui().valCurrentTime->text(), plans[row]->start.time().addSecs(dragged).toString(kClock));
+    }
+    pointer::release(slider, QPoint(xOf(100), y));
+    EXPECT_EQ(panel()->playbackMoment().seconds(), slider->value());
+    EXPECT_EQ(state(), QVideoPanel::Paused);
+}
+
 TEST_F(PlaybackControlTest, HoveringOverTheSliderDoesNotSeek)
 {
     playRow(longestRow());
@@ -806,6 +852,9 @@ TEST_F(PlaybackControlTest, DamagedRecordingPlaysWithSaneSliderAndTimes)
     EXPECT_EQ(ui().sldMain->maximum(), 0);
     EXPECT_EQ(ui().sldMain->value(), 0);
     EXPECT_FALSE(ui().sldMain->isEnabled());
+    EXPECT_TRUE(ui().sldMain->toolTip().startsWith("Repair to seek"))
+        << ui().sldMain->toolTip().toStdString();
+    EXPECT_TRUE(ui().sldMain->toolTip().contains("\"Repair a copy\""));
     EXPECT_EQ(ui().valBeginTime->text(), startTextOf(*plans[damaged]));
     EXPECT_EQ(ui().valEndTime->text(), "--:--:--");
     const QTime begin = QTime::fromString(ui().valBeginTime->text(), kClock);
@@ -819,6 +868,7 @@ TEST_F(PlaybackControlTest, DamagedRecordingPlaysWithSaneSliderAndTimes)
     playRow(longestRow());
     EXPECT_EQ(ui().sldMain->maximum(), expectedLength(*plans[longestRow()]));
     EXPECT_TRUE(ui().sldMain->isEnabled());
+    EXPECT_TRUE(ui().sldMain->toolTip().isEmpty());
     EXPECT_EQ(ui().valEndTime->text(), allFiles()->videoAt(longestRow())->endText());
 
     // Played before the information pass has read its length, a recording spans the length its
