@@ -506,6 +506,14 @@ bool QMainFrame::runMoveAction(PlaybackAction action)
     case PlaybackAction::Mute:
         toggleMute();
         return true;
+    case PlaybackAction::FullScreen:
+        setFullScreenView(!fullScreenView_);
+        return true;
+    case PlaybackAction::LeaveFullScreen:
+        if (!fullScreenView_)
+            return false;
+        setFullScreenView(false);
+        return true;
     default:
         return false;
     }

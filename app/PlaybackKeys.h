@@ -8,20 +8,22 @@
 #include <QVector>
 
 enum class PlaybackAction {
-    PlayRow,        // plays the selected row, as a double-click does
-    PlayPause,      // plays, pauses or resumes
-    SlowerOrBack,   // one speed step slower, then backwards
-    Faster,         // one speed step faster
-    BackTen,        // ten seconds back
-    ForwardTen,     // ten seconds on
-    ToStart,        // to the first second of the recording
-    ToEnd,          // to its last second
-    NormalSpeed,    // back to normal speed
-    Mute,           // sound off, or back to the volume it had
-    PreviousRow,    // plays the previous recording of the list
-    NextRow,        // plays the next one
-    PreviousFrame,  // one picture back while paused
-    NextFrame       // one picture on while paused
+    PlayRow,         // plays the selected row, as a double-click does
+    PlayPause,       // plays, pauses or resumes
+    SlowerOrBack,    // one speed step slower, then backwards
+    Faster,          // one speed step faster
+    BackTen,         // ten seconds back
+    ForwardTen,      // ten seconds on
+    ToStart,         // to the first second of the recording
+    ToEnd,           // to its last second
+    NormalSpeed,     // back to normal speed
+    Mute,            // sound off, or back to the volume it had
+    PreviousRow,     // plays the previous recording of the list
+    NextRow,         // plays the next one
+    PreviousFrame,   // one picture back while paused
+    NextFrame,       // one picture on while paused
+    FullScreen,      // the video panel alone on the whole screen, and back
+    LeaveFullScreen  // back from the full-screen view (nothing otherwise)
 };
 
 struct PlaybackKey {

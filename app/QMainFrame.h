@@ -62,6 +62,9 @@ public:
     QString markerName() const { return markerName_; }
     // Whether the enlarged view (video area without the top bar and the lists) is on.
     bool isVideoEnlarged() const { return fullScreen; }
+    // The full-screen view: the video panel alone on the whole screen (F11, left with F11 or Esc).
+    void setFullScreenView(bool on);
+    bool isFullScreenView() const { return fullScreenView_; }
 
     // The INI file that keeps the choices of the last import and the folder of the last snapshot:
     // the settings file unless a caller (a test) names another.
@@ -226,6 +229,11 @@ private:
     QMenu* recentMenu = nullptr;  // the cards imported lately, in mainMenu
     QMenu* helpMenu = nullptr;    // Keys and About, in mainMenu
     bool fullScreen = false;
+    bool fullScreenView_ = false;
+    // What the full-screen view hid, and the window's state before it, to come back to.
+    QList<QWidget*> hiddenForFullScreen_;
+    Qt::WindowStates stateBeforeFullScreen_;
+    QList<QMargins> marginsBeforeFullScreen_;
     int volumeBeforeMute_ = 100;            // the volume that sound on goes back to
     QTimer* dragSeekTimer_ = nullptr;       // spaces the seeks of a slider drag
     int dragTarget_ = 0;                    // the second the slider was dragged to last

@@ -423,6 +423,25 @@ TEST_P(LayoutTest, ConversionDialogShowsEveryTextWhole)
     EXPECT_TRUE(clipped.isEmpty()) << clipped.join("\n").toStdString();
 }
 
+// The full-screen view gives the whole screen to the video panel, and its leaving gives the
+// maximised window back.
+TEST_P(LayoutTest, FullScreenViewGivesTheScreenToThePanel)
+{
+    playAtMinus16();
+    frame->setFullScreenView(true);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QWidget* panel = frame->form().widVideoPanel;
+    ASSERT_TRUE(waitFor([&] { return panel->size() == screen.size(); }, 5000))
+        << "the panel is " << panel->width() << "x" << panel->height();
+    EXPECT_EQ(panel->mapToGlobal(QPoint(0, 0)), screen.topLeft());
+    QTest::qWait(500);  // pictures drawn at the new size
+    saveScreenshot("fullscreen_" + language());
+    frame->setFullScreenView(false);
+    ASSERT_TRUE(waitFor([&] { return frame->isMaximized() && !frame->isFullScreen(); }, 5000));
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(frame->frameGeometry()));
+    EXPECT_TRUE(frame->form().widLeft->isVisible());
+}
+
 // With the day time line shown (a remembered choice) the window still fits and reads whole.
 TEST_P(LayoutTest, WindowWithTheDayTimeLineFitsAndShowsEveryTextWhole)
 {

@@ -918,6 +918,37 @@ TEST_F(PlaybackControlTest, SelectedChannelIsFramedInTheAccentColour)
     }
 }
 
+// F11 shows the video panel alone on the whole screen while the recording plays on, with the
+// selected channel kept; F11 or Esc bring back every part as it was, and Esc does nothing else.
+TEST_F(PlaybackControlTest, FullScreenShowsThePanelAloneAndF11OrEscLeavesIt)
+{
+    playRow(longestRow());
+    panel()->selectChannel(2);
+    QVideoWidget* selected = panel()->currentWidget.load();
+    const QList<QWidget*> parts{ui().widTop, ui().widLeft, ui().widMaps, ui().widControl};
+    for (Qt::Key leave : {Qt::Key_F11, Qt::Key_Escape}) {
+        SCOPED_TRACE(QKeySequence(leave).toString().toStdString());
+        QTest::keyClick(allFiles(), Qt::Key_F11);
+        EXPECT_TRUE(frame->isFullScreenView());
+        EXPECT_TRUE(frame->windowState() & Qt::WindowFullScreen);
+        for (QWidget* part : parts)
+            EXPECT_FALSE(part->isVisible()) << part->objectName().toStdString();
+        EXPECT_TRUE(ui().widVideoPanel->isVisible());
+        EXPECT_EQ(state(), QVideoPanel::Playing);
+        EXPECT_EQ(panel()->currentWidget.load(), selected);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame.get(), leave);
+        EXPECT_FALSE(frame->isFullScreenView());
+        EXPECT_FALSE(frame->windowState() & Qt::WindowFullScreen);
+        for (QWidget* part : parts)
+            EXPECT_TRUE(part->isVisible()) << part->objectName().toStdString();
+        EXPECT_EQ(panel()->currentWidget.load(), selected);
+    }
+    // Esc outside the full-screen view is not the window's.
+    QTest::keyClick(allFiles(), Qt::Key_Escape);
+    EXPECT_FALSE(frame->isFullScreenView());
+    EXPECT_EQ(state(), QVideoPanel::Playing);
+}
+
 TEST_F(PlaybackControlTest, EnlargedViewHidesTheTopBarAndTheLists)
 {
     const Qt::WindowStates windowState = frame->windowState();
