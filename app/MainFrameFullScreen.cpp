@@ -21,7 +21,8 @@ QList<QLayout*> layoutsAroundPanel(const MainFrameUi& ui)
 // gives it one by its shape) and gets it back after.
 void showVideoFrameBorder(QFrame* frame, bool shown)
 {
-    frame->setStyleSheet(shown ? QString() : QStringLiteral("QFrame#%1{border:none;}").arg(frame->objectName()));
+    frame->setStyleSheet(shown ? QString()
+                               : QStringLiteral("QFrame#%1{border:none;}").arg(frame->objectName()));
 }
 
 }  // namespace
@@ -35,8 +36,9 @@ void QMainFrame::setFullScreenView(bool on)
     if (on) {
         stateBeforeFullScreen_ = windowState();
         hiddenForFullScreen_.clear();
-        for (QWidget* part : {static_cast<QWidget*>(ui.widTop), ui.widLeft, ui.widMaps,
-                              static_cast<QWidget*>(ui.widControl), static_cast<QWidget*>(ui.widTimeLineBK)}) {
+        for (QWidget* part :
+             {static_cast<QWidget*>(ui.widTop), ui.widLeft, ui.widMaps, static_cast<QWidget*>(ui.widControl),
+              static_cast<QWidget*>(ui.widTimeLineBK)}) {
             if (!part->isHidden()) {
                 part->hide();
                 hiddenForFullScreen_ << part;

@@ -4,6 +4,7 @@
 #include "catalogue/QDiskVideo.h"
 #include "catalogue/RepairCopy.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMetaObject>
 #include <QMetaType>
@@ -181,31 +182,40 @@ void FileInfoWorkers::repairLoop(unsigned generation)
         if (!takeRepair(&job))
             continue;
         FileInformation information;
-        QString failure;
-        const QStringList copies = repairJob(job, &information, &failure);
-        postFixed(job.video, information, failure, copies, generation);
+        RepairReport report;
+        const QStringList copies = repairJob(job, &information, &report);
+        postFixed(job.video, information, report, copies, generation);
     }
 }
 
 // A repair on copies that did not rebuild every copy takes its copies away again: they would be
-// damaged files of the player's own making.
-QStringList FileInfoWorkers::repairJob(const Job& job, FileInformation* information, QString* failure)
+// damaged files of the player's own making. What the report says of them then names the files
+// they were copied from.
+QStringList FileInfoWorkers::repairJob(const Job& job, FileInformation* information, RepairReport* report)
 {
     if (job.place.inPlace) {
-        if (repairFiles(job.files, failure) > 0)
+        *report = repairFiles(job.files);
+        if (report->repaired > 0)
             *information = readFileInformation(job.files.first());
         return {};
     }
-    const QStringList copies = copyForRepair(job.files, job.place.folder, failure);
+    const QStringList copies = copyForRepair(job.files, job.place.folder, &report->failure);
     if (copies.isEmpty())
         return {};
-    if (repairFiles(copies, failure) != copies.size()) {
-        for (const QString& copy : copies)
-            QFile::remove(copy);
-        return {};
+    *report = repairFiles(copies);
+    if (report->repaired == copies.size()) {
+        *information = readFileInformation(copies.first());
+        return copies;
     }
-    *information = readFileInformation(copies.first());
-    return copies;
+    for (int i = 0; i < copies.size(); ++i) {
+        QFile::remove(copies.at(i));
+        const QString copy = QDir::toNativeSeparators(copies.at(i));
+        const QString original = QDir::toNativeSeparators(job.files.at(i));
+        report->failure.replace(copy, original);
+        report->unchanged.replaceInStrings(copy, original);
+    }
+    report->repaired = 0;
+    return {};
 }
 
 // Results carry the generation their thread was started in; a stop since then drops them. The
@@ -225,19 +235,20 @@ void FileInfoWorkers::postInfoDone(QDiskVideo* video, const FileInformation& inf
         Qt::QueuedConnection);
 }
 
-void FileInfoWorkers::postFixed(QDiskVideo* video, const FileInformation& information, const QString& failure,
-                                const QStringList& copies, unsigned posted)
+void FileInfoWorkers::postFixed(QDiskVideo* video, const FileInformation& information,
+                                const RepairReport& report, const QStringList& copies, unsigned posted)
 {
     QMetaObject::invokeMethod(
         this,
-        [this, video, information, failure, copies, posted] {
+        [this, video, information, report, copies, posted] {
             if (posted != generation_.load())
                 return;
             if (!copies.isEmpty())
                 video->useFiles(copies);
             applyFileInformation(video, information);
-            if (!failure.isEmpty())
-                emit eventRepairFailed(video, failure);
+            video->repairNote = repairNoteFor(video, report);
+            if (!report.failure.isEmpty())
+                emit eventRepairFailed(video, report.failure);
             emit eventFixedFile(video);
         },
         Qt::QueuedConnection);

@@ -74,8 +74,9 @@ signals:
     void eventUpdateFileInfo(QDiskVideo* video);
     // The recording's length is still implausible after the information pass.
     void eventAddFixFile(QDiskVideo* video);
-    // The repair worker has rebuilt the recording's files (or their copies, which the recording
-    // now names) and read its information again.
+    // The repair worker is done with the recording: it has rebuilt its files (or their copies,
+    // which the recording now names) and read its information again, or left them as they were;
+    // the recording's repairNote says why it is still damaged.
     void eventFixedFile(QDiskVideo* video);
     // The repair of a file of the recording failed (emitted before eventFixedFile); reason is
     // "FILE: why". The file was left as it was, and copies made for the repair are gone again.
@@ -97,10 +98,10 @@ private:
     bool takeInfo(Job* job);
     bool takeRepair(Job* job);
     void postInfoDone(QDiskVideo* video, const FileInformation& information, unsigned generation);
-    void postFixed(QDiskVideo* video, const FileInformation& information, const QString& failure,
+    void postFixed(QDiskVideo* video, const FileInformation& information, const RepairReport& report,
                    const QStringList& copies, unsigned generation);
     // Repairs the job's files or copies of them; the copies repaired, or none.
-    static QStringList repairJob(const Job& job, FileInformation* information, QString* failure);
+    static QStringList repairJob(const Job& job, FileInformation* information, RepairReport* report);
     static void stopThread(std::thread& thread, std::atomic<bool>& stop, std::mutex& lock,
                            std::condition_variable& wake);
 

@@ -265,9 +265,9 @@ void ExportJob::dropEmptyFile(RowPass& pass)
 void ExportJob::handleFrame(RowPass& pass, const QMemUnit& unit)
 {
     FrameHeader header;
-    if (!decodeRecordHeader(unit, header) || header.length > unit.length - kRecordHeaderSize)
+    if (!decodeRecordHeader(unit, header) || header.length > unit.payload().size)
         return;
-    const uint8_t* payload = unit.data + kRecordHeaderSize;
+    const uint8_t* payload = unit.payload().data;
     if (header.type() == FrameVideo) {
         // Pictures before the channel's first key frame cannot be decoded on their own.
         if (!pass.keyFrameSeen && !header.isKeyFrame())

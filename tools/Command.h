@@ -4,8 +4,8 @@
 
 #include <vector>
 
-// Exit codes shared by every subcommand.
-enum VexaExit { ExitOk = 0, ExitBadFile = 1, ExitUsage = 2 };
+// Exit codes shared by every subcommand, and those of one subcommand alone.
+enum VexaExit { ExitOk = 0, ExitBadFile = 1, ExitUsage = 2, ExitNothingToRepair = 3 };
 
 struct VexaCommand {
     const char* name;                   // the word after "vexa"

@@ -7,11 +7,13 @@
 // one with no picture in the range that could be read: it leaves no file).
 // Ctrl-C stops at the next frame with every file closed properly.
 #include "Command.h"
+#include "CommandLine.h"
 #include "ReaderJson.h"
 
 #include "catalogue/CardWalk.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/QDayVideo.h"
+#include "catalogue/QDiskVideo.h"
 #include "export/ExportJob.h"
 
 extern "C" {
@@ -106,18 +108,21 @@ bool applyOption(const char* name, const char* value, ExportOptions& o)
 bool parseOptions(int argc, char** argv, ExportOptions& o)
 {
     QStringList places;
-    for (int i = 1; i < argc; ++i) {
+    const int end = endOfOptions(argc, argv);
+    for (int i = 1; i < end; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--g726") == 0) {
             o.g726 = true;
         } else if (arg[0] == '-' && arg[1] == '-') {
-            if (i + 1 >= argc || !applyOption(arg, argv[i + 1], o))
+            if (i + 1 >= end || !applyOption(arg, argv[i + 1], o))
                 return false;
             ++i;
         } else {
             places << QString::fromLocal8Bit(arg);
         }
     }
+    for (int i = end + 1; i < argc; ++i)
+        places << QString::fromLocal8Bit(argv[i]);
     if (places.size() != 2 || !o.day.isValid() || !o.from.isValid() || !o.to.isValid())
         return false;
     o.card = places.at(0);
@@ -225,6 +230,10 @@ int runExport(int argc, char** argv)
         deleteDays(days);
         return ExitBadFile;
     }
+    // The information comes through the readers that the export reads with: each file is
+    // opened once.
+    for (QDiskVideo* video : qAsConst(day->videos))
+        video->openReaders();
     completeDayInformation(day);
     const int channels = day->maxChannelCount();
     for (int row : qAsConst(o.rows)) {

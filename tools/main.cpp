@@ -22,7 +22,12 @@ void printHelp(FILE* out)
     for (const VexaCommand& c : vexaCommands())
         std::fprintf(out, "  %-8s %s\n           %s\n", c.name, c.usage, c.summary);
     std::fprintf(out, "\nOptions:\n  --help     this text\n  --version  the program version\n");
-    std::fprintf(out, "\nExit codes: 0 ok, 1 not a recording or unreadable, 2 bad usage.\n");
+    std::fprintf(out,
+                 "  --         ends a command's options: the words after it are operands, even those\n"
+                 "             that begin with \"-\" (vexa info -- -1.264)\n");
+    std::fprintf(out,
+                 "\nExit codes: 0 ok, 1 not a recording or unreadable, 2 bad usage;\n"
+                 "repair: 3 nothing to repair (the file was left as it was).\n");
 }
 
 }  // namespace

@@ -622,6 +622,11 @@ TEST_F(MainWindowCatalogueTest, AFailedRepairSaysWhyInAMessageBox)
     const QDir repaired(QFileInfo(moved).path() + "/Repaired");
     EXPECT_TRUE(repaired.entryList(QDir::Files).isEmpty()) << "a copy was left behind";
     EXPECT_TRUE(frame->isFlaggedFixFile(video)) << "still offered for repair, once the file is back";
+    // The row says why it is still damaged, once the information pass has looked at it again.
+    const QString why =
+        "Repair: cannot repair: " + QDir::toNativeSeparators(moved) + ": No such file or directory";
+    EXPECT_TRUE(waitFor([&] { return allFiles()->item(damagedRow, 3)->toolTip().contains(why); }))
+        << allFiles()->item(damagedRow, 3)->toolTip().toStdString();
 }
 
 TEST(CommandLine, NamesTheFolderToOpenOverAllTime)

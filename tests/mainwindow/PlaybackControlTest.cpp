@@ -15,7 +15,6 @@
 #include "playback/QVideoPanel.h"
 #include "playback/QVideoWidget.h"
 #include "reader/QFileReader.h"
-#include "support/PointerEvents.h"
 #include "tools/samplegen/TestPattern.h"
 
 #include <QAbstractItemView>
@@ -35,6 +34,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -618,9 +618,17 @@ TEST_F(PlaybackControlTest, PausedSliderSeeksAndADragShowsPicturesOnTheWay)
         return int(std::lround(double(second) / slider->maximum() * slider->width()));
     };
     const int y = slider->height() / 2;
-    pointer::press(slider, QPoint(xOf(20), y));
+    // Sent to the slider itself: the display's own pointer, wherever it is, plays no part.
+    auto send = [slider](QEvent::Type type, const QPoint& at) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(at), QPointF(slider->mapTo(slider->window(), at)),
+                          QPointF(slider->mapToGlobal(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(slider, &event);
+    };
+    send(QEvent::MouseButtonPress, QPoint(xOf(20), y));
     for (int target : {40, 70, 100}) {
-        pointer::move(slider, QPoint(xOf(target), y));
+        send(QEvent::MouseMove, QPoint(xOf(target), y));
         const int dragged = slider->value();
         ASSERT_TRUE(waitFor([&] { return panel()->playbackMoment().seconds() == dragged; }))
             << "the drag to " << dragged << " did not seek; the moment is "
@@ -630,7 +638,7 @@ TEST_F(PlaybackControlTest, PausedSliderSeeksAndADragShowsPicturesOnTheWay)
             << "the picture of second " << dragged << " is not shown; it shows " << shownSecond(panel());
         EXPECT_EQ(ui().valCurrentTime->text(), plans[row]->start.time().addSecs(dragged).toString(kClock));
     }
-    pointer::release(slider, QPoint(xOf(100), y));
+    send(QEvent::MouseButtonRelease, QPoint(xOf(100), y));
     EXPECT_EQ(panel()->playbackMoment().seconds(), slider->value());
     EXPECT_EQ(state(), QVideoPanel::Paused);
 }
