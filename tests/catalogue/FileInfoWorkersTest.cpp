@@ -357,6 +357,30 @@ TEST_F(WorkersFixture, ARecordingThatStaysDamagedSaysWhy)
         QString("the index was rebuilt; the recording is %1 seconds long").arg(short502->durationSeconds));
 }
 
+// A copy the repair leaves as it was (nothing to repair) is taken away again; the recording keeps
+// its file, and its note names that file, not the copy that is gone.
+TEST_F(WorkersFixture, ACopyLeftUnrepairedIsTakenAwayAndTheNoteNamesTheOriginal)
+{
+    const QString oneChannel = dir.path() + "/H264_20210315_110000_N1_00.264";
+    ASSERT_TRUE(testcard::writeChannelFile(oneChannel, 1));
+    auto* perChannel = new QDiskVideo(day.get(), false, true, QFileInfo(oneChannel).fileName());
+    perChannel->filePath = oneChannel;
+    day->videos.append(perChannel);
+    ASSERT_TRUE(readFileInfo(perChannel));
+    const QByteArray before = fileBytes(oneChannel);
+    QSignalSpy fixed(&workers, &FileInfoWorkers::eventFixedFile);
+    workers.queueRepair(perChannel, FileInfoWorkers::RepairPlace::onCopies());
+    workers.startWorkers();
+    ASSERT_TRUE(waitForSignals(fixed, 1));
+    workers.stopWorkers();
+    EXPECT_EQ(perChannel->filePath, oneChannel);
+    EXPECT_EQ(perChannel->repairNote,
+              "nothing to repair: " + QDir::toNativeSeparators(oneChannel) +
+                  ": V402 recordings have no index that a repair rebuilds");
+    EXPECT_TRUE(QDir(dir.path() + "/Repaired").entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(fileBytes(oneChannel), before);
+}
+
 TEST_F(WorkersFixture, StopDropsResultsStillOnTheirWay)
 {
     QDiskVideo* v = addSingle(0, 5);
