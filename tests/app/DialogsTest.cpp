@@ -169,7 +169,9 @@ TEST_F(SettingsBeside, LanguageListIsSortedCaseSensitiveWithTheLanguageInUseSele
         appSettings().LangFile = c.inUse;
         QDlgOption dialog;
         auto* languages = child<QComboBox>(&dialog, "cbLanguage");
-        EXPECT_EQ(itemsOf(languages), QStringList({"chs", "Deu", "eng", "rus"}));
+        // In file name order, by the languages' own names; other files by their names.
+        EXPECT_EQ(itemsOf(languages), QStringList({QString::fromUtf8("中文"), "Deu", "English",
+                                                   QString::fromUtf8("Русский")}));
         EXPECT_EQ(languages->currentIndex(), c.selected) << c.inUse.toStdString();
         // OK without touching the list keeps the language in use.
         acceptReportingFailure(dialog);
@@ -300,7 +302,10 @@ TEST_F(SettingsBeside, DialogTextsFromEachLanguageFile)
 TEST_F(SettingsBeside, OptionFormAsGiven)
 {
     QDlgOption dialog;
-    EXPECT_EQ(dialog.size(), QSize(414, 340));
+    // The design's size at least; wider where the texts need it (the map types' combo shows
+    // "OpenStreetMap" whole).
+    EXPECT_GE(dialog.width(), 414);
+    EXPECT_GE(dialog.height(), 340);
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
     EXPECT_EQ(dialog.font().pointSize(), 11);
     EXPECT_EQ(child<QGroupBox>(&dialog, "gbMaps")->maximumHeight(), 120);
