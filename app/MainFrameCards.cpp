@@ -71,7 +71,7 @@ void QMainFrame::rebuildRecentMenu()
 // What the window shows, kept when it closes so that the next start can show it again.
 void QMainFrame::rememberShownCard()
 {
-    if (!selectedDay || searchCondition.path.isEmpty())
+    if (!rememberCard_ || !selectedDay || searchCondition.path.isEmpty())
         return;
     LastCard card;
     card.condition = searchCondition;
@@ -88,7 +88,7 @@ void QMainFrame::reopenLastCard()
     const LastCard card = rememberedLastCard(importMemoryFile);
     if (card.condition.path.isEmpty())
         return;
-    if (!importFolder(card.condition, true)) {
+    if (!importFolder(card.condition, ImportOrigin::Reopening)) {
         showStatus(cardsText("STATUS_LASTCARD_GONE", "The last card, %1, could not be opened again.")
                        .arg(QDir::toNativeSeparators(card.condition.path)));
         return;

@@ -313,8 +313,9 @@ void QMainFrame::onClick_ImportVideo()
 // loaded. A folder that cannot be searched, a cancelled search and one that found nothing leave
 // the card, its lists and its playback as they were; a search that found nothing says where and
 // when it looked and which days the folder does hold.
-bool QMainFrame::importFolder(const SearchCondition& condition, bool quiet)
+bool QMainFrame::importFolder(const SearchCondition& condition, ImportOrigin origin)
 {
+    const bool quiet = origin == ImportOrigin::Reopening;
     if (!canSearchFolder(condition.path)) {
         if (!quiet)
             showMessage(this, QMessageBox::Warning, importTitle(), folderErrorText(condition.path),
@@ -349,7 +350,9 @@ bool QMainFrame::importFolder(const SearchCondition& condition, bool quiet)
     sortDays(dayList);
     markDays();
     showDay(dayList.last());
-    rememberRecentCard(importMemoryFile, searched.path);
+    rememberCard_ = origin != ImportOrigin::CommandLine;
+    if (rememberCard_)
+        rememberRecentCard(importMemoryFile, searched.path);
     return true;
 }
 

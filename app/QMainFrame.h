@@ -42,11 +42,15 @@ public:
     void stopWorkers();
     void startWorkers();
 
+    // Where an import comes from. A card the user opens in the window (the import dialog, the
+    // recent cards, a dropped folder) is remembered among the recent cards and, shown when the
+    // window closes, reopened at the next start; a folder named on the command line is the
+    // caller's to name again, and the start-up reopening says what fails in the status line
+    // instead of a message box.
+    enum class ImportOrigin { Window, CommandLine, Reopening };
     // Replaces the catalogue with what a search under the condition finds and shows its latest
-    // day (the import after the import dialog was confirmed). A search that finds nothing, or is
-    // cancelled, keeps the card loaded; false then. Quiet: no message box (the status line of a
-    // start-up reopening says it).
-    bool importFolder(const SearchCondition& condition, bool quiet = false);
+    // day. A search that finds nothing, or is cancelled, keeps the card loaded; false then.
+    bool importFolder(const SearchCondition& condition, ImportOrigin origin = ImportOrigin::Window);
     // Imports the card shown when the player was last closed, with its day, tab and row.
     void reopenLastCard();
     // Shows the day's recordings in the lists (null empties them) and restarts the workers.
@@ -227,6 +231,7 @@ private:
     QMenu* mainMenu = nullptr;
     QMenu* dateMenu = nullptr;
     QMenu* recentMenu = nullptr;  // the cards imported lately, in mainMenu
+    bool rememberCard_ = false;   // the card loaded is one to reopen at the next start
     QMenu* helpMenu = nullptr;    // Keys and About, in mainMenu
     bool fullScreen = false;
     bool fullScreenView_ = false;

@@ -85,7 +85,9 @@ int main(int argc, char** argv)
     frame->showMaximized();
     SearchCondition opened;
     if (importFromArguments(QCoreApplication::arguments(), &opened))
-        QTimer::singleShot(0, frame, [frame, opened] { frame->importFolder(opened); });
+        QTimer::singleShot(0, frame, [frame, opened] {
+            frame->importFolder(opened, QMainFrame::ImportOrigin::CommandLine);
+        });
     else if (appSettings().ReopenLast)
         QTimer::singleShot(0, frame, [frame] { frame->reopenLastCard(); });
     QApplication::exec();

@@ -170,8 +170,8 @@ TEST_F(SettingsBeside, LanguageListIsSortedCaseSensitiveWithTheLanguageInUseSele
         QDlgOption dialog;
         auto* languages = child<QComboBox>(&dialog, "cbLanguage");
         // In file name order, by the languages' own names; other files by their names.
-        EXPECT_EQ(itemsOf(languages), QStringList({QString::fromUtf8("中文"), "Deu", "English",
-                                                   QString::fromUtf8("Русский")}));
+        EXPECT_EQ(itemsOf(languages),
+                  QStringList({QString::fromUtf8("中文"), "Deu", "English", QString::fromUtf8("Русский")}));
         EXPECT_EQ(languages->currentIndex(), c.selected) << c.inUse.toStdString();
         // OK without touching the list keeps the language in use.
         acceptReportingFailure(dialog);

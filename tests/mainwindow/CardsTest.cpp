@@ -140,6 +140,24 @@ TEST_F(CardsTest, TheNextStartShowsTheCardDayAndRowShownAtClose)
         << gone.form().lblStatus->text().toStdString();
 }
 
+// A folder named on the command line is the caller's: it joins no list and is not reopened, and
+// the settings file is not written for it.
+TEST_F(CardsTest, AFolderFromTheCommandLineIsNotRemembered)
+{
+    SearchCondition condition;
+    condition.path = sampleCard().path();
+    condition.allTime = true;
+    ASSERT_TRUE(frame->importFolder(condition, QMainFrame::ImportOrigin::CommandLine));
+    EXPECT_EQ(recentEntries(), QStringList{"No cards yet"});
+    frame->close();
+    EXPECT_FALSE(QFile::exists(frame->importMemoryFile));
+    QMainFrame next;
+    next.importMemoryFile = frame->importMemoryFile;
+    next.reopenLastCard();
+    EXPECT_TRUE(next.days().isEmpty());
+    EXPECT_TRUE(next.form().lblStatus->text().isEmpty());
+}
+
 // A folder dragged onto the window is imported whole; a file, several folders or a remote address
 // are not taken.
 TEST_F(CardsTest, AFolderDroppedOnTheWindowIsImported)
