@@ -431,9 +431,14 @@ TEST_P(LayoutTest, FullScreenViewGivesTheScreenToThePanel)
     frame->setFullScreenView(true);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     QWidget* panel = frame->form().widVideoPanel;
-    ASSERT_TRUE(waitFor([&] { return panel->size() == screen.size(); }, 5000))
-        << "the panel is " << panel->width() << "x" << panel->height();
-    EXPECT_EQ(panel->mapToGlobal(QPoint(0, 0)), screen.topLeft());
+    // The window manager moves the window to the screen's corner after it has resized it.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return panel->size() == screen.size() && panel->mapToGlobal(QPoint(0, 0)) == screen.topLeft();
+        },
+        5000))
+        << "the panel is " << panel->width() << "x" << panel->height() << " at "
+        << panel->mapToGlobal(QPoint(0, 0)).x() << "," << panel->mapToGlobal(QPoint(0, 0)).y();
     QTest::qWait(500);  // pictures drawn at the new size
     saveScreenshot("fullscreen_" + language());
     frame->setFullScreenView(false);
