@@ -55,15 +55,15 @@ QString droppedFolder(const QMimeData* mime)
 
 void QMainFrame::rebuildRecentMenu()
 {
-    recentMenu->clear();
+    recentMenu_->clear();
     const QStringList folders = recentCards(importMemoryFile);
     for (const QString& folder : folders) {
-        QAction* entry = recentMenu->addAction(QDir::toNativeSeparators(folder));
+        QAction* entry = recentMenu_->addAction(QDir::toNativeSeparators(folder));
         entry->setData(folder);
         connect(entry, &QAction::triggered, this, [this, folder] { importFolder(wholeCard(folder)); });
     }
     if (folders.isEmpty())
-        recentMenu->addAction(cardsText("MENU_RECENT_NONE", "No cards yet"))->setEnabled(false);
+        recentMenu_->addAction(cardsText("MENU_RECENT_NONE", "No cards yet"))->setEnabled(false);
 }
 
 // ---- the card of the last session ----

@@ -60,5 +60,8 @@ void QMainFrame::setFullScreenView(bool on)
     for (QWidget* part : qAsConst(hiddenForFullScreen_))
         part->show();
     hiddenForFullScreen_.clear();
+    // The time line was not kept up to date while hidden: it catches up with the day.
+    if (isTimeLineShown())
+        showTimeLine(true);
     setWindowState(stateBeforeFullScreen_);
 }

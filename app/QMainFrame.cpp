@@ -114,12 +114,8 @@ QMainFrame::QMainFrame(QWidget* parent) : QMainWindow(parent), importMemoryFile(
     dragSeekTimer_ = new QTimer(this);
     dragSeekTimer_->setSingleShot(true);
     dragSeekTimer_->setInterval(kDragSeekIntervalMs);
-    // The information pass reports a day's recordings one by one, often hundreds in one pass of
-    // the event loop: the time line takes them all in one redraw on the next pass, not one redraw
-    // of the whole day per report.
     dayTimeLineRefresh_ = new QTimer(this);
     dayTimeLineRefresh_->setSingleShot(true);
-    dayTimeLineRefresh_->setInterval(0);
     setupMap();
     workers = new FileInfoWorkers(this);
     connectSignals();
@@ -233,16 +229,16 @@ void QMainFrame::setupMenus()
     QAction* option = mainMenu->addAction(QStringLiteral("Option"), this, &QMainFrame::onMenu_Option);
     option->setObjectName(QStringLiteral("actOption"));
     mainMenu->addSeparator();
-    recentMenu = mainMenu->addMenu(QStringLiteral("Recent cards"));
-    recentMenu->setObjectName(QStringLiteral("recentMenu"));
-    connect(recentMenu, &QMenu::aboutToShow, this, &QMainFrame::rebuildRecentMenu);
+    recentMenu_ = mainMenu->addMenu(QStringLiteral("Recent cards"));
+    recentMenu_->setObjectName(QStringLiteral("recentMenu"));
+    connect(recentMenu_, &QMenu::aboutToShow, this, &QMainFrame::rebuildRecentMenu);
     rebuildRecentMenu();
     mainMenu->addSeparator();
-    helpMenu = mainMenu->addMenu(QStringLiteral("Help"));
-    helpMenu->setObjectName(QStringLiteral("helpMenu"));
-    QAction* keys = helpMenu->addAction(QStringLiteral("Keys"), this, &QMainFrame::onMenu_Keys);
+    helpMenu_ = mainMenu->addMenu(QStringLiteral("Help"));
+    helpMenu_->setObjectName(QStringLiteral("helpMenu"));
+    QAction* keys = helpMenu_->addAction(QStringLiteral("Keys"), this, &QMainFrame::onMenu_Keys);
     keys->setObjectName(QStringLiteral("actKeys"));
-    QAction* about = helpMenu->addAction(QStringLiteral("About"), this, &QMainFrame::onMenu_About);
+    QAction* about = helpMenu_->addAction(QStringLiteral("About"), this, &QMainFrame::onMenu_About);
     about->setObjectName(QStringLiteral("actAbout"));
     ui.btnMenus->setMenu(mainMenu);
 }
@@ -267,10 +263,10 @@ void QMainFrame::applyLanguage()
     mainMenu->findChild<QAction*>(QStringLiteral("actConvert"))
         ->setText(mainText("MENU_CONVERT", "Convert AVI"));
     mainMenu->findChild<QAction*>(QStringLiteral("actOption"))->setText(mainText("MENU_OPTION", "Option"));
-    recentMenu->setTitle(mainText("MENU_RECENT", "Recent cards"));
-    helpMenu->setTitle(mainText("MENU_HELP", "Help"));
-    helpMenu->findChild<QAction*>(QStringLiteral("actKeys"))->setText(mainText("MENU_KEYS", "Keys"));
-    helpMenu->findChild<QAction*>(QStringLiteral("actAbout"))->setText(mainText("MENU_ABOUT", "About"));
+    recentMenu_->setTitle(mainText("MENU_RECENT", "Recent cards"));
+    helpMenu_->setTitle(mainText("MENU_HELP", "Help"));
+    helpMenu_->findChild<QAction*>(QStringLiteral("actKeys"))->setText(mainText("MENU_KEYS", "Keys"));
+    helpMenu_->findChild<QAction*>(QStringLiteral("actAbout"))->setText(mainText("MENU_ABOUT", "About"));
     for (const TipSpec& tip : kTips)
         (ui.*tip.button)
             ->setToolTip(QUiLanguage::instance()->text(tip.key, QString::fromUtf8(tip.english), "FORM_TIPS"));
@@ -282,6 +278,11 @@ void QMainFrame::applyStartupSettings()
     if (!appSettings().ShowMap)
         ui.widMaps->hide();
     applyTimeLineSetting();
+}
+
+void QMainFrame::showStartupNotices(const QStringList& notices)
+{
+    showStatus(notices.join(QLatin1Char(' ')));
 }
 
 // ---- workers ----
@@ -578,7 +579,7 @@ void QMainFrame::onEvent_UpdateFileInfo(QDiskVideo* video)
     if (!isFixFile(video))
         flagFixFile(video, false);
     refreshPlayingLength(video);
-    dayTimeLineRefresh_->start();
+    scheduleDayTimeLineRefresh();
 }
 
 // An alarm recording gets one row for each of its alarm records when those made it an alarm (each

@@ -36,6 +36,9 @@ public:
 
     // Takes the map type from the settings and hides the map pane when ShowMap is off.
     void applyStartupSettings();
+    // Shows what of the settings and the language file could not be used (one line each) in the
+    // status line, until a playback says something else there.
+    void showStartupNotices(const QStringList& notices);
     // The stop routine: ends playback and puts the playback controls into their idle state.
     void stopAll();
     // Stops the background workers that read file information and repair indexes.
@@ -201,6 +204,9 @@ private:
     // The day time line.
     void setupDayTimeLine();
     void applyTimeLineSetting();
+    void showTimeLine(bool shown);
+    bool isTimeLineShown() const;
+    void scheduleDayTimeLineRefresh();
     void refreshDayTimeLine();
     void showDayOnTimeLine();
     void fitTimeLineHeight();
@@ -230,9 +236,9 @@ private:
     FileInfoWorkers* workers = nullptr;  // the information and repair workers with their queues
     QMenu* mainMenu = nullptr;
     QMenu* dateMenu = nullptr;
-    QMenu* recentMenu = nullptr;  // the cards imported lately, in mainMenu
-    bool rememberCard_ = false;   // the card loaded is one to reopen at the next start
-    QMenu* helpMenu = nullptr;    // Keys and About, in mainMenu
+    QMenu* recentMenu_ = nullptr;  // the cards imported lately, in mainMenu
+    bool rememberCard_ = false;    // the card loaded is one to reopen at the next start
+    QMenu* helpMenu_ = nullptr;    // Keys and About, in mainMenu
     bool fullScreen = false;
     bool fullScreenView_ = false;
     // What the full-screen view hid, and the window's state before it, to come back to.
@@ -248,6 +254,7 @@ private:
     QAction* timeLineEntry = nullptr;       // the "Time line" check entry of mainMenu
     QTimer* dayTimeLineRefresh_ = nullptr;  // redraws the day time line once after a burst of reports
     bool fitDayPending_ = false;            // the day shown is fitted once the time line has a width
+    bool dayTimeLineStale_ = false;         // the hidden time line does not show the day shown
 
     // The map pane.
     QMapBaiDu* mapBaiDu = nullptr;  // owned (child)
