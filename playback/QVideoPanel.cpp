@@ -163,7 +163,10 @@ void QVideoPanel::showAllVideo()
     videoMax = false;
     hideAllVideo();
     changeVideo(0, n);
-    selectChannel(0);
+    // The selected channel stays selected where the layout shows it (a snapshot or the sound
+    // after a restore is still the channel the user chose).
+    const QVideoWidget* selected = currentWidget.load();
+    selectChannel(selected && selected->index() < n * n ? selected->index() : 0);
 }
 
 void QVideoPanel::maximise(QVideoWidget* widget)
@@ -339,8 +342,9 @@ bool QVideoPanel::startPlayback(QDayVideo* day, QDiskVideo* recording)
     const int opened = openChannels(recording);
     currentDay = day;
     currentRecording = recording;
+    // The channel selected before stays so if the recording has it.
     QVideoWidget* selected = currentWidget.load();
-    selectChannel(selected ? selected->index() : 0);
+    selectChannel(selected && selected->reader() ? selected->index() : 0);
     startClock(recording);
     createAudio();
     playState = Playing;

@@ -189,8 +189,10 @@ TEST_F(BridgeTest, LeafletScaleSpeaksTheLanguageOfTheInterface)
     options.tileServer = "http://127.0.0.1:9/{z}/{x}/{y}.png";  // nothing listens there
     options.metres = QString::fromUtf8("м");
     options.kilometres = QString::fromUtf8("км'");
-    QTemporaryDir dir;
-    ASSERT_TRUE(showPage(*view, leafletMapPage(options), dir.path()));
+    MapPageContent content;
+    content.html = leafletMapPage(options);
+    content.files = leafletPageFiles(options.leafletFolder);
+    ASSERT_TRUE(showMapPage(*view, content));
     ASSERT_EQ(evaluate(view->widget(), "typeof L").toString(), QStringLiteral("object"));
     const char* scale = "document.querySelector('.leaflet-control-scale-line').textContent";
     for (int zoom : {16, 8}) {
