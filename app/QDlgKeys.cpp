@@ -62,13 +62,18 @@ QDlgKeys::QDlgKeys(QWidget* parent) : QDialogEx(parent)
 }
 
 // Keys that do the same thing one after the other in the table share a row: "Return, Enter".
+// A name is given once: some languages call two keys the same (Chinese names Return and Enter
+// both "回车").
 void QDlgKeys::fillTable()
 {
     const QVector<PlaybackKey>& keys = playbackKeys();
     for (int i = 0; i < keys.size(); ++i) {
         QStringList names{playbackKeyName(keys.at(i))};
-        while (i + 1 < keys.size() && keys.at(i + 1).action == keys.at(i).action)
-            names << playbackKeyName(keys.at(++i));
+        while (i + 1 < keys.size() && keys.at(i + 1).action == keys.at(i).action) {
+            const QString name = playbackKeyName(keys.at(++i));
+            if (!names.contains(name))
+                names << name;
+        }
         const int row = tblKeys->rowCount();
         tblKeys->insertRow(row);
         tblKeys->setItem(row, 0, newItem(names.join(QStringLiteral(", "))));

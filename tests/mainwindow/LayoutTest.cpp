@@ -9,6 +9,7 @@
 #include "MainWindowFixture.h"
 
 #include "app/QDlgAbout.h"
+#include "app/QDlgKeys.h"
 #include "app/QDlgOption.h"
 #include "app/QtTranslations.h"
 #include "base/AppSettings.h"
@@ -43,9 +44,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -280,11 +283,25 @@ QStringList cutComboItems(QWidget* dialog)
     return cut;
 }
 
+// The rows of the Keys window that name a key twice (two keys Qt's translation calls the same).
+QStringList repeatedKeyNames(QDlgKeys& keys)
+{
+    QStringList repeated;
+    for (int row = 0; row < keys.table()->rowCount(); ++row) {
+        const QString text = keys.table()->item(row, 0)->text();
+        const QStringList names = text.split(QStringLiteral(", "));
+        if (QSet<QString>(names.begin(), names.end()).size() != names.size())
+            repeated << text;
+    }
+    return repeated;
+}
+
 TEST_P(LayoutTest, OptionKeysAndAboutDialogsShowEveryTextWhole)
 {
     for (const char* entry : {"actOption", "actKeys", "actAbout"}) {
         QStringList clipped;
         QStringList cutItems;
+        QStringList repeatedKeys;
         bool opened = false;
         answerNextDialog([&](QWidget* shown) {
             auto* dialog = qobject_cast<QDialog*>(shown);
@@ -294,6 +311,8 @@ TEST_P(LayoutTest, OptionKeysAndAboutDialogsShowEveryTextWhole)
             saveScreenshot(QString(entry).mid(3).toLower() + "_" + language());
             clipped = clippedTexts(shown);
             cutItems = cutComboItems(shown);
+            if (auto* keys = qobject_cast<QDlgKeys*>(shown))
+                repeatedKeys = repeatedKeyNames(*keys);
             opened = true;
             dialog->reject();
             return true;
@@ -302,6 +321,7 @@ TEST_P(LayoutTest, OptionKeysAndAboutDialogsShowEveryTextWhole)
         EXPECT_TRUE(opened) << entry;
         EXPECT_TRUE(clipped.isEmpty()) << entry << ": " << clipped.join("\n").toStdString();
         EXPECT_TRUE(cutItems.isEmpty()) << entry << ": " << cutItems.join("\n").toStdString();
+        EXPECT_TRUE(repeatedKeys.isEmpty()) << entry << ": " << repeatedKeys.join("\n").toStdString();
     }
 }
 
