@@ -17,8 +17,9 @@ VEXA_PACKAGES=(
   xvfb xauth x11-utils libx11-dev openbox xdotool
   ffmpeg libxml2-utils
   clang libclang-rt-14-dev
-  # The house rules: the formatter that scripts/check_format.sh runs.
-  clang-format
+  # The house rules: the formatter that scripts/check_format.sh runs, and Python for the check
+  # that each library includes only what it links (scripts/check_layers.py).
+  clang-format python3
   # The fonts the player asks for: the monospace of the information pane and the Chinese texts.
   fonts-inconsolata fonts-wqy-microhei
   # Qt's own texts (file dialogs, key names) in Russian and Chinese.
