@@ -436,6 +436,25 @@ void QMainFrame::onClick_FullScr()
     ui.widLeft->setVisible(!fullScreen);
 }
 
+// Esc leaves the full-screen view, else the enlarged view, else a cell enlarged in the panel
+// (the selected channel stays selected); with none of them shown the key is not the window's.
+bool QMainFrame::leaveEnlargedView()
+{
+    if (fullScreenView_) {
+        setFullScreenView(false);
+        return true;
+    }
+    if (fullScreen) {
+        onClick_FullScr();
+        return true;
+    }
+    QVideoPanel* panel = ui.widVideoPanel;
+    if (!panel->isVideoMaximised())
+        return false;
+    panel->showAllVideo();
+    return true;
+}
+
 // ---- keys ----
 
 // The window's keys, looked up in the key table (PlaybackKeys.h) that the Keys window lists.
@@ -510,10 +529,7 @@ bool QMainFrame::runMoveAction(PlaybackAction action)
         setFullScreenView(!fullScreenView_);
         return true;
     case PlaybackAction::LeaveFullScreen:
-        if (!fullScreenView_)
-            return false;
-        setFullScreenView(false);
-        return true;
+        return leaveEnlargedView();
     default:
         return false;
     }

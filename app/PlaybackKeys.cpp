@@ -31,7 +31,8 @@ const QVector<PlaybackKey>& playbackKeys()
         {Qt::Key_Down, kNone, A::NextRow, "KEY_NEXTROW", "Play the next recording"},
         {Qt::Key_M, kNone, A::Mute, "KEY_MUTE", "Sound off or on"},
         {Qt::Key_F11, kNone, A::FullScreen, "KEY_FULLSCREEN", "Full screen, and back"},
-        {Qt::Key_Escape, kNone, A::LeaveFullScreen, "KEY_LEAVEFULLSCREEN", "Leave the full screen"},
+        {Qt::Key_Escape, kNone, A::LeaveFullScreen, "KEY_LEAVEFULLSCREEN",
+         "Leave the full screen or the enlarged view"},
     };
     return keys;
 }

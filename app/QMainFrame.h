@@ -196,6 +196,7 @@ private:
     bool runMoveAction(PlaybackAction action);
     void seekPlayingTo(int second);
     void toggleMute();
+    bool leaveEnlargedView();
     bool isPlaybackKeyFor(QObject* watched) const;
     void saveSnapshotAs(const QImage& picture, const QString& offeredName);
     // The second of the recording being played that the progress shows (0 when none plays).

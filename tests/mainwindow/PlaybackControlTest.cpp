@@ -973,5 +973,32 @@ TEST_F(PlaybackControlTest, EnlargedViewHidesTheTopBarAndTheLists)
     EXPECT_TRUE(ui().widLeft->isVisible());
 }
 
+// Esc leaves the enlarged view, and a cell enlarged in the panel with the channel chosen still
+// selected; with neither shown it changes nothing.
+TEST_F(PlaybackControlTest, EscLeavesTheEnlargedViewAndTheEnlargedCell)
+{
+    playRow(longestRow());
+    QTest::mouseClick(ui().btnFullScr, Qt::LeftButton);
+    ASSERT_TRUE(frame->isVideoEnlarged());
+    QTest::keyClick(allFiles(), Qt::Key_Escape);
+    EXPECT_FALSE(frame->isVideoEnlarged());
+    EXPECT_TRUE(ui().widTop->isVisible());
+    EXPECT_TRUE(ui().widLeft->isVisible());
+
+    QVideoWidget* third = panel()->videoWidget(2);
+    QTest::mouseClick(third, Qt::LeftButton);
+    QTest::mouseDClick(third, Qt::LeftButton);
+    ASSERT_TRUE(panel()->isVideoMaximised());
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame.get(), Qt::Key_Escape);
+    EXPECT_FALSE(panel()->isVideoMaximised());
+    EXPECT_TRUE(panel()->videoWidget(0)->isVisible());
+    EXPECT_EQ(panel()->currentWidget.load(), third);
+
+    QTest::keyClick(allFiles(), Qt::Key_Escape);
+    EXPECT_FALSE(panel()->isVideoMaximised());
+    EXPECT_EQ(panel()->currentWidget.load(), third);
+    EXPECT_EQ(state(), QVideoPanel::Playing);
+}
+
 }  // namespace
 }  // namespace mwtest
