@@ -5,7 +5,6 @@
 #include "catalogue/FileInfoPass.h"
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
-#include "playback/AudioProcModes.h"
 #include "reader/FrameRecord.h"
 #include "reader/QFileReader.h"
 #include "reader/QMemUnit.h"
@@ -93,20 +92,9 @@ ExportJob::ExportJob(QDayVideo* day, int rowCount, const ExportSettings& setting
 
 ExportJob::~ExportJob() = default;
 
-void ExportJob::resetVoiceStates()
-{
-    for (int i = 0; i < kVoiceStateCount; ++i)
-        HI_VOICE_DecReset(&voiceStates_[i], kVoiceModes[i]);
-}
-
 HiVoiceState& ExportJob::voiceStateFor(int audioType)
 {
-    const int mode = voiceModeOfAudioType(audioType, settings_.g726Mode);
-    for (int i = 0; i < kVoiceStateCount; ++i) {
-        if (kVoiceModes[i] == mode)
-            return voiceStates_[i];
-    }
-    return voiceStates_[kVoiceStateCount - 1];
+    return voiceStates_.stateFor(audioType, settings_.g726Mode);
 }
 
 void completeDayInformation(QDayVideo* day, const std::atomic<bool>* stop)
@@ -201,7 +189,7 @@ void ExportJob::exportRow(int row)
         nextRecording(pass);
     // Each file's voice is decoded from freshly reset states, the state chosen by the audio
     // type of the recording read.
-    resetVoiceStates();
+    voiceStates_.reset();
     pass.voice = &voiceStateFor(pass.reader ? pass.reader->audioType() : 0);
     pass.path = exportFilePath(settings_.folder,
                                exportFileName(day_->date, settings_.startSecond, row + 1, settings_.format));

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "export/ChannelWriter.h"
-#include "platform/VoiceEngine.h"
+#include "platform/VoiceDecoderStates.h"
 
 #include <QDate>
 #include <QString>
@@ -55,10 +55,6 @@ void completeDayInformation(QDayVideo* day, const std::atomic<bool>* stop = null
 
 class ExportJob {
 public:
-    // The voice engine modes of the five decoder states, in the order they are reset.
-    static constexpr int kVoiceModes[] = {2, 1, 7, 39, 3};
-    static constexpr int kVoiceStateCount = 5;
-
     // rowCount is the number of channel rows (the day's largest channel count); stop is read
     // between frames and between channels.
     ExportJob(QDayVideo* day, int rowCount, const ExportSettings& settings, const std::atomic<bool>& stop,
@@ -86,13 +82,12 @@ private:
     void writeVoice(RowPass& pass, const uint8_t* payload, uint32_t length, uint64_t timestamp);
     void reportProgress(RowPass& pass, int64_t elapsedOfDay);
     void dropEmptyFile(RowPass& pass);
-    void resetVoiceStates();
 
     QDayVideo* day_;
     int rowCount_;
     ExportSettings settings_;
     const std::atomic<bool>& stop_;
     ExportListener* listener_;
-    HiVoiceState voiceStates_[kVoiceStateCount];
+    VoiceDecoderStates voiceStates_;
     std::vector<int16_t> samples_;
 };
