@@ -4,8 +4,17 @@
 
 #include <vector>
 
-// Exit codes shared by every subcommand.
-enum VexaExit { ExitOk = 0, ExitBadFile = 1, ExitUsage = 2 };
+// Exit codes shared by every subcommand, and those of `vexa export` alone: a channel failed (or
+// nothing was exported), a channel ended or broke before the end of the range, the export was
+// stopped by a signal.
+enum VexaExit {
+    ExitOk = 0,
+    ExitBadFile = 1,
+    ExitUsage = 2,
+    ExitFailed = 4,
+    ExitIncomplete = 5,
+    ExitStopped = 6
+};
 
 struct VexaCommand {
     const char* name;                   // the word after "vexa"

@@ -22,7 +22,10 @@ void printHelp(FILE* out)
     for (const VexaCommand& c : vexaCommands())
         std::fprintf(out, "  %-8s %s\n           %s\n", c.name, c.usage, c.summary);
     std::fprintf(out, "\nOptions:\n  --help     this text\n  --version  the program version\n");
-    std::fprintf(out, "\nExit codes: 0 ok, 1 not a recording or unreadable, 2 bad usage.\n");
+    std::fprintf(out,
+                 "\nExit codes: 0 ok, 1 not a recording or unreadable, 2 bad usage;\n"
+                 "vexa export: 4 failed, 5 incomplete (a channel ends or breaks before the end of\n"
+                 "the range), 6 stopped (SIGINT, SIGTERM or SIGHUP; the partial files are named).\n");
 }
 
 }  // namespace
