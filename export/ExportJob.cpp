@@ -300,8 +300,6 @@ void ExportJob::run()
 
 // Recordings that may reach into the range and whose length is not known yet are read first;
 // the catalogue's thread hears of each.
-// Recordings that may reach into the range and whose length is not known yet are read first;
-// the catalogue's thread hears of each.
 void ExportJob::readMissingInformation()
 {
     QList<QDiskVideo*> sorted;

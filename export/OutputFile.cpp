@@ -22,7 +22,7 @@ QString reasonFor(const QString& path, const QString& why)
 // when something else is there (a link is never followed nor replaced).
 bool removeExisting(const QString& path, const QByteArray& name, QString* why)
 {
-    struct stat info {};
+    struct stat info { };
     if (::lstat(name.constData(), &info) != 0) {
         if (errno == ENOENT)
             return true;
@@ -61,10 +61,11 @@ int createOutputFile(const QString& path, bool replace, QString* why)
         return fd;
     const int error = errno;
     if (error == EEXIST) {
-        struct stat info {};
+        struct stat info { };
         const bool link = ::lstat(name.constData(), &info) == 0 && S_ISLNK(info.st_mode);
-        *why = reasonFor(path, link ? QStringLiteral("is a link, left as it is")
-                                    : QStringLiteral("exists already, left as it is"));
+        *why = reasonFor(path,
+                         link ? QStringLiteral("is a link, left as it is")
+                              : QStringLiteral("exists already, left as it is"));
     } else {
         *why = reasonFor(path, systemReason(error));
     }

@@ -114,9 +114,9 @@ TEST(ExportMp4Test, AFragmentedFileCutShortPlaysUpToItsLastFragment)
 {
     ASSERT_TRUE(card().error.isEmpty()) << card().error.toStdString();
     QTemporaryDir out;
-    const testsupport::VexaRun r = vexaExport(kLongRange + QStringList{"--channels", "1"} +
-                                              formatArguments(ExportFormat::Mp4) +
-                                              QStringList{card().path(), out.path()});
+    const testsupport::VexaRun r =
+        vexaExport(kLongRange + QStringList{"--channels", "1"} + formatArguments(ExportFormat::Mp4) +
+                   QStringList{card().path(), out.path()});
     ASSERT_EQ(r.exitCode, kExitOk) << r.err.toStdString();
     const QString path = QDir(out.path()).filePath(longFile(1, ExportFormat::Mp4));
     EXPECT_EQ(expectPlayable(path), kLongPictures);
@@ -156,7 +156,8 @@ public:
     explicit SmallDisk(qint64 bytes)
     {
         const QByteArray options = "size=" + QByteArray::number(bytes);
-        if (::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0, options.constData()) == 0)
+        if (::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0, options.constData()) ==
+            0)
             mounted_ = true;
         else
             why_ = QString::fromLocal8Bit(std::strerror(errno));
@@ -239,7 +240,8 @@ TEST_P(ExportFullDiskTest, AFileSizeLimitGivesTheSystemsReason)
     EXPECT_EQ(filesIn(out.path()), QStringList({longFile(1, GetParam()), longFile(2, GetParam())}));
     for (int channel : {1, 2}) {
         const QString path = QDir(out.path()).filePath(longFile(channel, GetParam()));
-        EXPECT_TRUE(r.errText().contains(QString("channel %1: failed: %2: File too large").arg(channel).arg(path)))
+        EXPECT_TRUE(
+            r.errText().contains(QString("channel %1: failed: %2: File too large").arg(channel).arg(path)))
             << r.err.toStdString();
         EXPECT_LE(QFileInfo(path).size(), limit);
         EXPECT_LT(expectPlayable(path), kLongPictures);
@@ -256,7 +258,8 @@ bool inMask(const QByteArray& status, const char* line, int signal)
 {
     for (const QByteArray& entry : status.split('\n')) {
         if (entry.startsWith(line))
-            return (entry.mid(int(std::strlen(line))).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1u;
+            return (entry.mid(int(std::strlen(line))).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) &
+                1u;
     }
     return false;
 }
@@ -272,8 +275,9 @@ public:
         process.setProcessEnvironment(environment);
         const QStringList arguments = QStringList{"export"} + kLongRange + QStringList{card().path(), out};
         if (ignoreHangUp)  // as nohup starts it
-            process.start("sh", QStringList{"-c", "trap '' HUP; exec \"$0\" \"$@\"", testsupport::vexaPath()} +
-                                    arguments);
+            process.start("sh",
+                          QStringList{"-c", "trap '' HUP; exec \"$0\" \"$@\"", testsupport::vexaPath()} +
+                              arguments);
         else
             process.start(testsupport::vexaPath(), arguments);
         process.setReadChannel(QProcess::StandardError);
@@ -290,10 +294,7 @@ public:
         return true;
     }
 
-    QByteArray status() const
-    {
-        return bytesOf(QString("/proc/%1/status").arg(process.processId()));
-    }
+    QByteArray status() const { return bytesOf(QString("/proc/%1/status").arg(process.processId())); }
 
     void send(int signal) { ::kill(pid_t(process.processId()), signal); }
 
@@ -323,17 +324,18 @@ TEST_P(ExportSignalTest, StopsWithItsOwnCodeAndNamesThePartialFilesWhichPlay)
     run.send(GetParam());
     EXPECT_EQ(run.finish(), kExitStopped) << run.err.toStdString();
     const QString partial = QDir(out.path()).filePath(longFile(1, ExportFormat::Avi));
-    EXPECT_TRUE(run.err.contains("vexa export: stopped; partial files: " + partial.toUtf8())) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("vexa export: stopped; partial files: " + partial.toUtf8()))
+        << run.err.toStdString();
     EXPECT_EQ(filesIn(out.path()), QStringList{longFile(1, ExportFormat::Avi)});
     const int pictures = expectPlayable(partial);
     EXPECT_GE(pictures, kLongPictures / 3);
     EXPECT_LT(pictures, kLongPictures);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, ExportSignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const auto& info) {
-                             return std::string(info.param == SIGINT ? "Int" : info.param == SIGTERM ? "Term" : "Hup");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, ExportSignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP), [](const auto& info) {
+        return std::string(info.param == SIGINT ? "Int" : info.param == SIGTERM ? "Term" : "Hup");
+    });
 
 // Under nohup SIGHUP stays ignored; SIGTERM still stops the export.
 TEST(ExportSignalTest, AHangUpIgnoredAtStartStaysIgnored)
@@ -418,13 +420,14 @@ TEST(ExportCutSourceTest, RecordingsCutWhileReadMakeTheChannelsIncomplete)
     EXPECT_LT(listener.reachedAt[1], 36000 + 15);
     for (int row = 0; row < 2; ++row) {
         SCOPED_TRACE(row);
-        EXPECT_TRUE(listener.whyOf[row].contains(QString("H264_20261221_100000_N%1_00.264: its pictures end at 10:00:")
-                                                     .arg(row + 1)))
+        EXPECT_TRUE(listener.whyOf[row].contains(
+            QString("H264_20261221_100000_N%1_00.264: its pictures end at 10:00:").arg(row + 1)))
             << listener.whyOf[row].toStdString();
         EXPECT_TRUE(listener.whyOf[row].contains("before the recording's end at 10:00:30"));
         EXPECT_LT(expectPlayable(listener.files[row]), kLongPictures);
     }
-    EXPECT_TRUE(listener.whyOf[0].contains("(the file was cut short from ")) << listener.whyOf[0].toStdString();
+    EXPECT_TRUE(listener.whyOf[0].contains("(the file was cut short from "))
+        << listener.whyOf[0].toStdString();
 }
 
 }  // namespace

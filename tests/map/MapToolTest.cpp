@@ -262,7 +262,8 @@ TEST_F(GpsToolTest, FixesWithoutAPositionAreLeftOutOfEveryFormat)
 }
 
 // GeoJSON numbers read as in the other formats (8 decimals, speed in tenths), and a vehicle name
-// with bytes that are not UTF-8 comes out as U+FFFD in valid UTF-8 that jq and xmllint accept.
+// with bytes that are not UTF-8 comes out as U+FFFD in valid UTF-8 that jq and xmllint accept,
+// in every document and in vexa info's JSON.
 TEST_F(GpsToolTest, DocumentsAreValidUtf8WithTheOtherFormatsNumbers)
 {
     recwriter::RecordingSpec spec;
@@ -292,6 +293,13 @@ TEST_F(GpsToolTest, DocumentsAreValidUtf8WithTheOtherFormatsNumbers)
     ASSERT_TRUE(jq.waitForFinished(60000));
     EXPECT_EQ(jq.exitCode(), 0) << jq.readAllStandardError().toStdString();
     EXPECT_EQ(jq.readAllStandardOutput(), replacement + replacement + replacement + replacement + "-12345\n");
+
+    // The other text the tool writes of a recording: vexa info's JSON.
+    const VexaRun info = vexa({"info", paths.first()});
+    ASSERT_EQ(info.exitCode, 0) << info.err.toStdString();
+    EXPECT_TRUE(
+        info.out.contains("\"name\":\"" + replacement + replacement + replacement + replacement + "-12345\""))
+        << info.out.toStdString();
 
     for (const char* format : {"gpx", "kml"}) {
         const VexaRun xml = vexa({"gps", "--format", format, paths.first()});
