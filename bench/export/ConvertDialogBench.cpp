@@ -11,9 +11,11 @@
 //   import.
 //
 // A watcher thread asks the GUI thread for an answer every 2 ms and waits for it; the longest
-// wait is how long the window did not answer. Figures: the opening (construction and first
-// showing), the whole background read until the form has followed it, and, as the reference,
-// the information read on the GUI thread.
+// wait is how long the window did not answer ("wait", wall time: on a busy machine it also counts
+// the time the GUI thread waited for a processor), and the GUI thread's own processor time over
+// the longest such stretch ("busy": what our code did in one go). Figures: the opening
+// (construction and first showing), the whole background read until the form has followed it,
+// and, as the reference, the information read on the GUI thread.
 #include "catalogue/CardWalk.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/FileInfoPass.h"
@@ -40,16 +42,24 @@
 #include <mutex>
 #include <thread>
 
+#include <pthread.h>
+#include <time.h>
+
 namespace {
 
 const QDate kDay(2026, 12, 12);
 constexpr auto kAskEvery = std::chrono::milliseconds(2);
 
 // The longest time the GUI thread took to answer a question posted to it, asked from a thread of
-// its own for as long as it runs.
+// its own for as long as it runs, and the most processor time the GUI thread spent on one answer.
 class AnswerWatch {
 public:
-    AnswerWatch() : thread_([this] { ask(); }) { }
+    struct Longest {
+        qint64 waitMs = 0;
+        qint64 busyMs = 0;
+    };
+
+    AnswerWatch() : gui_(pthread_self()), thread_([this] { ask(); }) { }
     ~AnswerWatch()
     {
         stop_.store(true);
@@ -58,22 +68,39 @@ public:
     AnswerWatch(const AnswerWatch&) = delete;
     AnswerWatch& operator=(const AnswerWatch&) = delete;
 
-    // The longest wait since the last call, in milliseconds.
-    qint64 takeLongestMs() { return longestUs_.exchange(0) / 1000; }
+    // The longest wait and busy stretch since the last call.
+    Longest take() { return {longestWaitUs_.exchange(0) / 1000, longestBusyUs_.exchange(0) / 1000}; }
 
 private:
     // One question: answered by the GUI thread, which may take it up after this watch is gone.
     struct Question {
-        std::mutex lock;                // guards answered
-        std::condition_variable wake;   // waited on with lock
+        std::mutex lock;               // guards answered
+        std::condition_variable wake;  // waited on with lock
         bool answered = false;
     };
+
+    qint64 guiCpuUs() const
+    {
+        clockid_t clock{};
+        timespec now{};
+        if (pthread_getcpuclockid(gui_, &clock) != 0 || clock_gettime(clock, &now) != 0)
+            return 0;
+        return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+    }
+
+    static void keepLongest(std::atomic<qint64>& longest, qint64 value)
+    {
+        qint64 seen = longest.load();
+        while (value > seen && !longest.compare_exchange_weak(seen, value)) {
+        }
+    }
 
     void ask()
     {
         using Clock = std::chrono::steady_clock;
         while (!stop_.load()) {
             const Clock::time_point asked = Clock::now();
+            const qint64 cpu = guiCpuUs();
             auto question = std::make_shared<Question>();
             QMetaObject::invokeMethod(qApp, [question] {
                 std::lock_guard<std::mutex> guard(question->lock);
@@ -86,16 +113,17 @@ private:
             if (!question->answered)
                 return;
             guard.unlock();
-            const qint64 waited =
-                std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - asked).count();
-            qint64 longest = longestUs_.load();
-            while (waited > longest && !longestUs_.compare_exchange_weak(longest, waited)) { }
+            keepLongest(longestWaitUs_,
+                        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - asked).count());
+            keepLongest(longestBusyUs_, guiCpuUs() - cpu);
             std::this_thread::sleep_for(kAskEvery);
         }
     }
 
+    pthread_t gui_;
     std::atomic<bool> stop_{false};
-    std::atomic<qint64> longestUs_{0};
+    std::atomic<qint64> longestWaitUs_{0};
+    std::atomic<qint64> longestBusyUs_{0};
     std::thread thread_;  // started by the constructor, joined by the destructor
 };
 
@@ -123,9 +151,9 @@ bool ensureCard(const QString& dir, int recordings)
     QProcess vexa;
     vexa.setProcessChannelMode(QProcess::ForwardedChannels);
     vexa.start(QCoreApplication::applicationDirPath() + QStringLiteral("/vexa"),
-               {"sample", dir, "--recordings", QString::number(recordings), "--date", kDay.toString(Qt::ISODate),
-                "--channels", "1", "--fps", "1", "--width", "16", "--height", "16", "--audio", "none", "--codec",
-                "h264", "--quiet"});
+               {"sample", dir, "--recordings", QString::number(recordings), "--date",
+                kDay.toString(Qt::ISODate), "--channels", "1", "--fps", "1", "--width", "16", "--height",
+                "16", "--audio", "none", "--codec", "h264", "--quiet"});
     if (!vexa.waitForFinished(-1) || vexa.exitCode() != 0)
         return false;
     QFile marker(dir + QStringLiteral("/.complete"));
@@ -151,40 +179,54 @@ QDayVideo* walkDay(const QString& dir, DayList& days)
 }
 
 struct Figures {
-    qint64 openMs = 0, openBlockMs = 0;
-    qint64 readMs = 0, readBlockMs = 0;
+    qint64 openMs = 0, readMs = 0;
+    AnswerWatch::Longest open, read;
 };
 
 Figures measureDialog(QDayVideo* day, AnswerWatch& watch)
 {
+    // The process's first window loads fonts and styles: not part of opening the dialog.
+    {
+        QDayVideo empty(kDay);
+        QDlgConvert warm(&empty);
+        warm.show();
+        runEventsUntil([&] { return warm.windowHandle() && warm.windowHandle()->isExposed(); });
+    }
     Figures f;
     runEventsFor(200);
-    watch.takeLongestMs();
+    watch.take();
     QElapsedTimer timer;
     timer.start();
     QDlgConvert dialog(day);
     dialog.show();
     runEventsUntil([&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); });
     f.openMs = timer.elapsed();
-    f.openBlockMs = watch.takeLongestMs();
+    f.open = watch.take();
     runEventsUntil([&] { return !dialog.isReadingInformation(); });
     f.readMs = timer.elapsed();
-    f.readBlockMs = watch.takeLongestMs();
+    f.read = watch.take();
     return f;
 }
 
 // What opening the dialog did before: every recording's information read on the GUI thread.
-qint64 measureReference(QDayVideo* day, AnswerWatch& watch, qint64* blockMs)
+qint64 measureReference(QDayVideo* day, AnswerWatch& watch, AnswerWatch::Longest* longest)
 {
     runEventsFor(200);
-    watch.takeLongestMs();
+    watch.take();
     QElapsedTimer timer;
     timer.start();
     for (QDiskVideo* video : qAsConst(day->videos))
         readFileInfo(video);
+    const qint64 ms = timer.elapsed();
     runEventsFor(50);
-    *blockMs = watch.takeLongestMs();
-    return timer.elapsed() - 50;
+    *longest = watch.take();
+    return ms;
+}
+
+void printRow(const char* what, qint64 ms, const AnswerWatch::Longest& longest)
+{
+    std::printf("  %-36s %7lld ms   longest wait %6lld ms, busy %6lld ms\n", what, ms, longest.waitMs,
+                longest.busyMs);
 }
 
 }  // namespace
@@ -216,7 +258,8 @@ int main(int argc, char** argv)
     DayList days;
     QDayVideo* day = walkDay(dir, days);
     if (!day) {
-        std::fprintf(stderr, "bench_convert_dialog: no recordings on %s\n", qPrintable(kDay.toString(Qt::ISODate)));
+        std::fprintf(stderr, "bench_convert_dialog: no recordings on %s\n",
+                     qPrintable(kDay.toString(Qt::ISODate)));
         return 1;
     }
     AnswerWatch watch;
@@ -225,17 +268,16 @@ int main(int argc, char** argv)
     // as they were for the dialog's own read, which came second to the walk).
     for (QDiskVideo* video : qAsConst(day->videos))
         video->durationSeconds = 0;
-    qint64 referenceBlockMs = 0;
-    const qint64 referenceMs = measureReference(day, watch, &referenceBlockMs);
+    AnswerWatch::Longest reference;
+    const qint64 referenceMs = measureReference(day, watch, &reference);
     std::printf("Conversion dialog on a day of %d recordings whose information is unknown:\n",
                 int(day->videos.size()));
-    std::printf("  open and show:            %6lld ms, the window's longest wait %5lld ms\n", f.openMs, f.openBlockMs);
-    std::printf("  information in the back:  %6lld ms, the window's longest wait %5lld ms\n", f.readMs,
-                f.readBlockMs);
-    std::printf("  reference, read on the GUI thread: %6lld ms, the window's longest wait %5lld ms\n", referenceMs,
-                referenceBlockMs);
-    std::printf("  longest wait, dialog / reference: %.3f\n",
-                double(std::max(f.openBlockMs, f.readBlockMs)) / double(std::max<qint64>(1, referenceBlockMs)));
+    printRow("open and show", f.openMs, f.open);
+    printRow("information read in the background", f.readMs, f.read);
+    printRow("reference: read on the GUI thread", referenceMs, reference);
+    const qint64 busiest = std::max(f.open.busyMs, f.read.busyMs);
+    std::printf("  longest busy stretch, dialog / reference: %lld / %lld ms = %.3f\n", busiest,
+                reference.busyMs, double(busiest) / double(std::max<qint64>(1, reference.busyMs)));
     deleteDays(days);
     return 0;
 }
