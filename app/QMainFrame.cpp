@@ -598,6 +598,11 @@ QString QMainFrame::damagedTip(const QDiskVideo* video) const
             QUiLanguage::instance()
                 ->text("TIP_REASON", QStringLiteral("Reason: %1"), "FORM_LIST")
                 .arg(video->unreadableReason);
+    if (!video->repairNote.isEmpty())
+        tip += QStringLiteral("\n") +
+            QUiLanguage::instance()
+                ->text("TIP_REPAIRED", QStringLiteral("Repair: %1"), "FORM_LIST")
+                .arg(video->repairNote);
     return tip;
 }
 

@@ -3,6 +3,7 @@
 
 #include "catalogue/QDiskVideo.h"
 #include "reader/QFileReader.h"
+#include "reader/RecordingRepair.h"
 
 #include <QDir>
 #include <QStringList>
@@ -41,12 +42,11 @@ QVector<AlarmRecord> alarmsOf(const QFileReader& reader)
     return alarms;
 }
 
-}  // namespace
-
-FileInformation readFileInformation(const QString& firstFile)
+// What a channel-0 reader of the file reports, as the pass reads it.
+FileInformation informationFrom(std::unique_ptr<QFileReader> reader, const QString& refusal)
 {
     FileInformation information;
-    std::unique_ptr<QFileReader> reader(createFileReader(firstFile, 0, false, &information.refusal));
+    information.refusal = refusal;
     if (!reader)
         return information;
     FileInfoRecord record{};
@@ -56,6 +56,23 @@ FileInformation readFileInformation(const QString& firstFile)
     information.channels = clampedCount(record.presentChannels);
     information.alarms = alarmsOf(*reader);
     return information;
+}
+
+}  // namespace
+
+FileInformation readFileInformation(const QString& firstFile)
+{
+    QString refusal;
+    std::unique_ptr<QFileReader> reader(createFileReader(firstFile, 0, false, &refusal));
+    return informationFrom(std::move(reader), refusal);
+}
+
+FileInformation readFileInformation(const QFileReader& openReader)
+{
+    QString refusal;
+    std::unique_ptr<QFileReader> reader(
+        createFileReader(openReader.file(), 0, &refusal, openReader.demuxer()));
+    return informationFrom(std::move(reader), refusal);
 }
 
 void applyFileInformation(QDiskVideo* video, const FileInformation& information)
@@ -74,7 +91,10 @@ void applyFileInformation(QDiskVideo* video, const FileInformation& information)
 
 bool readFileInfo(QDiskVideo* video)
 {
-    const FileInformation information = readFileInformation(video->firstFile());
+    const QFileReader* open = video->readersCurrent() ? video->reader(0) : nullptr;
+    const FileInformation information = open && open->isOpen() && open->path() == video->firstFile()
+        ? readFileInformation(*open)
+        : readFileInformation(video->firstFile());
     applyFileInformation(video, information);
     return information.read;
 }
@@ -88,23 +108,35 @@ int alarmListRows(const QDiskVideo* video)
     return video->alarms.size();
 }
 
-int repairFiles(const QStringList& files, QString* failure)
+RepairReport repairFiles(const QStringList& files)
 {
-    int repaired = 0;
+    RepairReport report;
     for (const QString& path : files) {
-        QString why;
-        std::unique_ptr<QFileReader> reader(createFileReader(path, 0, true, &why));
-        if (reader) {
-            reader->close();
-            reader->fixFile();
-            why = reader->refusal();
-        }
-        if (!why.isEmpty()) {
-            if (failure)
-                *failure = QDir::toNativeSeparators(path) + QStringLiteral(": ") + why;
+        const RecordingRepair repair = repairRecording(path);
+        const QString file = QDir::toNativeSeparators(path);
+        if (repair.outcome == RecordingRepair::Outcome::Repaired) {
+            ++report.repaired;
+        } else if (repair.outcome == RecordingRepair::Outcome::NothingToRepair) {
+            report.unchanged << QStringLiteral("nothing to repair: %1: %2").arg(file, repair.reason);
+        } else {
+            // A file the repair cannot open is told as such, whatever a reader says of it.
+            const QString why = repair.writeRefusal.isEmpty() ? repair.reason : repair.writeRefusal;
+            report.failure = file + QStringLiteral(": ") + why;
             break;
         }
-        ++repaired;
     }
-    return repaired;
+    return report;
+}
+
+QString repairNoteFor(const QDiskVideo* video, const RepairReport& report)
+{
+    if (!isFixFile(video))
+        return QString();
+    QStringList lines = report.unchanged;
+    if (!report.failure.isEmpty())
+        lines << QStringLiteral("cannot repair: %1").arg(report.failure);
+    if (report.repaired > 0)
+        lines << QStringLiteral("the index was rebuilt; the recording is %1 seconds long")
+                     .arg(video->durationSeconds);
+    return lines.join(QLatin1Char('\n'));
 }

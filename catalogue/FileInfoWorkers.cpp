@@ -178,10 +178,10 @@ void FileInfoWorkers::repairLoop(unsigned generation)
         if (!takeRepair(&job))
             continue;
         FileInformation information;
-        QString failure;
-        if (repairFiles(job.files, &failure) > 0)
+        const RepairReport report = repairFiles(job.files);
+        if (report.repaired > 0)
             information = readFileInformation(job.files.first());
-        postFixed(job.video, information, failure, generation);
+        postFixed(job.video, information, report, generation);
     }
 }
 
@@ -202,17 +202,18 @@ void FileInfoWorkers::postInfoDone(QDiskVideo* video, const FileInformation& inf
         Qt::QueuedConnection);
 }
 
-void FileInfoWorkers::postFixed(QDiskVideo* video, const FileInformation& information, const QString& failure,
-                                unsigned posted)
+void FileInfoWorkers::postFixed(QDiskVideo* video, const FileInformation& information,
+                                const RepairReport& report, unsigned posted)
 {
     QMetaObject::invokeMethod(
         this,
-        [this, video, information, failure, posted] {
+        [this, video, information, report, posted] {
             if (posted != generation_.load())
                 return;
             applyFileInformation(video, information);
-            if (!failure.isEmpty())
-                emit eventRepairFailed(video, failure);
+            video->repairNote = repairNoteFor(video, report);
+            if (!report.failure.isEmpty())
+                emit eventRepairFailed(video, report.failure);
             emit eventFixedFile(video);
         },
         Qt::QueuedConnection);

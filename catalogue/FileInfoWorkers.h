@@ -62,7 +62,9 @@ signals:
     void eventUpdateFileInfo(QDiskVideo* video);
     // The recording's length is still implausible after the information pass.
     void eventAddFixFile(QDiskVideo* video);
-    // The repair worker has rebuilt the recording's files and read its information again.
+    // The repair worker is done with the recording: it has rebuilt its files and read its
+    // information again, or left them as they were; the recording's repairNote says why it is
+    // still damaged.
     void eventFixedFile(QDiskVideo* video);
     // The repair of a file of the recording failed (emitted before eventFixedFile); reason is
     // "FILE: why". The file was left as it was.
@@ -83,7 +85,7 @@ private:
     bool takeInfo(Job* job);
     bool takeRepair(Job* job);
     void postInfoDone(QDiskVideo* video, const FileInformation& information, unsigned generation);
-    void postFixed(QDiskVideo* video, const FileInformation& information, const QString& failure,
+    void postFixed(QDiskVideo* video, const FileInformation& information, const RepairReport& report,
                    unsigned generation);
     static void stopThread(std::thread& thread, std::atomic<bool>& stop, std::mutex& lock,
                            std::condition_variable& wake);

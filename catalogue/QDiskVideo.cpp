@@ -94,20 +94,11 @@ void QDiskVideo::openFileSet()
     }
 }
 
+// The file is opened once: its channels' readers share it and its demuxer.
 void QDiskVideo::openSingleFile()
 {
-    QFileReader* probe = createFileReader(filePath, 0, false);
-    if (!probe)
-        return;
-    const int count = probe->channelCount();
-    for (int i = 0; i < count; ++i) {
-        const int channel = probe->channelAt(i);
-        if (channel <= 0)
-            continue;
-        if (QFileReader* r = createFileReader(filePath, channel, false))
-            readers.append(r);
-    }
-    delete probe;
+    for (std::unique_ptr<QFileReader>& r : createChannelReaders(filePath))
+        readers.append(r.release());
 }
 
 void QDiskVideo::closeReaders()

@@ -31,6 +31,8 @@ public:
     void closeReaders();
     // The open reader at that position, or null.
     QFileReader* reader(int index) const;
+    // Whether readers are open on the recording's files as they are now.
+    bool readersCurrent() const { return !readers.isEmpty() && !filesChangedSinceOpen(); }
     // Positions every open reader at that moment of the recording.
     void seek(const QDateTime& when);
 
@@ -64,6 +66,9 @@ public:
     // Why no reader accepted the recording's file when the information pass last read it; empty
     // when one did (or before the pass).
     QString unreadableReason;
+    // Why the last repair left the recording damaged, in the repair's words ("nothing to repair:
+    // FILE: why"); empty when no repair left it so.
+    QString repairNote;
     QList<QFileReader*> readers;
 
 private:

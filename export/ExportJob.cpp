@@ -28,6 +28,8 @@ constexpr uint32_t kMaxVoicePayload = 40960;
 // A recording whose pictures stop more than this short of its end has ended early: the last
 // picture of a whole recording falls in its last second.
 constexpr int kCoverageSlackSeconds = 2;
+// Recordings of the range whose readers stay open from reading their information to their export.
+constexpr int kMostRecordingsOpen = 64;
 
 int floorDays(int second)
 {
@@ -246,14 +248,6 @@ QVector<int> recordingsToComplete(const QList<QDiskVideo*>& sorted, const QDate&
     return positions;
 }
 
-void completeRangeInformation(QList<QDiskVideo*>& recordings, const QDate& day, int startSecond,
-                              int stopSecond)
-{
-    std::stable_sort(recordings.begin(), recordings.end(), QDayVideo::lessByStart);
-    for (int position : recordingsToComplete(recordings, day, startSecond, stopSecond))
-        readFileInfo(recordings.at(position));
-}
-
 ExportJob::ExportJob(const QList<QDiskVideo*>& recordings, const ExportSettings& settings,
                      const std::atomic<bool>& stop, ExportListener* listener)
     : track_(std::make_unique<Track>()),
@@ -275,11 +269,34 @@ ExportJob::ExportJob(const QList<QDiskVideo*>& recordings, const ExportSettings&
 
 ExportJob::~ExportJob() = default;
 
+void ExportJob::prepare()
+{
+    if (prepared_)
+        return;
+    prepared_ = true;
+    readMissingInformation();
+    rangeSources_ = sourcesInRange();
+    chooseRows(rangeSources_);
+}
+
+bool ExportJob::hasRecordings() const
+{
+    if (!rangeSources_.empty())
+        return true;
+    return std::any_of(sources_.begin(), sources_.end(), [this](const auto& source) {
+        return source->video->start.isValid() && source->video->start.date() == settings_.day;
+    });
+}
+
+int ExportJob::channelCount() const
+{
+    return channels_;
+}
+
 void ExportJob::run()
 {
-    readMissingInformation();
-    const std::vector<Source*> sources = sourcesInRange();
-    chooseRows(sources);
+    prepare();
+    const std::vector<Source*>& sources = rangeSources_;
     // A channel is finished right after the last recording that has it: its file is complete
     // on the disk, with its index, before the next channel's files take room.
     for (const auto& row : rows_) {
@@ -290,6 +307,8 @@ void ExportJob::run()
     }
     for (size_t i = 0; i < sources.size() && !stopped(); ++i)
         exportSource(*sources[i], int(i));
+    for (const auto& source : sources_)
+        source->video->closeReaders();
     for (const auto& row : rows_)
         finishRow(*row);
     if (settings_.gpx)
@@ -298,8 +317,9 @@ void ExportJob::run()
         listener_->allDone();
 }
 
-// Recordings that may reach into the range and whose length is not known yet are read first;
-// the catalogue's thread hears of each.
+// Recordings that may reach into the range and whose length is not known yet are read first,
+// through readers that stay open for the export when the recording lies in the range (so that
+// each file is opened once); the catalogue's thread hears of each.
 void ExportJob::readMissingInformation()
 {
     QList<QDiskVideo*> sorted;
@@ -307,13 +327,23 @@ void ExportJob::readMissingInformation()
         sorted << source->video.get();
     const QVector<int> positions =
         recordingsToComplete(sorted, settings_.day, settings_.startSecond, settings_.stopSecond);
+    int keptOpen = 0;
     for (int position : positions) {
         if (stopped())
             return;
         Source& source = *sources_[size_t(position)];
-        const FileInformation information = readFileInformation(source.video->firstFile());
-        applyFileInformation(source.video.get(), information);
+        QDiskVideo* video = source.video.get();
+        const bool open = keptOpen < kMostRecordingsOpen && video->openReaders();
+        const QFileReader* first = open ? video->reader(0) : nullptr;
+        const FileInformation information = first && first->path() == video->firstFile()
+            ? readFileInformation(*first)
+            : readFileInformation(video->firstFile());
+        applyFileInformation(video, information);
         listener_->informationRead(source.index, information);
+        if (open && overlapsRange(settings_.day, video, settings_.startSecond, settings_.stopSecond))
+            ++keptOpen;
+        else
+            video->closeReaders();
     }
 }
 
@@ -335,23 +365,24 @@ std::vector<ExportJob::Source*> ExportJob::sourcesInRange()
 // skipped.
 void ExportJob::chooseRows(const std::vector<Source*>& sources)
 {
+    // The day's channels: those of its own recordings and of the range's.
+    QList<QDiskVideo*> videos;
+    int most = 0;
+    for (const auto& source : sources_) {
+        if (source->video->start.isValid() && source->video->start.date() == settings_.day)
+            most = std::max(most, source->video->channelCount());
+    }
+    for (Source* source : sources) {
+        videos << source->video.get();
+        most = std::max(most, source->video->channelCount());
+    }
     QVector<int> rows = settings_.rows;
     if (rows.isEmpty()) {
-        // The day's channels: those of its own recordings and of the range's.
-        QList<QDiskVideo*> videos;
-        int most = 0;
-        for (const auto& source : sources_) {
-            if (source->video->start.isValid() && source->video->start.date() == settings_.day)
-                most = std::max(most, source->video->channelCount());
-        }
-        for (Source* source : sources) {
-            videos << source->video.get();
-            most = std::max(most, source->video->channelCount());
-        }
         rows = rowsWithRecordings(videos, settings_.day, settings_.startSecond, settings_.stopSecond);
         for (int row = rows.size(); row < most; ++row)
             listener_->channelSkipped(row, QStringLiteral("no recording in range"));
     }
+    channels_ = most;
     std::sort(rows.begin(), rows.end());
     for (int index : qAsConst(rows)) {
         auto row = std::make_unique<Row>();
@@ -436,14 +467,15 @@ bool ExportJob::readRow(Source& source, Row& row, QFileReader* reader, bool take
         FrameHeader header;
         if (!decodeRecordHeader(*unit, header))
             continue;
-        const uint8_t* payload = unit->data + kRecordHeaderSize;
-        // A GPS payload is handed out converted: its length is the unit's, not the stored one.
-        const uint32_t held = unit->length - kRecordHeaderSize;
+        // A GPS payload is handed out converted: its length is what the unit holds, not the
+        // stored one.
+        const ByteSpan held = unit->payload();
+        const uint8_t* payload = held.data;
         const int now = source.startSecond + reader->elapsedSeconds();
         if (header.type() == FrameGps && takeGps)
-            handleGps(reader, payload, held,
+            handleGps(reader, payload, uint32_t(held.size),
                       source.startSecond + secondsInto(*reader, header.timestamp, reader->elapsedSeconds()));
-        else if (header.length > held)
+        else if (header.length > held.size)
             continue;
         else if (header.type() == FrameVideo)
             handleVideo(row, payload, header.length, header.isKeyFrame(), header.timestamp, now);

@@ -98,9 +98,6 @@ int expectedFirstPicture(const QList<QDiskVideo*>& recordings, const QDate& day,
 // it (the only one that may run into it).
 QVector<int> recordingsToComplete(const QList<QDiskVideo*>& sorted, const QDate& day, int startSecond,
                                   int stopSecond);
-// Sorts the recordings by start and reads those, on the calling thread (which must own them).
-void completeRangeInformation(QList<QDiskVideo*>& recordings, const QDate& day, int startSecond,
-                              int stopSecond);
 
 class ExportJob {
 public:
@@ -111,8 +108,14 @@ public:
     ExportJob(const ExportJob&) = delete;
     ExportJob& operator=(const ExportJob&) = delete;
 
-    // Reads what is missing of the recordings' information, exports every row, then tells
-    // allDone unless stopped.
+    // Reads what is missing of the recordings' information (through readers of its own, kept
+    // open for the export) and chooses the rows. run() does it when it was not done before.
+    void prepare();
+    // After prepare: whether the day or the range has a recording, and the largest channel count
+    // of the day's recordings and the range's.
+    bool hasRecordings() const;
+    int channelCount() const;
+    // Exports every row, then tells allDone unless stopped.
     void run();
 
 private:
@@ -139,7 +142,10 @@ private:
     void writeTrack();
 
     std::vector<std::unique_ptr<Source>> sources_;
+    std::vector<Source*> rangeSources_;  // the recordings of the range, in order (after prepare)
     std::vector<std::unique_ptr<Row>> rows_;
+    bool prepared_ = false;
+    int channels_ = 0;
     std::unique_ptr<Track> track_;
     ExportSettings settings_;
     const std::atomic<bool>& stop_;

@@ -144,18 +144,17 @@ bool QVideoWidget::decodeAs(const QMemUnit& unit, Use use)
         return false;
     }
     // Longer than a unit, or longer than what the unit really holds: dropped.
-    if (header.length > VideoDecoder::kMaxPayload || header.length > unit.length - kRecordHeaderSize ||
+    if (header.length > VideoDecoder::kMaxPayload || header.length > unit.payload().size ||
         !decoder_.isOpen())
         return false;
     const auto timestamp = int64_t(header.timestamp);
-    decoder_.decode(unit.data + kRecordHeaderSize, header.length,
-                    [this, use, timestamp](const Yuv420Picture& picture) {
-                        ++picturesDecoded_;
-                        if (use == Use::Show)
-                            present(picture, timestamp);
-                        else if (use == Use::Keep)
-                            reverse_.addPicture(picture, timestamp);
-                    });
+    decoder_.decode(unit.payload().data, header.length, [this, use, timestamp](const Yuv420Picture& picture) {
+        ++picturesDecoded_;
+        if (use == Use::Show)
+            present(picture, timestamp);
+        else if (use == Use::Keep)
+            reverse_.addPicture(picture, timestamp);
+    });
     return true;
 }
 

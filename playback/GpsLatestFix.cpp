@@ -78,10 +78,12 @@ GpsPayloadKind gpsPayloadKind(const uint8_t* payload, size_t size)
 
 bool fillLatestFix(const QMemUnit& unit, GpsLatestFix& fix)
 {
-    if (unit.length < kRecordHeaderSize || unit.length > QMemUnit::kCapacity)
+    // No payload when the unit holds no whole record header.
+    const ByteSpan stored = unit.payload();
+    if (!stored.data)
         return false;
-    const uint8_t* payload = unit.data + kRecordHeaderSize;
-    const size_t size = unit.length - kRecordHeaderSize;
+    const uint8_t* payload = stored.data;
+    const size_t size = stored.size;
     switch (gpsPayloadKind(payload, size)) {
     case GpsPayloadKind::Decoded: {
         DecodedGpsRecord record;

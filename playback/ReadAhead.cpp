@@ -81,9 +81,8 @@ ReadAhead::Read ReadAhead::readFrame(const Sinks& sinks, bool withAudio, QueuedF
         return Read::Other;
     switch (header.type()) {
     case FrameVideo: {
-        const uint32_t stored = unit->length - kRecordHeaderSize;
-        const PictureKind kind =
-            pictureKindOf(unit->data + kRecordHeaderSize, std::min(header.length, stored), h265_);
+        const ByteSpan picture = unit->payload().first(header.length);
+        const PictureKind kind = pictureKindOf(picture.data, picture.size, h265_);
         frame.timestamp = int64_t(header.timestamp);
         frame.key = kind.key || header.isKeyFrame();
         frame.disposable = kind.disposable && !frame.key;

@@ -2,17 +2,17 @@
 // frame headers of the recording formats, decoded into one FrameHeader whatever their layout.
 #pragma once
 
+#include "reader/QMemUnit.h"
+
 #include <cstddef>
 #include <cstdint>
-
-class QMemUnit;
 
 constexpr uint32_t kSyncWord1 = 0x55667788;
 constexpr uint32_t kSyncWord2 = 0x11223344;
 constexpr uint32_t kEndMarkerWord = 0x88888888;
-constexpr uint32_t kRecordHeaderSize = 22;
+constexpr uint32_t kRecordHeaderSize = QMemUnit::kRecordHeaderSize;
 // The largest payload a 512,000-byte unit can carry behind the record header.
-constexpr uint32_t kMaxPayloadLength = 512000 - kRecordHeaderSize;
+constexpr uint32_t kMaxPayloadLength = QMemUnit::kPayloadCapacity;
 
 enum FrameType : uint8_t { FrameVideo = 1, FrameAudio = 2, FrameGps = 4 };
 constexpr uint8_t kKeyFrameKind = 1;

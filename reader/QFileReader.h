@@ -1,20 +1,25 @@
-// QFileReader: the reader interface shared by every recording format version. One reader opens
-// one file (one channel of it), parses its header and second index, and hands out its frames one
-// at a time as frame records in QMemUnit containers. Readers are created only by createFileReader,
-// which tries every format newest first.
+// QFileReader: the reader interface shared by every recording format version. One reader reads
+// one channel of one file: it parses the file's header and second index, and hands out the
+// channel's frames one at a time as frame records in QMemUnit containers. Readers are created only
+// by createFileReader, which reads the file's signature once and picks the reader class of its
+// format version from the format table; the channels of one file are read through one open file
+// (RecordingFile) and, in multi-channel files, one demuxer (FrameDemuxer) that reads each frame
+// header once for all of them.
 //
-// The 27 virtual operations keep their slot order (destructor first, filePos last); the protected
-// helpers below them give every format the same bounds-checked file access, frame-header reading,
-// payload delivery and second index.
+// The 27 virtual operations keep their slot order (destructor first, filePos last). What the
+// readers share is composed, not inherited: the reader's position in its file (FileCursor), its
+// second index (SecondIndex), and the protected helpers below for frame headers, frame delivery,
+// seeking and the repair; each format class keeps only what its format does differently.
 #pragma once
 
 #include "reader/FileHeader.h"
 #include "reader/FormatTraits.h"
 #include "reader/FrameRecord.h"
 #include "reader/QMemUnit.h"
+#include "reader/RecordingFile.h"
 #include "reader/Records.h"
+#include "reader/SecondIndex.h"
 
-#include <QMutex>
 #include <QString>
 
 #include <cstdint>
@@ -22,7 +27,15 @@
 #include <memory>
 #include <vector>
 
-class QFile;
+class FrameDemuxer;
+
+// What the last fixFile did.
+enum class RepairOutcome : uint8_t {
+    None,             // no repair yet
+    Repaired,         // the new index and length are in the file
+    NothingToRepair,  // the file already holds them, or its format has no index to rebuild
+    Failed,           // the file was left as it was; refusal() says why
+};
 
 class QFileReader {
 public:
@@ -60,39 +73,54 @@ public:
     virtual int64_t filePos() const;                             // 26
 
     // Plain accessors (not part of the virtual interface).
+    // Reads this reader's format from a file already open, shared with the other readers of the
+    // file (and, in multi-channel files, with their demuxer, made here when none is given). False,
+    // with the refusal set and the file let go, when the file is not of this format.
+    bool attach(std::shared_ptr<RecordingFile> file, std::shared_ptr<FrameDemuxer> demuxer = nullptr);
+    // The open file and the demuxer, to open another channel of the same file with.
+    const std::shared_ptr<RecordingFile>& file() const { return cursor_.sharedFile(); }
+    const std::shared_ptr<FrameDemuxer>& demuxer() const { return demuxer_; }
+
     // Why the last open refused the file, or why the last repair failed, with the numbers of the
     // check that failed ("index area ends at 30,000, past the end of the file at 20,012");
     // empty after a successful open or repair.
     const QString& refusal() const { return refusal_; }
+    // What the last fixFile did, and for NothingToRepair why there was nothing to do.
+    RepairOutcome repairOutcome() const { return repairOutcome_; }
+    const QString& repairNote() const { return repairNote_; }
     // What sets this reader's format version apart from the others of its family.
     const FormatTraits& traits() const { return *traits_; }
+    // The version word the file carries at offset 4.
+    uint32_t versionWord() const { return versionWord_; }
     const QString& name() const { return name_; }
     const QString& path() const { return path_; }
     int channel() const { return channel_; }
     void setH265(bool h265) { h265_ = h265; }
-    int64_t fileSize() const { return fileSize_; }
+    int64_t fileSize() const { return cursor_.size(); }
     uint64_t startTime() const { return startTime_; }
     uint64_t currentTime() const { return currentTime_; }
-    bool isOpen() const { return file_ != nullptr; }
-    int indexEntryCount() const;
-    int currentIndexEntry() const;
+    bool isOpen() const { return cursor_.isOpen(); }
+    int indexEntryCount() const { return index_.count(); }
+    int currentIndexEntry() const { return index_.current(); }
     // The 43,200-byte alarm table and whether open read it completely from the file.
     const uint8_t* alarmTable() const { return alarmTable_.get(); }
     bool alarmTableValid() const { return alarmTableValid_; }
 
     // How far the search for the first key frame steps over stray bytes before giving up.
     static constexpr int64_t kMaxStartResyncBytes = 4 * 1024 * 1024;
-
-    // Largest number of second-index entries any reader keeps (one day of seconds); longer
-    // indexes are cut there so that a hostile count cannot make a reader allocate without bound.
-    static constexpr int kMaxIndexEntries = 86400;
+    // Largest number of second-index entries any reader keeps.
+    static constexpr int kMaxIndexEntries = SecondIndex::kMaxEntries;
 
 protected:
     QFileReader(int channel, const FormatTraits& traits);
 
+    // Opening: the format's own checks and parsing of the file attached to the cursor, from its
+    // start; false (refusal set) when the file is not of this format.
+    virtual bool parseFile();
+
     // --- refusals ---
-    // How far open got before it refused: the probe keeps the refusal of the last format whose
-    // signature matched, and stops at once when the file itself cannot be read.
+    // How far open got before it refused: a file that cannot be read at all, one without this
+    // format's signature, one whose structure fails a check, or a repair that failed.
     enum class RefusalStage : uint8_t { None, FileAccess, Signature, Structure, Repair };
     // Records why and returns false, so that a check reads `return refuse(...)`.
     bool refuse(const QString& why, RefusalStage stage = RefusalStage::Structure);
@@ -102,36 +130,24 @@ protected:
     // A count or offset with thousands separators, as refusals print them.
     static QString number(uint64_t value);
 
-    // --- file access (all fail cleanly when no file is open) ---
-    // Opens an existing regular file (never creates one, never waits on a pipe or device).
-    bool openFile(const QString& path, bool writable);
-    // Opens the file and reads the traits' header size into `bytes`: refuses a file without the
-    // signature or this format's version word, or one that ends inside the header.
-    bool openHeader(const QString& path, bool writable, uint8_t* bytes, FileHeaderStart& start);
-    bool reopenForWriting();                     // reopens path_ read-write when no file is open
-    bool readExact(void* dst, int64_t count);    // true only when all count bytes were read
-    int64_t readUpTo(void* dst, int64_t count);  // bytes read, 0 on failure
-    bool seekTo(int64_t pos);                    // positions past the end are clamped to the end
-    bool seekToOffset(uint64_t pos);             // the same for unsigned offsets
-    bool skipForward(int64_t count);
-    bool writeAt(int64_t pos, const void* src, int64_t count);  // moves the cursor after the bytes
-    bool flushFile();                                           // flushes and syncs the file to its storage
+    // --- the reader's position in its file (all fail cleanly when no file is open) ---
+    // Reads the traits' header size into `bytes` from the start of the file: refuses a file
+    // without the signature or this format's version word, or one that ends inside the header.
+    bool readFileHeader(uint8_t* bytes, FileHeaderStart& start);
+    bool readExact(void* dst, int64_t count) { return cursor_.readExact(dst, count); }
+    int64_t readUpTo(void* dst, int64_t count) { return cursor_.readUpTo(dst, count); }
+    bool seekTo(int64_t pos) { return cursor_.seekTo(pos); }
+    bool seekToOffset(uint64_t pos) { return cursor_.seekToOffset(pos); }
+    bool skipForward(int64_t count) { return cursor_.skipForward(count); }
 
     // --- repair ---
-    // The repair of the rebuilding formats: reopens the file for writing, lets `build` make the
-    // whole new index area (it returns the duration to store) and writes it at `at`. The refusal
-    // says why when it fails.
+    // The repair of the rebuilding formats: the file is opened again for writing when the reader
+    // was closed, `build` makes the whole new index area (it returns the duration to store), and
+    // the area and the duration field go into the file, provided it is still the file that open
+    // checked. The outcome says what happened; the refusal why it failed.
     void rebuildIndexInPlace(int64_t at, const std::function<uint32_t(std::vector<uint8_t>& area)>& build);
-    // Writes a rebuilt index area at `at` and the duration field: room for it is made sure of
-    // first, the bytes it replaces are kept, and a failed write puts them back, so that the file
-    // ends either fully repaired or as it was. False (refusal set) on failure.
-    bool writeRebuiltIndex(int64_t at, const std::vector<uint8_t>& area, uint32_t duration);
-
-    void resetCursor();
-    int64_t readAt(int64_t pos, uint8_t* dst, int64_t count);  // reads at pos, bytes read
-    // Reads count bytes at pos into dst and, in the same system call, up to aheadSize following
-    // bytes into the read-ahead block (their number in ahead). Returns the bytes put into dst.
-    int64_t readWithAhead(int64_t pos, uint8_t* dst, int64_t count, int64_t aheadSize, int64_t& ahead);
+    // The formats without an index to rebuild: nothing to repair, and why.
+    void nothingToRepair(const QString& why);
 
     // --- frame headers ---
     // One frame header with the type as the format stores it: the plain type byte of the
@@ -166,6 +182,8 @@ protected:
     void scanToVideoFrame(StoredFrame frame);
     // Reads a header at the file position and scans from it.
     void landOnVideoFrame();
+    // Shared seek rule: (file size - base) / duration * seconds, in unsigned 64-bit arithmetic.
+    uint64_t estimatedOffset(int64_t base, uint32_t durationSeconds, int seconds) const;
 
     // --- frame delivery ---
     // Creates a unit with the record header of `header`, reads the payload into it and converts
@@ -180,54 +198,28 @@ protected:
     // Skips a frame's payload by seeking past it.
     bool skipPayload(const FrameHeader& header);
 
-    // --- second index (guarded by indexMutex_) ---
-    void clearIndex();
-    void appendIndexEntry(const IndexEntry& entry);  // ignored beyond kMaxIndexEntries
-    // Sets the current entry to n and gives its offset; 0 (current entry unchanged) when missing.
-    uint32_t lookupSecond(int n);
-    bool indexEntryAt(int n, IndexEntry& out) const;
+    // --- second index ---
     // Reads count stored entries at `at`; refuses when the file ends before them.
     bool readStoredIndex(int64_t at, size_t count, const QString& what, std::vector<IndexEntry>& stored);
-    // Appends the stored entries the traits' index rule keeps. StopImplausible stops before the
-    // first entry that is not plausible: an offset not below the file size (files under 4 GiB),
-    // an offset more than the traits' gap beyond the previous one (the first is compared with
-    // 0), time and offset both 0, or, where the traits say so, both 0xFFFFFFFF (slots a repair
-    // had no frame for). SkipZeroEntries skips all-zero entries and stops at the fifth.
+    // Appends the stored entries the traits' index rule keeps (SecondIndex::appendStored).
     void appendStoredIndex(const std::vector<IndexEntry>& stored);
-    // (time of last entry - time of first) in unsigned 32-bit arithmetic; 0 for an empty index.
-    uint32_t indexTimeSpan() const;
-
-    // Shared seek rule: (file size - base) / duration * seconds, in unsigned 64-bit arithmetic.
-    uint64_t estimatedOffset(int64_t base, uint32_t durationSeconds, int seconds) const;
 
     const FormatTraits* traits_;  // this reader's row of the format table
     QString refusal_;             // why the last open or repair failed
     RefusalStage refusalStage_ = RefusalStage::None;
+    RepairOutcome repairOutcome_ = RepairOutcome::None;
+    QString repairNote_;  // NothingToRepair: why
 
-    std::unique_ptr<QFile> file_;  // the open file (unbuffered); null when closed
-    QString path_;                 // kept so that fixFile can reopen the file
-    int64_t fileSize_ = 0;         // taken when the file is opened
-    QString name_;                 // header text in the local 8-bit code page
-    bool h265_ = false;            // set by the factory, never read from the file
-    int channel_ = 0;              // requested channel, then the channel delivered
+    FileCursor cursor_;                      // the open file (shared) and this reader's position
+    std::shared_ptr<FrameDemuxer> demuxer_;  // multi-channel files: the file's demuxer, shared
+    QString path_;                           // kept so that fixFile can open the file again
+    FileIdentity checked_;                   // the file that open checked, which a repair writes
+    uint32_t versionWord_ = 0;               // the file's version word
+    QString name_;                           // header text in the local 8-bit code page
+    bool h265_ = false;                      // set by the factory, never read from the file
+    int channel_ = 0;                        // requested channel, then the channel delivered
 
-    // Reading cursor over the file: the logical position, where the operating system's file
-    // offset stands (-1 unknown), and one read-ahead block that serves frame headers and small
-    // frames without a system call each. Seeks only move position_. The block grows while the
-    // file is read front to back and shrinks to a frame header's worth after a skip.
-    static constexpr int64_t kMaxReadAhead = 256 * 1024;
-    static constexpr int64_t kSmallReadAhead = 512;
-    int64_t position_ = 0;
-    int64_t osPosition_ = -1;
-    std::unique_ptr<uint8_t[]> readAhead_;  // kMaxReadAhead bytes once used
-    int64_t aheadStart_ = 0;
-    int64_t aheadLength_ = 0;
-    int64_t fetchedEnd_ = -1;  // file offset after the last bytes fetched
-    int64_t blockSize_ = kSmallReadAhead;
-
-    mutable QMutex indexMutex_;      // guards currentEntry_ and index_
-    int currentEntry_ = 0;           // guarded by indexMutex_
-    std::vector<IndexEntry> index_;  // guarded by indexMutex_
+    SecondIndex index_;
 
     uint64_t startTime_ = 0;    // timestamp of the frame that starts the recording
     uint64_t currentTime_ = 0;  // timestamp of the last video frame read or sought to
@@ -236,19 +228,32 @@ protected:
     bool alarmTableValid_ = false;           // true when open read the whole table
 
 private:
-    // Replaces a text GPS payload at offset 22 by the 40-byte decoded record (the length field of
-    // the record header keeps the stored length).
+    // Reopens path_ for reading and writing when no file is open.
+    bool reopenForWriting();
+    // Replaces a text GPS payload by the 40-byte decoded record (the length field of the record
+    // header keeps the stored length).
     static void convertTextGpsPayload(QMemUnit& unit);
     // Puts the 4-byte voice-frame header in front of an audio payload that lacks it (first byte
     // not 0 and second byte not 1) and adds 4 to the length field; leaves the unit unchanged when
     // the header is present or the unit has no room.
     static void addVoiceFrameHeader(QMemUnit& unit);
-    friend QFileReader* createFileReader(const QString& path, int channel, bool writable, QString* refusal);
 };
 
-// Opens path with the first reader class, newest format first, whose open accepts it. channel 0
-// asks for the first channel present; writable opens the file for reading and writing (repairs).
-// Returns an open reader owned by the caller, or null when no format accepts the file; then
-// refusal (when given) says why: the refusal of the format whose signature the file carries, or
-// why it carries none. The refusal is also logged under "vexa.reader.refusal" (off by default).
+// Opens path with the reader class of the format version its signature names (channel 0 asks
+// for the first channel present; writable opens the file for reading and writing, for repairs).
+// Returns an open reader owned by the caller, or null when the file is no recording its reader
+// accepts; then refusal (when given) says why. The refusal is also logged under
+// "vexa.reader.refusal" (off by default).
 QFileReader* createFileReader(const QString& path, int channel, bool writable, QString* refusal = nullptr);
+// The same on a file already open: another reader of it, sharing the file and, when given, the
+// demuxer of its other channels' readers.
+QFileReader* createFileReader(const std::shared_ptr<RecordingFile>& file, int channel,
+                              QString* refusal = nullptr,
+                              const std::shared_ptr<FrameDemuxer>& demuxer = nullptr);
+
+// Every channel of a recording file with one open of the file: the readers that the catalogue
+// plays a single-file recording with, one for each channel number greater than 0 that a channel-0
+// reader lists with channelAt (in that order), all reading the one open file through one
+// demuxer. Empty when no reader accepts the file (refusal then says why) or it lists no channel.
+std::vector<std::unique_ptr<QFileReader>> createChannelReaders(const QString& path,
+                                                               QString* refusal = nullptr);

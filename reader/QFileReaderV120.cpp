@@ -55,21 +55,21 @@ QFileReaderV120::QFileReaderV120(int channel) : QFileReader(channel, formats::kV
 // ---------------------------------------------------------------------------------------------
 // Opening
 
-bool QFileReaderV120::open(const QString& path, bool writable)
+bool QFileReaderV120::parseFile()
 {
     // The scan buffers and the index are small, but running out of memory must still end as a
     // refusal.
     try {
-        return openAndMeasure(path, writable);
+        return parseAndMeasure();
     } catch (const std::bad_alloc&) {
         return refuse(QStringLiteral("out of memory"));
     }
 }
 
-bool QFileReaderV120::openAndMeasure(const QString& path, bool writable)
+bool QFileReaderV120::parseAndMeasure()
 {
     uint8_t bytes[V120FileHeader::kSize];
-    if (!openHeader(path, writable, bytes, header_))
+    if (!readFileHeader(bytes, header_))
         return false;
     ByteReader rest(bytes, sizeof bytes);
     rest.seek(FileHeaderStart::kSize);
@@ -93,7 +93,7 @@ bool QFileReaderV120::openAndMeasure(const QString& path, bool writable)
 bool QFileReaderV120::readTrailer()
 {
     uint8_t bytes[kTrailerSize];
-    if (fileSize_ < kTrailerSize || !seekTo(fileSize_ - kTrailerSize) || !readExact(bytes, sizeof bytes))
+    if (fileSize() < kTrailerSize || !seekTo(fileSize() - kTrailerSize) || !readExact(bytes, sizeof bytes))
         return false;
     ByteReader in(bytes, sizeof bytes);
     if (in.u32() != kTrailerWord1 || in.u32() != kTrailerWord2)
@@ -134,8 +134,8 @@ bool QFileReaderV120::findFirstVideoTimestamp(uint64_t& t1)
 
 bool QFileReaderV120::findLateVideoSpan(uint64_t t1, uint32_t& span)
 {
-    const int64_t highest = fileSize_ - kFrameHeaderSize;
-    const int64_t lowest = std::max<int64_t>(0, fileSize_ - kBackScanBytes);
+    const int64_t highest = fileSize() - kFrameHeaderSize;
+    const int64_t lowest = std::max<int64_t>(0, fileSize() - kBackScanBytes);
     std::vector<uint8_t> block(size_t(kScanBlock + kFrameHeaderSize - 1));
     int passOver = kPassedOverAtFirst;
     for (int64_t hi = highest; hi >= lowest; hi -= kScanBlock) {
@@ -169,12 +169,12 @@ bool QFileReaderV120::findLateVideoSpan(uint64_t t1, uint32_t& span)
 void QFileReaderV120::readSecondIndex()
 {
     const int64_t at = header_.indexOffset;
-    if (at == 0 || header_.indexSize == 0 || at >= fileSize_)
+    if (at == 0 || header_.indexSize == 0 || at >= fileSize())
         return;
     // Whole entries only, no more than the file holds after the index position and no more than
     // a reader keeps.
     const uint64_t announced = (uint64_t(header_.indexSize) + kIndexEntrySize - 1) / kIndexEntrySize;
-    const uint64_t inFile = uint64_t(fileSize_ - at) / kIndexEntrySize;
+    const uint64_t inFile = uint64_t(fileSize() - at) / kIndexEntrySize;
     const uint64_t count = std::min({announced, inFile, uint64_t(kMaxIndexEntries)});
     std::vector<uint8_t> bytes(size_t(count * kIndexEntrySize));
     if (!seekTo(at) || !readExact(bytes.data(), int64_t(bytes.size())))
@@ -184,7 +184,7 @@ void QFileReaderV120::readSecondIndex()
         IndexEntry e;
         e.time = in.u32();
         e.offset = in.u32();
-        appendIndexEntry(e);
+        index_.append(e);
     }
 }
 
@@ -204,7 +204,8 @@ void QFileReaderV120::getFileInfo(FileInfoRecord* info) const
 
 void QFileReaderV120::fixFile()
 {
-    // This format's index is not rebuilt.
+    // This format's index is not rebuilt; its length is measured from its frames at every open.
+    nothingToRepair(QStringLiteral("V120 recordings have no index that a repair rebuilds"));
 }
 
 int QFileReaderV120::audioType() const
@@ -286,7 +287,7 @@ void QFileReaderV120::seekToSecond(int seconds)
 bool QFileReaderV120::findSyncWords(int64_t from, int64_t& found)
 {
     // Sync words that end exactly at the end of the file do not count: nothing can follow them.
-    const int64_t highest = std::min(fileSize_ - kSyncWordsSize - 1, from + kMaxResyncBytes);
+    const int64_t highest = std::min(fileSize() - kSyncWordsSize - 1, from + kMaxResyncBytes);
     std::vector<uint8_t> block(size_t(kScanBlock + kSyncWordsSize - 1));
     for (int64_t lo = from; lo <= highest; lo += kScanBlock) {
         const int64_t hi = std::min(highest, lo + kScanBlock - 1);

@@ -28,7 +28,6 @@ class QFileReaderV120 : public QFileReader {
 public:
     explicit QFileReaderV120(int channel);
 
-    bool open(const QString& path, bool writable) override;
     void getFileInfo(FileInfoRecord* info) const override;
     void fixFile() override;
     int audioType() const override;
@@ -53,8 +52,11 @@ public:
     // How far a seek that lands between frames searches forward for the next frame header.
     static constexpr int64_t kMaxResyncBytes = 1024 * 1024;
 
+protected:
+    bool parseFile() override;
+
 private:
-    bool openAndMeasure(const QString& path, bool writable);
+    bool parseAndMeasure();
     bool readTrailer();
     void measureDuration();
     bool findFirstVideoTimestamp(uint64_t& t1);

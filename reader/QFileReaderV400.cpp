@@ -31,10 +31,10 @@ int64_t QFileReaderV400::framesStart() const
     return int64_t(V400FileHeader::kSize) + int64_t(kIndexEntrySize) * header400_.indexCount;
 }
 
-bool QFileReaderV400::open(const QString& path, bool writable)
+bool QFileReaderV400::parseFile()
 {
     uint8_t bytes[V400FileHeader::kSize];
-    if (!openHeader(path, writable, bytes, header400_))
+    if (!readFileHeader(bytes, header400_))
         return false;
     ByteReader rest(bytes, sizeof bytes);
     rest.seek(FileHeaderStart::kSize);
@@ -49,7 +49,7 @@ bool QFileReaderV400::open(const QString& path, bool writable)
     if (!readStoredIndex(int64_t(V400FileHeader::kSize), count, QStringLiteral("index"), stored))
         return false;
     appendStoredIndex(stored);
-    header400_.duration = (indexTimeSpan() + 1000) / 1000;
+    header400_.duration = (index_.timeSpan() + 1000) / 1000;
 
     StoredFrame start;
     if (!seekTo(framesStart()) || !findStartFrame(start))
@@ -80,6 +80,8 @@ void QFileReaderV400::fixFile()
     // Nothing to rebuild in these formats; some put the cursor back to the index.
     if (traits().repair == IndexRepair::NoneRewindToIndex && isOpen())
         seekTo(int64_t(V400FileHeader::kSize));
+    nothingToRepair(QStringLiteral("%1 recordings have no index that a repair rebuilds")
+                        .arg(QLatin1String(traits().name)));
 }
 
 int QFileReaderV400::audioType() const

@@ -29,7 +29,6 @@ class QFileReaderV400 : public QFileReader {
 public:
     explicit QFileReaderV400(int channel);
 
-    bool open(const QString& path, bool writable) override;
     void getFileInfo(FileInfoRecord* info) const override;
     void fixFile() override;
     int audioType() const override;
@@ -47,6 +46,8 @@ public:
 
 protected:
     QFileReaderV400(int channel, const FormatTraits& traits);
+
+    bool parseFile() override;
 
     // Offset of the first frame header: 100 + 8 × C.
     virtual int64_t framesStart() const;

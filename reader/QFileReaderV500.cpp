@@ -3,9 +3,9 @@
 #include "reader/QFileReaderV500.h"
 
 #include "reader/ByteReader.h"
+#include "reader/FrameDemuxer.h"
 
 #include <QDebug>
-#include <QLoggingCategory>
 
 #include <algorithm>
 #include <cstring>
@@ -68,10 +68,10 @@ void QFileReaderV500::rewind()
 // ---------------------------------------------------------------------------------------------
 // Opening
 
-bool QFileReaderV500::open(const QString& path, bool writable)
+bool QFileReaderV500::parseFile()
 {
     uint8_t bytes[V500FileHeader::kSize];
-    if (!openHeader(path, writable, bytes, m_fileHeaderV500))
+    if (!readFileHeader(bytes, m_fileHeaderV500))
         return false;
     std::memcpy(rawHeader_, bytes, sizeof rawHeader_);
     ByteReader rest(bytes, sizeof bytes);
@@ -93,6 +93,9 @@ bool QFileReaderV500::open(const QString& path, bool writable)
 
     if (!loadChannelIndex())
         return false;
+    // The readers of the file's other channels share their demuxer with this one.
+    if (!demuxer_)
+        demuxer_ = std::make_shared<FrameDemuxer>(file(), traits());
     if (traits().alarms == AlarmArea::Read && seekTo(alarmAreaStart()))
         alarmTableValid_ = readExact(alarmTable_.get(), int64_t(kAlarmTableSize));
     StoredFrame start;
@@ -163,7 +166,7 @@ bool QFileReaderV500::loadChannelIndex()
                          QStringLiteral("index block of channel %1").arg(channel_), stored))
         return false;
     appendStoredIndex(stored);
-    m_fileHeaderV500.duration = indexTimeSpan() / 1000;
+    m_fileHeaderV500.duration = index_.timeSpan() / 1000;
     // The first version of the layout says what it computed.
     if (traits().channels == ChannelTable::NthPresent)
         qDebug("m_fileHeaderV500.dwDuration = %d\r\n", int(m_fileHeaderV500.duration));
@@ -193,16 +196,6 @@ void QFileReaderV500::scanForAudio()
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-bool QFileReaderV500::readNextHeader(FrameHeader& header)
-{
-    if (!readFrameHeader(header) || header.isEndMarker() || !header.hasSyncWords())
-        return false;
-    // Checked first: the line is formatted only when debug output is on.
-    if (traits().logsFrameTypes && QLoggingCategory::defaultCategory()->isDebugEnabled())
-        qDebug("frameHeader type = %d\r\n", int(header.type()));
-    return true;
-}
-
 bool QFileReaderV500::isOwnFrame(const FrameHeader& header) const
 {
     return header.channel() == channel_ || (header.channel() == 0 && header.type() == FrameGps);
@@ -220,13 +213,21 @@ bool QFileReaderV500::isAuxFrame(const FrameHeader& header) const
 bool QFileReaderV500::readAcceptedHeader(FrameHeader& header,
                                          bool (QFileReaderV500::*accept)(const FrameHeader&) const)
 {
-    // Each pass consumes at least one frame header, so the loop ends at the end of the file.
-    while (readNextHeader(header)) {
-        if ((this->*accept)(header))
-            return true;
-        skipPayload(header);
+    if (!isOpen() || !demuxer_)
+        return false;
+    // The demuxer follows the frames from this reader's position, as reading their headers here
+    // would, and the reader then stands where that reading would leave it.
+    DemuxedFrame frame;
+    int64_t stop = 0;
+    const bool found = demuxer_->next(
+        filePos(), [this, accept](const FrameHeader& h) { return (this->*accept)(h); }, frame, stop);
+    if (!found) {
+        seekTo(stop);
+        return false;
     }
-    return false;
+    seekTo(frame.offset + int64_t(frameHeaderSize(frameLayout())));
+    header = frame.header;
+    return true;
 }
 
 bool QFileReaderV500::readNextFrame(QMemUnit** out)
@@ -295,7 +296,7 @@ uint32_t QFileReaderV500::buildRepairedIndex(std::vector<uint8_t>& area)
             !h.hasSyncWords())
             break;
         // A frame cut off by the end of the file is not indexed: a seek there could not read it.
-        if (h.length > uint64_t(fileSize_ - filePos()))
+        if (h.length > uint64_t(fileSize() - filePos()))
             break;
         const int c = h.channel();
         if (h.isVideo() && h.isKeyFrame() && c >= 1 && c <= indexed) {

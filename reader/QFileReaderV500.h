@@ -35,7 +35,6 @@ public:
     static constexpr int64_t kIndexBlockSize = 3600 * 8;  // 28800 bytes per channel
     static constexpr int kAudioScanFrames = 50;
 
-    bool open(const QString& path, bool writable) override;
     void getFileInfo(FileInfoRecord* info) const override;
     void fixFile() override;
     int channelCount() const override;
@@ -58,6 +57,8 @@ public:
 protected:
     QFileReaderV500(int channel, const FormatTraits& traits);
 
+    bool parseFile() override;
+
     int64_t framesStart() const override;
 
 private:
@@ -68,9 +69,9 @@ private:
     void selectChannel(const std::vector<ChannelEntry>& table);
     bool isOwnFrame(const FrameHeader& header) const;
     bool isAuxFrame(const FrameHeader& header) const;
-    // Reads headers until one passes `accept`; skips the rest. Fails at the end of the frames.
+    // The next frame from the reader's position that `accept` takes (the file's demuxer reads
+    // the headers), the reader standing after its header. Fails at the end of the frames.
     bool readAcceptedHeader(FrameHeader& header, bool (QFileReaderV500::*accept)(const FrameHeader&) const);
-    bool readNextHeader(FrameHeader& header);  // false on a short read, end marker or bad sync
     bool loadChannelIndex();
     void scanForAudio();
     // Builds the index area a repair writes: each channel's key frames, the rest all ones.

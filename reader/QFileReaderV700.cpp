@@ -54,21 +54,21 @@ void QFileReaderV700::rewind()
 // ---------------------------------------------------------------------------------------------
 // Opening
 
-bool QFileReaderV700::open(const QString& path, bool writable)
+bool QFileReaderV700::parseFile()
 {
     // The tables read here are small, but running out of memory must still end as a refusal.
     try {
-        return openAndParse(path, writable);
+        return parseHeaderAndIndex();
     } catch (const std::bad_alloc&) {
         return refuse(QStringLiteral("out of memory"));
     }
 }
 
-bool QFileReaderV700::openAndParse(const QString& path, bool writable)
+bool QFileReaderV700::parseHeaderAndIndex()
 {
     uint8_t bytes[V700FileHeader::kSizeWithExtraCode];
     const size_t headerSize = traits().headerSize;
-    if (headerSize > sizeof bytes || !openHeader(path, writable, bytes, header700_))
+    if (headerSize > sizeof bytes || !readFileHeader(bytes, header700_))
         return false;
     ByteReader rest(bytes, headerSize);
     rest.seek(FileHeaderStart::kSize);
@@ -81,7 +81,7 @@ bool QFileReaderV700::openAndParse(const QString& path, bool writable)
     if (!readStoredIndex(indexAreaStart(), kIndexEntries, QStringLiteral("index area"), stored))
         return false;
     appendStoredIndex(stored);
-    const uint32_t computedDuration = (indexTimeSpan() + 1000) / 1000;
+    const uint32_t computedDuration = (index_.timeSpan() + 1000) / 1000;
 
     rewind();
     StoredFrame start;
@@ -216,7 +216,7 @@ uint32_t QFileReaderV700::buildRepairedIndex(std::vector<uint8_t>& area)
         if (at > kLargestIndexableOffset || !readStoredFrame(frame) || !frame.header.hasSyncWords())
             break;
         // A frame cut off by the end of the file is not indexed: a seek there could not read it.
-        if (frame.header.length > uint64_t(fileSize_ - filePos()))
+        if (frame.header.length > uint64_t(fileSize() - filePos()))
             break;
         if (frame.type == FrameVideo && frame.header.isKeyFrame()) {
             const uint32_t time = uint32_t(frame.header.timestamp);

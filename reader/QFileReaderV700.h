@@ -36,7 +36,6 @@ class QFileReaderV700 : public QFileReaderV402 {
 public:
     explicit QFileReaderV700(int channel);
 
-    bool open(const QString& path, bool writable) override;
     void getFileInfo(FileInfoRecord* info) const override;
     void fixFile() override;
     void seekToSecond(int seconds) override;
@@ -56,12 +55,14 @@ public:
 protected:
     QFileReaderV700(int channel, const FormatTraits& traits);
 
+    bool parseFile() override;
+
     // Offsets of the index area and of the first frame header.
     int64_t indexAreaStart() const;
     int64_t frameAreaStart() const;
 
 private:
-    bool openAndParse(const QString& path, bool writable);
+    bool parseHeaderAndIndex();
     bool readChannelAndExtra();
     void fillV400Layer(uint32_t durationSeconds);
     uint64_t seekEstimate(int seconds) const;

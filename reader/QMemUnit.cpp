@@ -21,3 +21,10 @@ uint32_t QMemUnit::write(const void* source, uint32_t count, uint32_t offset)
     length = offset + count;
     return count;
 }
+
+ByteSpan QMemUnit::payload() const
+{
+    if (!data || length < kRecordHeaderSize || length > kCapacity)
+        return ByteSpan();
+    return {data + kRecordHeaderSize, size_t(length - kRecordHeaderSize)};
+}

@@ -2,11 +2,9 @@
 #include "ReaderJson.h"
 
 #include "platform/TextOutput.h"
-#include "reader/ByteReader.h"
 #include "reader/QFileReader.h"
 #include "reader/Records.h"
 
-#include <QFile>
 #include <QLoggingCategory>
 #include <QStringList>
 
@@ -17,18 +15,6 @@
 namespace readerjson {
 
 namespace {
-
-// The version word stored at offset 4 of the file.
-uint32_t storedVersionWord(const QString& path)
-{
-    QFile file(path);
-    uint8_t bytes[8];
-    if (!file.open(QIODevice::ReadOnly) || file.read(reinterpret_cast<char*>(bytes), 8) != 8)
-        return 0;
-    ByteReader in(bytes, sizeof bytes);
-    in.skip(4);
-    return in.u32();
-}
 
 QString headerText(const FileInfoRecord& info)
 {
@@ -90,7 +76,7 @@ QByteArray describe(const QFileReader& reader)
 
     ObjectText o;
     o.add("format", quoted(formatName(reader)));
-    o.add("version", (long long)storedVersionWord(reader.path()));
+    o.add("version", (long long)reader.versionWord());
     o.add("name", quoted(reader.name()));
     o.add("text", quoted(headerText(info)));
     o.add("duration", (long long)reader.duration());

@@ -4,6 +4,7 @@
 // does (--g726 stands for the player's G.726 mode setting), and writes the samples in order as an
 // 8000 Hz mono 16-bit WAV file. Frames that do not decode are left out and counted on stderr.
 #include "Command.h"
+#include "CommandLine.h"
 #include "ReaderJson.h"
 #include "RecordingOpen.h"
 
@@ -40,20 +41,27 @@ struct AudioOptions {
 
 bool parseOptions(int argc, char** argv, AudioOptions& o)
 {
-    for (int i = 1; i < argc; ++i) {
+    const auto operand = [&o](const char* word) {
+        if (o.outPath)
+            return false;
+        (o.path ? o.outPath : o.path) = word;
+        return true;
+    };
+    const int end = endOfOptions(argc, argv);
+    for (int i = 1; i < end; ++i) {
         const char* word = argv[i];
-        if (std::strcmp(word, "--channel") == 0 && i + 1 < argc) {
+        if (std::strcmp(word, "--channel") == 0 && i + 1 < end) {
             if (!readerjson::parseInt(argv[++i], o.channel) || o.channel < 0)
                 return false;
         } else if (std::strcmp(word, "--g726") == 0) {
             o.g726Mode = true;
-        } else if (word[0] == '-' || o.outPath) {
+        } else if (word[0] == '-' || !operand(word)) {
             return false;
-        } else if (!o.path) {
-            o.path = word;
-        } else {
-            o.outPath = word;
         }
+    }
+    for (int i = end + 1; i < argc; ++i) {
+        if (!operand(argv[i]))
+            return false;
     }
     return o.path && o.outPath;
 }
@@ -98,10 +106,10 @@ bool decodeFrame(const QMemUnit& unit, HiVoiceState& state, std::vector<int16_t>
 {
     FrameHeader header;
     if (!decodeRecordHeader(unit, header) || header.length > kMaxVoicePayload ||
-        header.length > unit.length - kRecordHeaderSize)
+        header.length > unit.payload().size)
         return false;
     auto length = static_cast<uint16_t>(header.length);
-    if (HI_VOICE_DecodeFrame(&state, unit.data + kRecordHeaderSize, samples.data(), &length) != HI_VOICE_OK)
+    if (HI_VOICE_DecodeFrame(&state, unit.payload().data, samples.data(), &length) != HI_VOICE_OK)
         return false;
     for (uint16_t i = 0; i < length; ++i)
         appendLe16(pcm, static_cast<uint16_t>(samples[i]));

@@ -13,6 +13,7 @@
 // but a channel ends or breaks before the end of the range); 6 stopped by SIGINT, SIGTERM or
 // SIGHUP at the next frame, with every file closed properly and the partial files named.
 #include "Command.h"
+#include "CommandLine.h"
 #include "ReaderJson.h"
 
 #include "catalogue/CardWalk.h"
@@ -211,20 +212,20 @@ bool parseOptions(int argc, char** argv, ExportOptions& o, QString* why)
 {
     QStringList places;
     Until until;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
+    const int end = endOfOptions(argc, argv);
+    for (int i = 1; i < end; ++i) {
         const char* arg = argv[i];
-        if (optionsEnded || arg[0] != '-' || arg[1] != '-') {
+        if (arg[0] != '-' || arg[1] != '-') {
             places << QString::fromLocal8Bit(arg);
-        } else if (std::strcmp(arg, "--") == 0) {
-            optionsEnded = true;
         } else if (!applyFlag(arg, o)) {
-            if (i + 1 >= argc || !applyOption(arg, optionValue(argc, argv, &i), o, until)) {
+            if (i + 1 >= end || !applyOption(arg, optionValue(end, argv, &i), o, until)) {
                 *why = QStringLiteral("bad option or value: %1").arg(QString::fromLocal8Bit(arg));
                 return false;
             }
         }
     }
+    for (int i = end + 1; i < argc; ++i)
+        places << QString::fromLocal8Bit(argv[i]);
     if (places.size() != 2 || !o.day.isValid() || o.from < 0 || o.toGiven == o.untilGiven) {
         *why = QStringLiteral("give --day, --from, one of --to and --until, the card and the output folder");
         return false;
@@ -372,24 +373,9 @@ QList<QDiskVideo*> findRecordings(const ExportOptions& o, DayList& days)
     return recordings;
 }
 
-// The recordings of the day itself and those of the range.
-QList<QDiskVideo*> recordingsOfDayAndRange(const ExportOptions& o, const QList<QDiskVideo*>& recordings)
-{
-    QList<QDiskVideo*> chosen;
-    for (QDiskVideo* video : recordings) {
-        if ((video->start.isValid() && video->start.date() == o.day) ||
-            overlapsRange(o.day, video, o.from, o.to))
-            chosen << video;
-    }
-    return chosen;
-}
-
 // A channel asked for that no recording of the day or the range has.
-bool checkChannels(const ExportOptions& o, const QList<QDiskVideo*>& recordings)
+bool checkChannels(const ExportOptions& o, int channels)
 {
-    int channels = 0;
-    for (const QDiskVideo* video : recordingsOfDayAndRange(o, recordings))
-        channels = std::max(channels, video->channelCount());
     for (int row : o.rows) {
         if (row >= channels) {
             std::fprintf(stderr, "vexa export: channel %d does not exist on %s (%d channels)\n", row + 1,
@@ -471,19 +457,7 @@ int runExport(int argc, char** argv)
         qputenv("TZ", ":/etc/localtime");
 
     DayList days;
-    QList<QDiskVideo*> recordings = findRecordings(o, days);
-    completeRangeInformation(recordings, o.day, o.from, o.to);
-    if (recordingsOfDayAndRange(o, recordings).isEmpty()) {
-        std::fprintf(stderr, "vexa export: no recordings on %s in %s\n",
-                     qPrintable(o.day.toString(QStringLiteral("yyyy-MM-dd"))), qPrintable(o.card));
-        deleteDays(days);
-        return ExitFailed;
-    }
-    if (!checkChannels(o, recordings)) {
-        deleteDays(days);
-        return ExitUsage;
-    }
-
+    const QList<QDiskVideo*> recordings = findRecordings(o, days);
     ExportSettings settings;
     settings.day = o.day;
     settings.startSecond = o.from;
@@ -495,12 +469,25 @@ int runExport(int argc, char** argv)
     settings.replace = o.overwrite;
     settings.gpx = o.gpx;
     PrintingListener listener(isatty(STDERR_FILENO) != 0, o.day);
+    int refused = ExitOk;
     {
         const StopSignals stopSignals;
         ExportJob job(recordings, settings, g_stop, &listener);
-        job.run();
+        // The recordings' information is read through the readers the export reads with.
+        job.prepare();
+        if (!job.hasRecordings()) {
+            std::fprintf(stderr, "vexa export: no recordings on %s in %s\n",
+                         qPrintable(o.day.toString(QStringLiteral("yyyy-MM-dd"))), qPrintable(o.card));
+            refused = ExitFailed;
+        } else if (!checkChannels(o, job.channelCount())) {
+            refused = ExitUsage;
+        } else {
+            job.run();
+        }
     }
     deleteDays(days);
+    if (refused != ExitOk)
+        return refused;
     return outcome(listener);
 }
 

@@ -2,6 +2,7 @@
 // frames through its reader and prints one JSON line per frame, then an end line with the elapsed
 // seconds and the second index entry the reader stands at.
 #include "Command.h"
+#include "CommandLine.h"
 #include "ReaderJson.h"
 #include "RecordingOpen.h"
 
@@ -30,9 +31,10 @@ struct FramesOptions {
 
 bool parseOptions(int argc, char** argv, FramesOptions& o)
 {
-    for (int i = 1; i < argc; ++i) {
+    const int end = endOfOptions(argc, argv);
+    for (int i = 1; i < end; ++i) {
         const char* word = argv[i];
-        const bool hasValue = i + 1 < argc;
+        const bool hasValue = i + 1 < end;
         if (std::strcmp(word, "--channel") == 0 && hasValue) {
             if (!readerjson::parseInt(argv[++i], o.channel))
                 return false;
@@ -51,6 +53,12 @@ bool parseOptions(int argc, char** argv, FramesOptions& o)
         } else {
             o.path = word;
         }
+    }
+    // After "--" the one operand left is the file.
+    if (end + 1 < argc) {
+        if (o.path || end + 2 < argc)
+            return false;
+        o.path = argv[end + 1];
     }
     return o.path != nullptr;
 }
@@ -73,17 +81,17 @@ QByteArray frameJson(const QMemUnit& unit)
 {
     FrameHeader h;
     decodeRecordHeader(unit, h);
-    const uint32_t stored = unit.length > kRecordHeaderSize ? unit.length - kRecordHeaderSize : 0;
+    const ByteSpan stored = unit.payload();
     const QByteArray payload =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(unit.data + kRecordHeaderSize), int(stored));
+        QByteArray::fromRawData(reinterpret_cast<const char*>(stored.data), int(stored.size));
     QByteArray line = "{\"type\":" + QByteArray::number(h.type()) +
         ",\"channel\":" + QByteArray::number(h.channel()) + ",\"kind\":" + QByteArray::number(h.kind) +
         ",\"length\":" + QByteArray::number(h.length) +
         ",\"timestamp\":" + QByteArray::number(qulonglong(h.timestamp)) +
-        ",\"stored\":" + QByteArray::number(stored) + ",\"sha1\":\"" +
+        ",\"stored\":" + QByteArray::number(qulonglong(stored.size)) + ",\"sha1\":\"" +
         QCryptographicHash::hash(payload, QCryptographicHash::Sha1).toHex() + "\"";
     GpsFix fix;
-    if (h.type() == FrameGps && gpsFixFromPayload(unit.data + kRecordHeaderSize, stored, fix))
+    if (h.type() == FrameGps && gpsFixFromPayload(stored.data, stored.size, fix))
         line += ",\"gps\":" + gpsJson(fix);
     return line + "}";
 }

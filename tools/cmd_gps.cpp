@@ -7,6 +7,7 @@
 // document and a note on stderr; a file that is no recording is refused as the other subcommands
 // refuse it, with the reason.
 #include "Command.h"
+#include "CommandLine.h"
 #include "ReaderJson.h"
 #include "RecordingOpen.h"
 
@@ -32,9 +33,10 @@ struct GpsOptions {
 
 bool parseOptions(int argc, char** argv, GpsOptions& o)
 {
-    for (int i = 1; i < argc; ++i) {
+    const int end = endOfOptions(argc, argv);
+    for (int i = 1; i < end; ++i) {
         const char* word = argv[i];
-        const bool hasValue = i + 1 < argc;
+        const bool hasValue = i + 1 < end;
         if (std::strcmp(word, "--format") == 0 && hasValue) {
             if (!trackFormatNamed(QString::fromLatin1(argv[++i]), &o.format))
                 return false;
@@ -46,6 +48,12 @@ bool parseOptions(int argc, char** argv, GpsOptions& o)
         } else {
             o.path = word;
         }
+    }
+    // After "--" the one operand left is the file.
+    if (end + 1 < argc) {
+        if (o.path || end + 2 < argc)
+            return false;
+        o.path = argv[end + 1];
     }
     return o.path != nullptr;
 }
@@ -95,9 +103,9 @@ Track readTrack(QFileReader& reader)
             break;
         FrameHeader header;
         GpsFix fix;
-        if (!decodeRecordHeader(*unit, header) || header.type() != FrameGps ||
-            unit->length < kRecordHeaderSize ||
-            !gpsFixFromPayload(unit->data + kRecordHeaderSize, unit->length - kRecordHeaderSize, fix))
+        const ByteSpan payload = unit->payload();
+        if (!decodeRecordHeader(*unit, header) || header.type() != FrameGps || !payload.data ||
+            !gpsFixFromPayload(payload.data, payload.size, fix))
             continue;
         const GpsFixFault fault = gpsFixFault(fix);
         const TrackPoint point = trackPointOf(fix);

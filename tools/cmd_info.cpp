@@ -1,6 +1,7 @@
 // `vexa info [--channel N] FILE`: opens a recording as the player does and prints what its reader
 // reports about it as one JSON object.
 #include "Command.h"
+#include "CommandLine.h"
 #include "ReaderJson.h"
 #include "RecordingOpen.h"
 
@@ -12,27 +13,37 @@
 
 namespace {
 
+int usage()
+{
+    std::fprintf(stderr, "usage: vexa info [--channel N] FILE\n");
+    return ExitUsage;
+}
+
 int runInfo(int argc, char** argv)
 {
     int channel = 0;
     const char* path = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--channel") == 0 && i + 1 < argc) {
+    const int end = endOfOptions(argc, argv);
+    for (int i = 1; i < end; ++i) {
+        if (std::strcmp(argv[i], "--channel") == 0 && i + 1 < end) {
             if (!readerjson::parseInt(argv[++i], channel)) {
                 std::fprintf(stderr, "vexa info: bad channel '%s'\n", argv[i]);
                 return ExitUsage;
             }
         } else if (argv[i][0] == '-' || path) {
-            std::fprintf(stderr, "usage: vexa info [--channel N] FILE\n");
-            return ExitUsage;
+            return usage();
         } else {
             path = argv[i];
         }
     }
-    if (!path) {
-        std::fprintf(stderr, "usage: vexa info [--channel N] FILE\n");
-        return ExitUsage;
+    // After "--" the one operand left is the file.
+    if (end + 1 < argc) {
+        if (path || end + 2 < argc)
+            return usage();
+        path = argv[end + 1];
     }
+    if (!path)
+        return usage();
     readerjson::quietReaderLog();
     std::unique_ptr<QFileReader> reader = recordingopen::openRecording(path, channel);
     if (!reader)

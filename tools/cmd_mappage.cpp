@@ -5,6 +5,7 @@
 // the API namespace, local mode and the centre; --map osm prints the OpenStreetMap (Leaflet) page.
 // Nothing is saved.
 #include "Command.h"
+#include "CommandLine.h"
 #include "ReaderJson.h"
 
 #include "base/AppSettings.h"
@@ -32,9 +33,13 @@ struct PageOptions {
 
 bool parseOptions(int argc, char** argv, PageOptions& o)
 {
-    for (int i = 1; i < argc; ++i) {
+    // The page takes no operands: "--" may end the options, and nothing may follow it.
+    const int end = endOfOptions(argc, argv);
+    if (end + 1 < argc)
+        return false;
+    for (int i = 1; i < end; ++i) {
         const char* word = argv[i];
-        const bool hasValue = i + 1 < argc;
+        const bool hasValue = i + 1 < end;
         if (std::strcmp(word, "--map") == 0 && hasValue) {
             const QString map = QString::fromLocal8Bit(argv[++i]);
             if (map != QLatin1String("baidu") && map != QLatin1String("osm"))

@@ -3,6 +3,7 @@
 // and H.265 video, voice frames and GPS fixes), or, with options, long or large recordings for
 // benchmarks.
 #include "Command.h"
+#include "CommandLine.h"
 
 #include "tools/samplegen/SampleCard.h"
 
@@ -138,8 +139,19 @@ constexpr int kParsed = -1;
 
 int parseArguments(int argc, char** argv, Arguments& args)
 {
+    const int end = endOfOptions(argc, argv);
     for (int i = 1; i < argc; ++i) {
+        if (i == end)
+            continue;
         const std::string word = argv[i];
+        if (i > end) {
+            if (!args.dir.isEmpty()) {
+                std::fprintf(stderr, "vexa sample: more than one folder given\n");
+                return ExitUsage;
+            }
+            args.dir = QString::fromLocal8Bit(argv[i]);
+            continue;
+        }
         if (word == "--help" || word == "-h") {
             std::fputs(kUsageText, stdout);
             return ExitOk;
@@ -149,9 +161,9 @@ int parseArguments(int argc, char** argv, Arguments& args)
             continue;
         }
         if (word.rfind("--", 0) == 0) {
-            if (i + 1 >= argc || !applyOption(word, argv[i + 1], args)) {
-                std::fprintf(stderr, "vexa sample: bad option %s%s%s\n", word.c_str(),
-                             i + 1 < argc ? " " : "", i + 1 < argc ? argv[i + 1] : "");
+            if (i + 1 >= end || !applyOption(word, argv[i + 1], args)) {
+                std::fprintf(stderr, "vexa sample: bad option %s%s%s\n", word.c_str(), i + 1 < end ? " " : "",
+                             i + 1 < end ? argv[i + 1] : "");
                 return ExitUsage;
             }
             ++i;

@@ -4,6 +4,7 @@
 // recordings by start. With --info it also reads every recording's information as the player's
 // background pass does.
 #include "Command.h"
+#include "CommandLine.h"
 #include "ReaderJson.h"
 
 #include "catalogue/CardWalk.h"
@@ -51,9 +52,10 @@ bool parseOptions(int argc, char** argv, ScanOptions& options)
     c.allTime = true;
     c.startTime = QTime(0, 0, 0);
     c.stopTime = QTime(23, 59, 59);
-    for (int i = 1; i < argc; ++i) {
+    const int end = endOfOptions(argc, argv);
+    for (int i = 1; i < end; ++i) {
         const char* arg = argv[i];
-        const bool hasValue = i + 1 < argc;
+        const bool hasValue = i + 1 < end;
         if (std::strcmp(arg, "--date") == 0 && hasValue) {
             c.date = QDate::fromString(QString::fromLatin1(argv[++i]), QStringLiteral("yyyy-MM-dd"));
             if (!c.date.isValid())
@@ -74,6 +76,12 @@ bool parseOptions(int argc, char** argv, ScanOptions& options)
         } else {
             c.path = QString::fromLocal8Bit(arg);
         }
+    }
+    // After "--" the one operand left is the folder.
+    if (end + 1 < argc) {
+        if (!c.path.isEmpty() || end + 2 < argc)
+            return false;
+        c.path = QString::fromLocal8Bit(argv[end + 1]);
     }
     // A time window only means something within a chosen day.
     return !c.path.isEmpty() && !(options.timeGiven && c.allTime);

@@ -23,9 +23,13 @@ void printHelp(FILE* out)
         std::fprintf(out, "  %-8s %s\n           %s\n", c.name, c.usage, c.summary);
     std::fprintf(out, "\nOptions:\n  --help     this text\n  --version  the program version\n");
     std::fprintf(out,
+                 "  --         ends a command's options: the words after it are operands, even those\n"
+                 "             that begin with \"-\" (vexa info -- -1.264)\n");
+    std::fprintf(out,
                  "\nExit codes: 0 ok, 1 not a recording or unreadable, 2 bad usage;\n"
-                 "vexa export: 4 failed, 5 incomplete (a channel ends or breaks before the end of\n"
-                 "the range), 6 stopped (SIGINT, SIGTERM or SIGHUP; the partial files are named).\n");
+                 "repair: 3 nothing to repair (the file was left as it was);\n"
+                 "export: 4 failed, 5 incomplete (a channel ends or breaks before the end of the\n"
+                 "range), 6 stopped (SIGINT, SIGTERM or SIGHUP; the partial files are named).\n");
 }
 
 }  // namespace

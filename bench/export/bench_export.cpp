@@ -128,8 +128,8 @@ bool writeElementaryStream(const QString& recording, const QString& out)
             return true;
         FrameHeader header;
         if (decodeRecordHeader(*unit, header) && header.type() == FrameVideo &&
-            header.length <= unit->length - kRecordHeaderSize)
-            file.write(reinterpret_cast<const char*>(unit->data + kRecordHeaderSize), header.length);
+            header.length <= unit->payload().size)
+            file.write(reinterpret_cast<const char*>(unit->payload().data), header.length);
     }
 }
 

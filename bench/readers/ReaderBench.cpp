@@ -1,10 +1,11 @@
 // Reader throughput: writes a 4-channel single-file recording (0x502) and a set of four
 // per-channel files (0x710) of the requested size, then reads every frame of every channel with
-// one reader per channel, taking turns as the player's reading thread does, and compares the time
-// with a plain sequential read of the same bytes in the same run (page cache warm).
+// one reader per channel, opened as the player opens them (the channels of a single file share
+// its open file and demuxer), taking turns as the player's reading thread does, and compares the
+// time with a plain sequential read of the same bytes in the same run (page cache warm).
 //
 // Usage: reader_bench [SIZE_MB] [DIR]   (default 200 MB in a temporary directory)
-#include "reader/FrameRecord.h"
+#include "reader/FrameDemuxer.h"
 #include "reader/QFileReader.h"
 #include "tools/recwriter/RecordingWriter.h"
 
@@ -33,6 +34,7 @@ struct Figures {
     double seconds = 0;
     uint64_t frames = 0;
     uint64_t bytes = 0;
+    uint64_t headers = 0;  // frame headers the demuxer of a single file read
 };
 
 long peakRssKb()
@@ -64,20 +66,32 @@ Figures plainRead(const QStringList& paths)
     return f;
 }
 
-// One reader per channel (channel numbers for a single file, one file each for a set), read in
-// turns, one frame each, until all are done.
+// The readers of every channel: of a single file as the catalogue opens them (one open file,
+// one demuxer), of a set one per file.
+std::vector<std::unique_ptr<QFileReader>> openChannels(const QStringList& paths, bool oneFilePerChannel)
+{
+    if (!oneFilePerChannel)
+        return createChannelReaders(paths.value(0));
+    std::vector<std::unique_ptr<QFileReader>> readers;
+    for (int c = 0; c < kChannels; ++c) {
+        std::unique_ptr<QFileReader> reader(createFileReader(paths.value(c), c, false));
+        if (!reader)
+            return {};
+        readers.push_back(std::move(reader));
+    }
+    return readers;
+}
+
+// One reader per channel, read in turns, one frame each, until all are done.
 Figures readAllChannels(const QStringList& paths, bool oneFilePerChannel)
 {
     QElapsedTimer timer;
     timer.start();
-    std::vector<std::unique_ptr<QFileReader>> readers;
-    for (int c = 0; c < kChannels; ++c) {
-        const QString path = oneFilePerChannel ? paths.value(c) : paths.value(0);
-        readers.emplace_back(createFileReader(path, oneFilePerChannel ? c : c + 1, false));
-        if (!readers.back()) {
-            std::fprintf(stderr, "no reader accepts %s (channel %d)\n", qPrintable(path), c + 1);
-            return Figures();
-        }
+    std::vector<std::unique_ptr<QFileReader>> readers = openChannels(paths, oneFilePerChannel);
+    if (readers.size() != size_t(kChannels)) {
+        std::fprintf(stderr, "%zu of the %d channels of %s open\n", readers.size(), kChannels,
+                     qPrintable(paths.value(0)));
+        return Figures();
     }
     Figures f;
     std::vector<bool> done(readers.size(), false);
@@ -94,10 +108,12 @@ Figures readAllChannels(const QStringList& paths, bool oneFilePerChannel)
             }
             std::unique_ptr<QMemUnit> unit(raw);
             ++f.frames;
-            f.bytes += unit->length - kRecordHeaderSize;
+            f.bytes += unit->payload().size;
         }
     }
     f.seconds = timer.nsecsElapsed() / 1e9;
+    if (readers.front()->demuxer())
+        f.headers = readers.front()->demuxer()->headersRead();
     return f;
 }
 
@@ -169,10 +185,9 @@ bool benchmark(recwriter::Version version, const char* what, int sizeMb, const Q
         readers.seconds = std::min(readers.seconds, r.seconds);
     }
     report(what, readers, plain, goal);
-    // In a single file every reader reads every frame header (one small read each when the
-    // frames are large); in a file set each reader reads only its own file.
-    std::printf("%s: %.0f frame headers read by the readers together\n", what,
-                double(readers.frames) * (set ? 1 : kChannels));
+    if (!set)
+        std::printf("%s: %llu frame headers read by the demuxer of the %d channels\n", what,
+                    (unsigned long long)readers.headers, kChannels);
     for (const QString& p : paths)
         QFile::remove(p);
     return readers.frames > 0;
@@ -190,7 +205,7 @@ int main(int argc, char** argv)
     }
     QTemporaryDir temporary;
     const QString dir = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path();
-    bool ok = benchmark(recwriter::Version::V502, "V502 4-channel file", sizeMb, dir, 2.0);
+    bool ok = benchmark(recwriter::Version::V502, "V502 4-channel file", sizeMb, dir, 1.5);
     ok = benchmark(recwriter::Version::V710, "V710 4-file set", sizeMb, dir, 1.5) && ok;
     return ok ? 0 : 1;
 }

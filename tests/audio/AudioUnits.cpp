@@ -18,11 +18,9 @@ std::unique_ptr<QMemUnit> audioUnit(const QByteArray& bytes, int64_t declaredLen
     header.typeChannel = uint8_t(FrameAudio << 4 | 1);
     header.length = declaredLength < 0 ? uint32_t(bytes.size()) : uint32_t(declaredLength);
     header.timestamp = 1000;
-    uint8_t record[kRecordHeaderSize];
-    encodeRecordHeader(header, record);
     auto unit = std::make_unique<QMemUnit>();
-    unit->write(record, kRecordHeaderSize, 0);
-    unit->write(bytes.constData(), uint32_t(bytes.size()), kRecordHeaderSize);
+    encodeRecordHeader(header, unit->data);
+    unit->writePayload(bytes.constData(), uint32_t(bytes.size()));
     return unit;
 }
 

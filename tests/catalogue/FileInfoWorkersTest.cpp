@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -52,6 +53,12 @@ int durationByReader(const QString& path)
     FileInfoRecord info{};
     reader->getFileInfo(&info);
     return int(info.duration);
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class WorkersFixture : public testing::Test {
@@ -211,6 +218,42 @@ TEST_F(WorkersFixture, ARepairThatFailsSaysWhyAndCreatesNoFile)
             .toStdString());
     EXPECT_FALSE(QFile::exists(damaged->filePath)) << "the repair created the missing file";
     EXPECT_TRUE(isFixFile(damaged));
+}
+
+// A repair that leaves the recording damaged: no failure message, and the recording says why,
+// in the repair's words, for its row's tool tip; the file is left as it was when there was
+// nothing to change.
+TEST_F(WorkersFixture, ARecordingThatStaysDamagedSaysWhy)
+{
+    // A one-second recording of one channel per file (0x402): no index a repair rebuilds.
+    const QString oneChannel = dir.path() + "/H264_20210315_110000_N1_00.264";
+    ASSERT_TRUE(testcard::writeChannelFile(oneChannel, 1));
+    auto* perChannel = new QDiskVideo(day.get(), false, true, QFileInfo(oneChannel).fileName());
+    perChannel->filePath = oneChannel;
+    day->videos.append(perChannel);
+    // A multi-channel file of one second whose index is gone: rebuilt, and still one second.
+    QDiskVideo* short502 = addSingle(0, 1, 2, {}, true);
+    const QByteArray before = fileBytes(oneChannel);
+    for (QDiskVideo* v : {perChannel, short502}) {
+        ASSERT_TRUE(readFileInfo(v));
+        ASSERT_TRUE(isFixFile(v));
+    }
+    QSignalSpy failed(&workers, &FileInfoWorkers::eventRepairFailed);
+    QSignalSpy fixed(&workers, &FileInfoWorkers::eventFixedFile);
+    workers.queueRepair(perChannel);
+    workers.queueRepair(short502);
+    workers.startWorkers();
+    ASSERT_TRUE(waitForSignals(fixed, 2));
+    workers.stopWorkers();
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_EQ(perChannel->repairNote,
+              "nothing to repair: " + QDir::toNativeSeparators(oneChannel) +
+                  ": V402 recordings have no index that a repair rebuilds");
+    EXPECT_EQ(fileBytes(oneChannel), before);
+    EXPECT_TRUE(isFixFile(short502));
+    EXPECT_EQ(
+        short502->repairNote,
+        QString("the index was rebuilt; the recording is %1 seconds long").arg(short502->durationSeconds));
 }
 
 TEST_F(WorkersFixture, StopDropsResultsStillOnTheirWay)

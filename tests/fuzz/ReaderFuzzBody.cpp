@@ -1,7 +1,8 @@
 // The reader fuzz body: probing, file info, every accessor, sequential and per-second reading,
 // seeking to the seconds a player asks for, the auxiliary frames, the other channels of a
-// multi-channel file, and the repair of a copy followed by a reopen. Every loop is bounded so
-// that a run ends however the file is built.
+// multi-channel file (each alone, and all through the file's one demuxer, read in turns), and the
+// repair of a copy followed by a reopen. Every loop is bounded so that a run ends however the
+// file is built.
 #include "ReaderFuzzBody.h"
 
 #include "reader/QFileReader.h"
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -27,6 +29,11 @@ struct Passes {
 constexpr Passes kFullPasses = {400, 12, 2};
 constexpr Passes kShortPasses = {8, 3, 1};
 constexpr int kMaxOtherChannels = 8;
+// Turns of the channels that share a file's demuxer: frames each reads a turn, and the turn
+// after which every channel seeks (to a second of its own) before the rest.
+constexpr int kSharedTurns = 24;
+constexpr int kSharedFramesPerTurn = 2;
+constexpr int kSharedSeekTurn = 12;
 
 using ReaderPtr = std::unique_ptr<QFileReader>;
 
@@ -109,6 +116,18 @@ void exerciseOtherChannels(const QFileReader& first, const QString& path)
     }
 }
 
+void exerciseSharedChannels(const QString& path)
+{
+    std::vector<ReaderPtr> readers = createChannelReaders(path);
+    for (int turn = 0; turn < kSharedTurns; ++turn) {
+        for (size_t i = 0; i < readers.size(); ++i) {
+            if (turn == kSharedSeekTurn)
+                readers[i]->seekToSecond(i % 2 == 0 ? 0 : readers[i]->duration() / 2);
+            readFrames(*readers[i], turn % 5 == 4 ? -1 : 0, kSharedFramesPerTurn);
+        }
+    }
+}
+
 bool repairCopy(const QString& path, const QString& scratchPath)
 {
     QFile::remove(scratchPath);
@@ -160,6 +179,7 @@ FuzzRunSummary fuzzRecordingFile(const QString& path, const QString& scratchPath
         summary.opened = true;
         summary.framesRead = exercise(*reader, kFullPasses);
         exerciseOtherChannels(*reader, path);
+        exerciseSharedChannels(path);
     }
     summary.repairOpened = repairCopy(path, scratchPath);
     return summary;

@@ -450,6 +450,11 @@ TEST_F(MainWindowCatalogueTest, AFailedRepairSaysWhyInAMessageBox)
         << message.toStdString();
     EXPECT_FALSE(QFile::exists(moved)) << "the repair left a file where the recording was";
     EXPECT_TRUE(frame->isFlaggedFixFile(video)) << "still offered for repair, once the file is back";
+    // The row says why it is still damaged, once the information pass has looked at it again.
+    const QString why = "Repair: cannot repair: " + QDir::toNativeSeparators(moved) +
+        ": cannot open for writing: No such file or directory";
+    EXPECT_TRUE(waitFor([&] { return allFiles()->item(damagedRow, 3)->toolTip().contains(why); }))
+        << allFiles()->item(damagedRow, 3)->toolTip().toStdString();
 }
 
 TEST(CommandLine, NamesTheFolderToOpenOverAllTime)

@@ -106,7 +106,7 @@ std::vector<GpsFix> recordedFixes(const QString& path)
         FrameHeader header;
         GpsFix fix;
         if (decodeRecordHeader(*unit, header) && header.type() == FrameGps &&
-            gpsFixFromPayload(unit->data + kRecordHeaderSize, unit->length - kRecordHeaderSize, fix))
+            gpsFixFromPayload(unit->payload().data, unit->payload().size, fix))
             fixes.push_back(fix);
     }
     return fixes;

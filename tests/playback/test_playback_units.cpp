@@ -393,10 +393,8 @@ std::unique_ptr<QMemUnit> gpsUnit(const QByteArray& payload)
     header.sync2 = kSyncWord2;
     header.typeChannel = uint8_t(FrameGps << 4);
     header.length = uint32_t(payload.size());
-    uint8_t bytes[kRecordHeaderSize];
-    encodeRecordHeader(header, bytes);
-    unit->write(bytes, kRecordHeaderSize, 0);
-    unit->write(payload.constData(), uint32_t(payload.size()), kRecordHeaderSize);
+    encodeRecordHeader(header, unit->data);
+    unit->writePayload(payload.constData(), uint32_t(payload.size()));
     return unit;
 }
 

@@ -131,6 +131,40 @@ TEST(FrameHeader, EveryLayoutDecodesItsFields)
     }
 }
 
+// The payload a unit holds is what follows the record header, however the unit was filled: none
+// without a whole record header, or when the length says more than the buffer holds.
+TEST(QMemUnit, PayloadIsWhatFollowsTheRecordHeader)
+{
+    QMemUnit unit;
+    const struct {
+        uint32_t length;
+        size_t payload;  // bytes of payload; 0 with a null pointer when none
+        bool held;
+    } cases[] = {
+        {0, 0, false},
+        {21, 0, false},
+        {22, 0, true},
+        {23, 1, true},
+        {QMemUnit::kCapacity, QMemUnit::kPayloadCapacity, true},
+        {QMemUnit::kCapacity + 1, 0, false},
+    };
+    for (const auto& c : cases) {
+        unit.length = c.length;
+        const ByteSpan payload = unit.payload();
+        EXPECT_EQ(payload.size, c.payload) << c.length;
+        EXPECT_EQ(payload.data, c.held ? unit.data + 22 : nullptr) << c.length;
+    }
+    const uint8_t bytes[3] = {7, 8, 9};
+    ASSERT_EQ(unit.writePayload(bytes, 3), 3u);
+    EXPECT_EQ(unit.length, 25u);
+    EXPECT_EQ(std::memcmp(unit.payload().data, bytes, 3), 0);
+    EXPECT_EQ(unit.payload().first(2).size, 2u);
+    EXPECT_EQ(unit.payload().first(9).size, 3u);
+    std::vector<uint8_t> tooMany(QMemUnit::kPayloadCapacity + 1, 1);
+    EXPECT_EQ(unit.writePayload(tooMany.data(), uint32_t(tooMany.size())), 0u);
+    EXPECT_EQ(unit.length, 25u) << "a payload that does not fit changes nothing";
+}
+
 TEST(FrameRecord, RecordHeaderRoundTripsThroughAUnit)
 {
     FrameHeader h;
@@ -142,7 +176,7 @@ TEST(FrameRecord, RecordHeaderRoundTripsThroughAUnit)
     h.timestamp = 0x123456789Aull;
     QMemUnit unit;
     encodeRecordHeader(h, unit.data);
-    unit.length = kRecordHeaderSize;
+    unit.setPayloadLength(0);
     const uint8_t expected[22] = {0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0x13, 0x01, 0xEA,
                                   0xCF, 0x07, 0x00, 0x9A, 0x78, 0x56, 0x34, 0x12, 0,    0,    0};
     EXPECT_EQ(std::memcmp(unit.data, expected, sizeof expected), 0);

@@ -603,7 +603,85 @@ TEST(VexaRepair, AKilledRepairLeavesAFileThatOpensAndRepairsAgain)
         process.waitForFinished();
         const VexaRun info = runVexa({"info", rec.path()});
         EXPECT_EQ(info.exitCode, 0) << info.err.constData();
-        ASSERT_EQ(runVexa({"repair", rec.path()}).exitCode, 0);
+        // Killed after its last write, the repair had finished: then there is nothing left to do.
+        const int exitCode = runVexa({"repair", rec.path()}).exitCode;
+        ASSERT_TRUE(exitCode == 0 || exitCode == 3) << exitCode;
         EXPECT_TRUE(fileBytes(rec.path()) == repaired);
     }
+}
+
+// A repair that would change nothing writes nothing, says why on stderr and exits 3, and still
+// prints the recording's information.
+TEST(VexaRepair, NothingToRepairHasAnExitCodeOfItsOwn)
+{
+    const struct {
+        Version version;
+        const char* reason;
+    } cases[] = {
+        {Version::V400, "V400 recordings have no index that a repair rebuilds"},
+        {Version::V402, "V402 recordings have no index that a repair rebuilds"},
+        {Version::V120_102, "V120 recordings have no index that a repair rebuilds"},
+        {Version::V710, "the index and the length in the file are those of its frames"},
+        {Version::V502, "the index and the length in the file are those of its frames"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(recwriter::versionName(c.version).toStdString());
+        WrittenRecording rec(toolSpec(c.version));
+        ASSERT_TRUE(rec.ok());
+        const QByteArray before = fileBytes(rec.path());
+        const VexaRun run = runVexa({"repair", rec.path()});
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_EQ(run.errText().trimmed(), "nothing to repair: " + rec.path() + ": " + c.reason);
+        ASSERT_EQ(run.lines().size(), 1u);
+        EXPECT_EQ(run.lines().at(0)["format"].toString(), recwriter::versionName(c.version));
+        EXPECT_TRUE(fileBytes(rec.path()) == before) << "the file was written";
+    }
+    EXPECT_TRUE(runVexa({"--help"}).out.contains("repair: 3 nothing to repair"));
+}
+
+// "--" ends the options of every command: a file whose name begins with "-" is read as a file
+// after it, and refused as an option without it.
+TEST(VexaTool, DoubleDashEndsTheOptionsOfEveryCommand)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    recwriter::RecordingSpec spec = toolSpec(Version::V502, 3);
+    spec.damage.zeroIndex = true;
+    WrittenRecording rec(spec);
+    ASSERT_TRUE(QFile::copy(rec.path(), dir.path() + "/-rec.264"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("-card/day"));
+    ASSERT_TRUE(QFile::copy(rec.path(), dir.path() + "/-card/day/H264_20261214_083000_N0_01.264"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("-out"));
+    testsupport::VexaOptions here;
+    here.workingDirectory = dir.path();
+    const struct {
+        QStringList before;  // the options
+        QStringList operands;
+        bool dashRefused;  // without "--", a word beginning with "-" is a bad option
+    } commands[] = {
+        {{"info", "--channel", "2"}, {"-rec.264"}, true},
+        {{"frames", "--limit", "2"}, {"-rec.264"}, true},
+        {{"gps", "--format", "csv"}, {"-rec.264"}, true},
+        {{"audio"}, {"-rec.264", "-voice.wav"}, true},
+        {{"scan", "--info"}, {"-card"}, true},
+        // Only words beginning with "--" are options of export.
+        {{"export", "--day", "2026-12-14", "--from", "08:30:00", "--to", "08:30:02", "--channels", "1"},
+         {"-card", "-out"},
+         false},
+        {{"repair"}, {"-rec.264"}, true},
+        {{"mappage", "--map", "osm"}, {}, false},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.before.join(' ').toStdString());
+        if (c.dashRefused) {
+            const VexaRun asOptions = runVexa(c.before + c.operands, here);
+            EXPECT_EQ(asOptions.exitCode, 2) << "a name beginning with - taken for an option";
+        }
+        const VexaRun run = runVexa(c.before + QStringList{"--"} + c.operands, here);
+        EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+        EXPECT_EQ(runVexa(c.before + QStringList{"--"} + c.operands + QStringList{"extra"}, here).exitCode, 2)
+            << "an operand too many after --";
+    }
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + "/-voice.wav"));
+    EXPECT_FALSE(QDir(dir.path() + "/-out").entryList(QDir::Files).isEmpty());
 }

@@ -35,8 +35,8 @@ bool readOne(QFileReader& reader, int step, ReadFrame& frame, bool aux)
         ADD_FAILURE() << "a frame handed out must carry a record header";
         return false;
     }
-    frame.payload = QByteArray(reinterpret_cast<const char*>(owned->data) + kRecordHeaderSize,
-                               int(owned->length - kRecordHeaderSize));
+    const ByteSpan payload = owned->payload();
+    frame.payload = QByteArray(reinterpret_cast<const char*>(payload.data), int(payload.size));
     return true;
 }
 

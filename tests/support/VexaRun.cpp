@@ -36,6 +36,8 @@ VexaRun runVexa(const QStringList& arguments, const VexaOptions& options)
             environment.insert(name, value);
         process.setProcessEnvironment(environment);
     }
+    if (!options.workingDirectory.isEmpty())
+        process.setWorkingDirectory(options.workingDirectory);
     process.start(options.program.isEmpty() ? vexaPath() : options.program, arguments);
     VexaRun run;
     if (!process.waitForFinished(options.timeoutMs) || process.exitStatus() != QProcess::NormalExit) {

@@ -26,6 +26,7 @@ struct VexaOptions {
     QString program;         // another copy of the tool; empty: the one this build made
     int timeoutMs = 300000;  // a run that has not ended by then is killed and counts as hung
     std::vector<std::pair<QString, QString>> environment;  // set on top of this process's own
+    QString workingDirectory;                              // where the tool runs; empty: this process's own
 };
 
 // The tool this build made.
