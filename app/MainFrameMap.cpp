@@ -1,5 +1,6 @@
 // The main window's map pane: the browser view with the generated map page (Baidu, or Leaflet for
-// the OpenStreetMap map type, and in place of Baidu's when its provider cannot be reached), the
+// the OpenStreetMap map type, and in place of Baidu's when its provider cannot be reached), served
+// with the few files it loads (Leaflet, the car picture, the provider's scripts in local mode), the
 // notice that tells the user when the map cannot be shown or is replaced, and the GPS display that
 // moves the car (and draws the track) while a recording plays.
 #include "app/QMainFrame.h"
@@ -10,19 +11,18 @@
 #include "map/QWebView.h"
 #include "map/core/GpsCoordinates.h"
 #include "map/core/LeafletPage.h"
+#include "map/core/MapPageContent.h"
 #include "map/core/MapPageFile.h"
 #include "map/core/QMapBaiDu.h"
 #include "map/miniblink.h"
 #include "playback/QVideoPanel.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QLabel>
 #include <QShowEvent>
 #include <QStandardPaths>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -35,11 +35,6 @@ constexpr int kMapApiPatienceMs = 15000;
 constexpr int kOpenStreetMap = 2;
 const char* const kFallBackText = "The map provider cannot be reached: showing OpenStreetMap.";
 
-QString applicationDir()
-{
-    return QCoreApplication::applicationDirPath();
-}
-
 // The user's cache folder, where the generated page is kept for looking at; empty when it cannot
 // be made.
 QString mapPageFolder()
@@ -50,13 +45,14 @@ QString mapPageFolder()
     return folder;
 }
 
-// The address relative script names of the page are read from: the folder with the provider's
-// scripts when the settings name one (local mode), else the application's "config" folder.
-QString mapBaseAddress()
+// The files every page may load: the car picture of the GPS display.
+MapPageContent pageWithCar(const QString& html)
 {
-    const QString local = appSettings().MapLocalFolder;
-    const QString folder = local.isEmpty() ? applicationDir() + QStringLiteral("/config") : local;
-    return QUrl::fromLocalFile(QDir(folder).absolutePath() + QLatin1Char('/')).toString();
+    MapPageContent content;
+    content.html = html;
+    content.files.insert(QLatin1String(kCarPictureName),
+                         runtimeFolder() + QLatin1Char('/') + kCarPictureName);
+    return content;
 }
 
 }  // namespace
@@ -134,13 +130,14 @@ void QMainFrame::loadMapPage()
     if (!web)
         return;
     const QString cache = mapPageFolder();
-    QString page;
+    MapPageContent content;
     if (mapTypeShown() == kOpenStreetMap) {
         LeafletPageOptions options = defaultLeafletPageOptions();
         options.tileServer = appSettings().MapTileServer;
-        page = leafletMapPage(options);
+        content = pageWithCar(leafletMapPage(options));
+        content.files.insert(leafletPageFiles(options.leafletFolder));
         if (!cache.isEmpty())
-            saveMapPage(cache + QStringLiteral("/map_osm.html"), page);
+            saveMapPage(cache + QStringLiteral("/map_osm.html"), content.html);
     } else {
         const AppSettings& settings = appSettings();
         mapBaiDu->scriptServer = settings.MapScriptServer;
@@ -157,12 +154,13 @@ void QMainFrame::loadMapPage()
         mapBaiDu->setMapType(0);
         mapBaiDu->setSaveFile(!cache.isEmpty());
         mapBaiDu->setFileName(cache + QStringLiteral("/map_baidu.html"));
-        page = mapBaiDu->newMap();
+        content = pageWithCar(mapBaiDu->newMap());
+        content.folder = settings.MapLocalFolder;
     }
     mapApiReady = false;
     ++mapPageLoads;
     mapApiTimer->start(kMapApiPatienceMs);
-    web->setHtml(page, mapBaseAddress());
+    web->showPage(content);
 }
 
 // The page's scripts come from the provider (or, for Leaflet, from the installed files): whether
@@ -244,8 +242,7 @@ void QMainFrame::onEvent_UpdateGpsData()
         return;
     // In the coordinates of the page shown, which may be the replacement of the one chosen.
     const LatLon position = mapPosition({fix.latitude, fix.longitude}, mapTypeShown());
-    const QStringList scripts =
-        gpsFixScripts(markerName_, fix.speed, position, carIconAddress(runtimeFolder()));
+    const QStringList scripts = gpsFixScripts(markerName_, fix.speed, position, carIconAddress());
     if (scripts == shownFixScripts)
         return;
     shownFixScripts = scripts;

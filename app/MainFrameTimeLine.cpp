@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <algorithm>
 #include <mutex>
@@ -26,6 +27,11 @@ namespace {
 constexpr int kLastSecondOfDay = 24 * 3600 - 1;
 constexpr int kSeparatorEntry = 2;  // the time line entry goes before the separator above About
 constexpr int kAllFilesTab = 0;
+// While the information pass reports a big day, the time line is redrawn at most once per this
+// many milliseconds per thousand recordings of the day (so a small day still redraws on the next
+// pass of the event loop), and at most once per kMaxRefreshDelayMs.
+constexpr int kRefreshDelayPerThousandMs = 1;
+constexpr int kMaxRefreshDelayMs = 250;
 
 }  // namespace
 
@@ -48,21 +54,58 @@ void QMainFrame::applyTimeLineSetting()
 {
     const bool shown = appSettings().TimeLine;
     timeLineEntry->setChecked(shown);
-    ui.widTimeLineBK->setVisible(shown);
+    showTimeLine(shown);
 }
 
 void QMainFrame::onMenu_TimeLine(bool shown)
 {
-    ui.widTimeLineBK->setVisible(shown);
+    showTimeLine(shown);
     appSettings().TimeLine = shown;
     if (!saveTimeLineSetting())
         reportSettingsNotSaved(this);
+}
+
+// A hidden time line is not kept up to date (a day of tens of thousands of recordings makes its
+// bands a task): shown again, it catches up with the day and with what plays.
+void QMainFrame::showTimeLine(bool shown)
+{
+    ui.widTimeLineBK->setVisible(shown);
+    if (!shown || !dayTimeLineStale_)
+        return;
+    showDayOnTimeLine();
+    if (ui.widVideoPanel->isRecordingOpen())
+        showPlayingMoment(playingSeconds(), true);
+}
+
+bool QMainFrame::isTimeLineShown() const
+{
+    return !ui.widTimeLineBK->isHidden();
+}
+
+// The information pass reports recordings one by one, often hundreds in one pass of the event
+// loop: the time line takes them in one redraw a little later, not one redraw of the whole day
+// per report.
+void QMainFrame::scheduleDayTimeLineRefresh()
+{
+    if (!isTimeLineShown()) {
+        dayTimeLineStale_ = true;
+        return;
+    }
+    if (dayTimeLineRefresh_->isActive())
+        return;
+    const int recordings = selectedDay ? int(selectedDay->videos.size()) : 0;
+    dayTimeLineRefresh_->start(std::min(kMaxRefreshDelayMs, recordings / 1000 * kRefreshDelayPerThousandMs));
 }
 
 // One band per recording of the day shown with a known start, from its start to its end as far as
 // its length is known.
 void QMainFrame::refreshDayTimeLine()
 {
+    if (!isTimeLineShown()) {
+        dayTimeLineStale_ = true;
+        return;
+    }
+    dayTimeLineStale_ = false;
     QVector<DayBand> bands;
     if (selectedDay) {
         for (const QDiskVideo* video : qAsConst(selectedDay->videos)) {
@@ -79,6 +122,8 @@ void QMainFrame::refreshDayTimeLine()
 void QMainFrame::showDayOnTimeLine()
 {
     refreshDayTimeLine();
+    if (dayTimeLineStale_)
+        return;
     const QVector<DayBand>& bands = ui.widTimeLine->bands();
     const TimeLineTime first = QDayTimeLine::momentOf(bands.isEmpty() ? 0 : bands.first().startSecond);
     ui.widTimeLine->placeMarker(first);

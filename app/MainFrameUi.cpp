@@ -150,7 +150,8 @@ void MainFrameUi::setupTop()
     for (QPushButton* button : {btnImportVideo, btnVideoDate, btnMenus})
         button->setFocusPolicy(Qt::NoFocus);
     // The status line fills the room between the date and the menu: it says why the last
-    // playback ended or could not start. Its text never widens the window.
+    // playback ended or could not start, and from the start what of the settings or the
+    // language file could not be used. Its text never widens the window.
     lblStatus = named(new QLabel(widTop), "lblStatus");
     lblStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lblStatus->setStyleSheet(QStringLiteral("QLabel{color:#FFB74D;padding-left:12px;}"));

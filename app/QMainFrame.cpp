@@ -110,12 +110,8 @@ QMainFrame::QMainFrame(QWidget* parent) : QMainWindow(parent), importMemoryFile(
 {
     setupWindow();
     progressTimer = new QTimer(this);
-    // The information pass reports a day's recordings one by one, often hundreds in one pass of
-    // the event loop: the time line takes them all in one redraw on the next pass, not one redraw
-    // of the whole day per report.
     dayTimeLineRefresh_ = new QTimer(this);
     dayTimeLineRefresh_->setSingleShot(true);
-    dayTimeLineRefresh_->setInterval(0);
     setupMap();
     workers = new FileInfoWorkers(this);
     connectSignals();
@@ -260,6 +256,11 @@ void QMainFrame::applyStartupSettings()
     if (!appSettings().ShowMap)
         ui.widMaps->hide();
     applyTimeLineSetting();
+}
+
+void QMainFrame::showStartupNotices(const QStringList& notices)
+{
+    showStatus(notices.join(QLatin1Char(' ')));
 }
 
 // ---- workers ----
@@ -545,7 +546,7 @@ void QMainFrame::onEvent_UpdateFileInfo(QDiskVideo* video)
     if (!isFixFile(video))
         flagFixFile(video, false);
     refreshPlayingLength(video);
-    dayTimeLineRefresh_->start();
+    scheduleDayTimeLineRefresh();
 }
 
 // An alarm recording gets one row for each of its alarm records when those made it an alarm (each

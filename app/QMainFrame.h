@@ -34,6 +34,9 @@ public:
 
     // Takes the map type from the settings and hides the map pane when ShowMap is off.
     void applyStartupSettings();
+    // Shows what of the settings and the language file could not be used (one line each) in the
+    // status line, until a playback says something else there.
+    void showStartupNotices(const QStringList& notices);
     // The stop routine: ends playback and puts the playback controls into their idle state.
     void stopAll();
     // Stops the background workers that read file information and repair indexes.
@@ -166,6 +169,9 @@ private:
     // The day time line.
     void setupDayTimeLine();
     void applyTimeLineSetting();
+    void showTimeLine(bool shown);
+    bool isTimeLineShown() const;
+    void scheduleDayTimeLineRefresh();
     void refreshDayTimeLine();
     void showDayOnTimeLine();
     void showPlayingMoment(int seconds, bool reveal);
@@ -197,6 +203,7 @@ private:
     QSet<QDiskVideo*> flaggedFixFiles;      // recordings the information pass reported as damaged
     QAction* timeLineEntry = nullptr;       // the "Time line" check entry of mainMenu
     QTimer* dayTimeLineRefresh_ = nullptr;  // redraws the day time line once after a burst of reports
+    bool dayTimeLineStale_ = false;         // the hidden time line does not show the day shown
 
     // The map pane.
     QMapBaiDu* mapBaiDu = nullptr;  // owned (child)

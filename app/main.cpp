@@ -17,7 +17,9 @@
 #include <QIcon>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QStringList>
 #include <QTimer>
+#include <QtDebug>
 
 namespace {
 
@@ -48,6 +50,20 @@ void closeOnTermination(const TerminationSignals& termination)
     });
 }
 
+// What of the settings file and the language file the start-up could not use, one line each,
+// also written to the error output. The player starts all the same, in English where the
+// language file failed.
+QStringList startupNotices()
+{
+    QStringList notices = appSettings().refusals;
+    const QString language = QUiLanguage::instance()->notice();
+    if (!language.isEmpty())
+        notices << language;
+    for (const QString& notice : qAsConst(notices))
+        qWarning().noquote() << notice;
+    return notices;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -75,6 +91,7 @@ int main(int argc, char** argv)
 
     auto* frame = new QMainFrame;
     frame->applyStartupSettings();
+    frame->showStartupNotices(startupNotices());
     frame->stoppedByUser = true;
     frame->stopAll();
     frame->setWindowTitle(QStringLiteral("%1 (VER: %2)").arg(frame->windowTitle(), appVersionText()));

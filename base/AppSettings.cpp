@@ -2,8 +2,9 @@
 // general section; values take the forms Qt's INI writer gives booleans, integers and texts.
 #include "base/AppSettings.h"
 
+#include "base/MapProviderDefaults.h"
 #include "base/RuntimeFiles.h"
-#include "map/core/MapProvider.h"
+#include "base/WebAddress.h"
 #include "platform/UiLanguageId.h"
 
 #include <QCoreApplication>
@@ -63,12 +64,30 @@ QString readText(const QSettings& file, const char* key, const char* fallback)
     return value.isNull() ? QString::fromUtf8(fallback) : value.toString();
 }
 
+// An address the map page loads from. One that is not a plain web address would decide what the
+// page does, so it is refused, with a line for the user, and the default is used.
+QString readAddress(const QSettings& file, const char* key, const char* fallback,
+                    bool (*check)(const QString&, QString*), QStringList& refusals)
+{
+    const QString value = readText(file, key, fallback);
+    QString why;
+    if (check(value, &why))
+        return value;
+    refusals << QStringLiteral("%1 in %2 is not used (%3): the default %4 is used.")
+                    .arg(QLatin1String(key), QDir::toNativeSeparators(file.fileName()), why,
+                         QLatin1String(fallback));
+    return QString::fromUtf8(fallback);
+}
+
 void loadMapProviders(AppSettings& record, const QSettings& file)
 {
-    record.MapScriptServer = readText(file, kMapScriptServer, mapprovider::kScriptServer);
-    record.MapDeveloperSite = readText(file, kMapDeveloperSite, mapprovider::kDeveloperSite);
+    record.MapScriptServer =
+        readAddress(file, kMapScriptServer, mapprovider::kScriptServer, isWebAddress, record.refusals);
+    record.MapDeveloperSite =
+        readAddress(file, kMapDeveloperSite, mapprovider::kDeveloperSite, isWebAddress, record.refusals);
     record.MapAccessKey = readText(file, kMapAccessKey, mapprovider::kAccessKey);
-    record.MapTileServer = readText(file, kMapTileServer, mapprovider::kTileServer);
+    record.MapTileServer =
+        readAddress(file, kMapTileServer, mapprovider::kTileServer, isTileAddressTemplate, record.refusals);
     record.MapLocalFolder = readText(file, kMapLocalFolder, "");
 }
 
@@ -110,6 +129,7 @@ bool loadSettings()
 bool loadSettings(AppSettings& record, const QString& filePath)
 {
     const QSettings file(filePath, QSettings::IniFormat);
+    record.refusals.clear();
     // Only computed when the key is missing: it asks the host for the user's language.
     const QVariant langFile = file.value(QLatin1String(kLangFile));
     record.LangFile = langFile.isNull() ? defaultLanguageFilePath() : langFile.toString();

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 
@@ -31,6 +32,10 @@ struct AppSettings {
     QString MapAccessKey;      // Baidu Maps access key
     QString MapTileServer;     // OpenStreetMap tile address template
     QString MapLocalFolder;    // when set: the Baidu scripts are read from this folder
+
+    // What loading the file refused, one line each, in English, for the user (GUI thread only):
+    // a map provider address that is not a plain http or https address is replaced by its default.
+    QStringList refusals;
 };
 
 // The process-wide record.
@@ -49,7 +54,8 @@ QString languageFileNameFor(QLocale::Language language);
 QString defaultLanguageFilePath();
 
 // Fills the process-wide record from settingsFilePath(). A missing file or key gives the
-// default of that field (the map providers' defaults are those of map/core/MapProvider.h);
+// default of that field (the map providers' defaults are those of base/MapProviderDefaults.h), and
+// so does a map provider address that is not an http or https address (listed in refusals);
 // always returns true.
 bool loadSettings();
 // The same for a given record and file.

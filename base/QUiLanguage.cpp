@@ -1,22 +1,30 @@
-// Loading a language file and looking texts up in it. The file is decoded (UTF-8, or UTF-16
-// with a byte-order mark), given the text-mode treatment the files were written for (carriage
-// return and line feed become a line feed, a 0x1A character ends the text), stripped of anything
-// before its first '<' and parsed with Qt's DOM reader.
+// Loading a language file and looking texts up in it. The file is read whole (only a regular file
+// of bounded size), decoded (UTF-8, or UTF-16 with a byte-order mark), given the text-mode
+// treatment the files were written for (carriage return and line feed become a line feed, a 0x1A
+// character ends the text), stripped of anything before its first '<' and read with Qt's
+// streaming XML reader, which keeps no tree and recurses into nothing, so no nesting can exhaust
+// the stack; the depth is counted and bounded all the same.
 #include "base/QUiLanguage.h"
 
 #include "base/AppSettings.h"
+#include "platform/FileNames.h"
+#include "platform/SmallFile.h"
 
-#include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QTextCodec>
+#include <QXmlStreamReader>
 #include <QtDebug>
 
 namespace {
 
-// Language files are a few kilobytes; anything far larger is not one.
-constexpr qint64 kMaxLanguageFileBytes = 4 * 1024 * 1024;
 // Old editors mark the end of a text file with this character.
 constexpr char16_t kEndOfText = 0x1A;
+const char* const kFormData = "FORM_DATA";
+// Levels of the file's structure, counted from the root element at 1.
+constexpr int kFormDataLevel = 2;
+constexpr int kFormLevel = 3;
+constexpr int kKeyLevel = 4;
 
 QString decodeLanguageBytes(const QByteArray& bytes)
 {
@@ -47,11 +55,105 @@ QString fromFirstTag(const QString& text)
     return start < 0 ? QString() : text.mid(start);
 }
 
+// What a pass over the file found.
+struct ParsedFile {
+    bool hasFormData = false;
+    QStringList tooLong;  // "FORM/KEY" of the texts not used
+};
+
+// Reads the file's elements one by one, keeping the texts of the keys below the forms below the
+// first FORM_DATA below the root (the first element of a name at each level). False, with the
+// reason, for a file that is not well-formed XML or is nested too deep.
+template <typename FormTable>
+bool readTexts(const QString& text, FormTable& forms, ParsedFile& found, QString* error)
+{
+    QXmlStreamReader xml(text);
+    int depth = 0;
+    bool inFormData = false;
+    QString form;  // the form being read, when it is the first of its name
+    QString key;   // the key being read, when it is the first of its name
+    QString keyText;
+    bool keyTooLong = false;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (++depth > kMaxLanguageDepth) {
+                *error = QStringLiteral("elements nested deeper than %1").arg(kMaxLanguageDepth);
+                return false;
+            }
+            const QString name = xml.name().toString();
+            if (depth == kFormDataLevel && !found.hasFormData && name == QLatin1String(kFormData)) {
+                found.hasFormData = inFormData = true;
+            } else if (depth == kFormLevel && inFormData && !forms.contains(name)) {
+                form = name;
+                forms.insert(form, {});
+            } else if (depth == kKeyLevel && !form.isEmpty() && !forms[form].texts.contains(name) &&
+                       !forms[form].refused.contains(name)) {
+                key = name;
+                keyText = QString(QLatin1String(""));
+                keyTooLong = false;
+            }
+        } else if (token == QXmlStreamReader::Characters && !key.isEmpty() && !keyTooLong) {
+            keyText += xml.text();
+            keyTooLong = keyText.size() > kMaxLanguageTextLength;
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (depth == kKeyLevel && !key.isEmpty()) {
+                if (keyTooLong) {
+                    forms[form].refused.insert(key);
+                    found.tooLong << form + QLatin1Char('/') + key;
+                } else {
+                    forms[form].texts.insert(key, keyText);
+                }
+                key.clear();
+            } else if (depth == kFormLevel) {
+                form.clear();
+            } else if (depth == kFormDataLevel) {
+                inFormData = false;
+            }
+            --depth;
+        }
+    }
+    if (xml.hasError()) {
+        *error =
+            QStringLiteral("not a language file: %1 at line %2").arg(xml.errorString()).arg(xml.lineNumber());
+        return false;
+    }
+    return true;
+}
+
+QString shownPath(const QString& path)
+{
+    return QDir::toNativeSeparators(readableFileName(path));
+}
+
+QString refusalNotice(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Language file \"%1\" not used (%2): the texts are in English.")
+        .arg(shownPath(path), reason);
+}
+
+QString tooLongNotice(const QString& path, const QStringList& keys)
+{
+    const QString first = keys.first();
+    const QString more = keys.size() > 1 ? QStringLiteral(" and %1 more").arg(keys.size() - 1) : QString();
+    return QStringLiteral("Language file \"%1\": the text of %2%3 is longer than %4 characters; "
+                          "English is shown in its place.")
+        .arg(shownPath(path), first, more, QString::number(kMaxLanguageTextLength));
+}
+
 }  // namespace
 
 QUiLanguage::QUiLanguage() = default;
 
 QUiLanguage::~QUiLanguage() = default;
+
+void QUiLanguage::forget()
+{
+    loaded_ = false;
+    formData.clear();
+    loadedPath_.clear();
+    notice_.clear();
+}
 
 bool QUiLanguage::load()
 {
@@ -60,35 +162,34 @@ bool QUiLanguage::load()
 
 bool QUiLanguage::load(const QString& path)
 {
-    document.reset();
-    formData = QDomElement();
-    loadedPath_.clear();
-
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    forget();
+    QByteArray bytes;
+    QString error;
+    if (!readSmallFile(path, kMaxLanguageFileBytes, &bytes, &error)) {
         qDebug("Language file is not exist!\r\n");
+        notice_ = refusalNotice(path, error);
         return false;
     }
-    const QByteArray bytes = file.read(kMaxLanguageFileBytes + 1);
-    if (bytes.size() > kMaxLanguageFileBytes) {
-        qDebug("Language file is too large!\r\n");
-        return false;
-    }
-
-    auto parsed = std::make_unique<QDomDocument>();
-    if (!parsed->setContent(fromFirstTag(applyTextMode(decodeLanguageBytes(bytes))))) {
+    ParsedFile found;
+    QHash<QString, FormTexts> forms;
+    if (!readTexts(fromFirstTag(applyTextMode(decodeLanguageBytes(bytes))), forms, found, &error)) {
         qDebug("XML parse failed!\r\n");
+        notice_ = refusalNotice(path, error);
         return false;
     }
-    document = std::move(parsed);
-    formData = document->documentElement().firstChildElement(QStringLiteral("FORM_DATA"));
+    loaded_ = true;
+    formData = std::move(forms);
     loadedPath_ = path;
+    if (!found.hasFormData)
+        notice_ = refusalNotice(path, QStringLiteral("no FORM_DATA below its root element"));
+    else if (!found.tooLong.isEmpty())
+        notice_ = tooLongNotice(path, found.tooLong);
     return true;
 }
 
 QLocale QUiLanguage::locale() const
 {
-    if (!document)
+    if (!loaded_)
         return QLocale(QLocale::English, QLocale::UnitedStates);
     const QString name = QFileInfo(loadedPath_).fileName();
     for (QLocale::Language language : {QLocale::Chinese, QLocale::Russian, QLocale::English}) {
@@ -101,13 +202,9 @@ QLocale QUiLanguage::locale() const
 
 QString QUiLanguage::text(const char* key, const QString& defaultText, const char* form) const
 {
-    if (formData.isNull())
+    const auto formTexts = formData.constFind(QLatin1String(form));
+    if (formTexts == formData.constEnd())
         return defaultText;
-    const QDomElement formElement = formData.firstChildElement(QLatin1String(form));
-    if (formElement.isNull())
-        return defaultText;
-    const QDomElement keyElement = formElement.firstChildElement(QLatin1String(key));
-    if (keyElement.isNull())
-        return defaultText;
-    return keyElement.text();
+    const auto found = formTexts->texts.constFind(QLatin1String(key));
+    return found == formTexts->texts.constEnd() ? defaultText : *found;
 }

@@ -101,7 +101,10 @@ QString QDayVideo::dateText() const
 
 void QDayVideo::sortByStart()
 {
-    std::stable_sort(videos.begin(), videos.end(), &QDayVideo::lessByStart);
+    // A day shown again is in order already: one pass over it tells, where the sort would compare
+    // each of its (maybe tens of thousands of) recordings many times.
+    if (!std::is_sorted(videos.begin(), videos.end(), &QDayVideo::lessByStart))
+        std::stable_sort(videos.begin(), videos.end(), &QDayVideo::lessByStart);
     if (current)
         currentIndex = std::max(0, int(videos.indexOf(current)));
 }

@@ -2,6 +2,8 @@
 // (QtWebEngineProcess), so the page's scripts and drawing never run on the player's threads.
 #include "map/BrowserEngine.h"
 
+#include "map/MapPageServer.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
@@ -54,6 +56,8 @@ QString resourcesPath()
 // Empty when the engine can run, else what is missing.
 QString missingPart()
 {
+    if (!MapPageServer::isRegistered())
+        return QStringLiteral("the map page's address scheme (registered before the application object)");
     const QString process = webProcessPath();
     if (!QFileInfo(process).isExecutable())
         return process;
@@ -83,6 +87,7 @@ void prepareBrowserEngine()
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
     setEngineSwitches();
+    MapPageServer::registerScheme();
 }
 
 bool browserEngineStart()

@@ -1,7 +1,10 @@
 // miniblink: the widget that shows the map page. It hosts one browser view of the engine (none
-// when the engine cannot run here), loads addresses, files and HTML text into it, runs scripts in
-// the page, and turns the page's calls of objName_receiveData(type, data) into a signal.
+// when the engine cannot run here), shows the map page with its files under the player's own
+// address scheme, loads addresses, files and HTML text into it, runs scripts in the page, and
+// turns the page's calls of objName_receiveData(type, data) into a signal.
 #pragma once
+
+#include "map/core/MapPageContent.h"
 
 #include <QString>
 #include <QVariant>
@@ -10,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class MapPageServer;
 class PageMessages;
 class QWebChannel;
 class QWebEngineProfile;
@@ -40,12 +44,15 @@ public slots:
     void load(const QString& url, bool file);
     void load(const QString& url);
     void setHtml(const QString& html, const QString& baseUrl);
+    // Serves the page and its files under mapPageUrl() and loads it from there.
+    void showPage(const MapPageContent& content);
     void runJs(const QString& js);
 
 private:
     void createView();
 
     QWebEngineProfile* profile_ = nullptr;  // private to this view: nothing kept on disk
+    MapPageServer* server_ = nullptr;       // answers the page's own addresses
     QWebEngineView* view_ = nullptr;
     QWebChannel* channel_ = nullptr;
     PageMessages* messages_ = nullptr;

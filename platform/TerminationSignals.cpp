@@ -61,6 +61,14 @@ void closePipe()
     writeEnd = -1;
 }
 
+// A hang-up or an interrupt that was ignored when the player started stays ignored: nohup, or a
+// shell starting the player in the background, said that the terminal going away or its Ctrl+C
+// is not meant for it. A termination request is always heard.
+bool keepsIgnored(int signalNumber, const struct sigaction& found)
+{
+    return signalNumber != SIGTERM && found.sa_handler == SIG_IGN;
+}
+
 bool installHandlers()
 {
     struct sigaction action { };
@@ -68,7 +76,9 @@ bool installHandlers()
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART | SA_RESETHAND;
     for (int i = 0; i < kSignalCount; ++i) {
-        if (::sigaction(kSignals[i], &action, &previous[i]) != 0) {
+        const bool ok = ::sigaction(kSignals[i], nullptr, &previous[i]) == 0 &&
+            (keepsIgnored(kSignals[i], previous[i]) || ::sigaction(kSignals[i], &action, nullptr) == 0);
+        if (!ok) {
             while (--i >= 0)
                 ::sigaction(kSignals[i], &previous[i], nullptr);
             return false;

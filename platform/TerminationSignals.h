@@ -6,6 +6,8 @@
 // QSocketNotifier on the pipe's other end emits terminationRequested from the event loop, where
 // the owner may do anything. Each handler is installed with SA_RESETHAND, so a second request of
 // the same kind, while the first one's shutdown is still running, ends the process at once.
+// SIGHUP and SIGINT keep being ignored when they were ignored at start (nohup, a job started in
+// the background by a shell).
 #pragma once
 
 #include <QObject>

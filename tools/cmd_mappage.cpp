@@ -3,16 +3,20 @@
 // (the providers' addresses and key from vexa.ini beside the tool), so that a page can be
 // checked outside the player. Options change the map type (the Baidu page's map type 0 to 3),
 // the API namespace, local mode and the centre; --map osm prints the OpenStreetMap (Leaflet) page.
-// Nothing is saved.
+// Nothing is saved. A namespace that is not a JavaScript name or a centre that is not two numbers
+// is refused; a city of any text is written into the page escaped. Settings that vexa.ini holds
+// but the page cannot take are named on the error output, and their defaults used.
 #include "Command.h"
 #include "CommandLine.h"
 #include "ReaderJson.h"
 
 #include "base/AppSettings.h"
+#include "map/core/JsText.h"
 #include "map/core/LeafletPage.h"
 #include "map/core/QMapBaiDu.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <cstring>
@@ -30,6 +34,32 @@ struct PageOptions {
     QString center;
     QString city;
 };
+
+// "LON,LAT": two decimal numbers.
+bool isCentre(const QString& text)
+{
+    static const QRegularExpression centre(
+        QStringLiteral("^[-+]?[0-9]+(\\.[0-9]+)?,[-+]?[0-9]+(\\.[0-9]+)?$"));
+    return centre.match(text).hasMatch();
+}
+
+// The options' values that would be written as code rather than as text.
+bool checkValues(const PageOptions& o)
+{
+    if (!isJsIdentifier(o.flag)) {
+        std::fprintf(stderr,
+                     "vexa mappage: --flag takes the API's namespace, a JavaScript name such as BMap or "
+                     "BMapGL: %s\n",
+                     qUtf8Printable(o.flag));
+        return false;
+    }
+    if (!o.center.isEmpty() && !isCentre(o.center)) {
+        std::fprintf(stderr, "vexa mappage: --center takes LON,LAT in decimal degrees: %s\n",
+                     qUtf8Printable(o.center));
+        return false;
+    }
+    return true;
+}
 
 bool parseOptions(int argc, char** argv, PageOptions& o)
 {
@@ -94,11 +124,15 @@ int runMapPage(int argc, char** argv)
         std::fputs(kUsage, stderr);
         return ExitUsage;
     }
+    if (!checkValues(o))
+        return ExitUsage;
     // The settings file lies beside the executable, which the application object finds.
     int appArgc = 1;
     QCoreApplication app(appArgc, argv);
     AppSettings settings;
     loadSettings(settings, settingsFilePath());
+    for (const QString& refusal : qAsConst(settings.refusals))
+        std::fprintf(stderr, "vexa mappage: %s\n", qUtf8Printable(refusal));
     QString page;
     if (o.leaflet) {
         LeafletPageOptions options = defaultLeafletPageOptions();

@@ -32,6 +32,10 @@ constexpr int kRounding = 1;
 constexpr int kSecondsPerDay = 24 * 3600;
 enum Column { ColumnIndex = 0, ColumnTime = 1, ColumnLength = 2, ColumnInfo = 3, ColumnCount = 4 };
 constexpr int kAlarmIndexRole = Qt::UserRole + 1;
+// Time cells kept at most, the rows on screen with them (see dropFarTimeItems).
+constexpr int kKeptTimeItems = 200;
+// Texts whose widths are kept at most.
+constexpr int kMaxKnownTexts = 4096;
 
 // The recording's files, one a line, as a user reads them (names that are not UTF-8 too).
 QString filesToolTip(const QDiskVideo& video)
@@ -72,10 +76,15 @@ QVideoListWidget::QVideoListWidget(QWidget* parent)
         rowsByVideo.clear();
         for (int row = 0; row < rowCount(); ++row) {
             if (const QDiskVideo* video = videoAt(row))
-                rowsByVideo[video].append(row);
+                rowsByVideo.add(video, row);
         }
         for (int i = nextQueued; i < queued.size(); ++i)
-            rowsByVideo[queued.at(i).video].append(rowCount() + i - nextQueued);
+            rowsByVideo.add(queued.at(i).video, rowCount() + i - nextQueued);
+        timeItemRows_.clear();
+        for (int row = 0; row < rowCount(); ++row) {
+            if (hasTimeItem(row))
+                timeItemRows_.insert(row);
+        }
     });
 }
 
@@ -90,6 +99,7 @@ void QVideoListWidget::setColumns(const QStringList& labels, const QList<int>& w
 void QVideoListWidget::setHeaderLabels(const QStringList& labels)
 {
     setHorizontalHeaderLabels(labels);
+    headerMeasured_ = false;
     fitColumns();
 }
 
@@ -116,7 +126,7 @@ void QVideoListWidget::addRows(const QList<Row>& rows)
     const bool wasFilling = isFilling();
     int row = rowCount() + int(queued.size() - nextQueued);
     for (const Row& added : rows)
-        rowsByVideo[added.video].append(row++);
+        rowsByVideo.add(added.video, row++);
     queued.append(rows);
     if (!wasFilling)
         fillSlice();
@@ -190,6 +200,7 @@ void QVideoListWidget::clearVideos()
     nextQueued = 0;
     sliceScheduled = false;
     setRowCount(0);
+    timeItemRows_.clear();
     rowsByVideo.clear();
     damaged.clear();
     cellWidths.fill(0);
@@ -270,7 +281,7 @@ int QVideoListWidget::alarmIndexAt(int row) const
 QList<int> QVideoListWidget::rowsOf(const QDiskVideo* video) const
 {
     QList<int> rows;
-    for (int row : rowsByVideo.value(video)) {
+    for (int row : rowsByVideo.rows(video)) {
         if (videoAt(row) == video)
             rows.append(row);
     }
@@ -298,6 +309,7 @@ QTimeWidgetItem* QVideoListWidget::timeItemAt(int row)
     if (const QDiskVideo* video = videoAt(row))
         time->setVideo(video);
     setCellWidget(row, ColumnTime, time);
+    timeItemRows_.insert(row);
     noteTimeCellWidth(time);
     fitColumns();
     return time;
@@ -313,6 +325,25 @@ void QVideoListWidget::makeVisibleTimeItems()
         last = rowCount() - 1;
     for (int row = first; row <= last; ++row)
         timeItemAt(row);
+    dropFarTimeItems(first, last);
+}
+
+// The view moves every cell widget it holds at every scroll step, so a list scrolled through its
+// tens of thousands of rows keeps time cells only for the rows on screen and a few screens around
+// them; the others are made again when they come back.
+void QVideoListWidget::dropFarTimeItems(int first, int last)
+{
+    if (int(timeItemRows_.size()) <= kKeptTimeItems)
+        return;
+    const int margin = std::max(kKeptTimeItems / 2 - (last - first), 0) / 2;
+    for (auto row = timeItemRows_.begin(); row != timeItemRows_.end();) {
+        if (*row >= first - margin && *row <= last + margin) {
+            ++row;
+            continue;
+        }
+        removeCellWidget(*row, ColumnTime);
+        row = timeItemRows_.erase(row);
+    }
 }
 
 void QVideoListWidget::scrollContentsBy(int dx, int dy)
@@ -334,6 +365,7 @@ void QVideoListWidget::showEvent(QShowEvent* event)
     QTableWidget::showEvent(event);
     if (!measuredShown) {
         measuredShown = true;
+        headerMeasured_ = false;
         measureAllCells();
     }
     makeVisibleTimeItems();
@@ -366,7 +398,7 @@ void QVideoListWidget::noteCellWidth(int row, int column)
         cellOverhead = measureCellOverhead(model()->index(row, column));
     qreal widest = 0;
     for (const QString& line : cell->text().split(QLatin1Char('\n')))
-        widest = std::max(widest, listMetrics.horizontalAdvance(line));
+        widest = std::max(widest, textAdvance(line));
     // The grid line takes a pixel of the cell, and the text is laid out with fractional advances:
     // a pixel more for each keeps the text on its line.
     const int width = int(std::ceil(widest)) + cellOverhead + kGridLine + kRounding;
@@ -391,12 +423,53 @@ void QVideoListWidget::noteTimeCellWidth(const QTimeWidgetItem* time)
     cellWidths[ColumnTime] = std::max(cellWidths[ColumnTime], time->neededWidth());
 }
 
+// The text of a cell laid out in the list's font. The rows repeat a few texts (lengths, kinds),
+// whose widths are kept once measured; the row numbers, all different, are made of digits, whose
+// advances are kept one by one (digits have no kerning).
+qreal QVideoListWidget::textAdvance(const QString& line) const
+{
+    const bool digits =
+        std::all_of(line.begin(), line.end(), [](QChar c) { return c.isDigit() && c.unicode() < 0x80; });
+    if (digits && !line.isEmpty()) {
+        if (digitAdvances_[0] < 0) {
+            for (int digit = 0; digit < 10; ++digit)
+                digitAdvances_[size_t(digit)] =
+                    listMetrics.horizontalAdvance(QChar(QLatin1Char(char('0' + digit))));
+        }
+        qreal sum = 0;
+        for (const QChar c : line)
+            sum += digitAdvances_[size_t(c.unicode() - '0')];
+        return sum;
+    }
+    const auto known = textAdvances_.constFind(line);
+    if (known != textAdvances_.constEnd())
+        return *known;
+    if (textAdvances_.size() >= kMaxKnownTexts)
+        textAdvances_.clear();
+    const qreal advance = listMetrics.horizontalAdvance(line);
+    textAdvances_.insert(line, advance);
+    return advance;
+}
+
+// The header's own need, asked of the header once for its labels in the style shown.
+int QVideoListWidget::headerWidth(int column) const
+{
+    if (!headerMeasured_) {
+        headerWidths_.fill(0);
+        for (int c = 0; c < columnCount() && c < int(headerWidths_.size()); ++c)
+            headerWidths_[size_t(c)] = horizontalHeader()->sectionSizeHint(c);
+        headerMeasured_ = true;
+    }
+    return column < int(headerWidths_.size()) ? headerWidths_[size_t(column)]
+                                              : horizontalHeader()->sectionSizeHint(column);
+}
+
 int QVideoListWidget::neededWidth(int column) const
 {
     if (column < 0 || column >= columnCount())
         return 0;
     const int cells = column < int(cellWidths.size()) ? cellWidths[size_t(column)] : 0;
-    return std::max(cells, horizontalHeader()->sectionSizeHint(column));
+    return std::max(cells, headerWidth(column));
 }
 
 // Every column but the last gets the width its texts need; the last, stretched, takes the rest

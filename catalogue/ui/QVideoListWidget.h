@@ -4,8 +4,9 @@
 //
 // A day may list thousands of recordings, so the rows are cheap: the number, length and
 // information are plain items, and the two-line time cell (a QTimeWidgetItem) is made only for
-// the rows that come on screen (or that someone asks for), then kept. Filling and refreshing take
-// time in proportion to the rows they touch, and never hold the GUI thread for long:
+// the rows that come on screen (or that someone asks for), and kept while they stay near it.
+// Filling and refreshing take time in proportion to the rows they touch, and never hold the GUI
+// thread for long:
 // - addVideos (and addVideo, addRows) queue rows at the end of the list. The rows are added in
 //   slices of at most 500 rows and a few milliseconds each: the first slice at once (a short list
 //   is complete when the call returns), the others from the event loop, in order. Each
@@ -23,6 +24,8 @@
 // of the width.
 #pragma once
 
+#include "catalogue/ui/VideoRowIndex.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
@@ -31,6 +34,7 @@
 #include <QTableWidget>
 
 #include <array>
+#include <set>
 
 class QDiskVideo;
 class QTimeWidgetItem;
@@ -98,17 +102,22 @@ private:
     void fillInformation(int row, const QDiskVideo* video);
     // Makes the time cells of the rows on screen.
     void makeVisibleTimeItems();
+    void dropFarTimeItems(int first, int last);
     QList<int> rowsOf(const QDiskVideo* video) const;
     // Widens the column's need to the cell's text when that is wider.
     void noteCellWidth(int row, int column);
     int measureCellOverhead(const QModelIndex& index);
+    qreal textAdvance(const QString& line) const;
+    int headerWidth(int column) const;
     void noteTimeCellWidth(const QTimeWidgetItem* time);
     void measureAllCells();
     void fitColumns();
 
     // The rows each recording was added at (ascending); checked against the row's own pointer
     // when read, since the row's item is what the list shows.
-    QHash<const QDiskVideo*, QList<int>> rowsByVideo;
+    VideoRowIndex rowsByVideo;
+    // The rows whose time cell is made.
+    std::set<int> timeItemRows_;
     const QFont listFont;
     const QFontMetricsF listMetrics;
     // What the style puts around a cell's text, -1 until measured.
@@ -123,4 +132,9 @@ private:
     std::array<int, 4> cellWidths{};
     // The cells were measured again once the list was first shown with its style.
     bool measuredShown = false;
+    // The widths measured (caches of what the font and the header give, for the many rows).
+    mutable QHash<QString, qreal> textAdvances_;
+    mutable std::array<qreal, 10> digitAdvances_{{-1}};
+    mutable std::array<int, 4> headerWidths_{};
+    mutable bool headerMeasured_ = false;
 };

@@ -11,7 +11,7 @@ QString apiPoints(const QString& flag, const QStringList& points)
 {
     QStringList written;
     for (const QString& point : points)
-        written << QStringLiteral("new %1.Point(%2)").arg(flag, point);
+        written << QStringLiteral("new %1.Point(%2)").arg(flag, jsPointArguments(point));
     return written.join(QLatin1Char(','));
 }
 
@@ -25,7 +25,8 @@ void QMapBaiDu::appendFixedMarkers(QStringList& lines) const
     QStringList entries;
     for (int i = 0; i < count; ++i)
         entries << QStringLiteral("    {name:\"%1\", addr:\"%2\", point:\"%3\"}")
-                       .arg(markerNames.at(i), markerAddrs.at(i), markerPoints.at(i));
+                       .arg(jsStringText(markerNames.at(i)), jsStringText(markerAddrs.at(i)),
+                            jsStringText(markerPoints.at(i)));
     lines << QStringLiteral("  var markers = [") << entries.join(QStringLiteral(",\r\n"))
           << QStringLiteral("  ];") << QStringLiteral("  for (var i = 0; i < markers.length; i++) {")
           << QStringLiteral("    var iconfile = %1;").arg(jsString(markerSpriteAddress()))
@@ -37,7 +38,7 @@ void QMapBaiDu::appendFixedMarkers(QStringList& lines) const
 void QMapBaiDu::appendDrawingTool(QStringList& lines) const
 {
     if (showOverlayTool)
-        lines << baiduDrawingTool(mapFlag);
+        lines << baiduDrawingTool(apiFlag());
 }
 
 void QMapBaiDu::appendOverlays(QStringList& lines) const
@@ -52,11 +53,11 @@ void QMapBaiDu::appendOverlays(QStringList& lines) const
 void QMapBaiDu::appendOverlay(QStringList& lines, int index, OverlayType type,
                               const QStringList& points) const
 {
-    const QString& f = mapFlag;
+    const QString f = apiFlag();
     const QString r = propertyText();
     const QString number = QString::number(index);
     const QString next = QString::number(index + 1);
-    const QString first = points.value(0);
+    const QString first = jsPointArguments(points.value(0));
     QString name;
     switch (type) {
     case Marker:
@@ -79,8 +80,8 @@ void QMapBaiDu::appendOverlay(QStringList& lines, int index, OverlayType type,
         const QString start = QStringLiteral("pStart") + next;
         const QString end = QStringLiteral("pEnd") + next;
         const QString corner = QStringLiteral("    new %1.Point(%2.lng, %3.lat)");
-        lines << QStringLiteral("  var %2 = new %1.Point(%3);").arg(f, start, points.at(0))
-              << QStringLiteral("  var %2 = new %1.Point(%3);").arg(f, end, points.at(1))
+        lines << QStringLiteral("  var %2 = new %1.Point(%3);").arg(f, start, first)
+              << QStringLiteral("  var %2 = new %1.Point(%3);").arg(f, end, jsPointArguments(points.at(1)))
               << QStringLiteral("  var %2 = new %1.Polygon([").arg(f, name)
               << corner.arg(f, start, start) + QLatin1Char(',')
               << corner.arg(f, end, start) + QLatin1Char(',') << corner.arg(f, end, end) + QLatin1Char(',')
@@ -101,12 +102,12 @@ void QMapBaiDu::appendOverlay(QStringList& lines, int index, OverlayType type,
               << QStringLiteral("  var %2 = new %1Lib.CurveLine(points%3, %4);").arg(f, name, next, r);
         break;
     case Boundary:
-        appendBoundary(lines, first);
+        appendBoundary(lines, points.value(0));
         return;
     case MarkerClusterer: {
         QStringList markers;
         for (const QString& point : points)
-            markers << QStringLiteral("new %1.Marker(new %1.Point(%2))").arg(f, point);
+            markers << QStringLiteral("new %1.Marker(new %1.Point(%2))").arg(f, jsPointArguments(point));
         lines << QStringLiteral("  var markers = [%1];").arg(markers.join(QLatin1Char(',')))
               << QStringLiteral(
                      "  var markerClusterer = new BMapLib.MarkerClusterer(map, {markers:markers});");
@@ -126,21 +127,22 @@ void QMapBaiDu::appendBoundary(QStringList& lines, const QString& cityName) cons
 {
     const QString r = propertyText();
     if (mapLocal) {
-        lines << QStringLiteral("  var count = boundarys.length;")
-              << QStringLiteral("  for (var i = 0; i < count; i++) {")
-              << QStringLiteral("    var provarea = new %1.Polygon(boundarys[i].points, %2);").arg(mapFlag, r)
-              << QStringLiteral("    map.addOverlay(provarea);") << QStringLiteral("  }");
+        lines
+            << QStringLiteral("  var count = boundarys.length;")
+            << QStringLiteral("  for (var i = 0; i < count; i++) {")
+            << QStringLiteral("    var provarea = new %1.Polygon(boundarys[i].points, %2);").arg(apiFlag(), r)
+            << QStringLiteral("    map.addOverlay(provarea);") << QStringLiteral("  }");
         return;
     }
-    lines << QStringLiteral("  var bdary = new %1.Boundary();").arg(mapFlag)
-          << QStringLiteral("  bdary.get(\"%1\", function(rs) {").arg(cityName)
+    lines << QStringLiteral("  var bdary = new %1.Boundary();").arg(apiFlag())
+          << QStringLiteral("  bdary.get(\"%1\", function(rs) {").arg(jsStringText(cityName))
           << QStringLiteral("    map.clearOverlays();")
           << QStringLiteral("    var count = rs.boundaries.length;") << QStringLiteral("    if (count > 0) {")
           << QStringLiteral("      console.log(rs.boundaries);")
           << QStringLiteral("      receiveData('boundary', rs.boundaries);")
           << QStringLiteral("      var pointArray = [];")
           << QStringLiteral("      for (var i = 0; i < count; i++) {")
-          << QStringLiteral("        var ply = new %1.Polygon(rs.boundaries[i], %2);").arg(mapFlag, r)
+          << QStringLiteral("        var ply = new %1.Polygon(rs.boundaries[i], %2);").arg(apiFlag(), r)
           << QStringLiteral("        map.addOverlay(ply);")
           << QStringLiteral("        pointArray = pointArray.concat(ply.getPath());")
           << QStringLiteral("      }") << QStringLiteral("      map.setViewport(pointArray);")
@@ -152,11 +154,11 @@ void QMapBaiDu::appendRoute(QStringList& lines) const
     if (startAddr.isEmpty() || endAddr.isEmpty())
         return;
     if (startAddr.contains(QLatin1Char(','))) {
-        lines << QStringLiteral("  var p1 = new %1.Point(%2);").arg(mapFlag, startAddr)
-              << QStringLiteral("  var p2 = new %1.Point(%2);").arg(mapFlag, endAddr);
+        lines << QStringLiteral("  var p1 = new %1.Point(%2);").arg(apiFlag(), jsPointArguments(startAddr))
+              << QStringLiteral("  var p2 = new %1.Point(%2);").arg(apiFlag(), jsPointArguments(endAddr));
     } else {
-        lines << QStringLiteral("  var p1 = \"%1\";").arg(startAddr)
-              << QStringLiteral("  var p2 = \"%1\";").arg(endAddr);
+        lines << QStringLiteral("  var p1 = \"%1\";").arg(jsStringText(startAddr))
+              << QStringLiteral("  var p2 = \"%1\";").arg(jsStringText(endAddr));
     }
     static const char* const kRouteClasses[] = {"TransitRoute", "DrivingRoute", "WalkingRoute",
                                                 "RidingRoute"};
@@ -166,7 +168,7 @@ void QMapBaiDu::appendRoute(QStringList& lines) const
     const QString options =
         QStringLiteral("{renderOptions:{map:map, panel:\"result\"}, policy:%1}").arg(int(policyType));
     lines << QStringLiteral("  var route = new %1.%2(map, %3);")
-                 .arg(mapFlag, QLatin1String(kRouteClasses[routeType]), options)
+                 .arg(apiFlag(), QLatin1String(kRouteClasses[routeType]), options)
           << QStringLiteral("  route.setSearchCompleteCallback(function(results) {")
           << QStringLiteral("    if (route.getStatus() != BMAP_STATUS_SUCCESS) {")
           << QStringLiteral("      return;") << QStringLiteral("    }")

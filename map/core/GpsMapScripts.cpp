@@ -2,8 +2,7 @@
 #include "map/core/GpsMapScripts.h"
 
 #include "map/core/JsText.h"
-
-#include <QUrl>
+#include "map/core/MapPageContent.h"
 
 namespace {
 
@@ -60,9 +59,7 @@ QString GpsTrack::clearScript()
     return QStringLiteral("deleteOverlay('Polyline')");
 }
 
-// A file address ("file:///" and the path with forward slashes), with the characters an address
-// cannot hold as they are (spaces, '#', '%') percent-encoded.
-QString carIconAddress(const QString& applicationDir)
+QString carIconAddress()
 {
-    return QUrl::fromLocalFile(applicationDir + QStringLiteral("/car.png")).toString(QUrl::FullyEncoded);
+    return mapFileAddress(QLatin1String(kCarPictureName));
 }

@@ -39,5 +39,6 @@ private:
     QStringList points_;
 };
 
-// The address of the car picture beside the executable.
-QString carIconAddress(const QString& applicationDir);
+// The address of the car picture as the map view serves it beside the page (the view takes it
+// from the player's run-time files).
+QString carIconAddress();

@@ -1,6 +1,8 @@
 // Escaping of text for JavaScript string literals and for the HTML of marker labels.
 #include "map/core/JsText.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 QString unicodeEscape(ushort code)
@@ -60,4 +62,24 @@ QString jsString(const QString& s)
 QString markerLabelText(const QString& name)
 {
     return name.toHtmlEscaped();
+}
+
+QString jsPointArguments(const QString& point)
+{
+    static const QRegularExpression numbers(
+        QStringLiteral("^ *[-+]?[0-9]+(\\.[0-9]+)? *, *[-+]?[0-9]+(\\.[0-9]+)? *$"));
+    if (point.isEmpty() || numbers.match(point).hasMatch())
+        return point;
+    return jsString(point);
+}
+
+bool isJsIdentifier(const QString& text)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_$][A-Za-z0-9_$]*$"));
+    return identifier.match(text).hasMatch();
+}
+
+QString htmlAttributeText(const QString& address)
+{
+    return address.toHtmlEscaped();
 }

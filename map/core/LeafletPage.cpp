@@ -1,12 +1,12 @@
-// The Leaflet page: head with Leaflet's files, a plain background that shows where no tile could
-// be loaded (offline), the tile layer, a scale, and the page functions.
+// The Leaflet page: head with Leaflet's files (served beside the page, see MapPageContent), a plain
+// background that shows where no tile could be loaded (offline), the tile layer, a scale, and the
+// page functions.
 #include "map/core/LeafletPage.h"
 
 #include "map/core/JsText.h"
 #include "map/core/MapProvider.h"
 
 #include <QStringList>
-#include <QUrl>
 
 namespace {
 
@@ -106,13 +106,6 @@ const char* const kFunctions = R"JS(  var markers = [];
     overlays.push(line);
   })JS";
 
-QString fileAddress(const QString& folder, const char* name)
-{
-    return QUrl::fromLocalFile(folder + QLatin1Char('/') + QLatin1String(name))
-        .toString(QUrl::FullyEncoded)
-        .toHtmlEscaped();
-}
-
 // Set by tests only; read on the GUI thread.
 QString& leafletFolderForTesting()
 {
@@ -147,10 +140,8 @@ QString leafletMapPage(const LeafletPageOptions& o)
         << QStringLiteral("<meta charset=\"utf-8\">")
         << QStringLiteral("<meta name=\"viewport\" content=\"initial-scale=1, maximum-scale=1, "
                           "user-scalable=no, width=device-width\">")
-        << QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"%1\"/>")
-               .arg(fileAddress(o.leafletFolder, "leaflet.css"))
-        << QStringLiteral("<script type=\"text/javascript\" src=\"%1\"></script>")
-               .arg(fileAddress(o.leafletFolder, "leaflet.js"))
+        << QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"leaflet/leaflet.css\"/>")
+        << QStringLiteral("<script type=\"text/javascript\" src=\"leaflet/leaflet.js\"></script>")
         << QStringLiteral("<style type=\"text/css\">")
         << QStringLiteral("  html,body{height:100%;width:100%;margin:0px;padding:0px;}")
         << QStringLiteral("  #map{height:100%;width:100%;background:#E9E5DC;}")

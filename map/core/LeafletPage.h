@@ -1,5 +1,5 @@
 // The page of the OpenStreetMap map type: a Leaflet map, with Leaflet loaded from its installed
-// files, tiles from a tile server, and the same page functions as the Baidu page (addMarker,
+// files (served beside the page as "leaflet/...", see leafletPageFiles), tiles from a tile server, and the same page functions as the Baidu page (addMarker,
 // moveMarker, deleteMarker, deleteOverlay, centerPoint, addPolyline, getZoom, getBounds), so that
 // the GPS display drives both maps alike. Positions are WGS-84 "longitude,latitude" texts.
 #pragma once
@@ -8,7 +8,7 @@
 
 struct LeafletPageOptions {
     QString title = QStringLiteral("OpenStreetMap");
-    QString leafletFolder;  // the folder holding leaflet.js and leaflet.css
+    QString leafletFolder;  // the folder holding leaflet.js and leaflet.css, served with the page
     QString tileServer;     // Leaflet tile address template ({z}, {x}, {y}, optional {s})
     QString centerPoint;    // "longitude,latitude"
     int zoom = 16;

@@ -4,8 +4,11 @@
 #include "map/core/QMapBaiDu.h"
 
 #include "map/core/BaiduPageLibrary.h"
+#include "map/core/JsText.h"
 #include "map/core/MapPageFile.h"
 #include "map/core/MapProvider.h"
+
+#include <QUrl>
 
 namespace {
 
@@ -16,11 +19,25 @@ QString boolText(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
+// A name as one step of a relative address: every ASCII character that is not a letter, digit or
+// one of "-._~" percent-encoded ('/', '?', '#', '%', quotes, spaces ...); other characters (the
+// Chinese city names) stay as they are, as the browser encodes them itself.
+QString pathSegmentText(const QString& name)
+{
+    QByteArray nonAscii;
+    for (int byte = 0x80; byte <= 0xFF; ++byte)
+        nonAscii += char(byte);
+    return QString::fromUtf8(QUrl::toPercentEncoding(name, nonAscii));
+}
+
 }  // namespace
 
+// The key is one value of the address's query: percent-encoded, it cannot add to the query or end
+// the address.
 QString baiduVersionKey(const QString& accessKey)
 {
-    return QLatin1String(mapprovider::kApiVersion) + QStringLiteral("&ak=") + accessKey;
+    return QLatin1String(mapprovider::kApiVersion) + QStringLiteral("&ak=") +
+        QString::fromLatin1(QUrl::toPercentEncoding(accessKey));
 }
 
 QMapBaiDu::QMapBaiDu(QObject* parent) : QObject(parent)
@@ -118,7 +135,7 @@ QString QMapBaiDu::newMap()
               << QStringLiteral("  });");
     }
     if (functionLibrary)
-        lines << baiduFunctionLibrary(mapFlag, markerSpriteAddress(), foxPictureAddress());
+        lines << baiduFunctionLibrary(apiFlag(), markerSpriteAddress(), foxPictureAddress());
     appendFixedMarkers(lines);
     appendDrawingTool(lines);
     appendOverlays(lines);
@@ -133,7 +150,8 @@ QString QMapBaiDu::newMap()
 void QMapBaiDu::appendHead(QStringList& lines) const
 {
     lines << QStringLiteral("<html>") << QStringLiteral("<head>")
-          << QStringLiteral("<title>%1</title>").arg(title) << QStringLiteral("<meta charset=\"utf-8\">")
+          << QStringLiteral("<title>%1</title>").arg(title.toHtmlEscaped())
+          << QStringLiteral("<meta charset=\"utf-8\">")
           << QStringLiteral("<meta name=\"viewport\" content=\"initial-scale=1, maximum-scale=1, "
                             "user-scalable=no, width=device-width\">")
           << QStringLiteral("<style type=\"text/css\">")
@@ -154,12 +172,19 @@ void QMapBaiDu::appendHead(QStringList& lines) const
 
 QString QMapBaiDu::scriptLine(const QString& source) const
 {
-    return QStringLiteral("<script type=\"text/javascript\" src=\"%1\"></script>").arg(source);
+    return QStringLiteral("<script type=\"text/javascript\" src=\"%1\"></script>")
+        .arg(htmlAttributeText(source));
 }
 
 QString QMapBaiDu::styleSheetLine(const QString& source) const
 {
-    return QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"%1\"/>").arg(source);
+    return QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"%1\"/>")
+        .arg(htmlAttributeText(source));
+}
+
+QString QMapBaiDu::apiFlag() const
+{
+    return isJsIdentifier(mapFlag) ? mapFlag : QStringLiteral("BMap");
 }
 
 void QMapBaiDu::appendScripts(QStringList& lines) const
@@ -169,7 +194,7 @@ void QMapBaiDu::appendScripts(QStringList& lines) const
               << scriptLine(QStringLiteral("tools/CurveLine.min.js"))
               << scriptLine(QStringLiteral("tools/TextIconOverlay_min.js"))
               << scriptLine(QStringLiteral("tools/MarkerClusterer_min.js"))
-              << scriptLine(QStringLiteral("citypointjs/%1.js").arg(cityJsName));
+              << scriptLine(QStringLiteral("citypointjs/%1.js").arg(pathSegmentText(cityJsName)));
         if (showOverlayTool) {
             lines << scriptLine(QStringLiteral("tools/DrawingManager_min.js"))
                   << styleSheetLine(QStringLiteral("tools/DrawingManager_min.css"));
@@ -177,7 +202,7 @@ void QMapBaiDu::appendScripts(QStringList& lines) const
         return;
     }
     const QString server = scriptServer;
-    if (mapType == 0 && mapFlag == QLatin1String("BMapGL"))
+    if (mapType == 0 && apiFlag() == QLatin1String("BMapGL"))
         lines << scriptLine(server + QStringLiteral("/api?type=webgl&v=%1").arg(mapVersionKey));
     else if (mapType == 0)
         lines << scriptLine(server + QStringLiteral("/api?v=%1").arg(mapVersionKey));
@@ -207,20 +232,21 @@ void QMapBaiDu::appendMapObject(QStringList& lines) const
         lines
             << QStringLiteral(
                    "  var map = new %1.Map('map', {minZoom:%2, maxZoom:%3, enableMapClick:%4, mapType:%5});")
-                   .arg(mapFlag, QString::number(mapMinZoom), QString::number(mapMaxZoom),
+                   .arg(apiFlag(), QString::number(mapMinZoom), QString::number(mapMaxZoom),
                         boolText(enableMapClick), QStringLiteral("BMAP_NORMAL_MAP"))
-            << QStringLiteral("  var point = new %1.Point(%2);").arg(mapFlag, mapCenterPoint);
+            << QStringLiteral("  var point = new %1.Point(%2);")
+                   .arg(apiFlag(), jsPointArguments(mapCenterPoint));
         return;
     }
     if (mapLocal)
         return;
     if (mapType == 1 || mapType == 2) {
         lines << QStringLiteral("  var map = new BMapGL.Map('map');")
-              << QStringLiteral("  var point = new BMapGL.Point(%1);").arg(mapCenterPoint);
+              << QStringLiteral("  var point = new BMapGL.Point(%1);").arg(jsPointArguments(mapCenterPoint));
         if (mapType == 1)
             lines << QStringLiteral("  map.setMapType(BMAP_EARTH_MAP);");
     } else if (mapType == 3) {
-        lines << QStringLiteral("  var subwayCityName = '%1';").arg(mapCenterCity)
+        lines << QStringLiteral("  var subwayCityName = '%1';").arg(jsStringText(mapCenterCity))
               << QStringLiteral("  var list = BMapSub.SubwayCitiesList;")
               << QStringLiteral("  var subwaycity = null;")
               << QStringLiteral("  for (var i = 0; i < list.length; i++) {")
@@ -241,7 +267,7 @@ void QMapBaiDu::appendCentreAndInteraction(QStringList& lines) const
         lines << QStringLiteral("  map.centerAndZoom(point, %1);").arg(int(mapZoom));
     else
         lines << QStringLiteral("  map.centerAndZoom(\"%1\", %2);")
-                     .arg(mapCenterCity, QString::number(mapZoom));
+                     .arg(jsStringText(mapCenterCity), QString::number(mapZoom));
     if (mapType == 2 && !mapLocal)
         lines << QStringLiteral("  map.setHeading(64.5);") << QStringLiteral("  map.setTilt(73);");
     if (enableDragging)
@@ -262,22 +288,22 @@ void QMapBaiDu::appendControls(QStringList& lines) const
     if (showNavigationControl)
         lines << QStringLiteral("  map.addControl(new %1.NavigationControl({anchor:BMAP_ANCHOR_TOP_LEFT, "
                                 "type:BMAP_NAVIGATION_CONTROL_LARGE}));")
-                     .arg(mapFlag);
+                     .arg(apiFlag());
     if (showOverviewMapControl)
         lines << QStringLiteral("  map.addControl(new "
                                 "%1.OverviewMapControl({anchor:BMAP_ANCHOR_BOTTOM_RIGHT, isOpen:1}));")
-                     .arg(mapFlag);
+                     .arg(apiFlag());
     if (showScaleControl)
         lines << QStringLiteral("  map.addControl(new %1.ScaleControl({anchor:BMAP_ANCHOR_BOTTOM_LEFT}));")
-                     .arg(mapFlag);
+                     .arg(apiFlag());
     if (showMapTypeControl)
         lines << QStringLiteral("  map.addControl(new "
                                 "%1.MapTypeControl({mapTypes:[BMAP_NORMAL_MAP,BMAP_SATELLITE_MAP]}));")
-                     .arg(mapFlag);
+                     .arg(apiFlag());
     if (showPanoramaCoverageLayer) {
-        lines << QStringLiteral("  map.addTileLayer(new %1.PanoramaCoverageLayer());").arg(mapFlag)
-              << QStringLiteral("  var ctrlPan = new %1.PanoramaControl();").arg(mapFlag)
-              << QStringLiteral("  ctrlPan.setOffset(new %1.Size(20, 50));").arg(mapFlag)
+        lines << QStringLiteral("  map.addTileLayer(new %1.PanoramaCoverageLayer());").arg(apiFlag())
+              << QStringLiteral("  var ctrlPan = new %1.PanoramaControl();").arg(apiFlag())
+              << QStringLiteral("  ctrlPan.setOffset(new %1.Size(20, 50));").arg(apiFlag())
               << QStringLiteral("  map.addControl(ctrlPan);");
     }
     if (showTrafficControl && !mapLocal) {
@@ -290,7 +316,8 @@ void QMapBaiDu::appendControls(QStringList& lines) const
 QString QMapBaiDu::propertyText() const
 {
     return QStringLiteral("{strokeColor:\"%1\", strokeWeight:%2, strokeOpacity:%3}")
-        .arg(strokeColor, QString::number(strokeWeight), QString::asprintf("%g", double(strokeOpacity)));
+        .arg(jsStringText(strokeColor), QString::number(strokeWeight),
+             QString::asprintf("%g", double(strokeOpacity)));
 }
 
 QString QMapBaiDu::markerSpriteAddress() const

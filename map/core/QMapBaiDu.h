@@ -93,6 +93,9 @@ private:
     QString scriptLine(const QString& source) const;
     QString styleSheetLine(const QString& source) const;
     QString markerSpriteAddress() const;
+    // mapFlag when it is a JavaScript identifier (it is written as code before every API class),
+    // else the default "BMap".
+    QString apiFlag() const;
     QString foxPictureAddress() const;
 
     int height;
@@ -139,5 +142,6 @@ private:
     QList<QStringList> overlayPoints;
 };
 
-// The map version and access key as the API address takes them: "3.0&ak=" and the key.
+// The map version and access key as the API address takes them: "3.0&ak=" and the key,
+// percent-encoded.
 QString baiduVersionKey(const QString& accessKey);

@@ -1,11 +1,12 @@
 // The settings record against real INI files in a temporary folder: defaults, a partial file,
-// a round trip of every key and values that do not convert.
+// a round trip of every key, values that do not convert and map provider addresses refused.
 #include "base/AppSettings.h"
 #include "base/RuntimeFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -180,6 +181,71 @@ TEST_F(AppSettingsTest, ValuesThatDoNotConvert)
         EXPECT_EQ(record.MapName, c.mapName) << c.line;
         EXPECT_EQ(record.GpsCalib, c.gpsCalib) << c.line;
     }
+}
+
+// The map provider addresses go into the map page: only plain http and https addresses are taken;
+// anything else is refused with a line naming the key and the file, and the default is used.
+TEST_F(AppSettingsTest, MapProviderAddressesThatAreNotWebAddressesGiveWayToTheDefaults)
+{
+    const char* const injected = "http://127.0.0.1:9/x\"></script><script>alert(1)</script><script src=\"";
+    const struct {
+        const char* key;
+        QString value;
+        bool kept;
+    } cases[] = {
+        {"MapScriptServer", "http://127.0.0.1:8080", true},
+        {"MapScriptServer", "https://maps.example.com/base", true},
+        {"MapScriptServer", injected, false},
+        {"MapScriptServer", "javascript:alert(1)", false},
+        {"MapScriptServer", "file:///etc", false},
+        {"MapScriptServer", "//maps.example.com", false},
+        {"MapScriptServer", "http://", false},
+        {"MapScriptServer", "", false},
+        {"MapDeveloperSite", "https://dev.example.com", true},
+        {"MapDeveloperSite", "https://dev example.com", false},
+        {"MapDeveloperSite", "data:text/html,<b>x</b>", false},
+        {"MapTileServer", "https://{s}.tile.example.com/{z}/{x}/{y}{r}.png", true},
+        {"MapTileServer", "https://t.example.com/{z}/{x}/{y}.png\"><script>alert(1)</script>", false},
+        {"MapTileServer", "file:///tiles/{z}/{x}/{y}.png", false},
+    };
+    const QMap<QString, QString> defaults{
+        {"MapScriptServer", "https://api.map.baidu.com"},
+        {"MapDeveloperSite", "https://lbsyun.baidu.com"},
+        {"MapTileServer", "https://tile.openstreetmap.org/{z}/{x}/{y}.png"}};
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.value.toStdString());
+        const QString path = dir.filePath(QStringLiteral("map%1.ini").arg(index++));
+        {
+            QSettings file(path, QSettings::IniFormat);
+            file.setValue(QLatin1String(c.key), c.value);
+            file.setValue(QStringLiteral("MapAccessKey"), injected);
+        }
+        AppSettings record;
+        loadSettings(record, path);
+        const QMap<QString, QString> loaded{{"MapScriptServer", record.MapScriptServer},
+                                            {"MapDeveloperSite", record.MapDeveloperSite},
+                                            {"MapTileServer", record.MapTileServer}};
+        EXPECT_EQ(loaded.value(c.key), c.kept ? c.value : defaults.value(c.key));
+        // The key is not an address: the page escapes it where it goes.
+        EXPECT_EQ(record.MapAccessKey, QString::fromUtf8(injected));
+        if (c.kept) {
+            EXPECT_TRUE(record.refusals.isEmpty()) << record.refusals.join('|').toStdString();
+        } else {
+            ASSERT_EQ(record.refusals.size(), 1);
+            EXPECT_TRUE(record.refusals.first().startsWith(QLatin1String(c.key) + " in " +
+                                                           QDir::toNativeSeparators(path)))
+                << record.refusals.first().toStdString();
+            EXPECT_TRUE(
+                record.refusals.first().endsWith("the default " + defaults.value(c.key) + " is used."));
+        }
+    }
+    // A record loaded again from a sound file forgets the refusals of before.
+    AppSettings record;
+    loadSettings(record, dir.filePath(QStringLiteral("map2.ini")));
+    ASSERT_EQ(record.refusals.size(), 1);
+    loadSettings(record, iniPath());
+    EXPECT_TRUE(record.refusals.isEmpty());
 }
 
 TEST_F(AppSettingsTest, SaveReportsAFileThatCannotBeWritten)

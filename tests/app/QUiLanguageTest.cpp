@@ -7,13 +7,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextCodec>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -96,6 +100,122 @@ TEST_F(QUiLanguageTest, LookupRules)
         EXPECT_EQ(language().load(writeFile(c.content)), c.loads) << c.name;
         EXPECT_EQ(language().text(c.key, kDefault, c.form), c.expected) << c.name;
     }
+}
+
+// Files that must never stop the start: each is refused (or its over-long text is), lookups give
+// the English defaults, and notice() says in one line what was not used and why.
+struct HostileCase {
+    const char* name;
+    std::function<QString(const QString& dir)> make;  // writes the file, returns its path
+    bool loads;
+    const char* notice;  // a part of the notice; empty: no notice
+    QString textK;       // what F/K gives
+};
+
+QString writeIn(const QString& dir, const QByteArray& content)
+{
+    const QString path = dir + QStringLiteral("/hostile.lng");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    return path;
+}
+
+QByteArray nested(int depth)
+{
+    return wrap("<F><K>" + QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth) +
+                "</K></F>");
+}
+
+TEST_F(QUiLanguageTest, HostileFilesLeaveTheEnglishTextsWithANotice)
+{
+    const QByteArray laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE L [\n<!ENTITY a \"aaaaaaaaaa\">\n"
+                              "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n"
+                              "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">\n"
+                              "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">\n"
+                              "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">\n]>\n"
+                              "<L><FORM_DATA><F><K>&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;</K></F></FORM_DATA></L>";
+    const HostileCase cases[] = {
+        {"50,000 nested elements", [](const QString& d) { return writeIn(d, nested(50000)); }, false,
+         "nested deeper than 16", kDefault},
+        {"nesting within the limit", [](const QString& d) { return writeIn(d, nested(12)); }, true, "", ""},
+        {"a FIFO",
+         [](const QString& d) {
+             const QString path = d + QStringLiteral("/fifo.lng");
+             EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+             return path;
+         },
+         false, "not a regular file", kDefault},
+        {"a device", [](const QString&) { return QStringLiteral("/dev/zero"); }, false, "not a regular file",
+         kDefault},
+        {"a folder", [](const QString& d) { return d; }, false, "a folder, not a file", kDefault},
+        {"over the size cap",
+         [](const QString& d) {
+             return writeIn(
+                 d, wrap("<F><K>x</K></F><!--" + QByteArray(int(kMaxLanguageFileBytes), 'a') + "-->"));
+         },
+         false, "larger than 1048576 bytes", kDefault},
+        {"at the size cap",
+         [](const QString& d) {
+             const QByteArray key = "<F><K>x</K></F><!--";
+             const int fill = int(kMaxLanguageFileBytes) - wrap("").size() - key.size() - 3;
+             const QString path = writeIn(d, wrap(key + QByteArray(fill, 'a') + "-->"));
+             EXPECT_EQ(QFileInfo(path).size(), kMaxLanguageFileBytes);
+             return path;
+         },
+         true, "", "x"},
+        {"not XML",
+         [](const QString& d) {
+             return writeIn(d,
+                            "\x7F"
+                            "ELF binary <<<");
+         },
+         false, "not a language file", kDefault},
+        {"entities expanding to 1,000,000 characters",
+         [laughs](const QString& d) { return writeIn(d, laughs); }, false, "not a language file", kDefault},
+        {"no FORM_DATA below the root",
+         [](const QString& d) { return writeIn(d, "<LANGUAGE><F><K>x</K></F></LANGUAGE>"); }, true,
+         "no FORM_DATA below its root element", kDefault},
+        {"a 3 MB text",
+         [](const QString& d) { return writeIn(d, wrap("<F><K>" + QByteArray(3 << 20, 'x') + "</K></F>")); },
+         false, "larger than", kDefault},
+        {"a text over the length cap",
+         [](const QString& d) {
+             return writeIn(d,
+                            wrap("<F><K>" + QByteArray(kMaxLanguageTextLength + 1, 'x') +
+                                 "</K><K>second</K><L>ok</L></F>"));
+         },
+         true, "the text of F/K is longer than 1024 characters", kDefault},
+        {"a text at the length cap",
+         [](const QString& d) {
+             return writeIn(d, wrap("<F><K>" + QByteArray(kMaxLanguageTextLength, 'x') + "</K></F>"));
+         },
+         true, "", QString(kMaxLanguageTextLength, QLatin1Char('x'))},
+        {"no file", [](const QString& d) { return d + QStringLiteral("/absent.lng"); }, false,
+         "No such file or directory", kDefault},
+    };
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir caseDir;
+        ASSERT_TRUE(caseDir.isValid());
+        const QString path = c.make(caseDir.path());
+        EXPECT_EQ(language().load(path), c.loads);
+        EXPECT_EQ(language().text("K", kDefault, "F"), c.textK);
+        const QString notice = language().notice();
+        if (*c.notice) {
+            EXPECT_TRUE(notice.contains(QLatin1String(c.notice))) << notice.toStdString();
+            EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(path))) << notice.toStdString();
+            EXPECT_FALSE(notice.contains(QLatin1Char('\n'))) << "one line";
+        } else {
+            EXPECT_TRUE(notice.isEmpty()) << notice.toStdString();
+        }
+    }
+    // A key refused for its length still counts as the first of its name.
+    ASSERT_TRUE(language().load(writeIn(
+        dir.path(),
+        wrap("<F><K>" + QByteArray(kMaxLanguageTextLength + 1, 'x') + "</K><K>second</K><L>ok</L></F>"))));
+    EXPECT_EQ(language().text("L", kDefault, "F"), "ok");
+    EXPECT_EQ(language().text("K", kDefault, "F"), kDefault);
 }
 
 TEST_F(QUiLanguageTest, MissingFileGivesDefaultsAndForgetsTheLastFile)

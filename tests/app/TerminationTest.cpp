@@ -1,6 +1,6 @@
 // The player ends when the system asks it to: SIGTERM while eight channels play, SIGINT and SIGHUP
 // while it is idle, each closes it as its close button does, with exit code 0, quickly, and
-// without writing a settings file. It also ends, with exit code 0 and without crashing, when
+// without writing a settings file; started with nohup, it stays when the terminal hangs up. It also ends, with exit code 0 and without crashing, when
 // another X client destroys its main window (and with it every channel's window) while eight
 // channels play: at once after the recording is started, while the decode threads are still
 // making their renderers, and once the pictures move.
@@ -96,6 +96,39 @@ TEST(Termination, SigintAndSighupCloseTheIdlePlayer)
         ASSERT_TRUE(player.sendSignal(signalNumber));
         expectCleanExit(player, kQuitGoalMs);
     }
+}
+
+// The signals the process ignores, from the kernel's own record of it.
+quint64 ignoredSignals(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigIgn:"))
+            return line.mid(7).trimmed().toULongLong(nullptr, 16);
+    }
+    return 0;
+}
+
+bool ignores(qint64 pid, int signalNumber)
+{
+    return (ignoredSignals(pid) >> (signalNumber - 1)) & 1;
+}
+
+// Started with nohup, the player keeps ignoring the hang-up of the terminal it was started from;
+// a termination request still closes it.
+TEST(Termination, NohupKeepsTheHangUpIgnored)
+{
+    PlayerProcess player({PlayerProcess::builtPlayer()}, QStringLiteral("nohup"));
+    ASSERT_TRUE(player.waitForWindow(kStartLimitMs)) << player.errorOutput().toStdString();
+    // The window is shown after the player has set up its signal handling.
+    EXPECT_TRUE(ignores(player.pid(), SIGHUP));
+    EXPECT_FALSE(ignores(player.pid(), SIGTERM));
+    ASSERT_TRUE(player.sendSignal(SIGHUP));
+    EXPECT_FALSE(player.waitForExit(2000)) << "a hang-up closed the player started with nohup";
+    ASSERT_TRUE(player.sendSignal(SIGTERM));
+    expectCleanExit(player, kQuitGoalMs);
 }
 
 struct DestroyCase {

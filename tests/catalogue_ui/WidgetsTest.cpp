@@ -7,6 +7,7 @@
 #include "catalogue/ui/QSliderEx.h"
 #include "catalogue/ui/QTimeWidgetItem.h"
 #include "catalogue/ui/QVideoListWidget.h"
+#include "catalogue/ui/VideoRowIndex.h"
 #include "tests/catalogue_ui/GuiEnvironment.h"
 
 #include <QHeaderView>
@@ -14,8 +15,11 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <vector>
 
 namespace {
 
@@ -250,6 +254,96 @@ TEST_F(VideoListFixture, ManyRowsArriveInOrderAndOnlyRowsOnScreenGetATimeCell)
     EXPECT_EQ(list.timeItemAt(kRows / 2)->startLabel()->text(), day.at(kRows / 2)->startText())
         << "made when asked for";
     EXPECT_EQ(list.rowHeight(kRows - 1), 46);
+}
+
+// Scrolled through from top to end a screen at a time, the list keeps time cells only around the
+// rows on screen, each showing its own row; the rows scrolled back to get theirs again.
+TEST_F(VideoListFixture, AListScrolledThroughKeepsFewTimeCellsEachShowingItsRow)
+{
+    constexpr int kRows = 4000;
+    QList<QDiskVideo*> day;
+    for (int i = 0; i < kRows; ++i)
+        day << single(qPrintable(QTime(0, 0).addSecs(i * 20).toString("'H264_20210315_'hhmmss'_N0_01.264'")));
+    list.setColumns({"Idx", "Time", "Lens", "Info"}, {40, 165, 70, 55});
+    list.resize(360, 400);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QSignalSpy filled(&list, &QVideoListWidget::eventFilled);
+    list.addVideos(day);
+    ASSERT_TRUE(filled.wait(30000));
+    QScrollBar* bar = list.verticalScrollBar();
+    auto timeCells = [&] {
+        int cells = 0;
+        for (int row = 0; row < kRows; ++row)
+            cells += list.hasTimeItem(row) ? 1 : 0;
+        return cells;
+    };
+    int most = 0;
+    for (int step = 0, value = 0; value <= bar->maximum(); ++step, value += std::max(1, bar->pageStep())) {
+        bar->setValue(value);
+        QCoreApplication::processEvents();
+        if (step % 25 == 0)
+            most = std::max(most, timeCells());
+    }
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    most = std::max(most, timeCells());
+    EXPECT_LE(most, 300) << "of " << kRows << " rows scrolled through";
+    const int lastOnScreen =
+        list.rowAt(list.viewport()->height() - 1) < 0 ? kRows - 1 : list.rowAt(list.viewport()->height() - 1);
+    for (int row : {list.rowAt(0), lastOnScreen}) {
+        ASSERT_TRUE(list.hasTimeItem(row)) << row;
+        EXPECT_EQ(list.timeItemAt(row)->startLabel()->text(), day.at(row)->startText()) << row;
+    }
+    EXPECT_FALSE(list.hasTimeItem(0));
+    bar->setValue(0);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(list.hasTimeItem(0)) << "back on screen";
+    EXPECT_EQ(list.timeItemAt(0)->startLabel()->text(), day.at(0)->startText());
+    // Information arriving for a row shows in its time cell, made or made again.
+    day.first()->channels = 4;
+    list.refreshVideo(day.first());
+    EXPECT_EQ(list.timeItemAt(0)->channelLabel()->text(), QStringLiteral("CH:4"));
+}
+
+// The index from recordings to rows: runs of rows per recording, rows apart from their run, many
+// recordings (the table grows many times), and emptying.
+TEST(VideoRowIndex, FindsEveryRowOfEveryRecording)
+{
+    constexpr int kVideos = 50000;
+    // Addresses 16 bytes apart, as the allocator gives them, standing for recordings.
+    std::vector<char> storage(size_t(kVideos) * 16);
+    auto video = [&](int i) { return reinterpret_cast<const QDiskVideo*>(storage.data() + size_t(i) * 16); };
+    VideoRowIndex index;
+    int row = 0;
+    for (int i = 0; i < kVideos; ++i) {
+        const int rows = i % 3 + 1;  // one to three rows, as alarm records give
+        for (int r = 0; r < rows; ++r)
+            index.add(video(i), row++);
+    }
+    index.add(video(7), row++);  // apart from its run
+    index.add(nullptr, row++);
+    EXPECT_EQ(index.size(), kVideos);
+    int expectedFirst = 0;
+    for (int i = 0; i < kVideos; ++i) {
+        const int rows = i % 3 + 1;
+        QList<int> expected;
+        for (int r = 0; r < rows; ++r)
+            expected << expectedFirst + r;
+        expectedFirst += rows;
+        if (i == 7)
+            expected << row - 2;
+        ASSERT_TRUE(index.contains(video(i))) << i;
+        ASSERT_EQ(index.rows(video(i)), expected) << i;
+    }
+    EXPECT_FALSE(index.contains(nullptr));
+    const char outside = 0;
+    EXPECT_TRUE(index.rows(reinterpret_cast<const QDiskVideo*>(&outside)).isEmpty());
+    index.clear();
+    EXPECT_EQ(index.size(), 0);
+    EXPECT_FALSE(index.contains(video(0)));
+    index.add(video(0), 5);
+    EXPECT_EQ(index.rows(video(0)), QList<int>{5});
 }
 
 TEST_F(VideoListFixture, ClearingStopsAFillUnderWay)

@@ -1,5 +1,5 @@
 // The day time line of the main window on the sample card: the bands of a day's recordings
-// (normal, alarm, gaps) as drawn, the marker following playback, a press inside a recording playing
+// (normal, alarm, gaps) as drawn, caught up with when it is shown after being hidden, the marker following playback, a press inside a recording playing
 // it from the pressed second (read back from the picture shown), a drag of the marker seeking, and
 // a press between recordings playing the next one.
 #include "MainWindowFixture.h"
@@ -52,7 +52,7 @@ class DayTimeLineTest : public MainWindowTest {
 protected:
     void SetUp() override
     {
-        appSettings().TimeLine = true;  // shown from the start, as a remembered choice
+        appSettings().TimeLine = startShown;  // as a remembered choice
         MainWindowTest::SetUp();
         if (HasFatalFailure())
             return;
@@ -138,6 +138,12 @@ protected:
     }
 
     std::vector<const samplegen::RecordingPlan*> plans;
+    bool startShown = true;
+};
+
+class HiddenDayTimeLineTest : public DayTimeLineTest {
+protected:
+    HiddenDayTimeLineTest() { startShown = false; }
 };
 
 TEST_F(DayTimeLineTest, BandsShowTheDaysRecordingsNormalAlarmAndGaps)
@@ -174,6 +180,27 @@ TEST_F(DayTimeLineTest, BandsShowTheDaysRecordingsNormalAlarmAndGaps)
             EXPECT_EQ(colourAt(image, gap, row), QDayTimeLine::kTrackColor) << "gap after band " << i;
         }
     }
+}
+
+// Hidden (as it starts by default) while a day is shown and its information read, the time line
+// draws nothing of it; shown then, it has the day's bands with their lengths and its marker on the
+// day's first recording.
+TEST_F(HiddenDayTimeLineTest, ShownLaterItCatchesUpWithTheDayShown)
+{
+    ASSERT_FALSE(frame->form().widTimeLineBK->isVisible());
+    showCardDay(sampleCard().days().at(1));
+    appSettings().TimeLine = true;
+    frame->applyStartupSettings();
+    ASSERT_TRUE(frame->form().widTimeLineBK->isVisible());
+    const QVector<DayBand>& bands = line()->bands();
+    ASSERT_EQ(bands.size(), int(plans.size()));
+    for (int i = 0; i < bands.size(); ++i) {
+        const samplegen::RecordingPlan& plan = *plans[i];
+        EXPECT_EQ(bands[i].startSecond, secondOfDay(plan.start)) << i;
+        EXPECT_EQ(bands[i].endSecond, secondOfDay(plan.start) + expectedLength(plan)) << i;
+        EXPECT_EQ(bands[i].alarm, expectedAlarmRows(plan) > 0) << i;
+    }
+    EXPECT_EQ(line()->markerTime(), QDayTimeLine::momentOf(bands.first().startSecond));
 }
 
 TEST_F(DayTimeLineTest, MarkerFollowsPlayback)

@@ -137,6 +137,15 @@ TEST_F(BridgeTest, AScriptStillRunningWhenTheViewGoesAnswersNobody)
     EXPECT_FALSE(answered);
 }
 
+// The Baidu page in local mode, on the stand-in of the provider's API.
+MapPageContent localPage(const QString& html)
+{
+    MapPageContent content;
+    content.html = html;
+    content.folder = stubFolder();
+    return content;
+}
+
 const QString kHostileName =
     QString::fromUtf8("O'Brien \"\\Bus\\\"\n</script><img src=x onerror=\"window.pwned=1\">");
 
@@ -144,10 +153,13 @@ TEST_F(BridgeTest, AnyVehicleNameShowsUnchangedOnTheLeafletMapAndRunsNoCode)
 {
     LeafletPageOptions options = defaultLeafletPageOptions();
     options.tileServer = "http://127.0.0.1:9/{z}/{x}/{y}.png";  // nothing listens there
-    QTemporaryDir dir;
-    ASSERT_TRUE(showPage(*view, leafletMapPage(options), dir.path()));
+    MapPageContent content;
+    content.html = leafletMapPage(options);
+    content.files = leafletPageFiles(options.leafletFolder);
+    content.files.insert(kCarPictureName, QCoreApplication::applicationDirPath() + "/car.png");
+    ASSERT_TRUE(showMapPage(*view, content));
     ASSERT_EQ(evaluate(view->widget(), "typeof L").toString(), QStringLiteral("object"));
-    const QString icon = QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/car.png").toString();
+    const QString icon = carIconAddress();
     for (const QString& script : gpsFixScripts(kHostileName, 33.5f, {39.9087, 116.3975}, icon))
         view->runJs(script);
     ASSERT_TRUE(waitFor([&] { return evaluate(view->widget(), "markers.length").toInt() == 1; }));
@@ -174,7 +186,7 @@ TEST_F(BridgeTest, AnyVehicleNameShowsUnchangedOnTheBaiduPageAndRunsNoCode)
     QMapBaiDu generator;
     generator.setSaveFile(false);
     generator.setMapLocal(true);
-    ASSERT_TRUE(showPage(*view, generator.newMap(), stubFolder()));
+    ASSERT_TRUE(showMapPage(*view, localPage(generator.newMap())));
     ASSERT_TRUE(waitFor([&] { return log->has("stub", "Map map"); }));
     for (const QString& script : gpsFixScripts(kHostileName, 0, {31.2343106, 121.4847815}, "file:///car.png"))
         view->runJs(script);
@@ -191,6 +203,135 @@ TEST_F(BridgeTest, AnyVehicleNameShowsUnchangedOnTheBaiduPageAndRunsNoCode)
     EXPECT_TRUE(waitFor([&] { return log->has("stub", "removeOverlay [object Marker]"); }))
         << "the escaped name finds its marker again";
     EXPECT_EQ(evaluate(view->widget(), "typeof window.pwned").toString(), QStringLiteral("undefined"));
+}
+
+// What the Baidu page's function library does with the provider's API (its stand-in records what
+// it is asked): points and markers made from the player's "lng,lat|lng,lat" texts, markers with
+// the four kinds of icon and their labels and clicks, moving, deleting and panning, the overlays
+// and the messages about the view.
+TEST_F(BridgeTest, TheBaiduPageLibraryDoesWhatThePlayerAsksOfIt)
+{
+    QMapBaiDu generator;
+    generator.setSaveFile(false);
+    generator.setMapLocal(true);
+    generator.scriptServer = "http://maps.test";
+    generator.developerSite = "http://dev.test";
+    ASSERT_TRUE(showMapPage(*view, localPage(generator.newMap())));
+    ASSERT_TRUE(waitFor([&] { return log->has("stub", QString::fromUtf8("centerAndZoom 上海 16")); }));
+    miniblink* web = view->widget();
+    auto js = [web](const QString& script) { return evaluate(web, script).toString(); };
+
+    EXPECT_EQ(js("getPoints('1.5,2|3,4.25').map(function(p) { return p.lng + ',' + p.lat; }).join('|')"),
+              "1.5,2|3,4.25");
+    EXPECT_EQ(
+        js("getMarkers('1,2|3,4').map(function(m) { return m + ' ' + m.getPosition().lng; }).join('|')"),
+        "[object Marker] 1|[object Marker] 3");
+
+    js("addMarker('A', '10KM/h', '', '', 60, '1,2', 2, 0, '', 0);"
+       "addMarker('B', '20KM/h', '', '', 60, '3,4', 1, 1, 'http://maps.test/img/markers.png', 3);"
+       "addMarker('', '', '', '', 60, '5,6', 0, 0, 'http://dev.test/jsdemo/img/fox.gif', 0);"
+       "addMarker('D', '', '', '', 60, '7,8', 0, 0, 'vexa-map://page/car.png', 0); ''");
+    const QString markers =
+        "JSON.stringify(map.getOverlays().map(function(o) {"
+        "  var icon = o.icon ? [o.icon.size.width, o.icon.size.height] : [];"
+        "  if (o.icon && o.icon.options) icon = icon.concat([o.icon.options.offset.width,"
+        "    o.icon.options.offset.height, o.icon.options.imageOffset.height]);"
+        "  var label = o.label ? [o.label.content, o.label.offset.width, o.label.offset.height] : [];"
+        "  return [o.getPosition().lng + ',' + o.getPosition().lat, icon, label];"
+        "}))";
+    EXPECT_EQ(js(markers),
+              "[[\"1,2\",[],[\"A\",20,-10]],[\"3,4\",[23,25,10,25,-75],[\"B\",20,-10]],"
+              "[\"5,6\",[300,157],[]],[\"7,8\",[50,50],[\"D\",50,-10]]]");
+    // Action 2 reports a click, action 1 opens the information window with the name as title.
+    js("map.getOverlays()[0].listeners.click(); map.getOverlays()[1].listeners.click(); ''");
+    ASSERT_TRUE(waitFor([&] { return !log->texts("marker").isEmpty(); }));
+    EXPECT_EQ(log->texts("marker"), QStringList{QString::fromUtf8("名称: A  地址: 10KM/h")});
+    EXPECT_TRUE(
+        log->has("stub",
+                 QString::fromUtf8("openInfoWindow <div style=\"color:#CE5521;font-size:15px;\">B</div> "
+                                   "<table><tr style=\"vertical-align:top;line-height:25px;"
+                                   "font-size:12px;\"><td>速度：</td><td>20KM/h</td></tr></table> 3,4")));
+
+    js("moveMarker('A', '9,9'); moveMarker('', '0,0'); centerPoint('11,12'); ''");
+    EXPECT_EQ(js("map.getOverlays()[0].getPosition().lng + ' ' + map.getOverlays()[3].getPosition().lng"),
+              "9 7");
+    EXPECT_TRUE(log->has("stub", "panTo 11,12"));
+    js("getZoom(); getBounds(); ''");
+    ASSERT_TRUE(waitFor([&] { return !log->texts("bounds").isEmpty(); }));
+    EXPECT_EQ(log->texts("zoom"), QStringList{"16"});
+    EXPECT_EQ(log->texts("bounds"), QStringList{"10,11,12,13,11,12,16"});
+    EXPECT_EQ(js("JSON.stringify(getProperty('#123456', 5, 0.5))"),
+              "{\"strokeColor\":\"#123456\",\"strokeWeight\":5,\"strokeOpacity\":0.5}");
+
+    js("addPolyline('1,2|3,4', '#123456', 5, 0.5); addRectangle('1,2|3,4', '#123456', 5, 0.5);"
+       "addRectangle('1,2', '#123456', 5, 0.5); addCircle('5,6', 500, '#123456', 5, 0.5); ''");
+    EXPECT_TRUE(log->has("stub", "addOverlay Polyline 1,2|3,4"));
+    const QString shapes =
+        "map.getOverlays().slice(4).map(function(o) {"
+        "  if (o.kind == 'Circle') return 'Circle ' + o.center.lng + ',' + o.center.lat + ' ' + o.radius;"
+        "  return o.kind + ' ' + o.points.map(function(p) { return p.lng + ',' + p.lat; }).join(';');"
+        "}).join('|')";
+    EXPECT_EQ(js(shapes), "Polyline 1,2;3,4|Polygon 1,2;3,2;3,4;1,4|Circle 5,6 500")
+        << "a rectangle needs two corners";
+
+    const QString kinds =
+        "map.getOverlays().map(function(o) { return o.kind + (o.label ? o.label.content : ''); })"
+        ".join(' ')";
+    js("deleteOverlay('Polyline'); ''");
+    EXPECT_EQ(js(kinds), "MarkerA MarkerB Marker MarkerD Polygon Circle");
+    js("deleteMarker('B'); ''");
+    EXPECT_EQ(js(kinds), "MarkerA Marker MarkerD Polygon Circle");
+    js("deleteMarker(''); ''");
+    EXPECT_EQ(js(kinds), "Polygon Circle");
+    js("deleteOverlay(''); ''");
+    EXPECT_EQ(js(kinds), "");
+    EXPECT_EQ(js("String(addMarkerClusterer('1,2|3,4|5,6').markers.length)"), "3");
+}
+
+// Every option of the Baidu page given a value made to end its string, its attribute or the page's
+// script: the page still runs whole on the API's stand-in (its map made, its functions defined)
+// and none of the value runs as code.
+TEST_F(BridgeTest, HostileOptionValuesRunNoCodeInTheBaiduPage)
+{
+    const QString hostile = QStringLiteral(
+        "\\';window.pwned=1;//\";window.pwned=1;//</script><script>window.pwned=1</script><!--");
+    using Overlay = QMapBaiDu::OverlayType;
+    const struct {
+        const char* option;
+        std::function<void(QMapBaiDu&)> setUp;
+    } cases[] = {
+        {"title", [&](QMapBaiDu& m) { m.setTitle(hostile); }},
+        {"centre city", [&](QMapBaiDu& m) { m.setMapCenterCity(hostile); }},
+        {"centre point", [&](QMapBaiDu& m) { m.setMapCenterPoint(hostile); }},
+        {"namespace", [&](QMapBaiDu& m) { m.setMapFlag(hostile); }},
+        {"city script", [&](QMapBaiDu& m) { m.setCityJsName(hostile); }},
+        {"stroke colour",
+         [&](QMapBaiDu& m) {
+             m.setStrokeColor(hostile);
+             m.setOverlayInfo({Overlay::Polyline}, {{"1,2", "3,4"}});
+         }},
+        {"fixed markers", [&](QMapBaiDu& m) { m.setMarkerInfo({hostile}, {hostile}, {hostile}); }},
+        {"overlay points",
+         [&](QMapBaiDu& m) {
+             m.setOverlayInfo(
+                 {Overlay::Marker, Overlay::Rectangle, Overlay::Circle, Overlay::MarkerClusterer},
+                 {{hostile}, {hostile, hostile}, {hostile, hostile}, {hostile}});
+         }},
+        {"route by names", [&](QMapBaiDu& m) { m.setRotueInfo(1, 0, hostile, hostile); }},
+        {"route by points", [&](QMapBaiDu& m) { m.setRotueInfo(1, 0, hostile + ",1", hostile + ",2"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        log->messages.clear();
+        QMapBaiDu generator;
+        generator.setSaveFile(false);
+        generator.setMapLocal(true);
+        c.setUp(generator);
+        ASSERT_TRUE(showMapPage(*view, localPage(generator.newMap())));
+        EXPECT_TRUE(waitFor([&] { return log->has("stub", "Map map"); })) << "the page's script runs";
+        EXPECT_EQ(evaluate(view->widget(), "typeof addMarker + ' ' + typeof window.pwned").toString(),
+                  "function undefined");
+    }
 }
 
 }  // namespace

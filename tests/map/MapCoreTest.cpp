@@ -1,20 +1,27 @@
 // The map's parts that need no window: coordinate systems against worked values, the Baidu page
-// against golden pages written by hand, the Leaflet page, string escaping, the conversion of page
-// messages, and the scripts of the GPS display and the track.
+// against golden pages written by hand and its function library against what it must define,
+// hostile option values in both pages, string escaping, the conversion of page messages, and the
+// scripts of the GPS display and the track.
+#include "map/core/BaiduPageLibrary.h"
 #include "map/core/GpsCoordinates.h"
 #include "map/core/GpsMapScripts.h"
 #include "map/core/JsData.h"
 #include "map/core/JsText.h"
 #include "map/core/LeafletPage.h"
+#include "map/core/MapPageContent.h"
 #include "map/core/QMapBaiDu.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -103,14 +110,15 @@ QString readGolden(const QString& name)
     return text;
 }
 
-// The golden page with its library filled in, lines ended by "\r\n" as the generator joins them.
+// The golden page, lines ended by "\r\n" as the generator joins them. Its function library is the
+// one the generator writes for the flag and the provider's addresses: what the library holds and
+// does is checked on its own (TheFunctionLibrary... below, and in a real view in MapBridgeTest).
 QString expectedPage(const QString& goldenName, const QString& flag, const QString& server,
                      const QString& site)
 {
-    QString library = readGolden(QStringLiteral("baidu_library.js"));
-    library.replace(QLatin1String("{F}"), flag);
-    library.replace(QLatin1String("{SPRITE}"), server + QStringLiteral("/img/markers.png"));
-    library.replace(QLatin1String("{FOX}"), site + QStringLiteral("/jsdemo/img/fox.gif"));
+    const QString library = baiduFunctionLibrary(flag, server + QStringLiteral("/img/markers.png"),
+                                                 site + QStringLiteral("/jsdemo/img/fox.gif"))
+                                .join(QLatin1Char('\n'));
     QString page = readGolden(goldenName);
     page.replace(QLatin1String("@LIBRARY@"), library);
     return page.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
@@ -215,6 +223,155 @@ TEST(BaiduPage, OptionSetsGiveTheirGoldenPages)
     }
 }
 
+// What the page's function library must hold: every page function of the player's interface with
+// its parameters, in the order the page defines them, the geocoder before the functions that use
+// it and the boundary list before addBoundary; every API class written with the namespace given
+// (the curve line with its library's), except the point that centerPoint pans to; and the
+// provider's two marker pictures as string literals.
+TEST(BaiduPage, TheFunctionLibraryDefinesThePageFunctionsWithTheNamespaceGiven)
+{
+    const char* const inOrder[] = {
+        "  function getPoints(points) {",
+        "  function getMarkers(points) {",
+        "  function getBounds() {",
+        "  function getBoundary() {",
+        "  function getZoom() {",
+        "  var geo = new {F}.Geocoder();",
+        "  function getPointByAddr(addr) {",
+        "  function getAddrByPoint(point) {",
+        "  function addClick(marker, name, addr, title, tips, width, action) {",
+        "  function addMarker(name, addr, title, tips, width, point, action, animation, iconfile, iconindex) "
+        "{",
+        "  function moveMarker(name, point) {",
+        "  function deleteMarker(name) {",
+        "  function deleteOverlay(type) {",
+        "  function centerPoint(point) {",
+        "  function getProperty(color, weight, opacity) {",
+        "  function addPolyline(points, color, weight, opacity) {",
+        "  function addPolygon(points, color, weight, opacity) {",
+        "  function addRectangle(points, color, weight, opacity) {",
+        "  function addCircle(points, radius, color, weight, opacity) {",
+        "  function addCurveLine(points, color, weight, opacity) {",
+        "  var polygons = [];",
+        "  function addBoundary(cityname, callfun, edit, color, weight, opacity) {",
+        "  function addMarkerClusterer(points) {",
+    };
+    const QString sprite = QStringLiteral("http://s.test/it's/img/markers.png");
+    const QString fox = QStringLiteral("http://d.test/</script>/jsdemo/img/fox.gif");
+    for (const QString& flag : {QStringLiteral("BMap"), QStringLiteral("BMapGL")}) {
+        SCOPED_TRACE(flag.toStdString());
+        const QStringList library = baiduFunctionLibrary(flag, sprite, fox);
+        int last = -1;
+        for (const char* line : inOrder) {
+            const int at = library.indexOf(QString::fromLatin1(line).replace("{F}", flag));
+            EXPECT_GT(at, last) << line;
+            last = std::max(last, at);
+        }
+        EXPECT_EQ(library.indexOf("  var polygons = [];") + 1,
+                  library.indexOf(QRegularExpression("  function addBoundary.*")));
+        // Every "new X." names the namespace, its library (curve line), the provider's library
+        // (marker clusterer), or BMap for the one point of centerPoint.
+        const QString text = library.join('\n');
+        QMap<QString, int> namespaces;
+        QRegularExpressionMatchIterator found = QRegularExpression("new ([A-Za-z]+)\\.").globalMatch(text);
+        while (found.hasNext())
+            ++namespaces[found.next().captured(1)];
+        const int own = namespaces.take(flag);
+        EXPECT_GE(own, 20);
+        if (flag == "BMap") {
+            EXPECT_EQ(namespaces.take("BMapLib"), 2) << "the curve line and the marker clusterer";
+        } else {
+            EXPECT_EQ(namespaces.take(flag + "Lib"), 1) << "the curve line";
+            EXPECT_EQ(namespaces.take("BMapLib"), 1) << "the marker clusterer";
+            EXPECT_EQ(namespaces.take("BMap"), 1) << "centerPoint's point";
+        }
+        EXPECT_TRUE(namespaces.isEmpty()) << namespaces.firstKey().toStdString();
+        EXPECT_TRUE(text.contains("    map.panTo(new BMap.Point(lnglat[0], lnglat[1]));"));
+        EXPECT_TRUE(text.contains("iconfile == " + jsString(sprite)));
+        EXPECT_TRUE(text.contains("iconfile == " + jsString(fox)));
+        EXPECT_FALSE(text.contains("</script>")) << "nothing may end the page's script";
+    }
+}
+
+// Every option of the page written from text that a setting, a command option or a recording may
+// give: each goes into the page escaped for where it stands (HTML text, an address in an
+// attribute, a JavaScript string, the arguments of a point), so that none ends its string, its
+// attribute or the script, and a namespace that is no JavaScript name gives way to BMap.
+TEST(BaiduPage, HostileValuesOfEveryOptionAreEscapedWhereTheyGo)
+{
+    const QString hostile = QStringLiteral("a'b\"c\\</script><script>window.pwned=1</script><!--\u2028");
+    const QString js = jsStringText(hostile);
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(hostile));
+    const struct {
+        const char* option;
+        std::function<void(QMapBaiDu&)> setUp;
+        QString expected;  // a part of the page that holds the value as it must be written
+    } cases[] = {
+        {"title", [&](QMapBaiDu& m) { m.setTitle(hostile); },
+         "<title>" + hostile.toHtmlEscaped() + "</title>"},
+        {"centre city", [&](QMapBaiDu& m) { m.setMapCenterCity(hostile); },
+         "  map.centerAndZoom(\"" + js + "\", 16);"},
+        {"subway city",
+         [&](QMapBaiDu& m) {
+             m.setMapType(3);
+             m.setMapCenterCity(hostile);
+         },
+         "  var subwayCityName = '" + js + "';"},
+        {"centre point", [&](QMapBaiDu& m) { m.setMapCenterPoint(hostile); },
+         "  var point = new BMap.Point(" + jsString(hostile) + ");"},
+        {"namespace", [&](QMapBaiDu& m) { m.setMapFlag(hostile); },
+         "  var map = new BMap.Map('map', {minZoom:4"},
+        {"city script (local mode)",
+         [&](QMapBaiDu& m) {
+             m.setMapLocal(true);
+             m.setCityJsName(hostile);
+         },
+         "<script type=\"text/javascript\" "
+         "src=\"citypointjs/a%27b%22c%5C%3C%2Fscript%3E%3Cscript%3Ewindow.pwned"
+         "%3D1%3C%2Fscript%3E%3C%21--\u2028.js\"></script>"},
+        {"city script of another language",
+         [&](QMapBaiDu& m) {
+             m.setMapLocal(true);
+             m.setCityJsName(QString::fromUtf8("上海/../x y"));
+         },
+         QString::fromUtf8("src=\"citypointjs/上海%2F..%2Fx%20y.js\"")},
+        {"access key", [&](QMapBaiDu& m) { m.setMapVersionKey(baiduVersionKey(hostile)); },
+         "/api?v=3.0&amp;ak=" + encoded + "\"></script>"},
+        {"script server", [&](QMapBaiDu& m) { m.scriptServer = hostile; },
+         "src=\"" + (hostile + "/library/CurveLine/1.5/src/CurveLine.min.js").toHtmlEscaped() + "\""},
+        {"developer site", [&](QMapBaiDu& m) { m.developerSite = hostile; },
+         "iconfile == " + jsString(hostile + "/jsdemo/img/fox.gif")},
+        {"stroke colour",
+         [&](QMapBaiDu& m) {
+             m.setStrokeColor(hostile);
+             m.setOverlayInfo({Overlay::Polyline}, {{"1,2", "3,4"}});
+         },
+         "{strokeColor:\"" + js + "\", strokeWeight:3"},
+        {"fixed markers", [&](QMapBaiDu& m) { m.setMarkerInfo({hostile}, {hostile}, {hostile}); },
+         "    {name:\"" + js + "\", addr:\"" + js + "\", point:\"" + js + "\"}"},
+        {"overlay points", [&](QMapBaiDu& m) { m.setOverlayInfo({Overlay::Marker}, {{hostile}}); },
+         "  var marker0 = new BMap.Marker(new BMap.Point(" + jsString(hostile) + "));"},
+        {"boundary city", [&](QMapBaiDu& m) { m.setOverlayInfo({Overlay::Boundary}, {{hostile}}); },
+         "  bdary.get(\"" + js + "\", function(rs) {"},
+        {"route by names", [&](QMapBaiDu& m) { m.setRotueInfo(1, 0, hostile, hostile); },
+         "  var p1 = \"" + js + "\";"},
+        {"route by points", [&](QMapBaiDu& m) { m.setRotueInfo(1, 0, hostile + ",1", "2,3"); },
+         "  var p1 = new BMap.Point(" + jsString(hostile + ",1") + ");"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        QMapBaiDu generator;
+        generator.setSaveFile(false);
+        c.setUp(generator);
+        const QString page = generator.newMap();
+        EXPECT_TRUE(page.contains(c.expected)) << c.expected.toStdString();
+        EXPECT_FALSE(page.contains("<script>window.pwned")) << "the value ended its script";
+        EXPECT_FALSE(page.contains(hostile));
+        EXPECT_EQ(page.count("</script>"), page.count("<script"))
+            << "every script ends where the page ends it";
+    }
+}
+
 TEST(BaiduPage, LinesEndWithCrLfExceptTheLastAndResetRestoresTheDefaults)
 {
     QMapBaiDu generator;
@@ -223,7 +380,7 @@ TEST(BaiduPage, LinesEndWithCrLfExceptTheLastAndResetRestoresTheDefaults)
     EXPECT_TRUE(defaults.endsWith(QLatin1String("</script>\r\n</html>")));
     EXPECT_FALSE(defaults.contains(QRegularExpression("[^\r]\n")));
     generator.setMapFlag("bmapgl");  // not the exact flag: the normal script
-    EXPECT_TRUE(generator.newMap().contains("src=\"https://api.map.baidu.com/api?v=3.0&ak="));
+    EXPECT_TRUE(generator.newMap().contains("src=\"https://api.map.baidu.com/api?v=3.0&amp;ak="));
     generator.setRotueInfo(9, 0, "A", "B");  // ends by name, no route object of that kind
     const QStringList routeLines = generator.newMap().split("\r\n");
     EXPECT_TRUE(routeLines.contains("  var p1 = \"A\";"));
@@ -240,9 +397,9 @@ TEST(BaiduPage, MapTypesAboveNormalPickTheirScriptsAndObjects)
         const char* script;  // expected API path, or null for none
         const char* mapLine;
     } const cases[] = {
-        {1, "/api?type=webgl&v=3.0", "  map.setMapType(BMAP_EARTH_MAP);"},
-        {2, "/api?type=webgl&v=3.0", "  map.setTilt(73);"},
-        {3, "/api?type=subway&v=3.0", "  var map = new BMapSub.Subway('map', subwaycity.citycode);"},
+        {1, "/api?type=webgl&amp;v=3.0", "  map.setMapType(BMAP_EARTH_MAP);"},
+        {2, "/api?type=webgl&amp;v=3.0", "  map.setTilt(73);"},
+        {3, "/api?type=subway&amp;v=3.0", "  var map = new BMapSub.Subway('map', subwaycity.citycode);"},
         {4, nullptr, nullptr},
     };
     for (const Case& c : cases) {
@@ -298,8 +455,15 @@ TEST(LeafletPage, LoadsLeafletFromTheInstalledFilesAndOffersThePageFunctions)
     LeafletPageOptions options = defaultLeafletPageOptions();
     options.tileServer = "http://tiles.test/{z}/{x}/{y}.png?key='x'";
     const QString page = leafletMapPage(options);
-    EXPECT_TRUE(page.contains("src=\"file:///usr/share/javascript/leaflet/leaflet.js\""));
-    EXPECT_TRUE(page.contains("href=\"file:///usr/share/javascript/leaflet/leaflet.css\""));
+    // Served beside the page from the installed folder.
+    EXPECT_TRUE(page.contains("src=\"leaflet/leaflet.js\""));
+    EXPECT_TRUE(page.contains("href=\"leaflet/leaflet.css\""));
+    const QHash<QString, QString> files = leafletPageFiles(options.leafletFolder);
+    EXPECT_EQ(files.value("leaflet/leaflet.js"), "/usr/share/javascript/leaflet/leaflet.js");
+    EXPECT_EQ(files.value("leaflet/images/marker-icon.png"),
+              "/usr/share/javascript/leaflet/images/marker-icon.png");
+    for (auto file = files.cbegin(); file != files.cend(); ++file)
+        EXPECT_TRUE(QFileInfo(file.value()).isFile()) << file.value().toStdString();
     EXPECT_TRUE(page.contains("L.tileLayer('http://tiles.test/{z}/{x}/{y}.png?key=\\'x\\''"));
     EXPECT_FALSE(page.contains("https://")) << "nothing but the tiles comes from the network";
     for (const char* function : {"addMarker(name, addr", "deleteMarker(name)", "moveMarker(name, point)",
@@ -308,6 +472,20 @@ TEST(LeafletPage, LoadsLeafletFromTheInstalledFilesAndOffersThePageFunctions)
     EXPECT_TRUE(page.endsWith("</script>\r\n</html>"));
     EXPECT_EQ(defaultLeafletPageOptions().tileServer,
               QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png"));
+}
+
+TEST(LeafletPage, HostileTitleTileServerAndCentreAreEscaped)
+{
+    const QString hostile = QStringLiteral("a'b\"c\\</script><script>window.pwned=1</script>");
+    LeafletPageOptions options = defaultLeafletPageOptions();
+    options.title = hostile;
+    options.tileServer = hostile;
+    options.centerPoint = hostile;
+    const QString page = leafletMapPage(options);
+    EXPECT_TRUE(page.contains("<title>" + hostile.toHtmlEscaped() + "</title>"));
+    EXPECT_TRUE(page.contains("  L.tileLayer(" + jsString(hostile) + ", {maxZoom:19"));
+    EXPECT_TRUE(page.contains("  map.setView(toLatLng(" + jsString(hostile) + "), 16);"));
+    EXPECT_FALSE(page.contains("<script>window.pwned"));
 }
 
 // ---- escaping ----
@@ -330,6 +508,17 @@ TEST(JsText, NoTextCanEndTheStringOrTheScript)
     for (const auto& c : cases)
         EXPECT_EQ(jsStringText(c.in), c.out) << c.in.toStdString();
     EXPECT_EQ(jsString("it's"), QStringLiteral("'it\\'s'"));
+    // Point arguments: two numbers are written as they are, anything else as one string.
+    EXPECT_EQ(jsPointArguments("121.5,31.2"), QStringLiteral("121.5,31.2"));
+    EXPECT_EQ(jsPointArguments("-0.5 , +3"), QStringLiteral("-0.5 , +3"));
+    EXPECT_EQ(jsPointArguments(""), QString());
+    EXPECT_EQ(jsPointArguments("1,2);alert(1"), QStringLiteral("'1,2);alert(1'"));
+    EXPECT_EQ(jsPointArguments(QString::fromUtf8("١,٢")), QString::fromUtf8("'١,٢'"));
+    EXPECT_EQ(jsPointArguments("1e5,2"), QStringLiteral("'1e5,2'"));
+    for (const char* name : {"BMap", "BMapGL", "_x$1"})
+        EXPECT_TRUE(isJsIdentifier(name)) << name;
+    for (const char* name : {"", "1BMap", "BMap.Map", "BMap;alert(1)", "B Map"})
+        EXPECT_FALSE(isJsIdentifier(name)) << name;
     EXPECT_EQ(markerLabelText("<b>&\"x\""), QStringLiteral("&lt;b&gt;&amp;&quot;x&quot;"));
 }
 
@@ -372,7 +561,7 @@ TEST(JsData, MessagesAreConvertedByTheKindOfTheirData)
 TEST(GpsScripts, TheThreeScriptsOfAFix)
 {
     const QStringList scripts =
-        gpsFixScripts("BJ-A12345", 12.5f, mapPosition({31.2304, 121.4737}, 0), carIconAddress("/opt/vexa"));
+        gpsFixScripts("BJ-A12345", 12.5f, mapPosition({31.2304, 121.4737}, 0), "file:///opt/vexa/car.png");
     ASSERT_EQ(scripts.size(), 3);
     EXPECT_EQ(scripts[0], QStringLiteral("deleteMarker(\"BJ-A12345\")"));
     EXPECT_EQ(scripts[1],
@@ -380,7 +569,7 @@ TEST(GpsScripts, TheThreeScriptsOfAFix)
                              "'file:///opt/vexa/car.png', 11)"));
     EXPECT_EQ(scripts[2], QStringLiteral("centerPoint('121.485,31.2343')"));
     EXPECT_EQ(deleteAllMarkersScript(), QStringLiteral("deleteMarker('')"));
-    EXPECT_EQ(carIconAddress("/opt/my player#2"), QStringLiteral("file:///opt/my%20player%232/car.png"));
+    EXPECT_EQ(carIconAddress(), QStringLiteral("vexa-map://page/car.png")) << "served beside the page";
     const QStringList quoted = gpsFixScripts("a'b\"c</script>", 0, {}, "file:///x/car.png");
     EXPECT_EQ(quoted[0], QStringLiteral("deleteMarker(\"a\\'b&quot;c&lt;/script&gt;\")"));
 }

@@ -168,7 +168,7 @@ TEST_F(MapWindowTest, BaiduMapAddsTheCarAtTheBd09PointOfEachFixInOrderAndStopDel
     EXPECT_TRUE(showsEachFixInOrder(addedPoints(log->texts("stub"), add), expected))
         << addedPoints(log->texts("stub"), add).join(' ').toStdString() << " / "
         << expected.join(' ').toStdString();
-    const QString icon = carIconAddress(QCoreApplication::applicationDirPath());
+    const QString icon = carIconAddress();
     EXPECT_TRUE(log->has("stub", add + expected.last() + " " + icon));
     EXPECT_TRUE(log->has("stub", "setLabel BJ-A12345"));
     frame->onClick_StopFile();

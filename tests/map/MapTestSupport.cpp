@@ -52,7 +52,9 @@ QVariant evaluate(miniblink* web, const QString& js)
     return result;
 }
 
-bool showPage(QWebView& view, const QString& html, const QString& baseFolder)
+namespace {
+
+bool loadAndWait(QWebView& view, const std::function<void()>& load)
 {
     bool finished = false;
     bool ok = false;
@@ -61,10 +63,23 @@ bool showPage(QWebView& view, const QString& html, const QString& baseFolder)
             finished = true;
             ok = result;
         });
-    view.load(QString(), html, QUrl::fromLocalFile(baseFolder + "/").toString());
+    load();
     waitFor([&] { return finished; });
     QObject::disconnect(connection);
     return ok;
+}
+
+}  // namespace
+
+bool showPage(QWebView& view, const QString& html, const QString& baseFolder)
+{
+    return loadAndWait(view,
+                       [&] { view.load(QString(), html, QUrl::fromLocalFile(baseFolder + "/").toString()); });
+}
+
+bool showMapPage(QWebView& view, const MapPageContent& content)
+{
+    return loadAndWait(view, [&] { view.widget()->showPage(content); });
 }
 
 QString stubFolder()

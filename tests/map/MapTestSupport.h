@@ -2,6 +2,7 @@
 // script and waiting for its result, sample recordings with GPS, and the fixes a recording holds.
 #pragma once
 
+#include "map/core/MapPageContent.h"
 #include "reader/GpsRecord.h"
 #include "support/WaitFor.h"
 #include "tools/recwriter/RecordingWriter.h"
@@ -50,6 +51,10 @@ QVariant evaluate(miniblink* web, const QString& js);
 
 // Shows html in the view (relative addresses from baseFolder) and waits until it has loaded.
 bool showPage(QWebView& view, const QString& html, const QString& baseFolder);
+
+// Shows a map page with its files as the player does (miniblink::showPage) and waits until it has
+// loaded.
+bool showMapPage(QWebView& view, const MapPageContent& content);
 
 // The folder of the stand-in of the provider's API (local mode).
 QString stubFolder();

@@ -1,7 +1,7 @@
 // `vexa gps` and `vexa mappage` as a user runs them: GPX checked against the GPX 1.1 schema with
 // xmllint, CSV values against the coordinate functions, GeoJSON and KML read back, recordings
 // without GPS, with packed GPS records (no time), with southern and western fixes, and files
-// that are no recording.
+// that are no recording; map pages with the options and settings given, hostile ones included.
 #include "map/core/GpsCoordinates.h"
 #include "support/VexaRun.h"
 #include "tools/recwriter/RecordingWriter.h"
@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTextCodec>
 
@@ -351,7 +352,7 @@ TEST_F(MapPageToolTest, PrintsTheMainWindowsPageWithTheOptionsGiven)
     const VexaRun page = run({});
     ASSERT_EQ(page.exitCode, 0) << page.err.toStdString();
     EXPECT_TRUE(
-        page.out.contains("<script type=\"text/javascript\" src=\"https://api.map.baidu.com/api?v=3.0&ak="
+        page.out.contains("<script type=\"text/javascript\" src=\"https://api.map.baidu.com/api?v=3.0&amp;ak="
                           "Qm7TnaRe2LbWcx9PzUd4KsHy\"></script>"));
     EXPECT_TRUE(page.out.contains("  map.addControl(new BMap.NavigationControl("));
     EXPECT_TRUE(page.out.contains("    receiveData('point', e.point.lng + ',' + e.point.lat);"));
@@ -362,7 +363,7 @@ TEST_F(MapPageToolTest, PrintsTheMainWindowsPageWithTheOptionsGiven)
     EXPECT_TRUE(changed.out.contains("  var point = new BMapGL.Point(116.4,39.9);"));
     EXPECT_TRUE(changed.out.contains("  map.centerAndZoom(point, 16);"));
     const VexaRun subway = run({"--type", "3", "--city", QString::fromUtf8("北京")});
-    EXPECT_TRUE(subway.out.contains("api?type=subway&v=3.0"));
+    EXPECT_TRUE(subway.out.contains("api?type=subway&amp;v=3.0"));
     EXPECT_TRUE(QString::fromUtf8(subway.out).contains(QString::fromUtf8("  var subwayCityName = '北京';")));
     const VexaRun osm = run({"--map", "osm"});
     EXPECT_TRUE(osm.out.contains("L.tileLayer('https://tile.openstreetmap.org/{z}/{x}/{y}.png'"));
@@ -380,13 +381,78 @@ TEST_F(MapPageToolTest, TheProvidersAndTheKeyComeFromTheSettingsFile)
         "MapAccessKey=OwnKey0123456789abcdefgh\nMapTileServer=http://tiles.example.test/{z}/{x}/{y}.png\n");
     settings.close();
     const VexaRun page = run({});
-    EXPECT_TRUE(page.out.contains("src=\"http://maps.example.test/api?v=3.0&ak=OwnKey0123456789abcdefgh\""));
+    EXPECT_TRUE(
+        page.out.contains("src=\"http://maps.example.test/api?v=3.0&amp;ak=OwnKey0123456789abcdefgh\""));
     EXPECT_TRUE(
         page.out.contains("src=\"http://maps.example.test/library/CurveLine/1.5/src/CurveLine.min.js\""));
     EXPECT_TRUE(page.out.contains("iconfile == 'http://dev.example.test/jsdemo/img/fox.gif'"));
     EXPECT_FALSE(page.out.contains("baidu.com"));
     EXPECT_TRUE(
         run({"--map", "osm"}).out.contains("L.tileLayer('http://tiles.example.test/{z}/{x}/{y}.png'"));
+}
+
+// Hostile values of the options: a city of any text is written escaped; a namespace that is no
+// JavaScript name and a centre that is not two numbers are refused with a message and nothing
+// printed.
+TEST_F(MapPageToolTest, HostileOptionsAreEscapedOrRefused)
+{
+    const QString hostile = QStringLiteral("x'\"</script><script>window.pwned=1</script>");
+    const VexaRun city = run({"--city", hostile});
+    ASSERT_EQ(city.exitCode, 0) << city.err.toStdString();
+    EXPECT_TRUE(city.out.contains("  map.centerAndZoom(\"x\\'\\\"\\u003c/script>\\u003cscript>window.pwned=1"
+                                  "\\u003c/script>\", 16);"));
+    const VexaRun subway = run({"--type", "3", "--city", hostile});
+    EXPECT_TRUE(subway.out.contains("  var subwayCityName = 'x\\'\\\"\\u003c/script>"));
+    for (const VexaRun& page : {city, subway})
+        EXPECT_FALSE(page.out.contains("<script>window.pwned"));
+    const struct {
+        const char* option;
+        QString value;
+        const char* message;
+    } refused[] = {
+        {"--flag", "BMap.Map=function(){};BMap", "--flag takes the API's namespace"},
+        {"--flag", hostile, "--flag takes the API's namespace"},
+        {"--center", "1,2);window.pwned=1;(3", "--center takes LON,LAT"},
+        {"--center", hostile, "--center takes LON,LAT"},
+        {"--center", "121.5", "--center takes LON,LAT"},
+    };
+    for (const auto& r : refused) {
+        const VexaRun page = run({r.option, r.value});
+        EXPECT_EQ(page.exitCode, 2) << r.option << " " << r.value.toStdString();
+        EXPECT_TRUE(page.out.isEmpty());
+        EXPECT_TRUE(page.err.contains(r.message)) << page.err.toStdString();
+    }
+    const VexaRun osm = run({"--map", "osm", "--center", "-73.98,40.75"});
+    EXPECT_TRUE(osm.out.contains("  map.setView(toLatLng('-73.98,40.75'), 16);"));
+}
+
+// Hostile settings: the provider addresses that are not plain web addresses are named on the
+// error output and their defaults used; the access key goes into the API address percent-encoded.
+TEST_F(MapPageToolTest, HostileSettingsGiveWayToTheDefaultsOrAreEncoded)
+{
+    const QString injected =
+        QStringLiteral("http://127.0.0.1:9/x\"></script><script>window.pwned=1</script><script src=\"");
+    {
+        QSettings settings(dir.filePath("vexa.ini"), QSettings::IniFormat);
+        settings.setValue("MapScriptServer", injected);
+        settings.setValue("MapDeveloperSite", "javascript:window.pwned=1");
+        settings.setValue("MapTileServer", "file:///etc/{z}/{x}/{y}");
+        settings.setValue("MapAccessKey", "K\"></script><script>window.pwned=1</script>&v=9");
+    }
+    const VexaRun page = run({});
+    ASSERT_EQ(page.exitCode, 0) << page.err.toStdString();
+    EXPECT_TRUE(page.out.contains(
+        "src=\"https://api.map.baidu.com/api?v=3.0&amp;ak=K%22%3E%3C%2Fscript%3E%3Cscript%3Ewindow.pwned%3D1"
+        "%3C%2Fscript%3E%26v%3D9\"></script>"));
+    EXPECT_TRUE(page.out.contains("iconfile == 'https://lbsyun.baidu.com/jsdemo/img/fox.gif'"));
+    EXPECT_FALSE(page.out.contains("pwned=1"));
+    EXPECT_FALSE(page.out.contains("127.0.0.1"));
+    for (const char* key : {"MapScriptServer in ", "MapDeveloperSite in "})
+        EXPECT_TRUE(page.err.contains(key)) << page.err.toStdString();
+    const VexaRun osm = run({"--map", "osm"});
+    EXPECT_TRUE(osm.out.contains("L.tileLayer('https://tile.openstreetmap.org/{z}/{x}/{y}.png'"));
+    EXPECT_TRUE(osm.err.contains("MapTileServer in ")) << osm.err.toStdString();
+    EXPECT_FALSE(osm.out.contains("file:"));
 }
 
 }  // namespace

@@ -22,7 +22,11 @@
   Label.prototype.setOffset = function(offset) { this.offset = offset; };
   function Overlay(kind) { this.kind = kind; }
   Overlay.prototype.toString = function() { return '[object ' + this.kind + ']'; };
-  Overlay.prototype.addEventListener = function() {};
+  // Listeners are kept so that a test can click an overlay: overlay.listeners.click().
+  Overlay.prototype.addEventListener = function(type, handler) {
+    this.listeners = this.listeners || {};
+    this.listeners[type] = handler;
+  };
   Overlay.prototype.enableEditing = function() {};
   Overlay.prototype.setAnimation = function() {};
   function Marker(point, options) {
@@ -45,7 +49,7 @@
   Polyline.prototype = Object.create(Overlay.prototype);
   Polygon.prototype = Object.create(Overlay.prototype);
   Polyline.prototype.getPath = Polygon.prototype.getPath = function() { return this.points; };
-  function Circle(center) { this.kind = 'Circle'; this.center = center; }
+  function Circle(center, radius) { this.kind = 'Circle'; this.center = center; this.radius = radius; }
   Circle.prototype = Object.create(Overlay.prototype);
   function InfoWindow(content, options) { this.content = content; this.options = options; }
   function Control(options) { this.options = options; }
@@ -90,7 +94,7 @@
   };
   ['enableDragging', 'enableScrollWheelZoom', 'enableDoubleClickZoom', 'enableKeyboard',
    'enableInertialDragging', 'enableContinuousZoom', 'enablePinchToZoom', 'enableAutoResize',
-   'addControl', 'addTileLayer', 'addEventListener', 'openInfoWindow', 'setViewport'].forEach(function(name) {
+   'addControl', 'addTileLayer', 'addEventListener', 'setViewport'].forEach(function(name) {
     Map.prototype[name] = function() {};
   });
   Map.prototype.addOverlay = function(overlay) {
@@ -117,6 +121,17 @@
   Map.prototype.panTo = function(point) { this.center = point; record('panTo ' + pointText(point)); draw(this); };
   Map.prototype.getZoom = function() { return this.zoom; };
   Map.prototype.getCenter = function() { return this.center; };
+  // The view spans a degree either way of its centre.
+  Map.prototype.getBounds = function() {
+    var c = this.center;
+    return {
+      getSouthWest: function() { return new Point(c.lng - 1, c.lat - 1); },
+      getNorthEast: function() { return new Point(c.lng + 1, c.lat + 1); }
+    };
+  };
+  Map.prototype.openInfoWindow = function(window, point) {
+    record('openInfoWindow ' + window.options.title + ' ' + window.content + ' ' + pointText(point));
+  };
   window.BMap = {
     Map: Map, Point: Point, Size: Size, Icon: Icon, Label: Label, Marker: Marker,
     Polyline: Polyline, Polygon: Polygon, Circle: Circle, InfoWindow: InfoWindow, Geocoder: Geocoder,
