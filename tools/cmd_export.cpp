@@ -55,8 +55,9 @@ void onStopSignal(int)
     g_stop.store(true);
 }
 
-// SIGINT, SIGTERM and SIGHUP stop the export at the next frame; SIGHUP stays ignored when it was
-// ignored at start (nohup). A file size limit reached makes a write fail with EFBIG, which the
+// SIGINT, SIGTERM and SIGHUP stop the export at the next frame; SIGHUP and SIGINT stay ignored
+// when they were ignored at start (nohup, a job a shell started in the background), as the
+// player keeps them. A file size limit reached makes a write fail with EFBIG, which the
 // export reports, instead of ending the process. Everything is put back at the end.
 class StopSignals {
 public:
@@ -67,7 +68,7 @@ public:
             sigemptyset(&action.sa_mask);
             action.sa_handler = kSignals[i] == SIGXFSZ ? SIG_IGN : onStopSignal;
             sigaction(kSignals[i], nullptr, &previous_[i]);
-            if (kSignals[i] == SIGHUP && previous_[i].sa_handler == SIG_IGN)
+            if ((kSignals[i] == SIGHUP || kSignals[i] == SIGINT) && previous_[i].sa_handler == SIG_IGN)
                 continue;
             sigaction(kSignals[i], &action, nullptr);
         }

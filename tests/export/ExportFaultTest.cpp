@@ -2,8 +2,9 @@
 // cut short still plays up to its last fragment; a full disk (a small tmpfs, where the test may
 // mount one) and a file size limit (RLIMIT_FSIZE through prlimit) give the system's reason and
 // leave only files that play, with a valid index; SIGINT, SIGTERM and SIGHUP stop the export with
-// its own exit code and name the partial files, which play; SIGHUP stays ignored under nohup; and
-// recordings cut while the export reads them make the channels incomplete, with the reason.
+// its own exit code and name the partial files, which play; SIGHUP and SIGINT stay ignored when
+// they were ignored at start; and recordings cut while the export reads them make the channels
+// incomplete, with the reason.
 #include "ExportCard.h"
 #include "MediaCheck.h"
 
@@ -268,15 +269,16 @@ bool inMask(const QByteArray& status, const char* line, int signal)
 // so that a signal meets an export under way whatever the machine's speed.
 class HeldExport {
 public:
+    // ignoreHangUp: started with SIGHUP and SIGINT ignored, as nohup in a background job does.
     explicit HeldExport(const QString& out, bool ignoreHangUp = false)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("VEXA_EXPORT_HOLD_AT", "33");
         process.setProcessEnvironment(environment);
         const QStringList arguments = QStringList{"export"} + kLongRange + QStringList{card().path(), out};
-        if (ignoreHangUp)  // as nohup starts it
+        if (ignoreHangUp)
             process.start("sh",
-                          QStringList{"-c", "trap '' HUP; exec \"$0\" \"$@\"", testsupport::vexaPath()} +
+                          QStringList{"-c", "trap '' HUP INT; exec \"$0\" \"$@\"", testsupport::vexaPath()} +
                               arguments);
         else
             process.start(testsupport::vexaPath(), arguments);
@@ -337,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param == SIGINT ? "Int" : info.param == SIGTERM ? "Term" : "Hup");
     });
 
-// Under nohup SIGHUP stays ignored; SIGTERM still stops the export.
+// Under nohup in a background job SIGHUP and SIGINT stay ignored; SIGTERM still stops the export.
 TEST(ExportSignalTest, AHangUpIgnoredAtStartStaysIgnored)
 {
     ASSERT_TRUE(card().error.isEmpty()) << card().error.toStdString();
@@ -345,8 +347,10 @@ TEST(ExportSignalTest, AHangUpIgnoredAtStartStaysIgnored)
     HeldExport run(out.path(), true);
     ASSERT_TRUE(run.waitUntilHeld()) << run.err.toStdString();
     const QByteArray status = run.status();
-    EXPECT_TRUE(inMask(status, "SigIgn:", SIGHUP)) << status.toStdString();
-    EXPECT_FALSE(inMask(status, "SigCgt:", SIGHUP)) << status.toStdString();
+    for (int ignored : {SIGHUP, SIGINT}) {
+        EXPECT_TRUE(inMask(status, "SigIgn:", ignored)) << ignored << " " << status.toStdString();
+        EXPECT_FALSE(inMask(status, "SigCgt:", ignored)) << ignored << " " << status.toStdString();
+    }
     EXPECT_TRUE(inMask(status, "SigCgt:", SIGTERM)) << status.toStdString();
     run.send(SIGTERM);
     EXPECT_EQ(run.finish(), kExitStopped) << run.err.toStdString();
