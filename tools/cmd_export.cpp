@@ -102,6 +102,39 @@ struct ExportOptions {
     QString outDir;
 };
 
+// `vexa export --help`: what the options mean and what each exit code says.
+const char* const kHelpText =
+    "Exports the channels of a day of the card over a time range, one output per channel, each\n"
+    "file named after its first picture's time.\n"
+    "\n"
+    "  --day YYYY-MM-DD       the day the times count from\n"
+    "  --from hh:mm:ss        the start of the range\n"
+    "  --to hh:mm:ss          the end (up to 47:59:59: past 24:00:00 on the next day)\n"
+    "  --until YYYY-MM-DD hh:mm:ss  the end as a date and a time, in place of --to\n"
+    "  --channels 1,2         the channels to export (default: those with a recording in the range)\n"
+    "  --format avi|mp4       the container (default avi; MP4 is fragmented)\n"
+    "  --gpx                  also write the range's GPS track as GPX\n"
+    "  --overwrite            replace files of the same names (a link is never written through)\n"
+    "  --g726                 decode the voice as the player's G.726 mode does\n"
+    "  --                     ends the options\n"
+    "\n"
+    "Exit codes: 0 every channel whole; 1 the card cannot be read; 2 bad usage (also an empty\n"
+    "range or a channel that does not exist); 4 failed (nothing exported, a channel asked for\n"
+    "without pictures, a file that cannot be created or written); 5 incomplete (a channel ends or\n"
+    "breaks before the end of the range); 6 stopped by SIGINT, SIGTERM or SIGHUP (the partial files\n"
+    "are named).\n";
+
+// Whether --help (or -h) is among the options.
+bool asksForHelp(int argc, char** argv)
+{
+    const int end = endOfOptions(argc, argv);
+    for (int i = 1; i < end; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return true;
+    }
+    return false;
+}
+
 int usage(const char* why = nullptr)
 {
     if (why)
@@ -444,6 +477,10 @@ int outcome(const PrintingListener& listener)
 
 int runExport(int argc, char** argv)
 {
+    if (asksForHelp(argc, argv)) {
+        std::printf("usage: vexa export %s\n\n%s", kUsage, kHelpText);
+        return ExitOk;
+    }
     ExportOptions o;
     QString why;
     if (!parseOptions(argc, argv, o, &why))

@@ -109,37 +109,55 @@ TEST(ExportRefusalTest, RefusesWithAReason)
     const struct {
         QStringList arguments;
         const char* reason;
+        int exitCode;
     } cases[] = {
         {{"--day", "2026-11-30", "--from", "10:00:00", "--to", "10:00:05", cardPath, out.path()},
-         "no recordings"},
+         "no recordings",
+         kExitFailed},
         {{"--day", "2026-12-12", "--from", "10:00:05", "--to", "10:00:01", cardPath, out.path()},
-         "before it starts"},
+         "before it starts",
+         kExitUsage},
         {{"--day", "2026-12-12", "--from", "10:00:00", "--to", "10:00:05", cardPath,
           out.filePath("not-a-folder")},
-         "cannot be written"},
+         "cannot be written",
+         kExitFailed},
         {{"--day", "2026-12-12", "--from", "10:00:00", "--to", "10:00:05", cardPath, out.filePath("missing")},
-         "cannot be written"},
+         "cannot be written",
+         kExitFailed},
         {{"--day", "2026-12-12", "--from", "10:00:00", "--to", "10:00:05", "--channels", "5", cardPath,
           out.path()},
-         "does not exist"},
+         "does not exist",
+         kExitUsage},
         {{"--day", "2026-12-12", "--from", "10:00:00", "--to", "10:00:05", "--format", "mkv", cardPath,
           out.path()},
-         "usage"},
+         "usage",
+         kExitUsage},
         // 10:00:07 to 10:00:11 lies in the noise recording alone: no channel gets a picture, and
         // none leaves a file behind.
         {{"--day", "2026-12-15", "--from", "10:00:07", "--to", "10:00:11", cardPath, out.path()},
-         "nothing was exported"},
+         "nothing was exported",
+         kExitFailed},
         {{"--day", "2026-12-15", "--from", "10:00:07", "--to", "10:00:11", "--channels", "2", "--format",
           "mp4", cardPath, out.path()},
          "channel 2: failed: nothing to export: no picture of channel 2 between 10:00:07 and 10:00:11 could "
-         "be read"},
+         "be read",
+         kExitFailed},
     };
     for (const auto& c : cases) {
         const testsupport::VexaRun r = vexaExport(c.arguments);
-        EXPECT_NE(r.exitCode, 0) << c.reason;
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.reason;
         EXPECT_TRUE(r.errText().contains(QLatin1String(c.reason))) << r.err.toStdString();
     }
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{"not-a-folder"});
+}
+
+TEST(ExportRefusalTest, HelpNamesEveryExitCode)
+{
+    const testsupport::VexaRun r = vexaExport({"--help"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    for (const char* text : {"usage: vexa export --day", "--overwrite", "2 bad usage", "4 failed",
+                             "5 incomplete", "6 stopped by SIGINT, SIGTERM or SIGHUP"})
+        EXPECT_TRUE(r.outText().contains(QLatin1String(text))) << text << "\n" << r.out.toStdString();
 }
 
 // ---- the cases of an export an investigator can trust ----
