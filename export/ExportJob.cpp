@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -28,8 +29,10 @@ constexpr uint32_t kMaxVoicePayload = 40960;
 // A recording whose pictures stop more than this short of its end has ended early: the last
 // picture of a whole recording falls in its last second.
 constexpr int kCoverageSlackSeconds = 2;
-// Recordings of the range whose readers stay open from reading their information to their export.
-constexpr int kMostRecordingsOpen = 64;
+// Files of the range's recordings that stay open from reading their information to their
+// export: at most this many, and at most a quarter of the files the process may have open (the
+// rest is for the outputs and the libraries), so that a range of many recordings never runs out.
+constexpr rlim_t kMostFilesKeptOpen = 256;
 
 int floorDays(int second)
 {
@@ -83,6 +86,14 @@ int secondsInto(const QFileReader& reader, uint64_t timestamp, int elapsed)
     if (timestamp < reader.startTime())
         return elapsed;
     return int(std::min<uint64_t>((timestamp - reader.startTime()) / 1000, uint64_t(INT32_MAX / 2)));
+}
+
+int filesToKeepOpen()
+{
+    struct rlimit limit { };
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return int(kMostFilesKeptOpen);
+    return int(std::min(limit.rlim_cur / 4, kMostFilesKeptOpen));
 }
 
 std::unique_ptr<QDiskVideo> copyOf(const QDiskVideo& video)
@@ -327,13 +338,16 @@ void ExportJob::readMissingInformation()
         sorted << source->video.get();
     const QVector<int> positions =
         recordingsToComplete(sorted, settings_.day, settings_.startSecond, settings_.stopSecond);
-    int keptOpen = 0;
+    const int budget = filesToKeepOpen();
+    int keptOpen = 0;  // files
     for (int position : positions) {
         if (stopped())
             return;
         Source& source = *sources_[size_t(position)];
         QDiskVideo* video = source.video.get();
-        const bool open = keptOpen < kMostRecordingsOpen && video->openReaders();
+        // A file set holds one open file per channel, a single file one for all its channels.
+        const int files = std::max(1, int(video->files().size()));
+        const bool open = keptOpen + files <= budget && video->openReaders();
         const QFileReader* first = open ? video->reader(0) : nullptr;
         const FileInformation information = first && first->path() == video->firstFile()
             ? readFileInformation(*first)
@@ -341,7 +355,7 @@ void ExportJob::readMissingInformation()
         applyFileInformation(video, information);
         listener_->informationRead(source.index, information);
         if (open && overlapsRange(settings_.day, video, settings_.startSecond, settings_.stopSecond))
-            ++keptOpen;
+            keptOpen += files;
         else
             video->closeReaders();
     }

@@ -3,8 +3,8 @@
 // mount one) and a file size limit (RLIMIT_FSIZE through prlimit) give the system's reason and
 // leave only files that play, with a valid index; SIGINT, SIGTERM and SIGHUP stop the export with
 // its own exit code and name the partial files, which play; SIGHUP and SIGINT stay ignored when
-// they were ignored at start; and recordings cut while the export reads them make the channels
-// incomplete, with the reason.
+// they were ignored at start; recordings cut while the export reads them make the channels
+// incomplete, with the reason; and a range of many recordings stays within the open files limit.
 #include "ExportCard.h"
 #include "MediaCheck.h"
 
@@ -251,6 +251,44 @@ TEST_P(ExportFullDiskTest, AFileSizeLimitGivesTheSystemsReason)
 
 INSTANTIATE_TEST_SUITE_P(Formats, ExportFullDiskTest, ::testing::Values(ExportFormat::Avi, ExportFormat::Mp4),
                          [](const auto& info) { return info.param == ExportFormat::Mp4 ? "Mp4" : "Avi"; });
+
+// ---- a range of more recordings than files may be open ----
+
+// A day of 100 one-minute recordings of three formats exported whole with at most 64 open files:
+// the export keeps only some recordings open between reading their information and exporting
+// them, so it writes the same file as without the limit, and the file plays.
+TEST(ExportOpenFilesTest, ARangeOfManyRecordingsStaysWithinTheOpenFilesLimit)
+{
+    const QString prlimit = QStandardPaths::findExecutable("prlimit");
+    if (prlimit.isEmpty())
+        GTEST_SKIP() << "prlimit (util-linux) is not installed";
+    QTemporaryDir many;
+    const testsupport::VexaRun sample = testsupport::runVexa(
+        {"sample", many.path(), "--recordings", "100", "--channels", "1", "--fps", "1", "--width", "16",
+         "--height", "16", "--audio", "none", "--codec", "h264", "--quiet"});
+    ASSERT_EQ(sample.exitCode, 0) << sample.err.toStdString();
+    const QStringList wholeDay = {"export", "--day",    "2026-12-12", "--from", "00:00:00",
+                                  "--to",   "23:59:59", "--channels", "1"};
+    QTemporaryDir free;
+    const testsupport::VexaRun reference =
+        testsupport::runVexa(wholeDay + QStringList{many.path(), free.path()});
+    ASSERT_EQ(reference.exitCode, kExitOk) << reference.err.toStdString();
+    const QStringList names = filesIn(free.path());
+    ASSERT_EQ(names.size(), 1);
+
+    QTemporaryDir limited;
+    testsupport::VexaOptions options;
+    options.program = prlimit;
+    const testsupport::VexaRun r =
+        testsupport::runVexa(QStringList{"--nofile=64", testsupport::vexaPath()} + wholeDay +
+                                 QStringList{many.path(), limited.path()},
+                             options);
+    EXPECT_EQ(r.exitCode, kExitOk) << r.err.toStdString();
+    ASSERT_EQ(filesIn(limited.path()), names);
+    const QString path = QDir(limited.path()).filePath(names.first());
+    EXPECT_EQ(bytesOf(path), bytesOf(QDir(free.path()).filePath(names.first())));
+    EXPECT_GE(expectPlayable(path), 100 * 50);
+}
 
 // ---- stop signals ----
 
