@@ -9,7 +9,8 @@
 // catalogue), and opens readers of its own: it never writes the catalogue, and playback may keep
 // its readers. What it reads of a recording whose information was not known yet goes back to the
 // listener, for the catalogue's thread to apply. Each recording's readers are opened once, every
-// chosen channel read from them, and closed before the next recording.
+// chosen channel read from them, and closed after its export; those the information was read
+// through stay open until then, within a share of the open files limit.
 #pragma once
 
 #include "catalogue/FileInfoPass.h"
