@@ -21,8 +21,9 @@ VEXA_PACKAGES=(
   gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   mediainfo
   clang libclang-rt-14-dev
-  # The house rules: the formatter that scripts/check_format.sh runs.
-  clang-format
+  # The house rules: the formatter that scripts/check_format.sh runs, and Python for the check
+  # that each library includes only what it links (scripts/check_layers.py).
+  clang-format python3
   # The fonts the player asks for: the monospace of the information pane and the Chinese texts.
   fonts-inconsolata fonts-wqy-microhei
 )

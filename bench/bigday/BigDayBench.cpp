@@ -27,6 +27,7 @@
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
 #include "catalogue/ui/QVideoListWidget.h"
+#include "map/BrowserEngine.h"
 #include "resources/PlayerResources.h"
 
 #include <QApplication>
@@ -327,6 +328,9 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    // The window's map pane is part of what is measured: its page scheme must be known before the
+    // application object exists, as in the player.
+    prepareBrowserEngine();
     QApplication app(argc, argv);
     Options o;
     if (!parseOptions(argc, argv, o)) {
