@@ -258,6 +258,8 @@ void QMainFrame::runMapScript(const QString& js)
 void QMainFrame::onEvent_UpdateGpsData()
 {
     const GpsLatestFix fix = ui.widVideoPanel->latestFix();
+    if (!fix.usable)
+        return;
     // In the coordinates of the page shown, which may be the replacement of the one chosen.
     const LatLon position = mapPosition({fix.latitude, fix.longitude}, mapTypeShown());
     const QStringList scripts = gpsFixScripts(markerName_, fix.speed, position, carIconAddress());

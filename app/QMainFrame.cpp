@@ -524,21 +524,27 @@ void QMainFrame::onClick_Menus()
     mainMenu->popup(QCursor::pos());
 }
 
-// The export reads the shown day through the same readers as playback, and the information and
-// repair workers write the recordings it reads: both stop while the conversion dialog is open.
-// Showing the day again afterwards lists what the export read and restarts the workers.
+// The export reads the day through readers of its own and leaves the catalogue to this thread:
+// playback is paused rather than stopped while the dialog is open, and goes on when it closes.
+// The information and repair workers wait meanwhile (the dialog reads what it needs with
+// workers of its own, and a repair must not rewrite a file the export reads); what the dialog
+// reads is shown in the lists as it arrives.
 void QMainFrame::onMenu_Convert()
 {
     if (!selectedDay)
         return;
-    stoppedByUser = true;
-    stopAll();
+    const bool wasPlaying = ui.widVideoPanel->playState.load() == QVideoPanel::Playing;
+    if (wasPlaying)
+        onClick_PauseFile();
     stopWorkers();
     {
         QDlgConvert dialog(selectedDay, this);
+        connect(&dialog, &QDlgConvert::eventUpdateFileInfo, this, &QMainFrame::onEvent_UpdateFileInfo);
         dialog.exec();
     }
-    showDay(selectedDay);
+    startWorkers();
+    if (wasPlaying && ui.widVideoPanel->playState.load() == QVideoPanel::Paused)
+        onClick_PlayFile();
 }
 
 void QMainFrame::onMenu_Option()

@@ -31,6 +31,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -434,6 +435,27 @@ TEST_P(LayoutTest, ConversionDialogShowsEveryTextWhole)
         QTest::qWait(300);  // drawn before the screenshot
         saveScreenshot("convert_" + language());
         clipped = clippedTexts(dialog);
+        // What the dialog shows at other times: the next day's box (a day whose last recording
+        // runs past midnight), the longest lines under the table, and Open folder.
+        dialog->findChild<QCheckBox*>("cbNextDay")->show();
+        dialog->findChild<QPushButton*>("btnOpenFolder")->show();
+        QLabel* status = dialog->findChild<QLabel*>("lblStatus");
+        const auto text = [](const char* key, const char* english) {
+            return QUiLanguage::instance()->text(key, QString::fromUtf8(english), "FORM_CONVERT");
+        };
+        const QStringList lines = {
+            text("TEXT_READING", "Reading the recordings' information: %1 of %2").arg(19999).arg(20000),
+            text("TEXT_DONE_PARTLY", "Done: %1 whole, %2 incomplete, %3 failed.").arg(6).arg(1).arg(1) + ' ' +
+                text("TEXT_TRACK", "GPX: %1 (%2 fixes).").arg("20261214_083000_GPS.GPX").arg(1800),
+            text("TEXT_STOPPED", "Stopped: the files written so far are kept."),
+            text("TEXT_EMPTYRANGE", "The range is empty: choose a later end."),
+        };
+        for (const QString& line : lines) {
+            status->setText(line);
+            QTest::qWait(50);
+            clipped += clippedTexts(dialog);
+        }
+        saveScreenshot("convert_done_" + language());
         opened = true;
         dialog->reject();
         return true;
