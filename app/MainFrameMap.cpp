@@ -129,6 +129,23 @@ void QMainFrame::onTimer_LoadMaps()
     loadMapPage();
 }
 
+// The map type and the map pane chosen in Options apply at once: the pane shows or hides, and a
+// new map type loads its page (the car of the recording playing comes back with its next fix).
+void QMainFrame::applyMapSettings()
+{
+    const bool shown = appSettings().ShowMap;
+    ui.widMaps->setVisible(shown);
+    const bool typeChanged = appSettings().MapName != mapType;
+    mapType = appSettings().MapName;
+    if (typeChanged) {
+        mapFellBack = false;
+        gpsTrack.clear();
+        shownFixScripts.clear();
+    }
+    if (shown && mapsLoaded && (typeChanged || mapPageLoads == 0))
+        onTimer_LoadMaps();
+}
+
 void QMainFrame::loadMapPage()
 {
     miniblink* web = webView->widget();
@@ -139,6 +156,9 @@ void QMainFrame::loadMapPage()
     if (mapTypeShown() == kOpenStreetMap) {
         LeafletPageOptions options = defaultLeafletPageOptions();
         options.tileServer = appSettings().MapTileServer;
+        options.metres = QUiLanguage::instance()->text("SCALE_METRES", QStringLiteral("m"), kMapForm);
+        options.kilometres =
+            QUiLanguage::instance()->text("SCALE_KILOMETRES", QStringLiteral("km"), kMapForm);
         content = pageWithCar(leafletMapPage(options));
         content.files.insert(leafletPageFiles(options.leafletFolder));
         if (!cache.isEmpty())
@@ -243,6 +263,8 @@ void QMainFrame::runMapScript(const QString& js)
 void QMainFrame::onEvent_UpdateGpsData()
 {
     const GpsLatestFix fix = ui.widVideoPanel->latestFix();
+    if (!fix.usable)
+        return;
     if (fix.timestamp >= 0 && lastFixTimestamp_ >= 0 &&
         std::llabs(fix.timestamp - lastFixTimestamp_) > kTrackJumpMs)
         gpsTrack.breakLine();

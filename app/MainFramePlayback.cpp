@@ -1,8 +1,10 @@
 // The main window's playback control flow: play, pause, resume and stop, previous and next, the
 // end of a recording, speed steps, frame steps, the one-second progress, seeking with the slider,
-// volume, snapshots, the enlarged view and the keyboard shortcuts.
+// volume, snapshots, the enlarged view and the keys.
 #include "app/QMainFrame.h"
 
+#include "app/PlaybackKeys.h"
+#include "app/QDlgKeys.h"
 #include "base/QUiLanguage.h"
 #include "catalogue/FileInfoPass.h"
 #include "catalogue/QDayVideo.h"
@@ -19,21 +21,17 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDebug>
-#include <QDir>
-#include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QSlider>
-#include <QStandardPaths>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -41,6 +39,7 @@ namespace {
 // pictures by more than a fifth of a second, however fast playback runs.
 constexpr int kProgressIntervalMs = 200;
 constexpr int kLengthColumn = 2;
+constexpr int kKeySeekSeconds = 10;
 const char* const kUserProperty = "user";
 const char* const kClockFormat = "hh:mm:ss";
 const char* const kZeroClock = "00:00:00";
@@ -87,28 +86,6 @@ bool isLostFiles(QVideoPanel::EndReason reason)
 QString readErrorText(const QString& error)
 {
     return playbackText("STATUS_READ_ERROR", "cannot read the card: %1").arg(error);
-}
-
-const char* const kSnapshotFolderKey = "Snapshot/Folder";
-
-// The folder the snapshot save dialog opens in: the one the last snapshot went to (kept in the
-// INI file), else the user's pictures, else the home folder.
-QString snapshotFolder(const QString& iniPath)
-{
-    const QString remembered =
-        QSettings(iniPath, QSettings::IniFormat).value(QLatin1String(kSnapshotFolderKey)).toString();
-    if (!remembered.isEmpty() && QDir(remembered).exists())
-        return remembered;
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (!pictures.isEmpty() && QDir(pictures).exists())
-        return pictures;
-    return QDir::homePath();
-}
-
-void rememberSnapshotFolder(const QString& iniPath, const QString& savedFile)
-{
-    QSettings(iniPath, QSettings::IniFormat)
-        .setValue(QLatin1String(kSnapshotFolderKey), QFileInfo(savedFile).absolutePath());
 }
 
 }  // namespace
@@ -197,8 +174,16 @@ void QMainFrame::showPlayingLength(QDiskVideo* video)
     ui.sldMain->setRange(0, seconds);
     ui.valEndTime->setText(seconds > 0 ? video->start.addSecs(seconds).toString(QLatin1String(kClockFormat))
                                        : QLatin1String(kUnknownClock));
-    if (ui.widVideoPanel->playState.load() == QVideoPanel::Playing)
+    if (ui.widVideoPanel->playState.load() != QVideoPanel::Stopped)
         ui.sldMain->setEnabled(seconds > 0);
+    // A damaged index gives nothing to seek by: the slider says what makes it work.
+    ui.sldMain->setToolTip(seconds > 0
+                               ? QString()
+                               : playbackText("TIP_REPAIR_TO_SEEK",
+                                              "Repair to seek: the index of this recording is damaged "
+                                              "(\"%1\" in the row's context menu).")
+                                     .arg(QUiLanguage::instance()->text(
+                                         "MENU_REPAIR_COPY", QStringLiteral("Repair a copy"), "FORM_MAIN")));
 }
 
 // The information pass has read the length of the recording playing.
@@ -218,6 +203,7 @@ void QMainFrame::stopAll()
     enableFrameSteps(false);
     ui.sldMain->setValue(0);
     ui.sldMain->setEnabled(false);
+    ui.sldMain->setToolTip(QString());
     ui.sldMain->setProperty(kUserProperty, QVariant());
     for (QLabel* label : {ui.valBeginTime, ui.valCurrentTime, ui.valEndTime})
         label->setText(QLatin1String(kZeroClock));
@@ -241,11 +227,12 @@ void QMainFrame::showPlayingControls()
     enableFrameSteps(true);
 }
 
+// Paused, the slider still seeks: the picture of the second chosen is shown at once.
 void QMainFrame::showPausedControls()
 {
     ui.btnPlay->show();
     ui.btnPause->hide();
-    ui.sldMain->setEnabled(false);
+    ui.sldMain->setEnabled(ui.sldMain->maximum() > 0);
     progressTimer->stop();
     enableFrameSteps(true);
     showPlaybackMoment();
@@ -465,44 +452,33 @@ void QMainFrame::onEvent_SliderMainPos(int value)
     showPlayingMoment(value, true);
 }
 
+// While the user drags the slider, the pictures follow: a seek at once, then at most one per
+// interval to the latest place dragged to; the release seeks to the final place.
+void QMainFrame::onEvent_SliderDrag(int value)
+{
+    dragTarget_ = value;
+    if (dragSeekTimer_->isActive())
+        return;
+    dragSought_ = value;
+    onEvent_SliderMainPos(value);
+    dragSeekTimer_->start();
+}
+
+void QMainFrame::onTimer_DragSeek()
+{
+    if (!ui.sldMain->pressed || dragTarget_ == dragSought_)
+        return;
+    dragSought_ = dragTarget_;
+    onEvent_SliderMainPos(dragTarget_);
+    dragSeekTimer_->start();
+}
+
 void QMainFrame::onEvent_SliderSoundPos()
 {
     ui.widVideoPanel->setVolume(ui.sldSound->value());
 }
 
-// ---- snapshot and enlarged view ----
-
-void QMainFrame::onClick_Capture()
-{
-    QVideoWidget* current = ui.widVideoPanel->currentWidget.load();
-    QString snapshotPath;
-    if (!current || !current->saveSnapshot(snapshotPath))
-        return;
-    saveSnapshotAs(snapshotPath);
-}
-
-// Asks where the snapshot goes and moves it there; a cancelled dialog leaves it in the temporary
-// folder. The dialog has already asked before an existing file is replaced.
-void QMainFrame::saveSnapshotAs(const QString& snapshotPath)
-{
-    QFileDialog dialog(
-        this, QUiLanguage::instance()->text("MESSAGE_SAVEFILE", QStringLiteral("Save File"), "FORM_MAIN"),
-        snapshotFolder(importMemoryFile), QStringLiteral("BMP files(*.bmp)"));
-    dialog.setObjectName(QStringLiteral("snapshotDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("bmp"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    const QString target = dialog.selectedFiles().constFirst();
-    if (QFile::exists(target))
-        QFile::remove(target);
-    if (!QFile::rename(snapshotPath, target)) {
-        qDebug() << "Snapshot not saved to" << target;
-        return;
-    }
-    rememberSnapshotFolder(importMemoryFile, target);
-}
+// ---- enlarged view ----
 
 void QMainFrame::onClick_FullScr()
 {
@@ -511,46 +487,130 @@ void QMainFrame::onClick_FullScr()
     ui.widLeft->setVisible(!fullScreen);
 }
 
+// Esc leaves the full-screen view, else the enlarged view, else a cell enlarged in the panel
+// (the selected channel stays selected); with none of them shown the key is not the window's.
+bool QMainFrame::leaveEnlargedView()
+{
+    if (fullScreenView_) {
+        setFullScreenView(false);
+        return true;
+    }
+    if (fullScreen) {
+        onClick_FullScr();
+        return true;
+    }
+    QVideoPanel* panel = ui.widVideoPanel;
+    if (!panel->isVideoMaximised())
+        return false;
+    panel->showAllVideo();
+    return true;
+}
+
 // ---- keys ----
 
-// The playback keys of the window. Space plays the selected row when nothing plays, pauses when
-// playing and resumes when paused; Enter plays the selected row as a double-click does.
-bool QMainFrame::handleKey(int key)
+// The window's keys, looked up in the key table (PlaybackKeys.h) that the Keys window lists.
+bool QMainFrame::handleKey(int key, Qt::KeyboardModifiers modifiers)
 {
-    switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
+    const PlaybackKey* entry = findPlaybackKey(key, modifiers);
+    return entry && runKeyAction(entry->action);
+}
+
+// Space plays the selected row when nothing plays, pauses when playing and resumes when paused;
+// Enter plays the selected row as a double-click does (and passes on when no row is selected).
+bool QMainFrame::runKeyAction(PlaybackAction action)
+{
+    switch (action) {
+    case PlaybackAction::PlayRow:
         if (currentList->currentVideoRow() < 0)
             return false;
         onDblClick_AllFiles(currentList->currentVideoRow(), kLengthColumn);
         return true;
-    case Qt::Key_Space:
+    case PlaybackAction::PlayPause:
         if (ui.widVideoPanel->playState.load() == QVideoPanel::Playing)
             onClick_PauseFile();
         else
             onClick_PlayFile();
         return true;
-    case Qt::Key_Left:
+    case PlaybackAction::SlowerOrBack:
         onClick_SpeedDown();
         return true;
-    case Qt::Key_Right:
+    case PlaybackAction::Faster:
         onClick_SpeedUp();
         return true;
-    case Qt::Key_Up:
+    case PlaybackAction::NormalSpeed:
+        onClick_SpeedNormal();
+        return true;
+    default:
+        return runMoveAction(action);
+    }
+}
+
+// The keys that move through the recording, the list and the sound.
+bool QMainFrame::runMoveAction(PlaybackAction action)
+{
+    switch (action) {
+    case PlaybackAction::BackTen:
+        seekPlayingTo(playingSeconds() - kKeySeekSeconds);
+        return true;
+    case PlaybackAction::ForwardTen:
+        seekPlayingTo(playingSeconds() + kKeySeekSeconds);
+        return true;
+    case PlaybackAction::ToStart:
+        seekPlayingTo(0);
+        return true;
+    case PlaybackAction::ToEnd:
+        seekPlayingTo(ui.sldMain->maximum());
+        return true;
+    case PlaybackAction::PreviousRow:
         onClick_PrevFile();
         return true;
-    case Qt::Key_Down:
+    case PlaybackAction::NextRow:
         onClick_NextFile();
         return true;
-    case Qt::Key_Comma:
+    case PlaybackAction::PreviousFrame:
         onClick_PrevFrame();
         return true;
-    case Qt::Key_Period:
+    case PlaybackAction::NextFrame:
         onClick_NextFrame();
         return true;
+    case PlaybackAction::Mute:
+        toggleMute();
+        return true;
+    case PlaybackAction::FullScreen:
+        setFullScreenView(!fullScreenView_);
+        return true;
+    case PlaybackAction::LeaveFullScreen:
+        return leaveEnlargedView();
     default:
         return false;
     }
+}
+
+// A second of the recording open (playing or paused), kept within its known length; nothing
+// while none is open or its length is unknown.
+void QMainFrame::seekPlayingTo(int second)
+{
+    if (!ui.widVideoPanel->isRecordingOpen() || ui.sldMain->maximum() <= 0)
+        return;
+    onEvent_SliderMainPos(std::clamp(second, 0, ui.sldMain->maximum()));
+}
+
+// Sound off keeps the volume it had; sound on goes back to it.
+void QMainFrame::toggleMute()
+{
+    const int volume = ui.sldSound->value();
+    if (volume > 0) {
+        volumeBeforeMute_ = volume;
+        ui.sldSound->setValue(0);
+        return;
+    }
+    ui.sldSound->setValue(volumeBeforeMute_ > 0 ? volumeBeforeMute_ : ui.sldSound->maximum());
+}
+
+void QMainFrame::onMenu_Keys()
+{
+    QDlgKeys dialog(this);
+    dialog.exec();
 }
 
 namespace {
@@ -583,8 +643,11 @@ bool QMainFrame::isPlaybackKeyFor(QObject* watched) const
 
 bool QMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && isPlaybackKeyFor(watched) &&
-        handleKey(static_cast<QKeyEvent*>(event)->key()))
-        return true;
+    watchTimeLineSize(watched, event);
+    if (event->type() == QEvent::KeyPress && isPlaybackKeyFor(watched)) {
+        const auto* press = static_cast<QKeyEvent*>(event);
+        if (handleKey(press->key(), press->modifiers()))
+            return true;
+    }
     return QMainWindow::eventFilter(watched, event);
 }

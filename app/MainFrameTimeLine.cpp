@@ -13,7 +13,9 @@
 #include "widgets/QDayTimeLine.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFrame>
+#include <QGridLayout>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -24,7 +26,7 @@
 namespace {
 
 constexpr int kLastSecondOfDay = 24 * 3600 - 1;
-constexpr int kSeparatorEntry = 2;  // the time line entry goes before the separator above About
+constexpr int kSeparatorEntry = 2;  // the time line entry goes before the first separator
 constexpr int kAllFilesTab = 0;
 // While the information pass reports a big day, the time line is redrawn at most once per this
 // many milliseconds per thousand recordings of the day (so a small day still redraws on the next
@@ -47,6 +49,8 @@ void QMainFrame::setupDayTimeLine()
     // then plays moves the marker again.
     connect(ui.widTimeLine, &QTimeLineEx::timeLineChanged, this, &QMainFrame::onEvent_TimeLineChanged,
             Qt::QueuedConnection);
+    connect(ui.widTimeLine, &QDayTimeLine::rowsChanged, this, &QMainFrame::fitTimeLineHeight);
+    fitTimeLineHeight();
 }
 
 void QMainFrame::applyTimeLineSetting()
@@ -63,6 +67,31 @@ void QMainFrame::onMenu_TimeLine(bool shown)
     if (!saveTimeLineSetting())
         reportSettingsNotSaved(this);
 }
+
+namespace {
+
+// The alarms of a recording as the time line draws them: each alarm record from its second to the
+// recording's end, or the whole recording for a file set whose name marks it as an alarm (its
+// alarm code as the type).
+QVector<DayAlarm> dayAlarmsOf(const QDiskVideo& video, int start, int end)
+{
+    QVector<DayAlarm> alarms;
+    if (!video.isAlarm())
+        return alarms;
+    if (video.multiFile) {
+        alarms.append({start, end, video.alarmCode.toInt()});
+        return alarms;
+    }
+    for (const AlarmRecord& record : video.alarms) {
+        const int second = int(record.values[1]);
+        if (record.values[1] >= uint32_t(kLastSecondOfDay + 1))
+            continue;
+        alarms.append({std::max(start, second), std::max(second + 1, end), int(record.values[0])});
+    }
+    return alarms;
+}
+
+}  // namespace
 
 // A hidden time line is not kept up to date (a day of tens of thousands of recordings makes its
 // bands a task): shown again, it catches up with the day and with what plays.
@@ -97,7 +126,7 @@ void QMainFrame::scheduleDayTimeLineRefresh()
 }
 
 // One band per recording of the day shown with a known start, from its start to its end as far as
-// its length is known.
+// its length is known, over the rows of its channels, with its alarms.
 void QMainFrame::refreshDayTimeLine()
 {
     if (!isTimeLineShown()) {
@@ -110,14 +139,38 @@ void QMainFrame::refreshDayTimeLine()
         for (const QDiskVideo* video : qAsConst(selectedDay->videos)) {
             if (!video->start.isValid())
                 continue;
-            const int start = video->startSecond();
-            bands.append({start, start + std::max(0, video->durationSeconds), video->isAlarm()});
+            DayBand band;
+            band.startSecond = video->startSecond();
+            band.endSecond = band.startSecond + std::max(0, video->durationSeconds);
+            band.alarm = video->isAlarm();
+            band.channels = std::max(1, video->channelCount());
+            band.alarms = dayAlarmsOf(*video, band.startSecond, band.endSecond);
+            bands.append(band);
         }
     }
     ui.widTimeLine->setBands(bands);
 }
 
-// A new day opens at its first recording, with the marker on its start.
+// A day shown while the strip was hidden (or not laid out yet) is fitted once it has a width.
+void QMainFrame::watchTimeLineSize(QObject* watched, QEvent* event)
+{
+    if (!fitDayPending_ || watched != ui.widTimeLine || event->type() != QEvent::Resize ||
+        ui.widTimeLine->width() <= 0)
+        return;
+    fitDayPending_ = false;
+    ui.widTimeLine->fitDay();
+}
+
+// The strip is as high as its rows need: a day of one camera leaves the room to the video.
+void QMainFrame::fitTimeLineHeight()
+{
+    const int margins =
+        ui.gridLayout_4->contentsMargins().top() + ui.gridLayout_4->contentsMargins().bottom();
+    ui.widTimeLineBK->setFixedHeight(ui.widTimeLine->neededHeight() + margins +
+                                     2 * ui.widTimeLineBK->frameWidth());
+}
+
+// A new day opens on all its recordings, with the marker on the first one's start.
 void QMainFrame::showDayOnTimeLine()
 {
     refreshDayTimeLine();
@@ -126,7 +179,8 @@ void QMainFrame::showDayOnTimeLine()
     const QVector<DayBand>& bands = ui.widTimeLine->bands();
     const TimeLineTime first = QDayTimeLine::momentOf(bands.isEmpty() ? 0 : bands.first().startSecond);
     ui.widTimeLine->placeMarker(first);
-    ui.widTimeLine->scrollTo(first);
+    ui.widTimeLine->fitDay();
+    fitDayPending_ = ui.widTimeLine->width() <= 0 || !ui.widTimeLine->isVisible();
 }
 
 void QMainFrame::showPlayingMoment(int seconds, bool reveal)

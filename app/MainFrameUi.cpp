@@ -6,6 +6,7 @@
 #include "catalogue/ui/QSliderEx.h"
 #include "catalogue/ui/QVideoListWidget.h"
 #include "playback/QVideoPanel.h"
+#include "widgets/GrooveClick.h"
 #include "widgets/QDayTimeLine.h"
 
 #include <QAbstractSpinBox>
@@ -43,7 +44,6 @@ constexpr int kCaptionWidth = 50;
 constexpr int kCaptionPoints = 9;
 constexpr int kRowGap = 4;
 constexpr int kSpeedButtonWidth = 28;
-constexpr int kTimeLineHeight = 200;
 
 template <typename T>
 T* named(T* object, const char* name)
@@ -285,6 +285,7 @@ void MainFrameUi::setupVolumeAndSpeed()
     sldSound = named(new QSlider(Qt::Horizontal, widVolume), "sldSound");
     sldSound->setRange(0, 100);
     sldSound->setValue(100);
+    GrooveClick::install(sldSound);
     horizontalLayout_4->addWidget(lblVolume);
     horizontalLayout_4->addWidget(sldSound);
 
@@ -308,11 +309,10 @@ void MainFrameUi::setupVolumeAndSpeed()
 }
 
 // The zoomable time line, as the day time line of the day shown; its frame is shown from the
-// main menu.
+// main menu, as high as the day's rows need (the main window sets it).
 void MainFrameUi::setupTimeLine()
 {
     widTimeLineBK = newFrame("widTimeLineBK", widget);
-    widTimeLineBK->setFixedHeight(kTimeLineHeight);
     gridLayout_4 = named(new QGridLayout(widTimeLineBK), "gridLayout_4");
     gridLayout_4->setContentsMargins(1, 1, 1, 1);
     widTimeLine = named(new QDayTimeLine(widTimeLineBK), "widTimeLine");

@@ -68,6 +68,23 @@ T* withMinWidth(T* widget, int minWidth)
     return widget;
 }
 
+// The language files the player ships, by name without ".lng", shown by the language's own name;
+// any other file keeps its name.
+struct LanguageName {
+    const char* file;
+    const char* name;
+};
+const LanguageName kLanguageNames[] = {{"eng", "English"}, {"rus", "Русский"}, {"chs", "中文"}};
+
+QString languageName(const QString& file)
+{
+    for (const LanguageName& language : kLanguageNames) {
+        if (file == QLatin1String(language.file))
+            return QString::fromUtf8(language.name);
+    }
+    return file;
+}
+
 // Whether two paths name the same file: the same file on disk, or the same path once cleaned.
 bool sameFile(const QString& a, const QString& b)
 {
@@ -88,12 +105,12 @@ QDlgOption::QDlgOption(QWidget* parent) : QDialogEx(parent)
     fillLanguages(languageFolder());
     showSettings();
     applyLanguage();
+    fitToTexts();
 }
 
 void QDlgOption::setupUi()
 {
     setObjectName(QStringLiteral("QDlgOption"));
-    setFixedSize(kWidth, kHeight);
     setFont(QFont(QStringLiteral("Consolas"), 11));
     verticalLayout = named(new QVBoxLayout(this), "verticalLayout");
     verticalLayout->setSpacing(kSpacing);
@@ -113,6 +130,7 @@ void QDlgOption::setupMaps()
     cbShowMap = withMinWidth(named(new QCheckBox(gbMaps), "cbShowMap"), kRightColumnMinWidth);
     cbOrbitGps = named(new QCheckBox(gbMaps), "cbOrbitGps");
     cbMapType = withMinWidth(named(new QComboBox(gbMaps), "cbMapType"), kComboMinWidth);
+    cbMapType->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     horizontalSpacer = new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
     gridLayout->addWidget(lblMapType, 0, 0);
     gridLayout->addWidget(cbMapType, 0, 1);
@@ -123,24 +141,39 @@ void QDlgOption::setupMaps()
     verticalLayout->addWidget(gbMaps);
 }
 
+// The system group has a third row beyond the design's two (reopening the last card), so it is
+// as high as its rows need. The note under it says when a choice takes effect only at the next
+// start; it keeps its room while hidden, so that the dialog does not change size.
 void QDlgOption::setupSystem()
 {
     gbSystem = named(new QGroupBox(this), "gbSystem");
-    gbSystem->setFixedHeight(kGroupHeight);
+    gbSystem->setMinimumHeight(kGroupHeight);
     gridLayout_3 = newGrid(gbSystem, "gridLayout_3");
     lblLanguage = withMinWidth(named(new QLabel(gbSystem), "lblLanguage"), kLabelMinWidth);
     cbLanguage = withMinWidth(named(new QComboBox(gbSystem), "cbLanguage"), kComboMinWidth);
+    cbLanguage->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     cbG726Mode = withMinWidth(named(new QCheckBox(gbSystem), "cbG726Mode"), kRightColumnMinWidth);
     cbPlayAudio = named(new QCheckBox(gbSystem), "cbPlayAudio");
+    cbReopen = named(new QCheckBox(gbSystem), "cbReopen");
     horizontalSpacer_2 = new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
     gridLayout_3->addWidget(lblLanguage, 0, 0);
     gridLayout_3->addWidget(cbLanguage, 0, 1);
     gridLayout_3->addItem(horizontalSpacer_2, 0, 2);
     gridLayout_3->addWidget(cbPlayAudio, 1, 0, 1, 2);
     gridLayout_3->addWidget(cbG726Mode, 1, 3);
+    gridLayout_3->addWidget(cbReopen, 2, 0, 1, 4);
     verticalLayout->addWidget(gbSystem);
+    lblRestart = named(new QLabel(this), "lblRestart");
+    lblRestart->setWordWrap(true);
+    QSizePolicy keepRoom = lblRestart->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    lblRestart->setSizePolicy(keepRoom);
+    lblRestart->hide();
+    verticalLayout->addWidget(lblRestart);
     verticalSpacer = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
     verticalLayout->addItem(verticalSpacer);
+    connect(cbLanguage, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &QDlgOption::showRestartNote);
 }
 
 void QDlgOption::setupButtons()
@@ -168,9 +201,26 @@ void QDlgOption::applyLanguage()
     gbSystem->setTitle(optionText("STATIC_SYSTEM", "System"));
     lblLanguage->setText(optionText("STATIC_LANGUAGE", "Language:"));
     cbPlayAudio->setText(optionText("STATIC_AUDIO", "Play audio"));
+    cbReopen->setText(optionText("STATIC_REOPEN", "Open the last card at start-up"));
+    lblRestart->setText(optionText("STATIC_RESTART", "The new language is used from the next start."));
     cbG726Mode->setText(QStringLiteral("G726-G726M"));
     btnOK->setText(optionText("BUTTON_OK", "OK"));
     btnCancel->setText(optionText("BUTTON_CANCEL", "Cancel"));
+}
+
+// At least the design's size, larger when the texts of the language in use need it; then fixed.
+void QDlgOption::fitToTexts()
+{
+    const QSize needed = verticalLayout->totalSizeHint();
+    setFixedSize(std::max(kWidth, needed.width()), std::max(kHeight, needed.height()));
+}
+
+// A language other than the one in use is taken at the next start; the note says so.
+void QDlgOption::showRestartNote()
+{
+    const int chosen = cbLanguage->currentIndex();
+    lblRestart->setVisible(chosen >= 0 && chosen < languageFiles.size() &&
+                           !sameFile(languageFiles.at(chosen), appSettings().LangFile));
 }
 
 QString QDlgOption::languageFolder()
@@ -193,12 +243,13 @@ void QDlgOption::fillLanguages(const QString& folder)
             continue;
         if (inUse < 0 && sameFile(file.absoluteFilePath(), appSettings().LangFile))
             inUse = languageFiles.size();
-        cbLanguage->addItem(name.left(std::max(0, int(name.size()) - kLanguageSuffixLength)));
+        cbLanguage->addItem(languageName(name.left(std::max(0, int(name.size()) - kLanguageSuffixLength))));
         languageFiles << file.absoluteFilePath();
     }
     // The language in use stays chosen unless the user picks another; one that is not listed is
     // kept by selecting nothing.
     cbLanguage->setCurrentIndex(inUse);
+    showRestartNote();
 }
 
 void QDlgOption::showSettings()
@@ -214,6 +265,7 @@ void QDlgOption::showSettings()
     cbCalibGps->setChecked(settings.GpsCalib);
     cbG726Mode->setChecked(settings.G726Mode);
     cbPlayAudio->setChecked(settings.Audio);
+    cbReopen->setChecked(settings.ReopenLast);
 }
 
 void QDlgOption::onClick_OK()
@@ -227,6 +279,7 @@ void QDlgOption::onClick_OK()
     settings.ShowMap = cbShowMap->isChecked();
     settings.Audio = cbPlayAudio->isChecked();
     settings.G726Mode = cbG726Mode->isChecked();
+    settings.ReopenLast = cbReopen->isChecked();
     const int language = cbLanguage->currentIndex();
     if (language >= 0 && language < languageFiles.size())
         settings.LangFile = languageFiles.at(language);

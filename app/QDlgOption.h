@@ -1,6 +1,8 @@
 // The Option dialog: the user-changeable settings (map type and display, GPS track and
-// calibration, G.726 mode, audio, language). OK writes them into the settings record and saves
-// the settings file; a file that cannot be written is reported.
+// calibration, G.726 mode, audio, language, reopening the last card). OK writes them into the
+// settings record and saves the settings file; a file that cannot be written is reported. The
+// languages are listed by their own names; a language change applies from the next start, which
+// the dialog says under the list, while the map applies at once (the main window reloads it).
 #pragma once
 
 #include "widgets/QDialogEx.h"
@@ -25,8 +27,9 @@ public:
 
     // The language folder of the player: the application folder, then "/Language/".
     static QString languageFolder();
-    // Lists the language files of the folder in cbLanguage, sorted by name, and selects the one in
-    // use; nothing is selected when it is not among them.
+    // Lists the language files of the folder in cbLanguage, sorted by file name, by their own
+    // names ("English", "Русский", "中文"; other files by file name), and selects the one in use;
+    // nothing is selected when it is not among them.
     void fillLanguages(const QString& folder);
     // The map types, the record's map type and the check boxes from the settings record.
     void showSettings();
@@ -41,6 +44,8 @@ private:
     void setupSystem();
     void setupButtons();
     void applyLanguage();
+    void fitToTexts();
+    void showRestartNote();
 
     QVBoxLayout* verticalLayout = nullptr;
     QGroupBox* gbMaps = nullptr;
@@ -57,6 +62,8 @@ private:
     QComboBox* cbLanguage = nullptr;
     QCheckBox* cbG726Mode = nullptr;
     QCheckBox* cbPlayAudio = nullptr;
+    QCheckBox* cbReopen = nullptr;  // ReopenLast
+    QLabel* lblRestart = nullptr;   // a choice that applies from the next start
     QSpacerItem* horizontalSpacer_2 = nullptr;
     QSpacerItem* verticalSpacer = nullptr;
     QHBoxLayout* horizontalLayout = nullptr;

@@ -47,6 +47,7 @@ constexpr int kMinimumWidth = 1024;
 // (and any panel) still fits there.
 constexpr int kMinimumHeight = 600;
 constexpr int kAlarmTabIndex = 1;
+constexpr int kDragSeekIntervalMs = 100;
 constexpr int kLengthColumn = 2;
 const char* const kForm = "FORM_MAIN";
 const char* const kDayFormat = "yyyy-MM-dd";
@@ -110,6 +111,9 @@ QMainFrame::QMainFrame(QWidget* parent) : QMainWindow(parent), importMemoryFile(
 {
     setupWindow();
     progressTimer = new QTimer(this);
+    dragSeekTimer_ = new QTimer(this);
+    dragSeekTimer_->setSingleShot(true);
+    dragSeekTimer_->setInterval(kDragSeekIntervalMs);
     dayTimeLineRefresh_ = new QTimer(this);
     dayTimeLineRefresh_->setSingleShot(true);
     setupMap();
@@ -129,6 +133,7 @@ QMainFrame::QMainFrame(QWidget* parent) : QMainWindow(parent), importMemoryFile(
     setupMenus();
     applyLanguage();
     setupDayTimeLine();
+    setAcceptDrops(true);
 }
 
 QMainFrame::~QMainFrame()
@@ -143,6 +148,7 @@ QMainFrame::~QMainFrame()
 // hidden, whoever closes it (the user, the desktop, a termination signal).
 void QMainFrame::closeEvent(QCloseEvent* event)
 {
+    rememberShownCard();
     stopWorkers();
     stopAll();
     QMainWindow::closeEvent(event);
@@ -202,6 +208,8 @@ void QMainFrame::connectSignals()
     connect(this, &QMainFrame::eventAddFixFile, this, &QMainFrame::onEvent_AddFixFile);
     connect(this, &QMainFrame::eventUpdateFileInfo, this, &QMainFrame::onEvent_UpdateFileInfo);
     connect(ui.sldMain, &QSliderEx::eventSliderPos, this, &QMainFrame::onEvent_SliderMainPos);
+    connect(ui.sldMain, &QSliderEx::eventSliderDrag, this, &QMainFrame::onEvent_SliderDrag);
+    connect(dragSeekTimer_, &QTimer::timeout, this, &QMainFrame::onTimer_DragSeek);
     connect(ui.sldSound, &QSlider::valueChanged, this, &QMainFrame::onEvent_SliderSoundPos);
 }
 
@@ -211,6 +219,8 @@ void QMainFrame::styleSpriteButtons()
         styleSpriteButton(ui.*sprite.button, QString::fromLatin1(sprite.path));
 }
 
+// The main menu: Convert AVI, Options, (the time line's entry, added with it), then the recent
+// cards and Help with Keys and About.
 void QMainFrame::setupMenus()
 {
     mainMenu = new QMenu(this);
@@ -220,7 +230,16 @@ void QMainFrame::setupMenus()
     QAction* option = mainMenu->addAction(QStringLiteral("Option"), this, &QMainFrame::onMenu_Option);
     option->setObjectName(QStringLiteral("actOption"));
     mainMenu->addSeparator();
-    QAction* about = mainMenu->addAction(QStringLiteral("About"), this, &QMainFrame::onMenu_About);
+    recentMenu_ = mainMenu->addMenu(QStringLiteral("Recent cards"));
+    recentMenu_->setObjectName(QStringLiteral("recentMenu"));
+    connect(recentMenu_, &QMenu::aboutToShow, this, &QMainFrame::rebuildRecentMenu);
+    rebuildRecentMenu();
+    mainMenu->addSeparator();
+    helpMenu_ = mainMenu->addMenu(QStringLiteral("Help"));
+    helpMenu_->setObjectName(QStringLiteral("helpMenu"));
+    QAction* keys = helpMenu_->addAction(QStringLiteral("Keys"), this, &QMainFrame::onMenu_Keys);
+    keys->setObjectName(QStringLiteral("actKeys"));
+    QAction* about = helpMenu_->addAction(QStringLiteral("About"), this, &QMainFrame::onMenu_About);
     about->setObjectName(QStringLiteral("actAbout"));
     ui.btnMenus->setMenu(mainMenu);
 }
@@ -242,10 +261,13 @@ void QMainFrame::applyLanguage()
         "TIP_PREVFRAME", QStringLiteral("Previous frame (,)"), "FORM_FRAMESTEP"));
     ui.btnNextFrame->setToolTip(
         QUiLanguage::instance()->text("TIP_NEXTFRAME", QStringLiteral("Next frame (.)"), "FORM_FRAMESTEP"));
-    const QList<QAction*> entries = mainMenu->actions();
-    entries.at(0)->setText(mainText("MENU_CONVERT", "Convert AVI"));
-    entries.at(1)->setText(mainText("MENU_OPTION", "Option"));
-    entries.at(3)->setText(mainText("MENU_ABOUT", "About"));
+    mainMenu->findChild<QAction*>(QStringLiteral("actConvert"))
+        ->setText(mainText("MENU_CONVERT", "Convert AVI"));
+    mainMenu->findChild<QAction*>(QStringLiteral("actOption"))->setText(mainText("MENU_OPTION", "Option"));
+    recentMenu_->setTitle(mainText("MENU_RECENT", "Recent cards"));
+    helpMenu_->setTitle(mainText("MENU_HELP", "Help"));
+    helpMenu_->findChild<QAction*>(QStringLiteral("actKeys"))->setText(mainText("MENU_KEYS", "Keys"));
+    helpMenu_->findChild<QAction*>(QStringLiteral("actAbout"))->setText(mainText("MENU_ABOUT", "About"));
     for (const TipSpec& tip : kTips)
         (ui.*tip.button)
             ->setToolTip(QUiLanguage::instance()->text(tip.key, QString::fromUtf8(tip.english), "FORM_TIPS"));
@@ -289,35 +311,51 @@ void QMainFrame::onClick_ImportVideo()
     importFolder(condition);
 }
 
-// A folder that cannot be searched leaves the catalogue as it is; a search that finds nothing
-// (and was not cancelled) says where and when it looked.
-void QMainFrame::importFolder(const SearchCondition& condition)
+// The search fills a catalogue of its own: only a search that found recordings replaces the card
+// loaded. A folder that cannot be searched, a cancelled search and one that found nothing leave
+// the card, its lists and its playback as they were; a search that found nothing says where and
+// when it looked and which days the folder does hold.
+bool QMainFrame::importFolder(const SearchCondition& condition, ImportOrigin origin)
 {
+    const bool quiet = origin == ImportOrigin::Reopening;
     if (!canSearchFolder(condition.path)) {
-        showMessage(this, QMessageBox::Warning, importTitle(), folderErrorText(condition.path),
-                    "importFolderError");
-        return;
+        if (!quiet)
+            showMessage(this, QMessageBox::Warning, importTitle(), folderErrorText(condition.path),
+                        "importFolderError");
+        return false;
     }
-    searchCondition = condition;
-    clearCatalogue();
+    SearchCondition searched = condition;
+    DayList found;
     bool cancelled = false;
+    QDate firstHeld;
+    QDate lastHeld;
     {
-        QDlgWait wait(&searchCondition, &dayList, this);
+        QDlgWait wait(&searched, &found, this);
         wait.setWindowModality(Qt::ApplicationModal);
         wait.exec();
         cancelled = wait.wasCancelled();
+        firstHeld = wait.firstDateHeld();
+        lastHeld = wait.lastDateHeld();
         for (const QString& folder : wait.skippedFolders())
             qWarning("Folder skipped, it could not be read: %s", qUtf8Printable(readableFileName(folder)));
     }
-    if (dayList.isEmpty()) {
-        if (!cancelled)
-            showMessage(this, QMessageBox::Information, importTitle(), nothingFoundText(searchCondition),
-                        "importNothingFound");
-        return;
+    if (cancelled || found.isEmpty()) {
+        deleteDays(found);
+        if (!cancelled && !quiet)
+            showMessage(this, QMessageBox::Information, importTitle(),
+                        nothingFoundText(searched, firstHeld, lastHeld), "importNothingFound");
+        return false;
     }
+    clearCatalogue();
+    searchCondition = searched;
+    dayList = found;
     sortDays(dayList);
     markDays();
     showDay(dayList.last());
+    rememberCard_ = origin != ImportOrigin::CommandLine;
+    if (rememberCard_)
+        rememberRecentCard(importMemoryFile, searched.path);
+    return true;
 }
 
 // Stops the workers and playback and empties the lists before the days they point into are
@@ -485,26 +523,34 @@ void QMainFrame::onClick_Menus()
     mainMenu->popup(QCursor::pos());
 }
 
-// The export reads the shown day through the same readers as playback, and the information and
-// repair workers write the recordings it reads: both stop while the conversion dialog is open.
-// Showing the day again afterwards lists what the export read and restarts the workers.
+// The export reads the day through readers of its own and leaves the catalogue to this thread:
+// playback is paused rather than stopped while the dialog is open, and goes on when it closes.
+// The information and repair workers wait meanwhile (the dialog reads what it needs with
+// workers of its own, and a repair must not rewrite a file the export reads); what the dialog
+// reads is shown in the lists as it arrives.
 void QMainFrame::onMenu_Convert()
 {
     if (!selectedDay)
         return;
-    stopAll();
+    const bool wasPlaying = ui.widVideoPanel->playState.load() == QVideoPanel::Playing;
+    if (wasPlaying)
+        onClick_PauseFile();
     stopWorkers();
     {
         QDlgConvert dialog(selectedDay, this);
+        connect(&dialog, &QDlgConvert::eventUpdateFileInfo, this, &QMainFrame::onEvent_UpdateFileInfo);
         dialog.exec();
     }
-    showDay(selectedDay);
+    startWorkers();
+    if (wasPlaying && ui.widVideoPanel->playState.load() == QVideoPanel::Paused)
+        onClick_PlayFile();
 }
 
 void QMainFrame::onMenu_Option()
 {
     QDlgOption dialog(this);
-    dialog.exec();
+    if (dialog.exec() == QDialog::Accepted)
+        applyMapSettings();
 }
 
 void QMainFrame::onMenu_About()
@@ -585,7 +631,7 @@ QString QMainFrame::damagedTip(const QDiskVideo* video) const
                    QStringLiteral("The length of this recording could not be read: its index is damaged. "
                                   "\"%1\" in the row's context menu can rebuild it."),
                    "FORM_LIST")
-            .arg(mainText("MENU_REPAIR", "Repair index"));
+            .arg(mainText("MENU_REPAIR_COPY", "Repair a copy"));
     if (!video->unreadableReason.isEmpty())
         tip += QStringLiteral("\n") +
             QUiLanguage::instance()
@@ -620,47 +666,6 @@ void QMainFrame::onEvent_RepairFailed(QDiskVideo*, const QString& reason)
                 mainText("MESSAGE_REPAIR_FAILED", "The index could not be rebuilt.") +
                     QStringLiteral("\n\n") + reason,
                 "repairFailed");
-}
-
-void QMainFrame::onMenu_FileContext(const QPoint& pos)
-{
-    auto* table = qobject_cast<QVideoListWidget*>(sender());
-    if (!table)
-        return;
-    const int row = table->rowAt(pos.y());
-    QDiskVideo* video = row >= 0 ? table->videoAt(row) : nullptr;
-    if (!video || !flaggedFixFiles.contains(video))
-        return;
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("fileMenu"));
-    QAction* repair = menu.addAction(mainText("MENU_REPAIR", "Repair index"));
-    repair->setObjectName(QStringLiteral("actRepair"));
-    connect(repair, &QAction::triggered, this, [this, video] { onMenu_Repair(video); });
-    menu.exec(table->viewport()->mapToGlobal(pos));
-}
-
-bool QMainFrame::confirmRepair(QDiskVideo* video)
-{
-    QStringList files;
-    for (const QString& path : video->files())
-        files << QDir::toNativeSeparators(readableFileName(path));
-    return askYesNo(this, mainText("MENU_REPAIR", "Repair index"),
-                    mainText("MESSAGE_REPAIR", "Rebuild the index of these files?") + QStringLiteral("\n\n") +
-                        files.join(QLatin1Char('\n')),
-                    "repairQuestion");
-}
-
-void QMainFrame::onMenu_Repair(QDiskVideo* video)
-{
-    if (!video || !flaggedFixFiles.contains(video) || !confirmRepair(video))
-        return;
-    // The repair rewrites the files: playback of the recording ends first, and its reading thread
-    // lets the files go.
-    if (ui.widVideoPanel->playingRecording() == video) {
-        stopAll();
-        ui.widVideoPanel->session().waitUntilIdle();
-    }
-    workers->queueRepair(video);
 }
 
 // Another X client (a crashing desktop, a tool) destroyed the window: nothing of the player can be

@@ -5,6 +5,7 @@
 
 #include "app/MainFrameUi.h"
 #include "catalogue/Catalogue.h"
+#include "catalogue/FileInfoWorkers.h"
 #include "catalogue/SearchCondition.h"
 #include "map/core/GpsMapScripts.h"
 #include "widgets/TimeLineTime.h"
@@ -13,9 +14,10 @@
 #include <QSet>
 #include <QString>
 
-class FileInfoWorkers;
+enum class PlaybackAction;
 class QAction;
 class QDateTime;
+class QImage;
 class QDayVideo;
 class QLabel;
 class QMapBaiDu;
@@ -43,9 +45,17 @@ public:
     void stopWorkers();
     void startWorkers();
 
+    // Where an import comes from. A card the user opens in the window (the import dialog, the
+    // recent cards, a dropped folder) is remembered among the recent cards and, shown when the
+    // window closes, reopened at the next start; a folder named on the command line is the
+    // caller's to name again, and the start-up reopening says what fails in the status line
+    // instead of a message box.
+    enum class ImportOrigin { Window, CommandLine, Reopening };
     // Replaces the catalogue with what a search under the condition finds and shows its latest
-    // day (the import after the import dialog was confirmed).
-    void importFolder(const SearchCondition& condition);
+    // day. A search that finds nothing, or is cancelled, keeps the card loaded; false then.
+    bool importFolder(const SearchCondition& condition, ImportOrigin origin = ImportOrigin::Window);
+    // Imports the card shown when the player was last closed, with its day, tab and row.
+    void reopenLastCard();
     // Shows the day's recordings in the lists (null empties them) and restarts the workers.
     void showDay(QDayVideo* day);
 
@@ -59,6 +69,9 @@ public:
     QString markerName() const { return markerName_; }
     // Whether the enlarged view (video area without the top bar and the lists) is on.
     bool isVideoEnlarged() const { return fullScreen; }
+    // The full-screen view: the video panel alone on the whole screen (F11, left with F11 or Esc).
+    void setFullScreenView(bool on);
+    bool isFullScreenView() const { return fullScreenView_; }
 
     // The INI file that keeps the choices of the last import and the folder of the last snapshot:
     // the settings file unless a caller (a test) names another.
@@ -106,6 +119,9 @@ public slots:
     void onEvent_RepairFailed(QDiskVideo* video, const QString& reason);
     void onEvent_UpdateFileInfo(QDiskVideo* video);
     void onEvent_SliderMainPos(int value);
+    // The slider dragged to another second, the button still held.
+    void onEvent_SliderDrag(int value);
+    void onTimer_DragSeek();
     void onEvent_SliderSoundPos();
     void onEvent_VideoPlayOver();
     // The channels of the recording asked for opened (or none could be).
@@ -116,11 +132,19 @@ public slots:
     void onMenu_Convert();
     void onMenu_Option();
     void onMenu_About();
+    // The Keys window: every key of the window and what it does.
+    void onMenu_Keys();
     void onMenu_VideoDate();
-    // The context menu of a recording row: "Repair index" for a recording flagged as damaged.
+    // The context menu of a recording row flagged as damaged: repair a copy (beside the files, or
+    // in a folder), or the original files.
     void onMenu_FileContext(const QPoint& pos);
-    // Asks to rebuild the index of the recording's files and, on yes, queues it for repair.
+    // Asks to copy the recording's files into "Repaired" folders beside them and rebuild the
+    // copies (a folder is asked for where the card cannot be written); on yes, queues it.
     void onMenu_Repair(QDiskVideo* video);
+    // The same into a folder the user picks (remembered for the next time).
+    void onMenu_RepairInFolder(QDiskVideo* video);
+    // Asks, saying that the files on the card will be changed, and rebuilds them in place.
+    void onMenu_RepairOriginal(QDiskVideo* video);
     // The day time line: shown or hidden from the main menu; a moment chosen on it plays.
     void onMenu_TimeLine(bool shown);
     void onEvent_TimeLineChanged(TimeLineTime time);
@@ -128,8 +152,12 @@ public slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    // Closing is always accepted; playback and the workers stop before the window goes away.
+    // Closing is always accepted; playback and the workers stop before the window goes away,
+    // and the card, day and row shown are kept for the next start.
     void closeEvent(QCloseEvent* event) override;
+    // A folder dragged from a file manager onto the window is imported whole.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void setupWindow();
@@ -142,11 +170,14 @@ private:
     void queueShownDay();
     void addAlarmRows(const QList<QDiskVideo*>& videos);
     void rebuildDateMenu();
+    void rebuildRecentMenu();
+    void rememberShownCard();
     void keepShownDaySelected();
     void refreshRows(QDiskVideo* video);
     void flagFixFile(QDiskVideo* video, bool flagged);
     QString damagedTip(const QDiskVideo* video) const;
-    bool confirmRepair(QDiskVideo* video);
+    bool confirmRepairCopy(QDiskVideo* video, const QStringList& copies);
+    void startRepair(QDiskVideo* video, const FileInfoWorkers::RepairPlace& place);
 
     // Playback control flow.
     void playSelected();
@@ -163,9 +194,14 @@ private:
     void enableFrameSteps(bool enabled);
     void stepFrame(int direction);
     void selectRow(int row);
-    bool handleKey(int key);
+    bool handleKey(int key, Qt::KeyboardModifiers modifiers);
+    bool runKeyAction(PlaybackAction action);
+    bool runMoveAction(PlaybackAction action);
+    void seekPlayingTo(int second);
+    void toggleMute();
+    bool leaveEnlargedView();
     bool isPlaybackKeyFor(QObject* watched) const;
-    void saveSnapshotAs(const QString& snapshotPath);
+    void saveSnapshotAs(const QImage& picture, const QString& offeredName);
     // The second of the recording being played that the progress shows (0 when none plays).
     int playingSeconds() const;
 
@@ -177,6 +213,8 @@ private:
     void scheduleDayTimeLineRefresh();
     void refreshDayTimeLine();
     void showDayOnTimeLine();
+    void fitTimeLineHeight();
+    void watchTimeLineSize(QObject* watched, QEvent* event);
     void showPlayingMoment(int seconds, bool reveal);
     QDiskVideo* findDayMoment(int secondOfDay);
     QDiskVideo* nextRecordingAfter(int secondOfDay) const;
@@ -187,6 +225,7 @@ private:
     void runMapScript(const QString& js);
     void clearMap();
     void loadMapPage();
+    void applyMapSettings();
     void checkMapApi();
     void onMapApiMissing();
     void redrawGps();
@@ -201,11 +240,24 @@ private:
     FileInfoWorkers* workers = nullptr;  // the information and repair workers with their queues
     QMenu* mainMenu = nullptr;
     QMenu* dateMenu = nullptr;
+    QMenu* recentMenu_ = nullptr;  // the cards imported lately, in mainMenu
+    bool rememberCard_ = false;    // the card loaded is one to reopen at the next start
+    QMenu* helpMenu_ = nullptr;    // Keys and About, in mainMenu
     bool fullScreen = false;
+    bool fullScreenView_ = false;
+    // What the full-screen view hid, and the window's state before it, to come back to.
+    QList<QWidget*> hiddenForFullScreen_;
+    Qt::WindowStates stateBeforeFullScreen_;
+    QList<QMargins> marginsBeforeFullScreen_;
+    int volumeBeforeMute_ = 100;            // the volume that sound on goes back to
+    QTimer* dragSeekTimer_ = nullptr;       // spaces the seeks of a slider drag
+    int dragTarget_ = 0;                    // the second the slider was dragged to last
+    int dragSought_ = -1;                   // the second the drag sought last
     SearchCondition searchCondition;        // the condition of the last import
     QSet<QDiskVideo*> flaggedFixFiles;      // recordings the information pass reported as damaged
     QAction* timeLineEntry = nullptr;       // the "Time line" check entry of mainMenu
     QTimer* dayTimeLineRefresh_ = nullptr;  // redraws the day time line once after a burst of reports
+    bool fitDayPending_ = false;            // the day shown is fitted once the time line has a width
     bool dayTimeLineStale_ = false;         // the hidden time line does not show the day shown
 
     // The map pane.

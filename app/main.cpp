@@ -1,8 +1,10 @@
 // Entry point of the player: sets up Qt, the look, the settings, the language and SDL, shows the
-// main window maximised, imports the folder named on the command line and runs the event loop.
+// main window maximised, imports the folder named on the command line (or reopens the card shown
+// when the player was last closed) and runs the event loop.
 #include "app/AppVersion.h"
 #include "app/CommandLine.h"
 #include "app/QMainFrame.h"
+#include "app/QtTranslations.h"
 #include "app/StartupSteps.h"
 #include "app/StyleSheet.h"
 #include "base/AppSettings.h"
@@ -85,6 +87,7 @@ int main(int argc, char** argv)
     QUiLanguage::instance()->load();
     // Calendars and date fields speak the language of the texts, not the system's.
     QLocale::setDefault(QUiLanguage::instance()->locale());
+    installQtTranslations(QUiLanguage::instance()->locale());
     initSdl();
     auto* termination = new TerminationSignals;
     closeOnTermination(*termination);
@@ -98,7 +101,11 @@ int main(int argc, char** argv)
     frame->showMaximized();
     SearchCondition opened;
     if (importFromArguments(QCoreApplication::arguments(), &opened))
-        QTimer::singleShot(0, frame, [frame, opened] { frame->importFolder(opened); });
+        QTimer::singleShot(0, frame, [frame, opened] {
+            frame->importFolder(opened, QMainFrame::ImportOrigin::CommandLine);
+        });
+    else if (appSettings().ReopenLast)
+        QTimer::singleShot(0, frame, [frame] { frame->reopenLastCard(); });
     QApplication::exec();
 
     frame->stopWorkers();

@@ -24,6 +24,7 @@ const char* const kShowMap = "ShowMap";
 const char* const kAudio = "Audio";
 const char* const kHardDraw = "HardDraw";
 const char* const kTimeLine = "TimeLine";
+const char* const kReopenLast = "ReopenLast";
 const char* const kMapScriptServer = "MapScriptServer";
 const char* const kMapDeveloperSite = "MapDeveloperSite";
 const char* const kMapAccessKey = "MapAccessKey";
@@ -141,6 +142,7 @@ bool loadSettings(AppSettings& record, const QString& filePath)
     record.G726Mode = readBool(file, kG726Mode, false);
     record.HardDraw = readBool(file, kHardDraw, true);
     record.TimeLine = readBool(file, kTimeLine, false);
+    record.ReopenLast = readBool(file, kReopenLast, true);
     loadMapProviders(record, file);
     return true;
 }
@@ -163,6 +165,7 @@ bool saveSettings(const AppSettings& record, const QString& filePath)
     file.setValue(QLatin1String(kShowMap), record.ShowMap.load());
     file.setValue(QLatin1String(kAudio), record.Audio.load());
     file.setValue(QLatin1String(kHardDraw), record.HardDraw.load());
+    file.setValue(QLatin1String(kReopenLast), record.ReopenLast.load());
     file.sync();
     return file.status() == QSettings::NoError;
 }

@@ -24,6 +24,9 @@ struct AppSettings {
     // Whether the main window shows the day time line (key "TimeLine", off when absent). Written
     // on its own when the user switches it, so that nothing else of the record is saved then.
     std::atomic<bool> TimeLine{false};
+    // Whether the start shows again the card, day and row shown when the player was closed (key
+    // "ReopenLast", on when absent).
+    std::atomic<bool> ReopenLast{true};
 
     // The map providers (GUI thread only). Read from the file when present, never written back:
     // they are the installation's configuration, not the user's choices.
@@ -61,7 +64,7 @@ bool loadSettings();
 // The same for a given record and file.
 bool loadSettings(AppSettings& record, const QString& filePath);
 
-// Writes the eight user settings of the process-wide record to settingsFilePath(); the map
+// Writes the user settings of the process-wide record to settingsFilePath(); the map
 // provider keys in the file are left as they are. Returns false when the file could not be
 // written.
 bool saveSettings();

@@ -4,8 +4,10 @@
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
 #include "catalogue/RecordingName.h"
+#include "catalogue/RepairCopy.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QVector>
 
@@ -180,11 +182,31 @@ void CardWalk::considerFile(FolderListing& folder, const FolderEntry& entry, con
         qDebug("File = %s\r\n", entry.name.toLocal8Bit().constData());
     }
     const RecordingName name = recogniseRecordingName(entry.name);
-    if (!name.accepted || !name.plausibleDate() || !passesFilter(name))
+    if (!name.accepted || !name.plausibleDate())
         return;
+    if (!passesFilter(name)) {
+        noteHeldDate(folder, entry, name);
+        return;
+    }
     if (!diagnostics && folder.fileSize(entry) <= kMaxSkippedFileSize)
         return;
+    noteHeldDate(folder, entry, name);
     addFile(folderPath + QLatin1Char('/') + entry.name, entry.name, name);
+}
+
+// The first and last days of the recordings the folder holds, those outside the import's window
+// too. A file's size is asked for only when its date would widen the range.
+void CardWalk::noteHeldDate(FolderListing& folder, const FolderEntry& entry, const RecordingName& name)
+{
+    const QDate date = name.startDate();
+    if (!date.isValid() || (firstHeld_.isValid() && date >= firstHeld_ && date <= lastHeld_))
+        return;
+    if (folder.fileSize(entry) <= kMaxSkippedFileSize)
+        return;
+    if (!firstHeld_.isValid() || date < firstHeld_)
+        firstHeld_ = date;
+    if (!lastHeld_.isValid() || date > lastHeld_)
+        lastHeld_ = date;
 }
 
 bool CardWalk::passesFilter(const RecordingName& name) const
@@ -206,11 +228,28 @@ void CardWalk::addFile(const QString& path, const QString& fileName, const Recor
     if (!video)
         video = createVideo(key, fileName, name);
     if (!name.multiFile) {
-        video->filePath = path;
+        if (!keepsRepairCopy(video->filePath, path))
+            video->filePath = path;
         return;
     }
     QStringList& paths = video->filePaths;
+    for (QString& known : paths) {
+        if (QFileInfo(known).fileName() != fileName || isRepairCopy(known) == isRepairCopy(path))
+            continue;
+        if (isRepairCopy(path))
+            known = path;
+        return;
+    }
     paths.insert(std::upper_bound(paths.begin(), paths.end(), path), path);
+}
+
+// A file and its repaired copy in the "Repaired" folder beside it are one recording: the copy,
+// whose index was rebuilt, is the one listed and played, whichever of the two the walk meets
+// first.
+bool CardWalk::keepsRepairCopy(const QString& known, const QString& found)
+{
+    return !known.isEmpty() && isRepairCopy(known) && !isRepairCopy(found) &&
+        QFileInfo(known).fileName() == QFileInfo(found).fileName();
 }
 
 QDiskVideo* CardWalk::createVideo(qint64 key, const QString& fileName, const RecordingName& name)

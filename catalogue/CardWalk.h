@@ -46,6 +46,11 @@ public:
     // permission, or lie deeper than the system's longest path), in the order met.
     QStringList skippedFolders() const { return skipped_; }
 
+    // The first and last days of the recordings met, those the import's window left out too
+    // (invalid when none was met). Read them once the walk has ended.
+    QDate firstDateHeld() const { return firstHeld_; }
+    QDate lastDateHeld() const { return lastHeld_; }
+
     // Any thread: the walk stops after the entry at hand.
     void requestStop() { stop_.store(true); }
     void clearStop() { stop_.store(false); }
@@ -70,7 +75,9 @@ private:
     QDiskVideo* findVideoByKey(qint64 key) const;
     void considerFile(FolderListing& folder, const FolderEntry& entry, const QString& folderPath);
     bool passesFilter(const RecordingName& name) const;
+    void noteHeldDate(FolderListing& folder, const FolderEntry& entry, const RecordingName& name);
     void addFile(const QString& path, const QString& fileName, const RecordingName& name);
+    static bool keepsRepairCopy(const QString& known, const QString& found);
     QDiskVideo* createVideo(qint64 key, const QString& fileName, const RecordingName& name);
     bool firstVisit(const FolderId& id);
     void notifyPath(const QString& folderPath, const QString& name);
@@ -88,6 +95,8 @@ private:
     QSet<FolderId> visitedFolders_;  // so that no folder is walked twice
     QSet<FolderId> kernelFolders_;   // /proc, /sys and /dev, whatever their type
     QStringList skipped_;
+    QDate firstHeld_;  // walking thread while it runs, then its owner
+    QDate lastHeld_;
 
     PathListener listener_;
     int listenerIntervalMs_ = kDefaultPathIntervalMs;

@@ -2,7 +2,10 @@
 #include "catalogue/FileInfoWorkers.h"
 
 #include "catalogue/QDiskVideo.h"
+#include "catalogue/RepairCopy.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMetaObject>
 #include <QMetaType>
 
@@ -105,9 +108,10 @@ int FileInfoWorkers::infoQueueSize() const
     return int(infoQueue_.size());
 }
 
-bool FileInfoWorkers::queueRepair(QDiskVideo* video)
+bool FileInfoWorkers::queueRepair(QDiskVideo* video, const RepairPlace& place)
 {
     Job job = jobFor(video);
+    job.place = place;
     {
         std::lock_guard<std::mutex> guard(repairLock_);
         const auto queued = [video](const Job& j) { return j.video == video; };
@@ -178,11 +182,40 @@ void FileInfoWorkers::repairLoop(unsigned generation)
         if (!takeRepair(&job))
             continue;
         FileInformation information;
-        const RepairReport report = repairFiles(job.files);
-        if (report.repaired > 0)
-            information = readFileInformation(job.files.first());
-        postFixed(job.video, information, report, generation);
+        RepairReport report;
+        const QStringList copies = repairJob(job, &information, &report);
+        postFixed(job.video, information, report, copies, generation);
     }
+}
+
+// A repair on copies that did not rebuild every copy takes its copies away again: they would be
+// damaged files of the player's own making. What the report says of them then names the files
+// they were copied from.
+QStringList FileInfoWorkers::repairJob(const Job& job, FileInformation* information, RepairReport* report)
+{
+    if (job.place.inPlace) {
+        *report = repairFiles(job.files);
+        if (report->repaired > 0)
+            *information = readFileInformation(job.files.first());
+        return {};
+    }
+    const QStringList copies = copyForRepair(job.files, job.place.folder, &report->failure);
+    if (copies.isEmpty())
+        return {};
+    *report = repairFiles(copies);
+    if (report->repaired == copies.size()) {
+        *information = readFileInformation(copies.first());
+        return copies;
+    }
+    for (int i = 0; i < copies.size(); ++i) {
+        QFile::remove(copies.at(i));
+        const QString copy = QDir::toNativeSeparators(copies.at(i));
+        const QString original = QDir::toNativeSeparators(job.files.at(i));
+        report->failure.replace(copy, original);
+        report->unchanged.replaceInStrings(copy, original);
+    }
+    report->repaired = 0;
+    return {};
 }
 
 // Results carry the generation their thread was started in; a stop since then drops them. The
@@ -203,13 +236,15 @@ void FileInfoWorkers::postInfoDone(QDiskVideo* video, const FileInformation& inf
 }
 
 void FileInfoWorkers::postFixed(QDiskVideo* video, const FileInformation& information,
-                                const RepairReport& report, unsigned posted)
+                                const RepairReport& report, const QStringList& copies, unsigned posted)
 {
     QMetaObject::invokeMethod(
         this,
-        [this, video, information, report, posted] {
+        [this, video, information, report, copies, posted] {
             if (posted != generation_.load())
                 return;
+            if (!copies.isEmpty())
+                video->useFiles(copies);
             applyFileInformation(video, information);
             video->repairNote = repairNoteFor(video, report);
             if (!report.failure.isEmpty())

@@ -51,8 +51,20 @@ public:
     void queueInfo(QDiskVideo* video);
     int infoQueueSize() const;
 
-    // Queues a recording for the index repair; false when it is queued already.
-    bool queueRepair(QDiskVideo* video);
+    // Where a repair works: on copies of the recording's files (in a "Repaired" folder beside
+    // each file, or in the folder given), so that the card stays as it is; or, only when the user
+    // chose so, on the files themselves.
+    struct RepairPlace {
+        bool inPlace = true;
+        QString folder;  // copies only: empty for the "Repaired" folder beside each file
+
+        static RepairPlace onFiles() { return {true, QString()}; }
+        static RepairPlace onCopies(const QString& folder = QString()) { return {false, folder}; }
+    };
+
+    // Queues a recording for the index repair; false when it is queued already. Once its copies
+    // are repaired, the recording plays them: its files become the copies.
+    bool queueRepair(QDiskVideo* video, const RepairPlace& place = RepairPlace::onFiles());
     int repairQueueSize() const;
     // Empties the repair queue (before the recordings it points to are deleted).
     void clearRepairQueue();
@@ -62,12 +74,12 @@ signals:
     void eventUpdateFileInfo(QDiskVideo* video);
     // The recording's length is still implausible after the information pass.
     void eventAddFixFile(QDiskVideo* video);
-    // The repair worker is done with the recording: it has rebuilt its files and read its
-    // information again, or left them as they were; the recording's repairNote says why it is
-    // still damaged.
+    // The repair worker is done with the recording: it has rebuilt its files (or their copies,
+    // which the recording now names) and read its information again, or left them as they were;
+    // the recording's repairNote says why it is still damaged.
     void eventFixedFile(QDiskVideo* video);
     // The repair of a file of the recording failed (emitted before eventFixedFile); reason is
-    // "FILE: why". The file was left as it was.
+    // "FILE: why". The file was left as it was, and copies made for the repair are gone again.
     void eventRepairFailed(QDiskVideo* video, const QString& reason);
 
 private:
@@ -77,6 +89,7 @@ private:
         QDiskVideo* video = nullptr;
         QStringList files;  // the information pass reads the first; the repair all
         bool readInformation = false;
+        RepairPlace place;  // the repair's
     };
     static Job jobFor(QDiskVideo* video);
 
@@ -86,7 +99,9 @@ private:
     bool takeRepair(Job* job);
     void postInfoDone(QDiskVideo* video, const FileInformation& information, unsigned generation);
     void postFixed(QDiskVideo* video, const FileInformation& information, const RepairReport& report,
-                   unsigned generation);
+                   const QStringList& copies, unsigned generation);
+    // Repairs the job's files or copies of them; the copies repaired, or none.
+    static QStringList repairJob(const Job& job, FileInformation* information, RepairReport* report);
     static void stopThread(std::thread& thread, std::atomic<bool>& stop, std::mutex& lock,
                            std::condition_variable& wake);
 

@@ -197,6 +197,14 @@ QStringList QDiskVideo::files() const
     return filePath.isEmpty() ? QStringList() : QStringList{filePath};
 }
 
+void QDiskVideo::useFiles(const QStringList& paths)
+{
+    if (multiFile)
+        filePaths = paths;
+    else if (!paths.isEmpty())
+        filePath = paths.first();
+}
+
 int QDiskVideo::channelCount() const
 {
     return multiFile ? filePaths.size() : channels;

@@ -46,6 +46,9 @@ public:
     QString firstFile() const;
     // Every file of the recording, in the order they are kept.
     QStringList files() const;
+    // Takes other files for the same recording (its repaired copies), in the order of files();
+    // readers open on the old files are opened again on the new ones at the next openReaders.
+    void useFiles(const QStringList& paths);
     // Channels shown for the recording: the set's size, or the count read from the file.
     int channelCount() const;
     // Whether a file of the recording is no longer where the catalogue found it: deleted, or its

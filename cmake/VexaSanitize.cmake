@@ -47,5 +47,5 @@ set(VEXA_SANITIZER_TESTS
   catalogue_model_test card_walk_test file_info_workers_test scan_tool_test
   test_playback_units test_playback_threads test_info_while_playing test_video_panel
   platform_thread_event_test platform_voice_engine_test platform_termination_signals_test
-  export_writer_test export_day_test export_dialog_test
+  export_writer_test export_day_test export_fault_test export_dialog_test
   app_user_session_test app_termination_test)

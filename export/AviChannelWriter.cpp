@@ -1,12 +1,15 @@
-// Writing a channel into AVI files, continued across files at the size limit.
+// Writing a channel into AVI files, continued across files at the size limit and where the
+// channel's streams change.
 #include "export/AviChannelWriter.h"
 
+#include "export/OutputFile.h"
 #include "reader/ByteReader.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <atomic>
+#include <cerrno>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -19,6 +22,7 @@ constexpr int kAudioSampleRate = 8000;
 constexpr int kAudioBits = 16;
 // Part of the limit below which a key frame starts the next file.
 constexpr int64_t kKeyFrameMarginDivisor = 32;
+constexpr double kSameFrameRate = 0.001;
 
 }  // namespace
 
@@ -43,21 +47,11 @@ int64_t AviChannelWriter::keyFrameMargin(int64_t limit)
     return limit / kKeyFrameMarginDivisor;
 }
 
-QString AviChannelWriter::partPathOf(const QString& first, int partNumber)
-{
-    if (partNumber <= 1)
-        return first;
-    const QFileInfo info(first);
-    const QString suffix = info.suffix();
-    const QString stem = suffix.isEmpty() ? first : first.left(first.size() - suffix.size() - 1);
-    const QString numbered = stem + QStringLiteral("_") + QString::number(partNumber);
-    return suffix.isEmpty() ? numbered : numbered + QLatin1Char('.') + suffix;
-}
-
-bool AviChannelWriter::open(const QString& path, const ChannelDescription& description)
+bool AviChannelWriter::open(const QString& path, const ChannelDescription& description, bool replace)
 {
     firstPath_ = path;
     part_ = 1;
+    replace_ = replace;
     stream_ = description;
     return openPart();
 }
@@ -65,13 +59,18 @@ bool AviChannelWriter::open(const QString& path, const ChannelDescription& descr
 bool AviChannelWriter::openPart()
 {
     partPath_ = partPathOf(firstPath_, part_);
-    output_ = openAviOutput(QFile::encodeName(partPath_).constData());
-    if (!output_)
+    QString why;
+    output_ = openAviOutput(partPath_, replace_, &why);
+    if (!output_) {
+        fail(why);
         return false;
+    }
     output_->width = stream_.width;
     output_->height = stream_.height;
     output_->frameRate = stream_.frameRate;
-    std::memcpy(output_->compressor, stream_.h265 ? "HEVC" : "H264", 5);
+    // "H265" rather than "HEVC": GStreamer's AVI reader knows only the former, ffmpeg and
+    // mediainfo both.
+    std::memcpy(output_->compressor, stream_.h265 ? "H265" : "H264", 5);
     output_->audioFormatTag = kPcmFormatTag;
     output_->audioChannels = kAudioChannels;
     output_->audioSampleRate = kAudioSampleRate;
@@ -79,12 +78,37 @@ bool AviChannelWriter::openPart()
     return true;
 }
 
-bool AviChannelWriter::continueInNextPart()
+// Finishes the file written now: a file that holds pictures keeps them with a valid index; one
+// that holds none (its first write failed) is removed, this writer having created it.
+bool AviChannelWriter::closePart()
 {
-    if (closeAviOutput(output_.get()) != 0)
-        closedCleanly_ = false;
+    if (!output_)
+        return true;
+    const bool closed = closeAviOutput(output_.get()) == 0;
+    const int pictures = output_->videoFrameCount;
+    const int error = output_->writeError;
     output_.reset();
+    if (pictures > 0)
+        written_ << partPath_;
+    else
+        QFile::remove(partPath_);
+    if (!closed)
+        fail(partPath_ + QStringLiteral(": ") + systemReason(error != 0 ? error : EIO));
+    return closed;
+}
+
+bool AviChannelWriter::needsNewFile(const ChannelDescription& next) const
+{
+    return ChannelWriter::needsNewFile(next) ||
+        std::fabs(next.frameRate - stream_.frameRate) > kSameFrameRate;
+}
+
+bool AviChannelWriter::continueWith(const ChannelDescription& next)
+{
+    if (!closePart())
+        return false;
     ++part_;
+    stream_ = next;
     return openPart();
 }
 
@@ -97,12 +121,20 @@ bool AviChannelWriter::append(const char* chunkId, uint32_t flags, const void* d
     const bool started = output_->indexCount > 0;
     const bool nearLimit = keyFrame && !aviChunkFits(*output_, size, limit - keyFrameMargin(limit));
     if (started && (nearLimit || !aviChunkFits(*output_, size, limit))) {
-        if (!continueInNextPart())
+        if (!closePart())
+            return false;
+        ++part_;
+        if (!openPart())
             return false;
     }
-    // A chunk too large even for an empty file is left out, as is one whose write fails.
-    if (aviChunkFits(*output_, size, limit))
-        appendAviChunk(output_.get(), chunkId, flags, data, size);
+    // A chunk too large even for an empty file is left out.
+    if (!aviChunkFits(*output_, size, limit))
+        return true;
+    if (appendAviChunk(output_.get(), chunkId, flags, data, size) != 0) {
+        const int error = output_->writeError;
+        fail(partPath_ + QStringLiteral(": ") + systemReason(error != 0 ? error : EIO));
+        return false;
+    }
     return true;
 }
 
@@ -122,9 +154,6 @@ bool AviChannelWriter::writeAudio(const int16_t* samples, uint32_t count, uint64
 
 bool AviChannelWriter::close()
 {
-    if (!output_)
-        return false;
-    const bool written = closeAviOutput(output_.get()) == 0;
-    output_.reset();
-    return written && closedCleanly_;
+    const bool closed = closePart();
+    return closed && errorText().isEmpty();
 }

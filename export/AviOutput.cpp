@@ -2,10 +2,15 @@
 // number in the file goes through the one little-endian ByteWriter.
 #include "export/AviOutput.h"
 
+#include "export/OutputFile.h"
 #include "reader/ByteReader.h"
 
+#include <QFile>
+
+#include <cerrno>
 #include <cstring>
 #include <new>
+#include <unistd.h>
 
 namespace {
 
@@ -120,6 +125,79 @@ bool writeAll(std::FILE* file, const void* data, size_t size)
     return size == 0 || std::fwrite(data, 1, size, file) == size;
 }
 
+// Keeps the reason of the first failed write.
+void noteWriteError(AviOutput* out)
+{
+    if (out->writeError == 0)
+        out->writeError = errno != 0 ? errno : EIO;
+}
+
+// The counts of the chunks the index holds, after chunks were dropped.
+void recount(AviOutput* out)
+{
+    out->videoFrameCount = 0;
+    out->audioByteCount = 0;
+    for (int i = 0; i < out->indexCount; ++i) {
+        const AviIndexEntry& e = out->index[size_t(i)];
+        if (std::memcmp(e.chunkId, "00db", 4) == 0)
+            ++out->videoFrameCount;
+        else
+            out->audioByteCount += int(e.length);
+    }
+}
+
+// The number of chunks to keep so that the idx1 chunk of the rest fits into the bytes the dropped
+// chunks free: the file then grows no further than it already was.
+int chunksThatLeaveRoom(const AviOutput& out)
+{
+    for (int keep = out.indexCount - 1; keep > 0; --keep) {
+        const int64_t freed = int64_t(out.position) - out.index[size_t(keep)].offset;
+        if (freed >= int64_t(kChunkHeaderSize) + int64_t(kAviIndexEntrySize) * keep)
+            return keep;
+    }
+    return 0;
+}
+
+// Drops chunks from the end and cuts the file back before them, so that the index can be written
+// where they were. False when nothing is left to drop.
+bool dropChunksForIndex(AviOutput* out)
+{
+    if (out->indexCount == 0)
+        return false;
+    const int keep = chunksThatLeaveRoom(*out);
+    const uint32_t cut = out->index[size_t(keep)].offset;
+    std::fflush(out->file);
+    if (::ftruncate(::fileno(out->file), cut) != 0)
+        return false;
+    out->indexCount = keep;
+    out->position = int(cut);
+    std::clearerr(out->file);
+    std::fseek(out->file, out->position, SEEK_SET);
+    recount(out);
+    return true;
+}
+
+// The idx1 chunk of the index entries in use.
+bool writeIndexChunk(AviOutput* out)
+{
+    const size_t indexBytes = size_t(out->indexCount) * kAviIndexEntrySize;
+    std::vector<uint8_t> idx1;
+    try {
+        idx1.resize(indexBytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    ByteWriter w(idx1.data(), idx1.size());
+    for (int i = 0; i < out->indexCount; ++i) {
+        const AviIndexEntry& e = out->index[size_t(i)];
+        w.bytes(e.chunkId, 4);
+        w.u32(e.flags);
+        w.u32(e.offset);
+        w.u32(e.length);
+    }
+    return writeAviChunk(out, "idx1", idx1.data(), uint32_t(indexBytes)) == 0;
+}
+
 }  // namespace
 
 AviOutput::~AviOutput()
@@ -128,16 +206,27 @@ AviOutput::~AviOutput()
         std::fclose(file);
 }
 
-std::unique_ptr<AviOutput> openAviOutput(const char* path)
+std::unique_ptr<AviOutput> openAviOutput(const QString& path, bool replace, QString* why)
 {
-    auto out = std::make_unique<AviOutput>();
-    out->file = std::fopen(path, "wb");
-    if (!out->file)
+    const int fd = createOutputFile(path, replace, why);
+    if (fd < 0)
         return nullptr;
+    auto out = std::make_unique<AviOutput>();
+    out->file = ::fdopen(fd, "wb");
+    if (!out->file) {
+        *why = path + QStringLiteral(": ") + systemReason(errno);
+        ::close(fd);
+        QFile::remove(path);
+        return nullptr;
+    }
     std::setvbuf(out->file, nullptr, _IONBF, 0);
     const uint8_t zeros[kAviHeaderBlockSize] = {};
-    if (!writeAll(out->file, zeros, sizeof zeros))
-        return nullptr;  // the record's destructor closes the file, which stays behind
+    if (!writeAll(out->file, zeros, sizeof zeros)) {
+        *why = path + QStringLiteral(": ") + systemReason(errno != 0 ? errno : EIO);
+        out.reset();
+        QFile::remove(path);  // created here a moment ago, and it holds nothing
+        return nullptr;
+    }
     out->position = int(kAviHeaderBlockSize);
     return out;
 }
@@ -172,6 +261,7 @@ int writeAviChunk(AviOutput* out, const char* chunkId, const void* data, uint32_
     // The file stands at the position: every write either advances both or is undone.
     if (!writeAll(out->file, header, sizeof header) || !writeAll(out->file, data, length) ||
         (odd && !writeAll(out->file, &pad, 1))) {
+        noteWriteError(out);
         std::clearerr(out->file);
         std::fseek(out->file, out->position, SEEK_SET);
         return -1;
@@ -230,27 +320,24 @@ void buildAviHeader(const AviOutput& out, uint32_t moviEnd, uint32_t fileEnd, bo
 
 int closeAviOutput(AviOutput* out)
 {
-    const uint32_t moviEnd = uint32_t(out->position);
-    const size_t indexBytes = size_t(out->indexCount) * kAviIndexEntrySize;
-    std::vector<uint8_t> idx1;
-    bool indexComplete = false;
-    try {
-        idx1.resize(indexBytes);
-        ByteWriter w(idx1.data(), idx1.size());
-        for (int i = 0; i < out->indexCount; ++i) {
-            const AviIndexEntry& e = out->index[size_t(i)];
-            w.bytes(e.chunkId, 4);
-            w.u32(e.flags);
-            w.u32(e.offset);
-            w.u32(e.length);
-        }
-        indexComplete = writeAviChunk(out, "idx1", idx1.data(), uint32_t(indexBytes)) == 0;
-    } catch (const std::bad_alloc&) {
-        indexComplete = false;
+    bool dropped = false;
+    uint32_t moviEnd = uint32_t(out->position);
+    bool indexComplete = writeIndexChunk(out);
+    // Without room for the index, the last chunks give theirs; a disk that other writers fill
+    // meanwhile may take more than one try.
+    for (int attempt = 0; !indexComplete && attempt < 3 && dropChunksForIndex(out); ++attempt) {
+        dropped = true;
+        moviEnd = uint32_t(out->position);
+        indexComplete = writeIndexChunk(out);
     }
     uint8_t block[kAviHeaderBlockSize];
     buildAviHeader(*out, moviEnd, uint32_t(out->position), indexComplete, block);
     const bool headerWritten = std::fseek(out->file, 0, SEEK_SET) == 0 &&
         writeAll(out->file, block, sizeof block) && std::fflush(out->file) == 0;
-    return indexComplete && headerWritten ? 0 : -1;
+    if (!headerWritten)
+        noteWriteError(out);
+    // A chunk whose write failed may have left bytes behind the index.
+    if (::ftruncate(::fileno(out->file), out->position) != 0)
+        noteWriteError(out);
+    return indexComplete && headerWritten && !dropped ? 0 : -1;
 }

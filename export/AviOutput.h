@@ -2,7 +2,13 @@
 // stored unchanged) and an optional 8000 Hz mono 16-bit PCM audio stream. The writer reserves a
 // 2048-byte header block, appends data chunks while the export runs, keeps the idx1 index in
 // memory, and on closing writes the index and fills in the header block.
+//
+// A write that fails ends the file's growth: the system's reason is kept, and closing makes room
+// for the index by dropping the last chunks when the disk (or the file size limit) has none, so
+// that what the file holds stays playable with a valid index.
 #pragma once
+
+#include <QString>
 
 #include <cstdint>
 #include <cstdio>
@@ -36,6 +42,7 @@ struct AviOutput {
     AviOutput& operator=(const AviOutput&) = delete;
 
     std::FILE* file = nullptr;  // unbuffered, so that a failed write can be undone by a seek
+    int writeError = 0;         // errno of the first write that failed; 0 while none has
     int width = 0;
     int height = 0;
     double frameRate = 0;
@@ -52,9 +59,11 @@ struct AviOutput {
     std::vector<AviIndexEntry> index;  // indexCapacity entries, the first indexCount in use
 };
 
-// Creates the file at path (bytes in the local 8-bit encoding, replacing an existing file) and
-// writes the zeroed header block. Null when the file cannot be created or the block not written.
-std::unique_ptr<AviOutput> openAviOutput(const char* path);
+// Creates the file at path (never through a link; an existing file only when replace is set and
+// it is a regular file, which is removed first) and writes the zeroed header block. Null with the
+// reason in why when the file cannot be created or the block not written (the file, which holds
+// nothing, is then removed).
+std::unique_ptr<AviOutput> openAviOutput(const QString& path, bool replace, QString* why);
 
 // Appends an index entry, growing the index by kAviIndexGrowth entries when full. 0, or -1 when
 // the index cannot grow.
@@ -64,8 +73,10 @@ int addAviIndexEntry(AviOutput* out, const char* chunkId, uint32_t flags, uint32
 // the position advanced, or -1 with the file put back where it was.
 int writeAviChunk(AviOutput* out, const char* chunkId, const void* data, uint32_t length);
 
-// Writes idx1 at the position, then the header block at offset 0, and flushes. 0 when both were
-// written completely, else -1. The caller then deletes the record.
+// Writes idx1 at the position, then the header block at offset 0, and flushes. When idx1 cannot
+// be written for want of room, the last chunks are dropped (the file cut back before them) until
+// it fits. 0 when the index and the header were written completely and no chunk was dropped,
+// else -1 (writeError then says why). The caller then deletes the record.
 int closeAviOutput(AviOutput* out);
 
 // Whether a chunk of that length may still go into the file under the given size limit (room is

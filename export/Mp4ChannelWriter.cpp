@@ -1,5 +1,8 @@
-// Writing a channel into an MP4 file with libavformat, the voice through FFmpeg's AAC encoder.
+// Writing a channel into fragmented MP4 files with libavformat, the voice through FFmpeg's AAC
+// encoder.
 #include "export/Mp4ChannelWriter.h"
+
+#include "export/OutputFile.h"
 
 #include <QFile>
 
@@ -8,11 +11,16 @@ extern "C" {
 #include <libavcodec/bsf.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
+#include <libavutil/error.h>
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,6 +32,16 @@ constexpr int kSamplesPerMs = kSampleRate / 1000;
 constexpr int64_t kSilenceAfterSamples = 100 * kSamplesPerMs;
 constexpr float kSampleScale = 1.0f / 32768.0f;
 constexpr int64_t kDefaultFrameIntervalMs = 40;
+constexpr int kAvioBufferSize = 64 * 1024;
+// A fragment per key frame, the moov written first without samples, fragments that stand alone.
+const char* const kFragmentFlags = "frag_keyframe+empty_moov+default_base_moof";
+
+QString avText(int error)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(error, text, sizeof text);
+    return QString::fromLocal8Bit(text);
+}
 
 int64_t frameIntervalMs(double frameRate)
 {
@@ -49,49 +67,108 @@ void Mp4ChannelWriter::release()
     av_frame_free(&frame_);
     av_packet_free(&packet_);
     if (format_) {
-        if (format_->pb)
-            avio_closep(&format_->pb);
+        if (format_->pb) {
+            av_freep(&format_->pb->buffer);
+            avio_context_free(&format_->pb);
+        }
         avformat_free_context(format_);
         format_ = nullptr;
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
     }
     video_ = nullptr;
     audio_ = nullptr;
 }
 
-bool Mp4ChannelWriter::open(const QString& path, const ChannelDescription& description)
+int Mp4ChannelWriter::writeToFile(void* opaque, uint8_t* data, int size)
+{
+    const int fd = static_cast<Mp4ChannelWriter*>(opaque)->fd_;
+    int done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size_t(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return AVERROR(n < 0 ? errno : EIO);
+        done += int(n);
+    }
+    return size;
+}
+
+int64_t Mp4ChannelWriter::seekInFile(void* opaque, int64_t offset, int whence)
+{
+    const int fd = static_cast<Mp4ChannelWriter*>(opaque)->fd_;
+    if (whence & AVSEEK_SIZE) {
+        struct stat info { };
+        return ::fstat(fd, &info) == 0 ? int64_t(info.st_size) : AVERROR(errno);
+    }
+    const off_t position = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
+    return position < 0 ? AVERROR(errno) : int64_t(position);
+}
+
+bool Mp4ChannelWriter::open(const QString& path, const ChannelDescription& description, bool replace)
+{
+    firstPath_ = path;
+    part_ = 1;
+    replace_ = replace;
+    stream_ = description;
+    return openFile();
+}
+
+bool Mp4ChannelWriter::openFile()
 {
     release();
-    path_ = path;
-    stream_ = description;
-    clock_ = MediaClock(frameIntervalMs(description.frameRate));
+    path_ = continuationPath(firstPath_, part_);
+    clock_ = MediaClock(frameIntervalMs(stream_.frameRate));
     headerWritten_ = false;
     failed_ = false;
     pending_.clear();
     queuedSamples_ = 0;
     encodedSamples_ = 0;
+    completeBytes_ = 0;
+    fragments_ = 0;
+    videoPackets_ = 0;
+    QString why;
+    fd_ = createOutputFile(path_, replace_, &why);
+    if (fd_ < 0) {
+        fail(why);
+        return false;
+    }
+    if (!openOutput()) {
+        release();
+        QFile::remove(path_);  // created here a moment ago, and it holds nothing
+        fail(path_ + QStringLiteral(": the MP4 muxer or the AAC encoder cannot be set up"));
+        return false;
+    }
+    return true;
+}
+
+bool Mp4ChannelWriter::openOutput()
+{
     if (avformat_alloc_output_context2(&format_, nullptr, "mp4", nullptr) < 0 || !format_)
         return false;
     video_ = avformat_new_stream(format_, nullptr);
     packet_ = av_packet_alloc();
-    if (!video_ || !packet_) {
-        release();
+    if (!video_ || !packet_)
         return false;
-    }
     video_->time_base = kMilliseconds;
     video_->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
-    video_->codecpar->codec_id = description.h265 ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264;
-    video_->codecpar->width = description.width;
-    video_->codecpar->height = description.height;
-    if (description.audio && !openAudioEncoder()) {
-        release();
+    video_->codecpar->codec_id = stream_.h265 ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264;
+    video_->codecpar->width = stream_.width;
+    video_->codecpar->height = stream_.height;
+    if (stream_.audio && !openAudioEncoder())
+        return false;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kAvioBufferSize));
+    if (!buffer)
+        return false;
+    format_->pb = avio_alloc_context(buffer, kAvioBufferSize, 1, this, nullptr, &writeToFile, &seekInFile);
+    if (!format_->pb) {
+        av_free(buffer);
         return false;
     }
-    // "file:" keeps a folder or name with a colon from being taken for another protocol.
-    const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(path);
-    if (avio_open(&format_->pb, url.constData(), AVIO_FLAG_WRITE) < 0) {
-        release();
-        return false;
-    }
+    format_->flags |= AVFMT_FLAG_CUSTOM_IO;
     return true;
 }
 
@@ -157,10 +234,48 @@ bool Mp4ChannelWriter::takeParameterSets(const uint8_t* keyFrame, uint32_t size)
 
 bool Mp4ChannelWriter::startFile(const uint8_t* keyFrame, uint32_t size)
 {
-    if (keyFrame)
-        takeParameterSets(keyFrame, size);
-    headerWritten_ = avformat_write_header(format_, nullptr) >= 0;
-    return headerWritten_;
+    takeParameterSets(keyFrame, size);
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "movflags", kFragmentFlags, 0);
+    const int result = avformat_write_header(format_, &options);
+    av_dict_free(&options);
+    if (result < 0 && format_->pb->error == 0) {
+        failed_ = true;
+        fail(path_ + QStringLiteral(": the MP4 muxer refused the streams (") + avText(result) + ')');
+        return false;
+    }
+    headerWritten_ = result >= 0;
+    avio_flush(format_->pb);
+    return checkOutput();
+}
+
+// A failed write of the file ends the output with the system's reason.
+bool Mp4ChannelWriter::checkOutput()
+{
+    if (failed_)
+        return false;
+    if (format_->pb->error >= 0)
+        return true;
+    failed_ = true;
+    fail(path_ + QStringLiteral(": ") + avText(format_->pb->error));
+    return false;
+}
+
+// After a key frame the muxer has handed the fragment before it to the file: once flushed
+// without error, the file up to here plays on its own.
+void Mp4ChannelWriter::noteFragmentEnd()
+{
+    avio_flush(format_->pb);
+    if (!checkOutput())
+        return;
+    completeBytes_ = avio_tell(format_->pb);
+    ++fragments_;
+}
+
+bool Mp4ChannelWriter::writePacket(AVPacket* packet)
+{
+    av_write_frame(format_, packet);  // a packet the muxer refuses is left out
+    return checkOutput();
 }
 
 bool Mp4ChannelWriter::writeVideo(const uint8_t* data, uint32_t size, bool keyFrame, uint64_t timestampMs)
@@ -186,9 +301,14 @@ bool Mp4ChannelWriter::writeVideo(const uint8_t* data, uint32_t size, bool keyFr
     packet_->duration = av_rescale_q(frameIntervalMs(stream_.frameRate), kMilliseconds, video_->time_base);
     if (keyFrame)
         packet_->flags |= AV_PKT_FLAG_KEY;
-    av_write_frame(format_, packet_);  // a packet the muxer refuses is left out
+    const bool written = writePacket(packet_);
     av_packet_unref(packet_);
-    return true;
+    if (!written)
+        return false;
+    if (keyFrame && videoPackets_ > 0)
+        noteFragmentEnd();
+    ++videoPackets_;
+    return !failed_;
 }
 
 bool Mp4ChannelWriter::writeAudio(const int16_t* samples, uint32_t count, uint64_t timestampMs)
@@ -217,18 +337,24 @@ bool Mp4ChannelWriter::writeAudio(const int16_t* samples, uint32_t count, uint64
     return encodePending(false);
 }
 
+// False only when the file can no longer be written; samples the encoder cannot take are left
+// out.
 bool Mp4ChannelWriter::sendAudioFrame(int samples)
 {
-    if (av_frame_make_writable(frame_) < 0)
-        return false;
-    auto* plane = reinterpret_cast<float*>(frame_->data[0]);
-    std::copy(pending_.begin(), pending_.begin() + samples, plane);
-    std::fill(plane + samples, plane + aac_->frame_size, 0.0f);
+    const bool writable = av_frame_make_writable(frame_) >= 0;
+    if (writable) {
+        auto* plane = reinterpret_cast<float*>(frame_->data[0]);
+        std::copy(pending_.begin(), pending_.begin() + samples, plane);
+        std::fill(plane + samples, plane + aac_->frame_size, 0.0f);
+    }
     pending_.erase(pending_.begin(), pending_.begin() + samples);
+    if (!writable)
+        return true;
     frame_->nb_samples = aac_->frame_size;
     frame_->pts = encodedSamples_;
     encodedSamples_ += aac_->frame_size;
-    return avcodec_send_frame(aac_, frame_) >= 0 && drainEncoder();
+    avcodec_send_frame(aac_, frame_);
+    return drainEncoder();
 }
 
 bool Mp4ChannelWriter::drainEncoder()
@@ -237,8 +363,10 @@ bool Mp4ChannelWriter::drainEncoder()
     while (avcodec_receive_packet(aac_, packet_) >= 0) {
         packet_->stream_index = audio_->index;
         av_packet_rescale_ts(packet_, aac_->time_base, audio_->time_base);
-        av_write_frame(format_, packet_);
+        const bool written = writePacket(packet_);
         av_packet_unref(packet_);
+        if (!written)
+            return false;
     }
     return true;
 }
@@ -259,20 +387,41 @@ bool Mp4ChannelWriter::encodePending(bool final)
     return drainEncoder();
 }
 
-bool Mp4ChannelWriter::close()
+// Finishes the file written now. After a failed write it is cut back to its last complete
+// fragment; a file without pictures, or without a complete fragment after a failure, is removed.
+bool Mp4ChannelWriter::closeFile()
 {
     if (!format_)
-        return false;
-    bool ok = !failed_;
-    if (!headerWritten_)
-        ok = startFile(nullptr, 0) && ok;
-    if (headerWritten_) {
+        return true;
+    if (headerWritten_ && !failed_) {
         if (aac_)
-            ok = encodePending(true) && ok;
-        ok = av_write_trailer(format_) >= 0 && ok;
+            encodePending(true);
+        av_write_trailer(format_);
+        avio_flush(format_->pb);
+        checkOutput();
     }
-    if (format_->pb)
-        ok = avio_closep(&format_->pb) >= 0 && ok;
+    if (failed_ && fragments_ > 0 && ::ftruncate(fd_, off_t(completeBytes_)) != 0)
+        fragments_ = 0;
+    const bool playable = headerWritten_ && videoPackets_ > 0 && (!failed_ || fragments_ > 0);
     release();
-    return ok;
+    if (playable)
+        written_ << path_;
+    else
+        QFile::remove(path_);
+    return !failed_;
+}
+
+bool Mp4ChannelWriter::continueWith(const ChannelDescription& next)
+{
+    if (!closeFile())
+        return false;
+    ++part_;
+    stream_ = next;
+    return openFile();
+}
+
+bool Mp4ChannelWriter::close()
+{
+    const bool closed = closeFile();
+    return closed && errorText().isEmpty();
 }

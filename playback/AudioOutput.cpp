@@ -3,7 +3,6 @@
 #include "playback/AudioOutput.h"
 
 #include "base/AppSettings.h"
-#include "playback/AudioProcModes.h"
 #include "reader/FrameRecord.h"
 #include "reader/QMemUnit.h"
 
@@ -45,33 +44,6 @@ bool framePayload(const QMemUnit& unit, const uint8_t** payload, uint32_t* bytes
     return true;
 }
 }  // namespace
-
-// ---- decoder states ----
-
-AudioDecoderStates::AudioDecoderStates()
-{
-    HI_VOICE_DecReset(&muLaw_, HI_VOICE_MODE_G711U);
-    HI_VOICE_DecReset(&aLaw_, HI_VOICE_MODE_G711A);
-    HI_VOICE_DecReset(&g726Lsb_, HI_VOICE_MODE_G726_40K);
-    HI_VOICE_DecReset(&g726Msb_, HI_VOICE_MODE_G726_40K_MSB);
-    HI_VOICE_DecReset(&dvi4_, HI_VOICE_MODE_DVI4);
-}
-
-HiVoiceState& AudioDecoderStates::stateFor(int audioType, bool g726Mode)
-{
-    switch (voiceModeOfAudioType(audioType, g726Mode)) {
-    case HI_VOICE_MODE_G711A:
-        return aLaw_;
-    case HI_VOICE_MODE_G711U:
-        return muLaw_;
-    case HI_VOICE_MODE_G726_40K:
-        return g726Lsb_;
-    case HI_VOICE_MODE_G726_40K_MSB:
-        return g726Msb_;
-    default:
-        return dvi4_;
-    }
-}
 
 // ---- volume ----
 

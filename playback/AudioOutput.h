@@ -11,6 +11,7 @@
 #include "platform/AutoResetEvent.h"
 #include "platform/LoopingSoundBuffer.h"
 #include "platform/SoundVolume.h"
+#include "platform/VoiceDecoderStates.h"
 #include "platform/VoiceEngine.h"
 #include "platform/WaveFormat.h"
 
@@ -23,24 +24,9 @@
 
 class QMemUnit;
 
-// The voice decoder states, reset once at construction with the modes 2, 1, 7, 39 and 3, in that
-// order. Each keeps its codec state from frame to frame and from recording to recording.
-class AudioDecoderStates {
-public:
-    AudioDecoderStates();
-    AudioDecoderStates(const AudioDecoderStates&) = delete;
-    AudioDecoderStates& operator=(const AudioDecoderStates&) = delete;
-
-    // The state that decodes a channel of the given audio type (see playback/AudioProcModes.h).
-    HiVoiceState& stateFor(int audioType, bool g726Mode);
-
-private:
-    HiVoiceState muLaw_;    // mode 2
-    HiVoiceState aLaw_;     // mode 1
-    HiVoiceState g726Lsb_;  // mode 7
-    HiVoiceState g726Msb_;  // mode 39
-    HiVoiceState dvi4_;     // mode 3
-};
+// The panel's voice decoder states: reset once, when the panel is made, and kept from frame to
+// frame and from recording to recording.
+class AudioDecoderStates : public VoiceDecoderStates { };
 
 // The volume, in hundredths of a decibel, of a slider value taken as an unsigned 16-bit number:
 // 100 or more is full volume (0), 0 is silence (-10000), between them

@@ -40,6 +40,7 @@ void fillFromDecoded(const DecodedGpsRecord& record, GpsLatestFix& fix)
     fix.lonHemisphere = uint8_t(record.lonHemisphere);
     fix.longitude = plain.longitude;
     fix.byte23 = uint8_t(record.status);
+    fix.usable = isUsableFix(plain);
 }
 
 void fillFromPacked(const PackedGpsRecord& record, GpsLatestFix& fix)
@@ -57,6 +58,7 @@ void fillFromPacked(const PackedGpsRecord& record, GpsLatestFix& fix)
     fix.value26 = record.value26;
     fix.value30 = record.value30;
     fix.byte32 = record.byte32;
+    fix.usable = isUsableFix(plain);
 }
 }  // namespace
 

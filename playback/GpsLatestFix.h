@@ -21,6 +21,7 @@ struct GpsLatestFix {
     uint32_t value26 = 0;
     uint16_t value30 = 0;
     uint8_t byte32 = 0;
+    bool usable = false;  // a receiver's position: a lock, a readable position, not exactly 0, 0
     // Not of the record: the moment of the frame that carried the fix, in the recording's
     // timestamp milliseconds (-1 unknown), so that the map can tell a jump from a drive.
     int64_t timestamp = -1;

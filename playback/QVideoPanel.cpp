@@ -143,7 +143,10 @@ void QVideoPanel::showAllVideo()
     videoMax = false;
     hideAllVideo();
     changeVideo(0, n);
-    selectChannel(0);
+    // The selected channel stays selected where the layout shows it (a snapshot or the sound
+    // after a restore is still the channel the user chose).
+    const QVideoWidget* selected = currentWidget.load();
+    selectChannel(selected && selected->index() < n * n ? selected->index() : 0);
 }
 
 void QVideoPanel::maximise(QVideoWidget* widget)
@@ -210,6 +213,10 @@ void QVideoPanel::onStarted(int)
     // Only SDL draws into the surfaces of the channels that play.
     for (QVideoWidget* widget : qAsConst(videoList))
         widget->setPlaying(widget->isOpen);
+    // The channel selected before stays so if the recording has it; else the first is selected.
+    const QVideoWidget* selected = currentWidget.load();
+    if (!selected || !selected->reader())
+        selectChannel(0);
     emit eventPlaybackStarted();
 }
 

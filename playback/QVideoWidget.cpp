@@ -3,7 +3,6 @@
 
 #include "playback/QVideoPanel.h"
 
-#include <QDir>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -136,9 +135,8 @@ void QVideoWidget::clearSurface()
     panel_->session().drawing().redraw(index_);
 }
 
-bool QVideoWidget::saveSnapshot(QString& path)
+bool QVideoWidget::saveSnapshot(const QString& path)
 {
-    path = QString::asprintf("%s/capture_%d.bmp", qPrintable(QDir::tempPath()), index_);
     if (!isOpen)
         return false;
     return panel_->session().drawing().saveSnapshot(index_, path);

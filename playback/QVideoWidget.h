@@ -31,10 +31,10 @@ public:
     QFileReader* reader() const;
     QWidget* videoSurface() const { return videoSurface_; }
 
-    // Saves the picture on screen, at the size it was decoded at (not the size of the cell), as
-    // "capture_<index>.bmp" in the temporary folder and gives its path. The drawing thread reads
+    // Saves the picture on screen, at the size it was decoded at (not the size of the cell), as a
+    // BMP file at path (the caller's own place: no name is made up here). The drawing thread reads
     // the picture back; false when the channel shows nothing.
-    bool saveSnapshot(QString& path);
+    bool saveSnapshot(const QString& path);
 
     // Paints the video surface black now (a new layout placed the channel); a playing channel
     // draws its picture again afterwards.

@@ -191,13 +191,51 @@ double degreesFromDegreeMinutes(double degreeMinutes)
     return degrees + (degreeMinutes - 100.0 * degrees) / 60.0;
 }
 
+namespace {
+
+constexpr double kMaxLatitude = 90.0;
+constexpr double kMaxLongitude = 180.0;
+
+// Whether degrees and minutes (ddmm.mmmm) name a place: minutes below 60, degrees within the
+// limit, and a finite, non-negative number (the hemisphere letter gives the sign).
+bool isDegreeMinutes(double degreeMinutes, double maxDegrees)
+{
+    if (!std::isfinite(degreeMinutes) || degreeMinutes < 0)
+        return false;
+    const double degrees = std::trunc(degreeMinutes / 100.0);
+    const double minutes = degreeMinutes - 100.0 * degrees;
+    return minutes < 60.0 && degreesFromDegreeMinutes(degreeMinutes) <= maxDegrees;
+}
+
+// The number of a coordinate text: digits with at most one decimal point, nothing else.
+bool parseCoordinateText(const char* text, size_t room, double* value)
+{
+    const QByteArray field(text, int(strnlen(text, room)));
+    if (field.isEmpty() || field.count('.') > 1)
+        return false;
+    for (char c : field) {
+        if (c != '.' && (c < '0' || c > '9'))
+            return false;
+    }
+    bool ok = false;
+    *value = field.toDouble(&ok);
+    return ok;
+}
+
+}  // namespace
+
 GpsFix gpsFixFromDecoded(const DecodedGpsRecord& r)
 {
     GpsFix fix;
-    const QByteArray lat(r.latitude, int(strnlen(r.latitude, sizeof r.latitude)));
-    const QByteArray lon(r.longitude, int(strnlen(r.longitude, sizeof r.longitude)));
-    fix.latitude = degreesFromDegreeMinutes(lat.toDouble());
-    fix.longitude = degreesFromDegreeMinutes(lon.toDouble());
+    double lat = 0;
+    double lon = 0;
+    const bool latParsed = parseCoordinateText(r.latitude, sizeof r.latitude, &lat);
+    const bool lonParsed = parseCoordinateText(r.longitude, sizeof r.longitude, &lon);
+    fix.positionParsed =
+        latParsed && lonParsed && isDegreeMinutes(lat, kMaxLatitude) && isDegreeMinutes(lon, kMaxLongitude);
+    fix.latitude = latParsed ? degreesFromDegreeMinutes(lat) : 0;
+    fix.longitude = lonParsed ? degreesFromDegreeMinutes(lon) : 0;
+    fix.status = r.status;
     if (r.latHemisphere == 'S' || r.latHemisphere == 's')
         fix.latitude = -fix.latitude;
     if (r.lonHemisphere == 'W' || r.lonHemisphere == 'w')
@@ -216,14 +254,32 @@ GpsFix gpsFixFromDecoded(const DecodedGpsRecord& r)
 GpsFix gpsFixFromPacked(const PackedGpsRecord& r)
 {
     GpsFix fix;
-    fix.latitude = degreesFromDegreeMinutes(double(r.latitude) / 1000000.0);
-    fix.longitude = degreesFromDegreeMinutes(double(r.longitude) / 1000000.0);
+    const double lat = double(r.latitude) / 1000000.0;
+    const double lon = double(r.longitude) / 1000000.0;
+    fix.positionParsed = isDegreeMinutes(lat, kMaxLatitude) && isDegreeMinutes(lon, kMaxLongitude);
+    fix.latitude = degreesFromDegreeMinutes(lat);
+    fix.longitude = degreesFromDegreeMinutes(lon);
+    // The record's first byte carries the receiver's status letter where the recorder stores one.
+    if (r.byte0 == 'A' || r.byte0 == 'V' || r.byte0 == 'a' || r.byte0 == 'v')
+        fix.status = char(r.byte0);
     if (r.latHemisphere == 'S' || r.latHemisphere == 's')
         fix.latitude = -fix.latitude;
     if (r.lonHemisphere == 'W' || r.lonHemisphere == 'w')
         fix.longitude = -fix.longitude;
     fix.speedKmh = r.speedTenths / 10.0;
     return fix;
+}
+
+GpsFixFault gpsFixFault(const GpsFix& fix)
+{
+    if (fix.status == 'V' || fix.status == 'v')
+        return GpsFixFault::NoLock;
+    if (!fix.positionParsed || !std::isfinite(fix.latitude) || !std::isfinite(fix.longitude) ||
+        std::fabs(fix.latitude) > kMaxLatitude || std::fabs(fix.longitude) > kMaxLongitude)
+        return GpsFixFault::BadPosition;
+    if (fix.latitude == 0.0 && fix.longitude == 0.0)
+        return GpsFixFault::ZeroPosition;
+    return GpsFixFault::None;
 }
 
 namespace {

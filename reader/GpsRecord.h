@@ -55,9 +55,26 @@ struct GpsFix {
     double latitude = 0;   // decimal degrees, negative for the southern hemisphere
     double longitude = 0;  // decimal degrees, negative for the western hemisphere
     double speedKmh = 0;
+    char status = 0;             // the receiver's status letter: 'A' a fix, 'V' none; 0 when not stored
+    bool positionParsed = true;  // false: the stored position is no degrees-and-minutes number
     bool hasTime = false;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
+
+// Why a fix stands for no position. Recorders store fixes before the receiver has a lock (status
+// 'V', positions "0000.0000"), and a garbled text reads as no number.
+enum class GpsFixFault {
+    None,
+    NoLock,        // status 'V'
+    BadPosition,   // latitude or longitude not a degrees-and-minutes number within the globe
+    ZeroPosition,  // exactly 0, 0: no receiver's position
+};
+GpsFixFault gpsFixFault(const GpsFix& fix);
+// A fix that tracks and maps may show: no fault.
+inline bool isUsableFix(const GpsFix& fix)
+{
+    return gpsFixFault(fix) == GpsFixFault::None;
+}
 
 // ddmm.mmmm (degrees × 100 + minutes) to decimal degrees.
 double degreesFromDegreeMinutes(double degreeMinutes);

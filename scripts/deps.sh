@@ -11,17 +11,23 @@ VEXA_PACKAGES=(
   qtwebengine5-dev libqt5webchannel5-dev libjs-leaflet
   # The tests: GoogleTest, the virtual display (xdpyinfo, Xlib for the start-up test, openbox for
   # the small-screen test, xdotool for the tests that click on the player's window), ffprobe/ffmpeg
-  # for the exports and benchmarks, xmllint for GPX, and clang with its sanitizer runtimes for the
-  # fuzz target and the sanitizer pass.
+  # for the exports and benchmarks, xmllint for GPX, jq for GeoJSON, and clang with its sanitizer
+  # runtimes for the fuzz target and the sanitizer pass.
   libgtest-dev
   xvfb xauth x11-utils libx11-dev openbox xdotool
-  ffmpeg libxml2-utils
+  ffmpeg libxml2-utils jq
+  # The export tests' other clients of the files: GStreamer's discoverer with the AVI, H.265 and
+  # libav plugins, and mediainfo.
+  gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
+  mediainfo
   clang libclang-rt-14-dev
   # The house rules: the formatter that scripts/check_format.sh runs, and Python for the check
   # that each library includes only what it links (scripts/check_layers.py).
   clang-format python3
   # The fonts the player asks for: the monospace of the information pane and the Chinese texts.
   fonts-inconsolata fonts-wqy-microhei
+  # Qt's own texts (file dialogs, key names) in Russian and Chinese.
+  qttranslations5-l10n
 )
 
 vexa_missing_packages() {

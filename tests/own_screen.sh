@@ -8,8 +8,20 @@
 geometry=$1
 shift
 number_file=$(mktemp) || exit 1
-Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp -noreset 3>"$number_file" 2>/dev/null &
+# Xvfb's own output goes nowhere: a server left behind by a test that was killed must not hold
+# the test's output open, or ctest waits for it for ever.
+Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 </dev/null &
 server=$!
+# Stopped by a signal (ctest's time limit, Ctrl-C), the test takes its screen with it.
+test_pid=
+stop() {
+  [ -n "$test_pid" ] && kill "$test_pid" 2>/dev/null
+  kill "$server" 2>/dev/null
+  exit "$1"
+}
+trap 'stop 143' TERM
+trap 'stop 130' INT
+trap 'stop 129' HUP
 tries=0
 until grep -q . "$number_file" 2>/dev/null; do
   tries=$((tries + 1))
@@ -24,7 +36,10 @@ done
 DISPLAY=:$(head -n 1 "$number_file")
 export DISPLAY
 rm -f "$number_file"
-"$@"
+# The test runs in the background so that a signal reaches the traps above at once.
+"$@" &
+test_pid=$!
+wait "$test_pid"
 status=$?
 kill "$server" 2>/dev/null
 wait "$server" 2>/dev/null

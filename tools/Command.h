@@ -4,8 +4,18 @@
 
 #include <vector>
 
-// Exit codes shared by every subcommand, and those of one subcommand alone.
-enum VexaExit { ExitOk = 0, ExitBadFile = 1, ExitUsage = 2, ExitNothingToRepair = 3 };
+// Exit codes shared by every subcommand, and those of one subcommand alone: repair's "nothing to
+// repair"; export's a channel failed (or nothing was exported), a channel ended or broke before
+// the end of the range, the export was stopped by a signal.
+enum VexaExit {
+    ExitOk = 0,
+    ExitBadFile = 1,
+    ExitUsage = 2,
+    ExitNothingToRepair = 3,
+    ExitFailed = 4,
+    ExitIncomplete = 5,
+    ExitStopped = 6
+};
 
 struct VexaCommand {
     const char* name;                   // the word after "vexa"

@@ -1,6 +1,7 @@
 // Option parsing and JSON text for the vexa subcommands that open recordings.
 #include "ReaderJson.h"
 
+#include "platform/TextOutput.h"
 #include "reader/QFileReader.h"
 #include "reader/Records.h"
 
@@ -43,7 +44,8 @@ private:
 QByteArray quoted(const QString& text)
 {
     QByteArray out = "\"";
-    for (const char c : text.toUtf8()) {
+    // Valid UTF-8 whatever the text holds: a name with bytes that are not UTF-8 gets U+FFFD.
+    for (const char c : utf8Text(text)) {
         const unsigned char u = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             out += '\\';

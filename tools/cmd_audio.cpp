@@ -8,8 +8,8 @@
 #include "ReaderJson.h"
 #include "RecordingOpen.h"
 
+#include "platform/VoiceDecoderStates.h"
 #include "platform/VoiceEngine.h"
-#include "playback/AudioProcModes.h"
 #include "reader/FrameRecord.h"
 #include "reader/QFileReader.h"
 #include "reader/QMemUnit.h"

@@ -2,8 +2,10 @@
 // channel of a recording (the first without --channel) to standard output: each fix's UTC time
 // (where the recording stores one), WGS-84 latitude and longitude in signed decimal degrees and
 // speed in km/h; CSV adds the GCJ-02 and BD-09 positions. GPX is 1.1, with the speed in a track
-// point extension. A recording without fixes gives a valid empty document and a note on stderr;
-// a file that is no recording is refused as the other subcommands refuse it, with the reason.
+// point extension. Fixes that stand for no position (no lock, a garbled position, exactly 0, 0)
+// are left out, and how many of each on stderr. A recording without fixes gives a valid empty
+// document and a note on stderr; a file that is no recording is refused as the other subcommands
+// refuse it, with the reason.
 #include "Command.h"
 #include "CommandLine.h"
 #include "ReaderJson.h"
@@ -14,9 +16,6 @@
 #include "reader/GpsRecord.h"
 #include "reader/QFileReader.h"
 #include "reader/QMemUnit.h"
-
-#include <QDate>
-#include <QTime>
 
 #include <cstdio>
 #include <cstring>
@@ -59,23 +58,38 @@ bool parseOptions(int argc, char** argv, GpsOptions& o)
     return o.path != nullptr;
 }
 
-TrackPoint trackPoint(const GpsFix& fix)
-{
-    TrackPoint point;
-    point.latitude = fix.latitude;
-    point.longitude = fix.longitude;
-    point.speedKmh = fix.speedKmh;
-    const QDate day(fix.year, fix.month, fix.day);
-    const QTime time(fix.hour, fix.minute, fix.second);
-    if (fix.hasTime && day.isValid() && time.isValid())
-        point.time = QDateTime(day, time, Qt::UTC);
-    return point;
-}
-
 struct Track {
     std::vector<TrackPoint> points;
-    int outOfRange = 0;
+    int noLock = 0;
+    int badPosition = 0;
+    int zeroPosition = 0;
 };
+
+// Counts a fix that is left out under its fault.
+void countLeftOut(Track& track, GpsFixFault fault)
+{
+    switch (fault) {
+    case GpsFixFault::NoLock:
+        ++track.noLock;
+        break;
+    case GpsFixFault::ZeroPosition:
+        ++track.zeroPosition;
+        break;
+    case GpsFixFault::BadPosition:
+    case GpsFixFault::None:
+        ++track.badPosition;
+        break;
+    }
+}
+
+void reportLeftOut(const Track& track)
+{
+    const int total = track.noLock + track.badPosition + track.zeroPosition;
+    if (total > 0)
+        std::fprintf(stderr,
+                     "%d GPS fixes left out: %d without a lock, %d with an unreadable position, %d at 0,0\n",
+                     total, track.noLock, track.badPosition, track.zeroPosition);
+}
 
 // The channel's GPS fixes in file order.
 Track readTrack(QFileReader& reader)
@@ -93,11 +107,12 @@ Track readTrack(QFileReader& reader)
         if (!decodeRecordHeader(*unit, header) || header.type() != FrameGps || !payload.data ||
             !gpsFixFromPayload(payload.data, payload.size, fix))
             continue;
-        const TrackPoint point = trackPoint(fix);
-        if (isPlottable(point))
+        const GpsFixFault fault = gpsFixFault(fix);
+        const TrackPoint point = trackPointOf(fix);
+        if (fault == GpsFixFault::None && isPlottable(point))
             track.points.push_back(point);
         else
-            ++track.outOfRange;
+            countLeftOut(track, fault);
     }
     return track;
 }
@@ -116,8 +131,7 @@ int runGps(int argc, char** argv)
     const Track track = readTrack(*reader);
     const QByteArray document = trackDocument(o.format, track.points, reader->name());
     std::fwrite(document.constData(), 1, size_t(document.size()), stdout);
-    if (track.outOfRange > 0)
-        std::fprintf(stderr, "%d GPS fixes with a position off the globe were left out\n", track.outOfRange);
+    reportLeftOut(track);
     if (track.points.empty())
         std::fprintf(stderr, "no GPS fixes in %s\n", o.path);
     return std::fflush(stdout) == 0 ? ExitOk : ExitBadFile;

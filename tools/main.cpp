@@ -27,7 +27,9 @@ void printHelp(FILE* out)
                  "             that begin with \"-\" (vexa info -- -1.264)\n");
     std::fprintf(out,
                  "\nExit codes: 0 ok, 1 not a recording or unreadable, 2 bad usage;\n"
-                 "repair: 3 nothing to repair (the file was left as it was).\n");
+                 "repair: 3 nothing to repair (the file was left as it was);\n"
+                 "export: 4 failed, 5 incomplete (a channel ends or breaks before the end of the\n"
+                 "range), 6 stopped (SIGINT, SIGTERM or SIGHUP; the partial files are named).\n");
 }
 
 }  // namespace

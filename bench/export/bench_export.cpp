@@ -216,11 +216,14 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    // Each export writes into a folder of its own: the export never replaces a file.
+    int exports = 0;
     auto exportCommand = [&](const char* format, const char* to) {
-        QDir().mkpath(out.filePath(format));
+        const QString folder = out.filePath(QStringLiteral("%1_%2").arg(format).arg(++exports));
+        QDir().mkpath(folder);
         return std::vector<std::string>{
             vexa,   "export", "--day",    kDay,   "--from",           kFrom,
-            "--to", to,       "--format", format, card.toStdString(), out.filePath(format).toStdString()};
+            "--to", to,       "--format", format, card.toStdString(), folder.toStdString()};
     };
     auto reference = [&](bool mp4) {
         std::vector<std::vector<std::string>> commands;

@@ -1,10 +1,15 @@
-// The marked calendar: the mark list and the painting of marked days.
+// The marked calendar: the mark list, the painting of marked days and the month names.
 #include "catalogue/ui/QCalendarWidgetEx.h"
 
 #include "catalogue/Catalogue.h"
 
+#include <QAction>
+#include <QEvent>
+#include <QLocale>
+#include <QMenu>
 #include <QPainter>
 #include <QPen>
+#include <QToolButton>
 
 namespace {
 
@@ -19,7 +24,36 @@ constexpr int kNumberSizeMargin = 10;
 }  // namespace
 
 QCalendarWidgetEx::QCalendarWidgetEx(QWidget* parent) : QCalendarWidget(parent)
-{ }
+{
+    // The calendar writes the month's name when it turns the page, then tells it.
+    connect(this, &QCalendarWidget::currentPageChanged, this, &QCalendarWidgetEx::capitaliseMonthNames);
+    capitaliseMonthNames();
+}
+
+bool QCalendarWidgetEx::event(QEvent* event)
+{
+    const bool handled = QCalendarWidget::event(event);
+    if (event->type() == QEvent::LocaleChange)
+        capitaliseMonthNames();
+    return handled;
+}
+
+// The month button of the navigation bar and the entries of its menu.
+void QCalendarWidgetEx::capitaliseMonthNames()
+{
+    const QLocale language = locale();
+    auto capitalised = [&language](const QString& name) {
+        return name.isEmpty() ? name : language.toUpper(name.left(1)) + name.mid(1);
+    };
+    auto* month = findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+    if (!month)
+        return;
+    month->setText(capitalised(month->text()));
+    if (QMenu* months = month->menu()) {
+        for (QAction* entry : months->actions())
+            entry->setText(capitalised(entry->text()));
+    }
+}
 
 bool QCalendarWidgetEx::hasMark(const QDate& date) const
 {

@@ -1,6 +1,8 @@
 // The calendar beside the recording lists: days that have recordings are painted as blue tiles
 // with the day's number in white, the day whose recordings are shown in the theme's accent
-// colour with a white frame; other days keep the calendar's own look.
+// colour with a white frame; other days keep the calendar's own look. Month names begin with a
+// capital letter, as calendars write them in Russian too (the locale's own names are lower case
+// there).
 #pragma once
 
 #include <QCalendarWidget>
@@ -27,7 +29,10 @@ public:
 
 protected:
     void paintCell(QPainter* painter, const QRect& rect, const QDate& date) const override;
+    bool event(QEvent* event) override;
 
 private:
+    void capitaliseMonthNames();
+
     QDate shown_;
 };

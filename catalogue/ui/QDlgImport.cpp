@@ -1,5 +1,5 @@
-// The import dialog: layout, default window (today, the first hour) or the choices it is given,
-// texts and the slots.
+// The import dialog: layout, the default (all time; today's first hour when the user narrows it)
+// or the choices it is given, texts and the slots.
 #include "catalogue/ui/QDlgImport.h"
 
 #include "base/QUiLanguage.h"
@@ -67,6 +67,9 @@ QDlgImport::QDlgImport(SearchCondition* condition, QWidget* parent)
     deSearch->setDate(QDate::currentDate());
     teStart->setTime(QTime(0, 0, 0));
     teStop->setTime(QTime(0, 59, 59));
+    // A card is searched whole unless the user narrows the search to a day and a time window.
+    cbAllTime->setChecked(true);
+    onClick_AllTime();
     takeChoices(*condition);
     applyLanguage();
 }

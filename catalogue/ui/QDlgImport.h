@@ -1,7 +1,7 @@
 // The import dialog: the user chooses the folder to search and either a day with a time window
 // or all time; "Search" writes the choice into the import's SearchCondition. A condition that
 // already names a folder (the last import's) is where the dialog starts; else it starts on the
-// preset folder, today, the first hour.
+// preset folder and all time (with today's first hour as the window, should the user untick it).
 #pragma once
 
 #include "catalogue/SearchCondition.h"

@@ -99,6 +99,7 @@ void QDlgWait::startSearch()
 // found, so a cancel just ends the search.
 void QDlgWait::reject()
 {
+    closed_ = true;
     stopSearch();
     QDialogEx::reject();
 }
@@ -136,8 +137,12 @@ void QDlgWait::onEvent_UpdateFileInfo(const QString& strFile)
     valProgress->setText(readableFileName(strFile));
 }
 
+// The end of a walk that was cancelled meanwhile (its report was on its way) does not undo the
+// cancel.
 void QDlgWait::onEvent_SearchFinished()
 {
+    if (closed_)
+        return;
     endedByItself_ = true;
     reject();
 }

@@ -45,6 +45,10 @@ public:
     bool wasCancelled() const { return !endedByItself_; }
     // The folders the walk could not read (after the search).
     QStringList skippedFolders() const { return walk_.skippedFolders(); }
+    // The first and last days of the recordings the folder holds, in the window or not (after the
+    // search; invalid when it holds none).
+    QDate firstDateHeld() const { return walk_.firstDateHeld(); }
+    QDate lastDateHeld() const { return walk_.lastDateHeld(); }
 
 signals:
     void updateFileInfo(const QString& strFile);
@@ -60,7 +64,8 @@ private:
     void applyLanguage();
     void stopSearch();
 
-    bool endedByItself_ = false;  // the walk reported its end
+    bool endedByItself_ = false;  // the walk reported its end before the dialog closed
+    bool closed_ = false;         // the dialog was closed (cancelled, or at the walk's end)
     QGridLayout* gridLayout = nullptr;
     QLabel* valProgress = nullptr;
     QLabel* lblProgress = nullptr;

@@ -35,9 +35,12 @@ void QSliderEx::mouseMoveEvent(QMouseEvent* event)
     QSlider::mouseMoveEvent(event);
     if (!pressed)
         return;
+    const int before = position;
     position = valueAt(event->pos().x());
     setValue(position);
     qDebug("POS33: %d", position);
+    if (position != before)
+        emit eventSliderDrag(position);
 }
 
 // The owner learns the chosen place once, when the button that pressed on the slider is let go.

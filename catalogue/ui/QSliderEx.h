@@ -1,5 +1,6 @@
 // The playback slider: a press anywhere on the groove jumps there, a drag follows the mouse, and
-// the owner learns the chosen place through eventSliderPos once, when the button is released.
+// the owner learns the chosen place through eventSliderPos once, when the button is released, and
+// each new place on the way through eventSliderDrag (to show pictures while the user drags).
 // Moving the pointer over the slider with no button held does nothing.
 #pragma once
 
@@ -17,6 +18,8 @@ public:
 
 signals:
     void eventSliderPos(int pos);
+    // The held button has dragged the slider to another value.
+    void eventSliderDrag(int pos);
 
 public slots:
     void onEvent_SliderMoved();

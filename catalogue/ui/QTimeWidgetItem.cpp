@@ -1,6 +1,7 @@
 // The time cell of a recording row: layout and texts.
 #include "catalogue/ui/QTimeWidgetItem.h"
 
+#include "base/QUiLanguage.h"
 #include "catalogue/QDiskVideo.h"
 
 #include <QHBoxLayout>
@@ -55,10 +56,26 @@ QTimeWidgetItem::QTimeWidgetItem(QWidget* parent)
 
 void QTimeWidgetItem::setVideo(const QDiskVideo* video)
 {
-    lblDate->setText(video->start.date().toString(QStringLiteral("yyyy-MM-dd")));
-    lblChannel->setText(QStringLiteral("CH:%1").arg(video->channelCount()));
-    lblStart->setText(video->startText());
-    lblEnd->setText(video->endText());
+    setTexts(video->start.date().toString(QStringLiteral("yyyy-MM-dd")), video->channelCount(),
+             video->startText(), video->endText());
+}
+
+void QTimeWidgetItem::setTexts(const QString& date, int channels, const QString& start, const QString& end)
+{
+    lblDate->setText(date);
+    lblChannel->setText(
+        QUiLanguage::instance()->text("CHANNELS", QStringLiteral("CH:%1"), "FORM_LIST").arg(channels));
+    lblStart->setText(start);
+    lblEnd->setText(end);
+}
+
+int QTimeWidgetItem::widestNeed(QWidget* parent)
+{
+    QTimeWidgetItem prototype(parent);
+    prototype.hide();
+    const QString widestClock = QStringLiteral("00:00:00");
+    prototype.setTexts(QStringLiteral("0000-00-00"), 8, widestClock, widestClock);
+    return prototype.neededWidth();
 }
 
 // The widths of each line's labels with the spacing between them, as the layout places them, and

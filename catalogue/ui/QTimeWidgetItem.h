@@ -15,6 +15,9 @@ public:
     void setVideo(const QDiskVideo* video);
     // The width its two lines need with their present texts.
     int neededWidth() const;
+    // The width a cell needs for the widest texts a recording gives it (eight channels), so that
+    // a list with no rows yet is as wide as one with rows.
+    static int widestNeed(QWidget* parent);
 
     QLabel* dateLabel() const { return lblDate; }
     QLabel* channelLabel() const { return lblChannel; }
@@ -22,6 +25,8 @@ public:
     QLabel* endLabel() const { return lblEnd; }
 
 private:
+    void setTexts(const QString& date, int channels, const QString& start, const QString& end);
+
     QLabel* lblDate;
     QLabel* lblChannel;
     QLabel* lblStart;

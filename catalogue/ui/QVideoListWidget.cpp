@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTime>
 #include <QTimer>
 
@@ -62,6 +64,16 @@ QString alarmText(const AlarmRecord& record)
     return time + QLatin1Char('\n') + listText("ALARM_TYPE", "Type %1").arg(record.values[0]);
 }
 
+// What the row of an alarm record tells about the alarm when the pointer rests on it.
+QString alarmToolTip(const AlarmRecord& record)
+{
+    const uint32_t second = record.values[1];
+    const QString time = second < uint32_t(kSecondsPerDay)
+        ? QTime(0, 0).addSecs(int(second)).toString(QStringLiteral("hh:mm:ss"))
+        : QStringLiteral("--:--:--");
+    return listText("TIP_ALARM", "Alarm of type %1 at %2").arg(record.values[0]).arg(time);
+}
+
 }  // namespace
 
 QVideoListWidget::QVideoListWidget(QWidget* parent)
@@ -99,6 +111,7 @@ void QVideoListWidget::setColumns(const QStringList& labels, const QList<int>& w
 void QVideoListWidget::setHeaderLabels(const QStringList& labels)
 {
     setHorizontalHeaderLabels(labels);
+    measureWidestTexts();
     headerMeasured_ = false;
     fitColumns();
 }
@@ -159,6 +172,8 @@ void QVideoListWidget::fillSlice()
     fitColumns();
     setUpdatesEnabled(true);
     nextQueued = end;
+    if (pendingCurrentRow_ >= 0 && pendingCurrentRow_ < rowCount())
+        selectRowWhenListed(pendingCurrentRow_, pendingCurrentColumn_);
     makeVisibleTimeItems();
     if (!isFilling()) {
         queued.clear();
@@ -194,8 +209,22 @@ void QVideoListWidget::fillRow(int row, const Row& queuedRow)
         noteCellWidth(row, column);
 }
 
+void QVideoListWidget::selectRowWhenListed(int row, int column)
+{
+    if (row >= rowCount()) {
+        pendingCurrentRow_ = row;
+        pendingCurrentColumn_ = column;
+        return;
+    }
+    pendingCurrentRow_ = -1;
+    setCurrentCell(row, column);
+    if (QTableWidgetItem* cell = item(row, column))
+        scrollToItem(cell, QAbstractItemView::PositionAtCenter);
+}
+
 void QVideoListWidget::clearVideos()
 {
+    pendingCurrentRow_ = -1;
     queued.clear();
     nextQueued = 0;
     sliceScheduled = false;
@@ -219,6 +248,12 @@ void QVideoListWidget::refreshRow(int row)
         timeItemAt(row)->setVideo(video);
     if (QTableWidgetItem* length = item(row, ColumnLength))
         length->setText(video->durationText());
+    // A repair on copies gives the recording other files.
+    const QString files = filesToolTip(*video);
+    for (int column : {ColumnIndex, ColumnLength}) {
+        if (QTableWidgetItem* cell = item(row, column))
+            cell->setToolTip(files);
+    }
     fillInformation(row, video);
     noteCellWidth(row, ColumnLength);
     noteCellWidth(row, ColumnInfo);
@@ -246,8 +281,13 @@ void QVideoListWidget::fillInformation(int row, const QDiskVideo* video)
             QStringLiteral("\n\n") + files);
         return;
     }
-    info->setText(alarm >= 0 && alarm < video->alarms.size() ? alarmText(video->alarms.at(alarm))
-                                                             : video->kindText());
+    if (alarm >= 0 && alarm < video->alarms.size()) {
+        const AlarmRecord& record = video->alarms.at(alarm);
+        info->setText(alarmText(record));
+        info->setToolTip(alarmToolTip(record) + QStringLiteral("\n\n") + files);
+        return;
+    }
+    info->setText(video->kindText());
     info->setToolTip(files);
 }
 
@@ -391,8 +431,36 @@ void QVideoListWidget::showEvent(QShowEvent* event)
 
 // ---- column widths ----
 
+// What the columns need for the texts any recording gives them (a two-digit row number, a length
+// under ten hours, eight channels), so that an empty list, or one of a few short rows, keeps the
+// columns a full one has.
+void QVideoListWidget::measureWidestTexts()
+{
+    ensurePolished();
+    widestWidths_.fill(0);
+    widestWidths_[ColumnIndex] = textCellWidth(QStringLiteral("99"));
+    widestWidths_[ColumnTime] = QTimeWidgetItem::widestNeed(this);
+    widestWidths_[ColumnLength] = textCellWidth(QStringLiteral("0:00:00"));
+}
+
+// A text cell's width as the style lays out an item of the list's font (its margins and the
+// style sheet's padding included), with the grid line's pixel and a pixel for fractional advances.
+int QVideoListWidget::textCellWidth(const QString& text) const
+{
+    QStyleOptionViewItem option = viewOptions();
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = text;
+    option.font = listFont;
+    option.fontMetrics = QFontMetrics(listFont);
+    option.displayAlignment = Qt::AlignCenter;
+    option.rect = QRect(0, 0, kMeasureWidth, kRowHeight);
+    return style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width() + kGridLine +
+        kRounding;
+}
+
 void QVideoListWidget::measureAllCells()
 {
+    measureWidestTexts();
     cellWidths.fill(0);
     cellOverhead = -1;
     for (int row = 0; row < rowCount(); ++row) {
@@ -486,7 +554,8 @@ int QVideoListWidget::neededWidth(int column) const
 {
     if (column < 0 || column >= columnCount())
         return 0;
-    const int cells = column < int(cellWidths.size()) ? cellWidths[size_t(column)] : 0;
+    const bool known = column < int(cellWidths.size());
+    const int cells = known ? std::max(cellWidths[size_t(column)], widestWidths_[size_t(column)]) : 0;
     return std::max(cells, headerWidth(column));
 }
 

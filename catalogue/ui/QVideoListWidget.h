@@ -20,8 +20,9 @@
 // The information column reads "Damaged" for a recording the owner marks so (with a tool tip on
 // what to do), the alarm record's own time and type for a row of an alarm record, else the
 // recording's kind; it follows the recording's information at every refresh. Every column is as
-// wide as its widest text (header included) in the language in use; the last one takes the rest
-// of the width.
+// wide as its widest text (header included) in the language in use, and at least as wide as any
+// row makes it, rows or not, so that an empty list keeps its columns; the last one takes the rest
+// of the width. An alarm record's row tells the alarm's type and time in its tool tip.
 #pragma once
 
 #include "catalogue/ui/VideoRowIndex.h"
@@ -62,8 +63,11 @@ public:
     void addRows(const QList<Row>& rows);
     // Removes every row, and the rows still queued.
     void clearVideos();
-    // Whether rows are still queued.
+    // Whether rows are still queued, and how many.
     bool isFilling() const { return nextQueued < queued.size(); }
+    int queuedRows() const { return int(queued.size()) - nextQueued; }
+    // Makes the row current (and shows it) now, or as soon as it is added.
+    void selectRowWhenListed(int row, int column);
     // Whether the list has (or will have, once filled) a row for the recording.
     bool listsVideo(const QDiskVideo* video) const { return rowsByVideo.contains(video); }
     // Shows the recording's current time cell, length and information again.
@@ -114,6 +118,8 @@ private:
     int headerWidth(int column) const;
     void noteTimeCellWidth(const QTimeWidgetItem* time);
     void measureAllCells();
+    void measureWidestTexts();
+    int textCellWidth(const QString& text) const;
     void fitColumns();
 
     // The rows each recording was added at (ascending); checked against the row's own pointer
@@ -129,12 +135,18 @@ private:
     QList<Row> queued;
     int nextQueued = 0;
     bool sliceScheduled = false;
+    // The row to make current once it is added (-1: none), and in which column.
+    int pendingCurrentRow_ = -1;
+    int pendingCurrentColumn_ = 0;
     // Recordings marked damaged, with their tool tips.
     QHash<const QDiskVideo*, QString> damaged;
     // Recordings whose card could not be read while they played, with the error's text.
     QHash<const QDiskVideo*, QString> readErrors;
     // What each column needs for the texts of its cells (the header apart).
     std::array<int, 4> cellWidths{};
+    // What each column needs for the widest texts any row can give it, measured in the language
+    // and style in use: an empty list keeps its columns.
+    std::array<int, 4> widestWidths_{};
     // The cells were measured again once the list was first shown with its style.
     bool measuredShown = false;
     // The widths measured (caches of what the font and the header give, for the many rows).

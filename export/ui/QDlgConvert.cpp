@@ -1,16 +1,21 @@
-// The conversion dialog: form, texts, file table, the buttons and the worker thread.
+// The conversion dialog: form, texts, file table, the background information, the buttons and
+// the worker thread.
 #include "export/ui/QDlgConvert.h"
 
 #include "base/AppSettings.h"
 #include "base/QUiLanguage.h"
+#include "catalogue/FileInfoWorkers.h"
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
 #include "catalogue/ui/QFileListWidget.h"
 #include "catalogue/ui/QFileWidgetItem.h"
 #include "widgets/DialogHelpers.h"
+#include "widgets/MessageBoxes.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -23,12 +28,16 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimeEdit>
+#include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int kWidth = 625;
-constexpr int kHeight = 520;
+constexpr int kHeight = 556;
 constexpr int kChannelGroupHeight = 300;
 constexpr int kSmallGroupHeight = 70;
 constexpr int kLabelWidth = 100;
@@ -39,7 +48,13 @@ constexpr int kButtonMinWidth = 100;
 constexpr int kChannelColumnWidth = 60;
 constexpr int kFileColumnWidth = 240;
 constexpr int kProgressColumnWidth = 240;
+constexpr int kChannelColumn = 0;
 constexpr int kFileColumn = 1;
+constexpr int kSecondsPerDay = 86400;
+// Information arriving within this much is shown in one refresh of the form.
+constexpr int kFollowIntervalMs = 100;
+// Names listed in the question about existing files; more are counted.
+constexpr int kListedExisting = 8;
 const char* const kForm = "FORM_CONVERT";
 const char* const kTimeFormat = "H:mm:ss";
 
@@ -67,6 +82,13 @@ QPushButton* newButton(const char* objectName, const QString& text, QWidget* par
     return button;
 }
 
+QCheckBox* newCheckBox(const char* objectName, const QString& text, QWidget* parent)
+{
+    QCheckBox* box = new QCheckBox(text, parent);
+    box->setObjectName(QLatin1String(objectName));
+    return box;
+}
+
 int secondOf(const QTime& time)
 {
     return secondOfDay(time.hour(), time.minute(), time.second());
@@ -84,7 +106,11 @@ QString lookup(const char* key, const char* english)
 
 }  // namespace
 
-QDlgConvert::QDlgConvert(QDayVideo* shownDay, QWidget* parent) : QDialogEx(parent), day(shownDay)
+QDlgConvert::QDlgConvert(QDayVideo* shownDay, QWidget* parent)
+    : QDialogEx(parent),
+      day(shownDay),
+      infoWorkers_(new FileInfoWorkers(this)),
+      followTimer_(new QTimer(this))
 {
     setupUi();
     connectSignals();
@@ -96,25 +122,30 @@ QDlgConvert::QDlgConvert(QDayVideo* shownDay, QWidget* parent) : QDialogEx(paren
     tvFiles->setColumnWidth(0, kChannelColumnWidth);
     tvFiles->setColumnWidth(1, kFileColumnWidth);
     tvFiles->setColumnWidth(2, kProgressColumnWidth);
-    int first = 0;
-    int last = 0;
-    if (day && !day->videos.isEmpty()) {
-        // The rows and the day's end need every recording's channels and length.
-        completeDayInformation(day);
-        first = day->videos.first()->startSecond();
-        last = day->lastEndSecond();
-    }
-    teStart->setTime(timeOf(first));
-    teStop->setTime(timeOf(last));
-    showSpan(first, last);
-    fillRows();
+    followTimer_->setSingleShot(true);
+    followTimer_->setInterval(kFollowIntervalMs);
+    if (day)
+        day->sortByStart();
+    filling_ = true;
+    showDayRange();
+    addRows();
+    tickChannelsInRange();
+    filling_ = false;
     applyLanguage();
+    refreshForm();
+    readMissingInformation();
 }
 
 QDlgConvert::~QDlgConvert()
 {
     if (worker_.isCreated())
         stopExport();
+    infoWorkers_->stopWorkers();
+}
+
+bool QDlgConvert::isReadingInformation() const
+{
+    return infoPending_ > 0 || followTimer_->isActive();
 }
 
 QString QDlgConvert::defaultFolder()
@@ -170,6 +201,8 @@ void QDlgConvert::setupConditionGroup()
     lblTimeTo->setFixedWidth(kToWidth);
     lblTimeTo->setAlignment(Qt::AlignCenter);
     teStop = newTimeEdit("teStop", gbCondition);
+    cbNextDay = newCheckBox("cbNextDay", QStringLiteral("next day"), gbCondition);
+    cbNextDay->hide();
     lblValue = newLabel("lblValue", QStringLiteral("00:00:00"), gbCondition);
     lblValue->setFixedWidth(kLabelWidth);
     lblValue->setAlignment(Qt::AlignCenter);
@@ -177,7 +210,8 @@ void QDlgConvert::setupConditionGroup()
     gridLayout_3->addWidget(teStart, 0, 1);
     gridLayout_3->addWidget(lblTimeTo, 0, 2);
     gridLayout_3->addWidget(teStop, 0, 3);
-    gridLayout_3->addWidget(lblValue, 0, 4);
+    gridLayout_3->addWidget(cbNextDay, 0, 4);
+    gridLayout_3->addWidget(lblValue, 0, 5);
     verticalLayout->addWidget(gbCondition);
 }
 
@@ -197,22 +231,34 @@ void QDlgConvert::setupOutputGroup()
     btnBrowse->setAutoDefault(false);
     btnBrowse->setFixedWidth(kBrowseWidth);
     lblFormat = newLabel("lblFormat", QStringLiteral("Format"), gbOutput);
-    lblFormat->setFixedWidth(kFormatLabelWidth);
+    lblFormat->setMinimumWidth(kFormatLabelWidth);
     lblFormat->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     cbFormat = new QComboBox(gbOutput);
     cbFormat->setObjectName(QStringLiteral("cbFormat"));
     cbFormat->addItem(QStringLiteral("AVI"), int(ExportFormat::Avi));
     cbFormat->addItem(QStringLiteral("MP4"), int(ExportFormat::Mp4));
+    cbGpx = newCheckBox("cbGpx", QStringLiteral("GPX track"), gbOutput);
     gridLayout_2->addWidget(lblFolder, 0, 0);
     gridLayout_2->addWidget(leFolder, 0, 1);
     gridLayout_2->addWidget(btnBrowse, 0, 2);
     gridLayout_2->addWidget(lblFormat, 0, 3);
     gridLayout_2->addWidget(cbFormat, 0, 4);
+    gridLayout_2->addWidget(cbGpx, 0, 5);
     verticalLayout->addWidget(gbOutput);
 }
 
 void QDlgConvert::setupButtons()
 {
+    auto* statusLayout = new QHBoxLayout();
+    statusLayout->setObjectName(QStringLiteral("statusLayout"));
+    lblStatus = newLabel("lblStatus", QString(), this);
+    lblStatus->setWordWrap(true);
+    btnOpenFolder = newButton("btnOpenFolder", QStringLiteral("Open folder"), this);
+    btnOpenFolder->setAutoDefault(false);
+    btnOpenFolder->hide();
+    statusLayout->addWidget(lblStatus, 1);
+    statusLayout->addWidget(btnOpenFolder);
+    verticalLayout->addLayout(statusLayout);
     horizontalLayout = new QHBoxLayout();
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
     btnStart = newButton("btnStart", QStringLiteral("Start"), this);
@@ -226,22 +272,33 @@ void QDlgConvert::setupButtons()
 
 void QDlgConvert::applyLanguage()
 {
-    setWindowTitle(lookup("WINDOW_TITLE", "Convert AVI"));
+    applyTitle();
     gbChannel->setTitle(lookup("STATIC_CHANNELS", "Channels"));
     tvFiles->setHorizontalHeaderLabels({lookup("HEADER_CHANNEL", "Channel"), lookup("HEADER_FILE", "File"),
                                         lookup("HEADER_PROGRESS", "Progress")});
     gbCondition->setTitle(lookup("STATIC_CONDITION", "Condition"));
     lblTimeStart->setText(lookup("STATIC_TIME", "Time"));
     lblTimeTo->setText(lookup("STATIC_TO", "To"));
+    cbNextDay->setText(lookup("CHECK_NEXTDAY", "next day"));
     gbOutput->setTitle(lookup("STATIC_OUTPUT", "Output"));
     lblFolder->setText(lookup("STATIC_FOLDER", "Folder"));
     lblFormat->setText(lookup("STATIC_FORMAT", "Format"));
+    cbGpx->setText(lookup("CHECK_GPX", "GPX track"));
+    btnOpenFolder->setText(lookup("BUTTON_OPENFOLDER", "Open folder"));
     btnStart->setText(lookup("BUTTON_START", "Start"));
     btnStop->setText(lookup("BUTTON_STOP", "Stop"));
     btnClose->setText(lookup("BUTTON_CLOSE", "Close"));
-    failedText_ = lookup("TEXT_FAILED", "Failed");
     btnBrowse->setToolTip(
         QUiLanguage::instance()->text("TIP_BROWSE", QStringLiteral("Choose the folder"), "FORM_TIPS"));
+}
+
+// The title names the format chosen.
+void QDlgConvert::applyTitle()
+{
+    if (ExportFormat(cbFormat->currentData().toInt()) == ExportFormat::Mp4)
+        setWindowTitle(lookup("WINDOW_TITLE_MP4", "Convert MP4"));
+    else
+        setWindowTitle(lookup("WINDOW_TITLE", "Convert AVI"));
 }
 
 void QDlgConvert::connectSignals()
@@ -250,6 +307,7 @@ void QDlgConvert::connectSignals()
     connect(btnStop, &QPushButton::clicked, this, &QDlgConvert::onClick_Stop);
     connect(btnClose, &QPushButton::clicked, this, &QDlgConvert::onClick_Close);
     connect(btnBrowse, &QPushButton::clicked, this, &QDlgConvert::onClick_Browse);
+    connect(btnOpenFolder, &QPushButton::clicked, this, &QDlgConvert::onClick_OpenFolder);
     connect(this, &QDlgConvert::convertAllFile, this, &QDlgConvert::onEvent_ConvertAllFile,
             Qt::QueuedConnection);
     connect(this, &QDlgConvert::convertOneFile, this, &QDlgConvert::onEvent_ConvertOneFile,
@@ -260,66 +318,293 @@ void QDlgConvert::connectSignals()
     connect(this, &QDlgConvert::eventFileFailed, this, &QDlgConvert::onEvent_FileFailed,
             Qt::QueuedConnection);
     connect(this, &QDlgConvert::eventNotice, this, &QDlgConvert::onEvent_Notice, Qt::QueuedConnection);
-    // The rows' names follow the chosen format.
+    connect(infoWorkers_, &FileInfoWorkers::eventUpdateFileInfo, this, &QDlgConvert::onEvent_UpdateFileInfo);
+    connect(followTimer_, &QTimer::timeout, this, &QDlgConvert::followInformation);
+    // The span, the names and the ticks follow the times; the names and the title the format.
+    const auto timesChanged = [this] {
+        if (filling_ || isExporting())
+            return;
+        timesEdited_ = true;
+        if (!channelsEdited_)
+            tickChannelsInRange();
+        refreshForm();
+    };
+    connect(teStart, &QTimeEdit::timeChanged, this, timesChanged);
+    connect(teStop, &QTimeEdit::timeChanged, this, timesChanged);
+    connect(cbNextDay, &QCheckBox::toggled, this, timesChanged);
     connect(cbFormat, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
         if (!isExporting())
-            nameRows(namedStart_);
+            refreshForm();
+    });
+    connect(tvFiles, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (filling_ || item->column() != kChannelColumn || isExporting())
+            return;
+        channelsEdited_ = true;
+        nameRows();
     });
 }
 
-// ---- rows ----
+// ---- the day's information ----
 
-void QDlgConvert::fillRows()
+// Recordings whose length is not known yet are read by workers of the dialog's own.
+void QDlgConvert::readMissingInformation()
+{
+    if (!day)
+        return;
+    for (QDiskVideo* video : qAsConst(day->videos)) {
+        if (needsFileInfo(video)) {
+            infoWorkers_->queueInfo(video);
+            ++infoQueued_;
+        }
+    }
+    infoPending_ = infoQueued_;
+    if (infoPending_ == 0)
+        return;
+    showStatus(
+        lookup("TEXT_READING", "Reading the recordings' information: %1 of %2").arg(0).arg(infoQueued_));
+    infoWorkers_->startWorkers();
+}
+
+// The workers have written a recording's information (on this thread): it goes on to whoever
+// shows the day, and the form follows once a moment's worth has arrived.
+void QDlgConvert::onEvent_UpdateFileInfo(QDiskVideo* video)
+{
+    if (infoPending_ > 0)
+        --infoPending_;
+    emit eventUpdateFileInfo(video);
+    if (!followTimer_->isActive())
+        followTimer_->start();
+}
+
+void QDlgConvert::followInformation()
+{
+    // During and after an export the rows show its files; the form follows the user from then on.
+    if (isExporting() || !rowEnds_.isEmpty())
+        return;
+    filling_ = true;
+    if (!timesEdited_)
+        showDayRange();
+    addRows();
+    if (!channelsEdited_)
+        tickChannelsInRange();
+    filling_ = false;
+    refreshForm();
+    if (infoPending_ > 0)
+        showStatus(lookup("TEXT_READING", "Reading the recordings' information: %1 of %2")
+                       .arg(infoQueued_ - infoPending_)
+                       .arg(infoQueued_));
+    else
+        showStatus(QString());
+}
+
+// From the start of the day's first recording to the end of its last one; an end past midnight
+// is offered on the next day.
+void QDlgConvert::showDayRange()
+{
+    int first = 0;
+    int last = 0;
+    bool found = false;
+    for (const QDiskVideo* video : day ? day->videos : QList<QDiskVideo*>()) {
+        if (!video->start.isValid())
+            continue;
+        if (!found)
+            first = std::clamp(rangeStartOf(day->date, video), 0, kSecondsPerDay - 1);
+        found = true;
+        last = std::max(last, rangeEndOf(day->date, video));
+    }
+    const bool pastMidnight = last >= kSecondsPerDay;
+    cbNextDay->setVisible(pastMidnight);
+    cbNextDay->setChecked(pastMidnight);
+    teStart->setTime(timeOf(first));
+    teStop->setTime(timeOf(std::min(pastMidnight ? last - kSecondsPerDay : last, kSecondsPerDay - 1)));
+}
+
+// One row per channel up to the day's largest channel count, each with its check box.
+void QDlgConvert::addRows()
 {
     const int channels = day ? day->maxChannelCount() : 0;
-    for (int i = 0; i < channels; ++i)
-        tvFiles->addRow();
-    nameRows(0);
-}
-
-void QDlgConvert::nameRows(int startSecond)
-{
-    const auto format = ExportFormat(cbFormat->currentData().toInt());
-    for (int row = 0; row < tvFiles->rowCount(); ++row) {
-        const QDate date = day ? day->date : QDate();
-        if (QTableWidgetItem* cell = tvFiles->item(row, kFileColumn))
-            cell->setText(exportFileName(date, startSecond, row + 1, format));
+    const bool filling = filling_;
+    filling_ = true;
+    while (tvFiles->rowCount() < channels) {
+        const int row = tvFiles->addRow();
+        QTableWidgetItem* item = channelItem(row);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+        item->setCheckState(Qt::Unchecked);
     }
+    filling_ = filling;
 }
 
-void QDlgConvert::showSpan(int startSecond, int stopSecond)
+void QDlgConvert::refreshForm()
 {
-    lblValue->setText(formatSeconds(stopSecond - startSecond));
+    lblValue->setText(formatSeconds(stopSecond() - startSecond()));
+    nameRows();
+    applyTitle();
 }
 
-void QDlgConvert::markFailed(int row, const QString& why)
+// Ticks the channels with a recording in the range, and only those.
+void QDlgConvert::tickChannelsInRange()
 {
-    QFileWidgetItem* cell = tvFiles->progressItemAt(row);
-    if (!cell)
+    if (!day)
         return;
-    cell->progressBar()->setValue(0);
-    cell->progressBar()->setFormat(failedText_);
-    cell->setToolTip(why);
+    const QVector<int> rows = rowsWithRecordings(day->videos, day->date, startSecond(), stopSecond());
+    const bool filling = filling_;
+    filling_ = true;
+    for (int row = 0; row < tvFiles->rowCount(); ++row)
+        channelItem(row)->setCheckState(rows.contains(row) ? Qt::Checked : Qt::Unchecked);
+    filling_ = filling;
+}
+
+// Each ticked row shows the name its file will get: the time of its first picture, where the
+// range or the first recording in it with the channel begins.
+void QDlgConvert::nameRows()
+{
+    if (!day)
+        return;
+    const auto format = ExportFormat(cbFormat->currentData().toInt());
+    const int start = startSecond();
+    const int stop = stopSecond();
+    const QString none = lookup("TEXT_NORECORDING", "no recording in range");
+    const bool filling = filling_;
+    filling_ = true;
+    for (int row = 0; row < tvFiles->rowCount(); ++row) {
+        QTableWidgetItem* cell = tvFiles->item(row, kFileColumn);
+        if (!cell)
+            continue;
+        const int first = expectedFirstPicture(day->videos, day->date, start, stop, row);
+        const bool ticked = channelItem(row)->checkState() == Qt::Checked;
+        if (first < 0 && stop > start)
+            cell->setText(none);
+        else if (!ticked)
+            cell->setText(QString());
+        else
+            cell->setText(exportFileName(rangeMomentDate(day->date, std::max(first, start)),
+                                         rangeMomentTimeOfDay(std::max(first, start)), row + 1, format));
+    }
+    filling_ = filling;
+}
+
+int QDlgConvert::startSecond() const
+{
+    return secondOf(teStart->time());
+}
+
+int QDlgConvert::stopSecond() const
+{
+    return secondOf(teStop->time()) + (!cbNextDay->isHidden() && cbNextDay->isChecked() ? kSecondsPerDay : 0);
+}
+
+QVector<int> QDlgConvert::tickedRows() const
+{
+    QVector<int> rows;
+    for (int row = 0; row < tvFiles->rowCount(); ++row) {
+        if (channelItem(row)->checkState() == Qt::Checked)
+            rows << row;
+    }
+    return rows;
+}
+
+QTableWidgetItem* QDlgConvert::channelItem(int row) const
+{
+    return tvFiles->item(row, kChannelColumn);
+}
+
+void QDlgConvert::showStatus(const QString& text)
+{
+    lblStatus->setText(text);
 }
 
 // ---- buttons ----
+
+QString QDlgConvert::refusalOfRange(int start, int stop) const
+{
+    if (stop < start)
+        return lookup("TEXT_ENDBEFORESTART", "The range ends before it starts.");
+    if (stop == start)
+        return lookup("TEXT_EMPTYRANGE", "The range is empty: choose a later end.");
+    return QString();
+}
+
+// Files of the names the export will give that are there already are replaced only when the
+// user says so (replace set). False: the user keeps them, and nothing starts.
+bool QDlgConvert::confirmReplacing(const QVector<int>& rows, int start, int stop, bool gpx, bool* replace)
+{
+    *replace = false;
+    const auto format = ExportFormat(cbFormat->currentData().toInt());
+    QStringList existing;
+    const auto note = [&](const QString& name) {
+        if (QFileInfo::exists(exportFilePath(leFolder->text(), name)) ||
+            QFileInfo(exportFilePath(leFolder->text(), name)).isSymLink())
+            existing << name;
+    };
+    for (int row : rows) {
+        const int first = std::max(start, expectedFirstPicture(day->videos, day->date, start, stop, row));
+        note(exportFileName(rangeMomentDate(day->date, first), rangeMomentTimeOfDay(first), row + 1, format));
+    }
+    if (gpx)
+        note(trackFileName(rangeMomentDate(day->date, start), rangeMomentTimeOfDay(start)));
+    if (existing.isEmpty())
+        return true;
+    QString names = existing.mid(0, kListedExisting).join(QLatin1Char('\n'));
+    if (existing.size() > kListedExisting)
+        names += QStringLiteral("\n…");
+    *replace = askYesNo(this, windowTitle(),
+                        lookup("QUESTION_REPLACE", "These files are in the folder already. Replace them?") +
+                            QStringLiteral("\n\n") + names,
+                        "replaceQuestion");
+    return *replace;
+}
 
 void QDlgConvert::onClick_Start()
 {
     if (isExporting() || !day)
         return;
-    const int start = secondOf(teStart->time());
-    const int stop = secondOf(teStop->time());
-    if (stop < start)
+    const int start = startSecond();
+    const int stop = stopSecond();
+    const QString refusal = refusalOfRange(start, stop);
+    if (!refusal.isEmpty()) {
+        showStatus(refusal);
         return;
+    }
     // Without a folder the files would land in the root folder: the user is asked for one.
     if (leFolder->text().trimmed().isEmpty()) {
+        showStatus(lookup("TEXT_NOFOLDER", "Choose the folder for the files."));
         leFolder->setFocus();
         return;
     }
-    namedStart_ = start;
-    nameRows(start);
-    showSpan(start, stop);
+    const QVector<int> rows = tickedRows();
+    if (rows.isEmpty()) {
+        showStatus(lookup("TEXT_NOCHANNEL", "Tick at least one channel."));
+        return;
+    }
+    bool replace = false;
+    if (!confirmReplacing(rows, start, stop, cbGpx->isChecked(), &replace))
+        return;
+    clearRows();
+    ExportSettings settings;
+    settings.day = day->date;
+    settings.startSecond = start;
+    settings.stopSecond = stop;
+    settings.folder = leFolder->text();
+    settings.format = ExportFormat(cbFormat->currentData().toInt());
+    settings.g726Mode = appSettings().G726Mode.load();
+    settings.rows = rows;
+    settings.replace = replace;
+    settings.gpx = cbGpx->isChecked();
+    if (!startWorker(settings))
+        return;
+    btnStart->setEnabled(false);
+    btnStop->setEnabled(true);
+    cbFormat->setEnabled(false);
+}
+
+// Every ticked row starts at 0 with no tip; the others show no progress of an earlier export.
+void QDlgConvert::clearRows()
+{
+    rowEnds_.fill(RowEnd::Running, tvFiles->rowCount());
+    tracks_.clear();
+    stoppedByUser_ = false;
+    btnOpenFolder->hide();
+    showStatus(QString());
     for (int row = 0; row < tvFiles->rowCount(); ++row) {
         tvFiles->setProgress(row, 0);
         if (QFileWidgetItem* cell = tvFiles->progressItemAt(row))
@@ -327,17 +612,13 @@ void QDlgConvert::onClick_Start()
         if (QTableWidgetItem* file = tvFiles->item(row, kFileColumn))
             file->setToolTip(QString());
     }
-    day->current = day->videos.isEmpty() ? nullptr : day->videos.first();
-    day->currentIndex = 0;
+}
 
-    ExportSettings settings;
-    settings.startSecond = start;
-    settings.stopSecond = stop;
-    settings.folder = leFolder->text();
-    settings.format = ExportFormat(cbFormat->currentData().toInt());
-    settings.g726Mode = appSettings().G726Mode.load();
+bool QDlgConvert::startWorker(const ExportSettings& settings)
+{
+    exported_ = day->videos;
     ExportListener* listener = this;
-    job_ = std::make_unique<ExportJob>(day, tvFiles->rowCount(), settings, stopFlag_, listener);
+    job_ = std::make_unique<ExportJob>(exported_, settings, stopFlag_, listener);
     stopFlag_.store(false);
     ExportJob* run = job_.get();
     if (!worker_.create([run] {
@@ -349,15 +630,13 @@ void QDlgConvert::onClick_Start()
         worker_.join();
         job_.reset();
         qWarning("Export thread could not be started\r\n");
-        return;
+        return false;
     }
-    btnStart->setEnabled(false);
-    btnStop->setEnabled(true);
-    cbFormat->setEnabled(false);
+    return true;
 }
 
-// Ends a running export: the worker stops at the next frame and closes its file; what it
-// reported until then is shown before the readers are closed.
+// Ends a running export: the worker stops at the next frame and closes its files; what it
+// reported until then is shown.
 void QDlgConvert::stopExport()
 {
     stopFlag_.exchange(true);
@@ -365,8 +644,6 @@ void QDlgConvert::stopExport()
         worker_.join();
     job_.reset();
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    if (day)
-        day->closeAll();
     btnStart->setEnabled(true);
     btnStop->setEnabled(false);
     cbFormat->setEnabled(true);
@@ -374,7 +651,11 @@ void QDlgConvert::stopExport()
 
 void QDlgConvert::onClick_Stop()
 {
+    if (!isExporting())
+        return;
+    stoppedByUser_ = true;
     stopExport();
+    showOutcome();
 }
 
 void QDlgConvert::onClick_Close()
@@ -395,33 +676,43 @@ void QDlgConvert::onClick_Browse()
         leFolder->setText(folder);
 }
 
+void QDlgConvert::onClick_OpenFolder()
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::fromNativeSeparators(leFolder->text())));
+}
+
 // ---- worker reports ----
 
 void QDlgConvert::onEvent_ConvertOneStep(int nIndex, int nProgress)
 {
-    tvFiles->setProgress(nIndex, nProgress);
+    if (rowEnds_.value(nIndex) == RowEnd::Running)
+        tvFiles->setProgress(nIndex, nProgress);
 }
 
 void QDlgConvert::onEvent_ConvertOneFile(int nIndex)
 {
-    tvFiles->setProgress(nIndex, 100);
+    markRow(nIndex, RowEnd::Whole, QString());
 }
 
 void QDlgConvert::onEvent_ConvertAllFile()
 {
     stopExport();
+    showOutcome();
 }
 
 void QDlgConvert::onEvent_FileNamed(int nIndex, const QString& path)
 {
-    if (QTableWidgetItem* cell = tvFiles->item(nIndex, kFileColumn))
+    if (QTableWidgetItem* cell = tvFiles->item(nIndex, kFileColumn)) {
         cell->setText(QFileInfo(path).fileName());
+        const QString earlier = cell->data(Qt::UserRole).toString();
+        cell->setData(Qt::UserRole, earlier.isEmpty() ? path : earlier + QLatin1Char('\n') + path);
+    }
 }
 
 void QDlgConvert::onEvent_FileFailed(int nIndex, const QString& why)
 {
     qWarning("Export: %s\r\n", qPrintable(why));
-    markFailed(nIndex, why);
+    markRow(nIndex, RowEnd::Failed, why);
 }
 
 void QDlgConvert::onEvent_Notice(int nIndex, const QString& text)
@@ -435,6 +726,59 @@ void QDlgConvert::onEvent_Notice(int nIndex, const QString& text)
         cell->setToolTip(earlier.isEmpty() ? text : earlier + QLatin1Char('\n') + text);
     }
 }
+
+void QDlgConvert::markRow(int row, RowEnd end, const QString& tip)
+{
+    QFileWidgetItem* cell = tvFiles->progressItemAt(row);
+    if (!cell || row >= rowEnds_.size())
+        return;
+    rowEnds_[row] = end;
+    QProgressBar* bar = cell->progressBar();
+    switch (end) {
+    case RowEnd::Whole:
+        cell->setProgress(100);
+        break;
+    case RowEnd::Incomplete:
+        bar->setFormat(lookup("TEXT_INCOMPLETE", "Incomplete"));
+        break;
+    case RowEnd::Failed:
+        bar->setValue(0);
+        bar->setFormat(lookup("TEXT_FAILED", "Failed"));
+        break;
+    case RowEnd::Running:
+        break;
+    }
+    cell->setToolTip(tip);
+}
+
+// The line under the table says how the export ended, with the folder to open.
+void QDlgConvert::showOutcome()
+{
+    int whole = 0;
+    int incomplete = 0;
+    int failed = 0;
+    for (RowEnd end : qAsConst(rowEnds_)) {
+        whole += end == RowEnd::Whole ? 1 : 0;
+        incomplete += end == RowEnd::Incomplete ? 1 : 0;
+        failed += end == RowEnd::Failed ? 1 : 0;
+    }
+    QString text;
+    if (stoppedByUser_)
+        text = lookup("TEXT_STOPPED", "Stopped: the files written so far are kept.");
+    else if (incomplete == 0 && failed == 0)
+        text = lookup("TEXT_DONE", "Done: every channel is exported.");
+    else
+        text = lookup("TEXT_DONE_PARTLY", "Done: %1 whole, %2 incomplete, %3 failed.")
+                   .arg(whole)
+                   .arg(incomplete)
+                   .arg(failed);
+    if (!tracks_.isEmpty())
+        text += QLatin1Char(' ') + tracks_.join(QLatin1Char(' '));
+    showStatus(text);
+    btnOpenFolder->setVisible(QFileInfo(leFolder->text()).isDir());
+}
+
+// ---- the worker's side ----
 
 void QDlgConvert::fileNamed(int row, const QString& path)
 {
@@ -451,6 +795,18 @@ void QDlgConvert::fileDone(int row)
     emit convertOneFile(row);
 }
 
+void QDlgConvert::fileIncomplete(int row, int reachedSecond, const QString& why)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, row, reachedSecond, why] {
+            const QString tip = lookup("TIP_INCOMPLETE", "The pictures end at %1: %2")
+                                    .arg(rangeMomentText(day->date, reachedSecond), why);
+            markRow(row, RowEnd::Incomplete, tip);
+        },
+        Qt::QueuedConnection);
+}
+
 void QDlgConvert::fileFailed(int row, const QString& why)
 {
     emit eventFileFailed(row, why);
@@ -459,6 +815,38 @@ void QDlgConvert::fileFailed(int row, const QString& why)
 void QDlgConvert::notice(int row, const QString& text)
 {
     emit eventNotice(row, text);
+}
+
+void QDlgConvert::trackWritten(const QString& path, int points, const QString& error)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, path, points, error] {
+            if (!path.isEmpty())
+                tracks_ << lookup("TEXT_TRACK", "GPX: %1 (%2 fixes).")
+                               .arg(QFileInfo(path).fileName())
+                               .arg(points);
+            else if (error.isEmpty())
+                tracks_ << lookup("TEXT_NOTRACK", "No GPS fix in the range.");
+            else
+                tracks_ << lookup("TEXT_TRACKFAILED", "GPX failed: %1").arg(error);
+        },
+        Qt::QueuedConnection);
+}
+
+// What the export read of a recording is written into it here, on the catalogue's thread.
+void QDlgConvert::informationRead(int recording, const FileInformation& information)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, recording, information] {
+            QDiskVideo* video = exported_.value(recording);
+            if (!video)
+                return;
+            applyFileInformation(video, information);
+            emit eventUpdateFileInfo(video);
+        },
+        Qt::QueuedConnection);
 }
 
 void QDlgConvert::allDone()

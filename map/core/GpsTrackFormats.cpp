@@ -1,12 +1,12 @@
-// Writers of the GPS track documents. XML is written with Qt's XML stream writer and GeoJSON
-// with Qt's JSON classes, so names of any characters come out well formed.
+// Writers of the GPS track documents. XML is written with Qt's XML stream writer; GeoJSON is
+// written here, so that its numbers read as in the other formats. Every document is valid UTF-8:
+// a name read from a recording may hold bytes that are not, which come out as U+FFFD.
 #include "map/core/GpsTrackFormats.h"
 
 #include "map/core/GpsCoordinates.h"
+#include "platform/TextOutput.h"
+#include "reader/GpsRecord.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QXmlStreamWriter>
 
 #include <cmath>
@@ -36,17 +36,19 @@ QString utcText(const QDateTime& time)
     return time.isValid() ? time.toUTC().toString(Qt::ISODate) : QString();
 }
 
-// The text without the characters XML 1.0 cannot hold (control characters, unpaired surrogates,
-// U+FFFE and U+FFFF): a name read from a recording may hold anything.
-QString xmlText(const QString& text)
+// The text with U+FFFD for the characters XML 1.0 cannot hold (control characters, unpaired
+// surrogates, U+FFFE and U+FFFF): a name read from a recording may hold anything.
+QString xmlText(const QString& rawText)
 {
+    const QString text = withReplacementCharacters(rawText);
     QString out;
     const QVector<uint> codes = text.toUcs4();
     for (uint code : codes) {
         const bool allowed = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
             (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
-        if (allowed)
-            out += QString::fromUcs4(&code, 1);
+        if (!allowed)
+            code = QChar::ReplacementCharacter;
+        out += QString::fromUcs4(&code, 1);
     }
     return out;
 }
@@ -102,30 +104,54 @@ QByteArray csv(const std::vector<TrackPoint>& points)
     return out;
 }
 
-QJsonArray position(const TrackPoint& p)
+// A JSON string: quotes, backslashes and control characters escaped, the rest as UTF-8.
+QByteArray jsonString(const QString& text)
 {
-    return QJsonArray{p.longitude, p.latitude};
+    QByteArray out = "\"";
+    for (const char c : utf8Text(text)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            out += "\\u00" + QByteArray::number(u, 16).rightJustified(2, '0');
+        } else {
+            out += c;
+        }
+    }
+    return out + '"';
+}
+
+QByteArray jsonPosition(const TrackPoint& p)
+{
+    return '[' + degrees(p.longitude).toLatin1() + ", " + degrees(p.latitude).toLatin1() + ']';
+}
+
+QByteArray jsonFeature(const QByteArray& geometryType, const QByteArray& coordinates,
+                       const QByteArray& properties)
+{
+    return "    {\"type\": \"Feature\", \"geometry\": {\"type\": \"" + geometryType +
+        "\", \"coordinates\": " + coordinates + "}, \"properties\": {" + properties + "}}";
 }
 
 QByteArray geoJson(const std::vector<TrackPoint>& points, const QString& name)
 {
-    QJsonArray features;
+    QByteArrayList features;
     if (points.size() >= 2) {
-        QJsonArray line;
+        QByteArrayList line;
         for (const TrackPoint& p : points)
-            line.append(position(p));
-        features.append(QJsonObject{{"type", "Feature"},
-                                    {"geometry", QJsonObject{{"type", "LineString"}, {"coordinates", line}}},
-                                    {"properties", QJsonObject{{"name", name}}}});
+            line << jsonPosition(p);
+        features << jsonFeature("LineString", '[' + line.join(", ") + ']', "\"name\": " + jsonString(name));
     }
     for (const TrackPoint& p : points) {
-        const QJsonValue time = p.time.isValid() ? QJsonValue(utcText(p.time)) : QJsonValue(QJsonValue::Null);
-        features.append(
-            QJsonObject{{"type", "Feature"},
-                        {"geometry", QJsonObject{{"type", "Point"}, {"coordinates", position(p)}}},
-                        {"properties", QJsonObject{{"time", time}, {"speed_kmh", p.speedKmh}}}});
+        const QByteArray time = p.time.isValid() ? jsonString(utcText(p.time)) : QByteArray("null");
+        features << jsonFeature("Point", jsonPosition(p),
+                                "\"time\": " + time + ", \"speed_kmh\": " + speed(p.speedKmh).toLatin1());
     }
-    return QJsonDocument(QJsonObject{{"type", "FeatureCollection"}, {"features", features}}).toJson();
+    QByteArray out = "{\n  \"type\": \"FeatureCollection\",\n  \"features\": [";
+    if (!features.isEmpty())
+        out += '\n' + features.join(",\n") + "\n  ";
+    return out + "]\n}\n";
 }
 
 QString kmlPosition(const TrackPoint& p)
@@ -194,6 +220,19 @@ bool trackFormatNamed(const QString& name, TrackFormat* format)
         }
     }
     return false;
+}
+
+TrackPoint trackPointOf(const GpsFix& fix)
+{
+    TrackPoint point;
+    point.latitude = fix.latitude;
+    point.longitude = fix.longitude;
+    point.speedKmh = fix.speedKmh;
+    const QDate day(fix.year, fix.month, fix.day);
+    const QTime time(fix.hour, fix.minute, fix.second);
+    if (fix.hasTime && day.isValid() && time.isValid())
+        point.time = QDateTime(day, time, Qt::UTC);
+    return point;
 }
 
 bool isPlottable(const TrackPoint& p)

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+struct GpsFix;
+
 struct TrackPoint {
     double latitude = 0;   // WGS-84 degrees, negative south
     double longitude = 0;  // WGS-84 degrees, negative west
@@ -15,6 +17,9 @@ struct TrackPoint {
 };
 
 enum class TrackFormat { Gpx, Csv, GeoJson, Kml };
+
+// The point of a fix read from a recording: its position, speed and (where it has one) UTC time.
+TrackPoint trackPointOf(const GpsFix& fix);
 
 // The format named "gpx", "csv", "geojson" or "kml"; false for any other name.
 bool trackFormatNamed(const QString& name, TrackFormat* format);

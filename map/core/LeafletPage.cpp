@@ -159,7 +159,14 @@ QString leafletMapPage(const LeafletPageOptions& o)
                "  L.tileLayer(%1, {maxZoom:%2, attribution:'&copy; OpenStreetMap contributors'}).addTo(map);")
                .arg(jsString(o.tileServer), QString::number(o.maxZoom))
         << QStringLiteral("  map.attributionControl.setPrefix(false);")
-        << QStringLiteral("  L.control.scale({imperial:false, position:'topright'}).addTo(map);")
+        << QStringLiteral("  var scale = L.control.scale({imperial:false, position:'topright'});")
+        // Leaflet writes its metric scale in "m" and "km": the page's own unit names instead.
+        << QStringLiteral("  scale._updateMetric = function(maxMeters) {")
+        << QStringLiteral("    var meters = this._getRoundNum(maxMeters);")
+        << QStringLiteral("    var label = meters < 1000 ? meters + ' ' + %1 : (meters / 1000) + ' ' + %2;")
+               .arg(jsString(o.metres), jsString(o.kilometres))
+        << QStringLiteral("    this._updateScale(this._mScale, label, meters / maxMeters);")
+        << QStringLiteral("  };") << QStringLiteral("  scale.addTo(map);")
         << QStringLiteral("  map.setView(toLatLng(%1), %2);")
                .arg(jsString(o.centerPoint), QString::number(o.zoom));
     if (o.reportClicks) {

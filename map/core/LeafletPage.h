@@ -15,6 +15,9 @@ struct LeafletPageOptions {
     int minZoom = 4;
     int maxZoom = 19;
     bool reportClicks = true;  // clicks on the map are sent as type "point"
+    // The units the scale is written in, in the language of the interface.
+    QString metres = QStringLiteral("m");
+    QString kilometres = QStringLiteral("km");
 };
 
 // The defaults of the player: Debian's Leaflet, the OpenStreetMap tile server, centred on

@@ -29,6 +29,7 @@ void fillWithNonDefaults(AppSettings& record)
     record.Audio = false;
     record.HardDraw = false;
     record.TimeLine = true;
+    record.ReopenLast = false;
 }
 
 void writeFile(const QString& path, const QByteArray& content)
@@ -99,6 +100,7 @@ TEST_F(AppSettingsTest, FileWithOnlyShowMapOffKeepsOtherDefaults)
     EXPECT_FALSE(record.G726Mode);
     EXPECT_TRUE(record.Audio);
     EXPECT_TRUE(record.HardDraw);
+    EXPECT_TRUE(record.ReopenLast) << "the last card is reopened unless the user says otherwise";
 }
 
 TEST_F(AppSettingsTest, RoundTripOfEveryKey)
@@ -118,16 +120,17 @@ TEST_F(AppSettingsTest, RoundTripOfEveryKey)
     EXPECT_EQ(loaded.ShowMap, saved.ShowMap);
     EXPECT_EQ(loaded.Audio, saved.Audio);
     EXPECT_EQ(loaded.HardDraw, saved.HardDraw);
+    EXPECT_EQ(loaded.ReopenLast, saved.ReopenLast);
 
     // Every key is written, in the general section, in the forms Qt's INI format gives.
     const QSettings file(iniPath(), QSettings::IniFormat);
-    EXPECT_EQ(file.allKeys().size(), 8);
+    EXPECT_EQ(file.allKeys().size(), 9);
     QFile raw(iniPath());
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
     const QByteArray text = raw.readAll();
     EXPECT_TRUE(text.startsWith("[General]"));
     for (const char* line : {"GpsCalib=false", "GpsOrbit=true", "MapName=7", "G726Mode=true", "ShowMap=false",
-                             "Audio=false", "HardDraw=false"})
+                             "Audio=false", "HardDraw=false", "ReopenLast=false"})
         EXPECT_TRUE(text.contains(line)) << line;
 }
 

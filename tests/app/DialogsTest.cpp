@@ -169,7 +169,9 @@ TEST_F(SettingsBeside, LanguageListIsSortedCaseSensitiveWithTheLanguageInUseSele
         appSettings().LangFile = c.inUse;
         QDlgOption dialog;
         auto* languages = child<QComboBox>(&dialog, "cbLanguage");
-        EXPECT_EQ(itemsOf(languages), QStringList({"chs", "Deu", "eng", "rus"}));
+        // In file name order, by the languages' own names; other files by their names.
+        EXPECT_EQ(itemsOf(languages),
+                  QStringList({QString::fromUtf8("中文"), "Deu", "English", QString::fromUtf8("Русский")}));
         EXPECT_EQ(languages->currentIndex(), c.selected) << c.inUse.toStdString();
         // OK without touching the list keeps the language in use.
         acceptReportingFailure(dialog);
@@ -300,7 +302,10 @@ TEST_F(SettingsBeside, DialogTextsFromEachLanguageFile)
 TEST_F(SettingsBeside, OptionFormAsGiven)
 {
     QDlgOption dialog;
-    EXPECT_EQ(dialog.size(), QSize(414, 340));
+    // The design's size at least; wider where the texts need it (the map types' combo shows
+    // "OpenStreetMap" whole).
+    EXPECT_GE(dialog.width(), 414);
+    EXPECT_GE(dialog.height(), 340);
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
     EXPECT_EQ(dialog.font().pointSize(), 11);
     EXPECT_EQ(child<QGroupBox>(&dialog, "gbMaps")->maximumHeight(), 120);
@@ -352,13 +357,20 @@ TEST_F(SettingsBeside, TimeLineEntryShowsTheFrameAndIsRemembered)
     auto* menu = frame->findChild<QMenu*>("mainMenu");
     ASSERT_NE(menu, nullptr);
     const QList<QAction*> entries = menu->actions();
-    ASSERT_EQ(entries.size(), 5);
+    ASSERT_EQ(entries.size(), 7);
     EXPECT_EQ(entries.at(2)->objectName(), "actTimeLine");
     EXPECT_EQ(entries.at(2)->text(), "Time line");
     EXPECT_TRUE(entries.at(2)->isCheckable());
     EXPECT_FALSE(entries.at(2)->isChecked());
     EXPECT_TRUE(entries.at(3)->isSeparator());
-    EXPECT_EQ(entries.at(4)->text(), "About");
+    EXPECT_EQ(entries.at(4)->text(), "Recent cards");
+    EXPECT_TRUE(entries.at(5)->isSeparator());
+    ASSERT_TRUE(entries.at(6)->menu());
+    EXPECT_EQ(entries.at(6)->text(), "Help");
+    QStringList help;
+    for (QAction* entry : entries.at(6)->menu()->actions())
+        help << entry->text();
+    EXPECT_EQ(help, QStringList({"Keys", "About"}));
     EXPECT_FALSE(timeLineFrame->isVisibleTo(frame.get()));
 
     entries.at(2)->trigger();
@@ -397,17 +409,22 @@ TEST_F(SettingsBeside, TimeLineEntryShowsTheFrameAndIsRemembered)
 TEST_F(SettingsBeside, MenuEntriesOpenTheDialogs)
 {
     QMainFrame frame;
-    for (const char* name : {"actOption", "actAbout"}) {
+    const struct {
+        const char* entry;
+        const char* dialog;
+    } entries[] = {{"actOption", "QDlgOption"}, {"actAbout", "QDlgAbout"}, {"actKeys", "QDlgKeys"}};
+    for (const auto& e : entries) {
         QString opened;
         const auto answering = answerModal([&opened](QWidget* shown) {
-            if (!qobject_cast<QDlgOption*>(shown) && !qobject_cast<QDlgAbout*>(shown))
+            auto* dialog = qobject_cast<QDialog*>(shown);
+            if (!dialog)
                 return false;
             opened = shown->objectName();
-            static_cast<QDialog*>(shown)->reject();
+            dialog->reject();
             return true;
         });
-        frame.findChild<QAction*>(name)->trigger();
-        EXPECT_EQ(opened, name == QLatin1String("actOption") ? "QDlgOption" : "QDlgAbout");
+        frame.findChild<QAction*>(e.entry)->trigger();
+        EXPECT_EQ(opened, e.dialog);
     }
 }
 

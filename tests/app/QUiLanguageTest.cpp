@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -287,7 +288,22 @@ const FormKeys kInterfaceKeys[] = {
     {"FORM_MESSAGE",
      {"BUTTON_YES", "BUTTON_NO", "BUTTON_OK", "IMPORT_BADFOLDER", "IMPORT_NOTHING",
       "IMPORT_NOTHING_ALLTIME"}},
-    {"FORM_PLAYBACK", {"STATUS_FILE_GONE", "STATUS_FILE_CHANGED"}},
+    {"FORM_PLAYBACK", {"STATUS_FILE_GONE", "STATUS_FILE_CHANGED", "TIP_REPAIR_TO_SEEK"}},
+    {"FORM_MAIN",
+     {"MENU_RECENT", "MENU_RECENT_NONE", "MENU_HELP", "MENU_KEYS", "STATUS_LASTCARD_GONE", "FILTER_PNG",
+      "FILTER_JPEG", "FILTER_BMP", "MESSAGE_SNAPSHOT_FAILED", "MENU_REPAIR_COPY", "MENU_REPAIR_FOLDER",
+      "MENU_REPAIR_ORIGINAL", "MESSAGE_REPAIR_COPIES", "MESSAGE_REPAIR_UNCHANGED",
+      "MESSAGE_REPAIR_ORIGINAL"}},
+    {"FORM_LIST", {"CHANNELS", "TIP_ALARM"}},
+    {"FORM_MESSAGE", {"IMPORT_HOLDS_NONE", "IMPORT_HOLDS_DAY", "IMPORT_HOLDS_DAYS"}},
+    {"FORM_OPTION", {"STATIC_REOPEN", "STATIC_RESTART"}},
+    {"FORM_KEYS",
+     {"WINDOW_TITLE",   "HEADER_KEY",  "HEADER_ACTION", "BUTTON_CLOSE",    "KEY_PLAYROW",
+      "KEY_PLAYPAUSE",  "KEY_SLOWER",  "KEY_FASTER",    "KEY_NORMALSPEED", "KEY_BACKTEN",
+      "KEY_FORWARDTEN", "KEY_TOSTART", "KEY_TOEND",     "KEY_PREVFRAME",   "KEY_NEXTFRAME",
+      "KEY_PREVROW",    "KEY_NEXTROW", "KEY_MUTE",      "KEY_FULLSCREEN",  "KEY_LEAVEFULLSCREEN"}},
+    {"FORM_TIMELINE", {"UNIT_HOUR", "UNIT_MINUTE", "UNIT_SECOND", "UNIT_MILLISECOND", "ROW_CHANNEL"}},
+    {"FORM_MAP", {"SCALE_METRES", "SCALE_KILOMETRES"}},
 };
 
 bool isCjk(QChar c)
@@ -320,6 +336,46 @@ TEST_F(QUiLanguageTest, ShippedFilesHoldEveryKeyInTheirLanguage)
                     EXPECT_TRUE(std::any_of(text.begin(), text.end(), shipped.script)) << where;
                 }
             }
+        }
+    }
+}
+
+// The forms and keys of a language file, in document order.
+std::vector<std::pair<QString, QString>> formKeysOf(const QString& path)
+{
+    std::vector<std::pair<QString, QString>> keys;
+    QFile file(path);
+    QDomDocument document;
+    if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file))
+        return keys;
+    const QDomElement formData = document.documentElement().firstChildElement("FORM_DATA");
+    for (QDomElement form = formData.firstChildElement(); !form.isNull(); form = form.nextSiblingElement()) {
+        for (QDomElement key = form.firstChildElement(); !key.isNull(); key = key.nextSiblingElement())
+            keys.emplace_back(form.tagName(), key.tagName());
+    }
+    return keys;
+}
+
+// Every text of the English file is in the Chinese and the Russian file, in their own script, and
+// they hold nothing the English file lacks.
+TEST_F(QUiLanguageTest, ShippedFilesHoldTheSameKeys)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + "/Language/";
+    const auto english = formKeysOf(folder + "eng.lng");
+    ASSERT_GT(english.size(), 100u);
+    for (const ShippedFile& shipped : {ShippedFile{"chs.lng", isCjk}, ShippedFile{"rus.lng", isCyrillic}}) {
+        auto keys = formKeysOf(folder + shipped.name);
+        auto sorted = english;
+        std::sort(keys.begin(), keys.end());
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(keys, sorted) << shipped.name;
+        ASSERT_TRUE(language().load(folder + shipped.name)) << shipped.name;
+        for (const auto& [form, key] : english) {
+            const QString text =
+                language().text(key.toLatin1().constData(), kDefault, form.toLatin1().constData());
+            EXPECT_TRUE(std::any_of(text.begin(), text.end(), shipped.script))
+                << shipped.name << " " << form.toStdString() << "/" << key.toStdString() << ": "
+                << text.toStdString();
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -243,6 +244,57 @@ TEST_F(WalkFixture, KeepsOnlyTheChosenDayAndTimeWindow)
         kept << QFileInfo(v->filePath).fileName();
     for (const FilterCase& c : cases)
         EXPECT_EQ(kept.contains(QLatin1String(c.name)), c.kept) << c.name;
+}
+
+// The walk of a window tells the first and last days the folder holds, the days outside the
+// window too; files too small to be recordings do not count.
+TEST_F(WalkFixture, TellsTheFirstAndLastDaysTheFolderHolds)
+{
+    file("H264_20210315_100000_N0_01.264");
+    file("a/H264_20210312_235959_N0_01.264");
+    file("b/H264_20210320_000000_N0_01.264");
+    file("H264_20210301_100000_N0_01.264", 50);
+    SearchCondition condition;
+    condition.path = dir.path();
+    condition.date = QDate(2021, 4, 1);
+    condition.startTime = QTime(0, 0, 0);
+    condition.stopTime = QTime(0, 59, 59);
+    CardWalk w(condition, &days);
+    ASSERT_TRUE(w.run());
+    EXPECT_TRUE(days.isEmpty());
+    EXPECT_EQ(w.firstDateHeld(), QDate(2021, 3, 12));
+    EXPECT_EQ(w.lastDateHeld(), QDate(2021, 3, 20));
+
+    QTemporaryDir empty;
+    condition.path = empty.path();
+    CardWalk none(condition, &days);
+    ASSERT_TRUE(none.run());
+    EXPECT_FALSE(none.firstDateHeld().isValid());
+    EXPECT_FALSE(none.lastDateHeld().isValid());
+}
+
+// A recording's repaired copy in the "Repaired" folder beside it stands in its place, for a
+// single file and for the members of a set, whichever the walk meets first.
+TEST_F(WalkFixture, RepairedCopyStandsInTheOriginalsPlace)
+{
+    file("H264_20210315_100000_N0_01.264");
+    file("Repaired/H264_20210315_100000_N0_01.264");
+    file("x/H264_20210315_110000_N1_01.264");
+    file("x/Repaired/H264_20210315_110000_N1_01.264");
+    file("x/H264_20210315_110000_N2_02.264");
+    file("x/Repaired/H264_20210315_110000_N2_02.264");
+    file("y/H264_20210315_120000_N0_01.264");
+    ASSERT_TRUE(walkAll());
+    const QList<QDiskVideo*> videos = allVideos(days);
+    ASSERT_EQ(videos.size(), 3);
+    QHash<QTime, const QDiskVideo*> byStart;
+    for (const QDiskVideo* v : videos)
+        byStart.insert(v->start.time(), v);
+    EXPECT_EQ(byStart.value(QTime(10, 0))->filePath, at("Repaired/H264_20210315_100000_N0_01.264"));
+    EXPECT_EQ(byStart.value(QTime(11, 0))->filePaths,
+              (QStringList{at("x/Repaired/H264_20210315_110000_N1_01.264"),
+                           at("x/Repaired/H264_20210315_110000_N2_02.264")}));
+    EXPECT_EQ(byStart.value(QTime(12, 0))->filePath, at("y/H264_20210315_120000_N0_01.264"));
 }
 
 TEST_F(WalkFixture, ConditionYearBelowOneThousandMatchesNothing)

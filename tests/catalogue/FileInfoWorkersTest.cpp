@@ -4,6 +4,7 @@
 #include "catalogue/FileInfoPass.h"
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
+#include "catalogue/RepairCopy.h"
 #include "reader/QFileReader.h"
 #include "support/TestCard.h"
 
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -197,6 +199,105 @@ TEST_F(WorkersFixture, RepairRebuildsTheIndexAndReadsTheLengthAgain)
     EXPECT_EQ(damaged->end, damaged->start.addSecs(damaged->durationSeconds));
 }
 
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The repair on copies: the copy beside the file (in "Repaired") or in a folder given is rebuilt,
+// the recording names the copy from then on, and the original keeps every byte.
+TEST_F(WorkersFixture, RepairOnACopyRebuildsTheCopyAndLeavesTheOriginal)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const struct {
+        const char* name;
+        QString folder;
+        QString expectedFolder;
+    } cases[] = {{"beside", QString(), dir.path() + "/Repaired"},
+                 {"in a folder", elsewhere.path(), QDir::cleanPath(elsewhere.path())}};
+    int minute = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDiskVideo* damaged = addSingle(minute++, 8, 2, {}, true);
+        ASSERT_TRUE(readFileInfo(damaged));
+        ASSERT_TRUE(isFixFile(damaged));
+        const QString original = damaged->filePath;
+        const QByteArray bytes = contentOf(original);
+        QSignalSpy fixed(&workers, &FileInfoWorkers::eventFixedFile);
+        QSignalSpy failed(&workers, &FileInfoWorkers::eventRepairFailed);
+        EXPECT_TRUE(workers.queueRepair(damaged, FileInfoWorkers::RepairPlace::onCopies(c.folder)));
+        workers.startWorkers();
+        ASSERT_TRUE(waitForSignals(fixed, 1));
+        workers.stopWorkers();
+        EXPECT_EQ(failed.count(), 0);
+        EXPECT_EQ(contentOf(original), bytes) << "the original was changed";
+        const QString copy = c.expectedFolder + "/" + QFileInfo(original).fileName();
+        EXPECT_EQ(damaged->filePath, copy);
+        EXPECT_FALSE(isFixFile(damaged));
+        EXPECT_EQ(damaged->durationSeconds, durationByReader(copy));
+        EXPECT_EQ(durationByReader(original), 0) << "the original's index is still the damaged one";
+    }
+}
+
+// A copy is a new file: a file or a link already where the copy would go is neither written over
+// nor written through, and the copies made before are taken away again.
+TEST(RepairCopy, NeverWritesOverOrThroughWhatIsThere)
+{
+    QTemporaryDir card;
+    ASSERT_TRUE(card.isValid());
+    const QString first = card.filePath("H264_20210315_100000_N1_01.264");
+    const QString second = card.filePath("H264_20210315_100000_N1_02.264");
+    for (const QString& path : {first, second}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'r'));
+    }
+    ASSERT_TRUE(QDir(card.path()).mkdir("Repaired"));
+    const QString outside = card.filePath("outside.txt");
+    {
+        QFile file(outside);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+    }
+    const QString secondCopy = repairCopyPath(second, QString());
+    struct Case {
+        const char* name;
+        std::function<bool()> plant;
+    };
+    const Case cases[] = {
+        {"a file",
+         [&] {
+             QFile file(secondCopy);
+             return file.open(QIODevice::WriteOnly) && file.write("earlier") == 7;
+         }},
+        {"a link", [&] { return QFile::link(outside, secondCopy); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(secondCopy);
+        ASSERT_TRUE(c.plant());
+        const QByteArray planted = contentOf(secondCopy);
+        QString failure;
+        EXPECT_TRUE(copyForRepair({first, second}, QString(), &failure).isEmpty());
+        EXPECT_TRUE(failure.startsWith(QDir::toNativeSeparators(secondCopy) + ": ")) << failure.toStdString();
+        EXPECT_TRUE(failure.endsWith("File exists")) << failure.toStdString();
+        EXPECT_FALSE(QFile::exists(repairCopyPath(first, QString()))) << "the first copy was left behind";
+        EXPECT_EQ(contentOf(secondCopy), planted);
+        EXPECT_EQ(contentOf(outside), QByteArray("keep me"));
+    }
+    QFile::remove(secondCopy);
+    QString failure;
+    const QStringList copies = copyForRepair({first, second}, QString(), &failure);
+    EXPECT_EQ(copies, QStringList({repairCopyPath(first, QString()), secondCopy}));
+    EXPECT_TRUE(failure.isEmpty());
+    for (int i = 0; i < copies.size(); ++i)
+        EXPECT_EQ(contentOf(copies.at(i)), contentOf(i == 0 ? first : second));
+    EXPECT_TRUE(isRepairCopy(copies.first()));
+    EXPECT_FALSE(isRepairCopy(first));
+}
+
 // A recording moved away after the import: the repair says so and leaves no new file behind.
 TEST_F(WorkersFixture, ARepairThatFailsSaysWhyAndCreatesNoFile)
 {
@@ -254,6 +355,30 @@ TEST_F(WorkersFixture, ARecordingThatStaysDamagedSaysWhy)
     EXPECT_EQ(
         short502->repairNote,
         QString("the index was rebuilt; the recording is %1 seconds long").arg(short502->durationSeconds));
+}
+
+// A copy the repair leaves as it was (nothing to repair) is taken away again; the recording keeps
+// its file, and its note names that file, not the copy that is gone.
+TEST_F(WorkersFixture, ACopyLeftUnrepairedIsTakenAwayAndTheNoteNamesTheOriginal)
+{
+    const QString oneChannel = dir.path() + "/H264_20210315_110000_N1_00.264";
+    ASSERT_TRUE(testcard::writeChannelFile(oneChannel, 1));
+    auto* perChannel = new QDiskVideo(day.get(), false, true, QFileInfo(oneChannel).fileName());
+    perChannel->filePath = oneChannel;
+    day->videos.append(perChannel);
+    ASSERT_TRUE(readFileInfo(perChannel));
+    const QByteArray before = fileBytes(oneChannel);
+    QSignalSpy fixed(&workers, &FileInfoWorkers::eventFixedFile);
+    workers.queueRepair(perChannel, FileInfoWorkers::RepairPlace::onCopies());
+    workers.startWorkers();
+    ASSERT_TRUE(waitForSignals(fixed, 1));
+    workers.stopWorkers();
+    EXPECT_EQ(perChannel->filePath, oneChannel);
+    EXPECT_EQ(perChannel->repairNote,
+              "nothing to repair: " + QDir::toNativeSeparators(oneChannel) +
+                  ": V402 recordings have no index that a repair rebuilds");
+    EXPECT_TRUE(QDir(dir.path() + "/Repaired").entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(fileBytes(oneChannel), before);
 }
 
 TEST_F(WorkersFixture, StopDropsResultsStillOnTheirWay)

@@ -67,8 +67,13 @@ protected:
     QPushButton* cancel = nullptr;
 };
 
-TEST_F(ImportFixture, OpensOnTodaysFirstHourWithEnglishTexts)
+// A new dialog searches the whole card; unticking all time gives today's first hour.
+TEST_F(ImportFixture, OpensOnAllTimeWithTodaysFirstHourBehindItAndEnglishTexts)
 {
+    EXPECT_TRUE(allTime->isChecked());
+    EXPECT_FALSE(date->isEnabled());
+    QTest::mouseClick(allTime, Qt::LeftButton);
+    EXPECT_FALSE(allTime->isChecked());
     EXPECT_EQ(dialog->size(), QSize(414, 340));
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Local Video"));
     EXPECT_EQ(date->date(), QDate::currentDate());
@@ -88,7 +93,6 @@ TEST_F(ImportFixture, OpensOnTodaysFirstHourWithEnglishTexts)
 
 TEST_F(ImportFixture, AllTimeGreysTheDateAndTheTimesItIgnores)
 {
-    QTest::mouseClick(allTime, Qt::LeftButton);
     EXPECT_TRUE(allTime->isChecked());
     for (QWidget* field :
          std::initializer_list<QWidget*>{date, start, stop, child<QLabel>(*dialog, "lblStartTime"),
@@ -109,6 +113,7 @@ TEST_F(ImportFixture, AllTimeGreysTheDateAndTheTimesItIgnores)
 
 TEST_F(ImportFixture, SearchFillsTheCondition)
 {
+    QTest::mouseClick(allTime, Qt::LeftButton);
     locate->setText(card.path());
     date->setDate(QDate(2021, 3, 15));
     start->setTime(QTime(10, 0, 0));

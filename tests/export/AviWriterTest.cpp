@@ -1,7 +1,9 @@
 // The AVI writer byte for byte: the header block of a video-only and of a video-and-voice file
 // (every field of the tables), padding, index offsets and flags, the file of an export without
-// frames, and the channel writer's continuation into numbered files at a lowered size limit.
-// Also the MP4 time line's mapping of frame-record timestamps.
+// frames, and the channel writer's continuation into numbered files at a lowered size limit and
+// where the streams change. Files are created new: an existing file or a link is never written
+// through. A file that fills up keeps a valid index over what it holds. Also the MP4 time line's
+// mapping of frame-record timestamps.
 #include "export/AviChannelWriter.h"
 #include "export/AviOutput.h"
 #include "export/MediaClock.h"
@@ -9,13 +11,19 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -64,7 +72,8 @@ std::vector<IndexEntry> indexOf(const AviBytes& f)
 
 std::unique_ptr<AviOutput> openVideo(const QString& path, double frameRate)
 {
-    auto out = openAviOutput(QFile::encodeName(path).constData());
+    QString why;
+    auto out = openAviOutput(path, false, &why);
     if (out) {
         out->width = 352;
         out->height = 288;
@@ -233,9 +242,111 @@ TEST_F(AviWriterTest, AnExportWithoutFramesIsAValidEmptyFile)
     EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
 }
 
-TEST_F(AviWriterTest, AFileThatCannotBeCreatedGivesNoOutput)
+// A file is created new: one there already is kept unless replacing was chosen, and a link is
+// never written through, replacing or not. Each refusal gives the reason.
+TEST_F(AviWriterTest, OnlyNewFilesAreWrittenAndLinksNeverFollowed)
 {
-    EXPECT_FALSE(openAviOutput(QFile::encodeName(path("missing/folder.avi")).constData()));
+    const QByteArray precious = "the user's own file";
+    const auto writeFile = [](const QString& name, const QByteArray& bytes) {
+        QFile f(name);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(writeFile(path("existing.avi"), precious));
+    ASSERT_TRUE(writeFile(path("target.txt"), precious));
+    ASSERT_TRUE(QFile::link(path("target.txt"), path("link.avi")));
+    ASSERT_TRUE(QFile::link(path("nowhere.txt"), path("dangling.avi")));
+    const struct {
+        const char* name;
+        bool replace;
+        const char* reason;  // nullptr: the file is created
+    } cases[] = {
+        {"missing/folder.avi", false, "No such file or directory"},
+        {"existing.avi", false, "exists already, left as it is"},
+        {"link.avi", false, "is a link, left as it is"},
+        {"link.avi", true, "is a link, left as it is"},
+        {"dangling.avi", false, "is a link, left as it is"},
+        {"dangling.avi", true, "is a link, left as it is"},
+        {"existing.avi", true, nullptr},
+        {"new.avi", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.replace ? " replace" : ""));
+        QString why;
+        auto out = openAviOutput(path(c.name), c.replace, &why);
+        if (!c.reason) {
+            ASSERT_TRUE(out) << why.toStdString();
+            ASSERT_EQ(closeAviOutput(out.get()), 0);
+            out.reset();
+            EXPECT_EQ(AviBytes(path(c.name)).code(0), "RIFF");
+            continue;
+        }
+        EXPECT_FALSE(out);
+        EXPECT_EQ(why, path(c.name) + ": " + c.reason);
+    }
+    QFile target(path("target.txt"));
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_EQ(target.readAll(), precious);
+    EXPECT_FALSE(QFile::exists(path("nowhere.txt")));
+    EXPECT_TRUE(QFileInfo(path("link.avi")).isSymLink());
+}
+
+// A file that reaches the file size limit (RLIMIT_FSIZE, in a child process of its own) ends with
+// the system's reason, and closing drops the last chunks to make room for a valid index.
+TEST_F(AviWriterTest, AFileThatFillsUpKeepsAValidIndex)
+{
+    constexpr rlim_t kLimit = 60000;
+    const QString name = path("full.avi");
+    // One real H.264 picture (made by ffmpeg), so that ffprobe reads the file as a user's player;
+    // small, so that the last failed chunk leaves no room for the index and chunks must go.
+    QProcess encode;
+    encode.start("ffmpeg",
+                 {"-nostdin", "-v", "error", "-f", "lavfi", "-i", "color=c=gray:size=64x64:rate=1",
+                  "-frames:v", "1", "-c:v", "libx264", "-bsf:v", "filter_units=remove_types=6", "-f", "h264",
+                  path("picture.h264")});
+    ASSERT_TRUE(encode.waitForFinished(60000));
+    QFile pictureFile(path("picture.h264"));
+    ASSERT_TRUE(pictureFile.open(QIODevice::ReadOnly));
+    const QByteArray picture = pictureFile.readAll();
+    ASSERT_GT(picture.size(), 20);
+    ASSERT_LT(picture.size(), 500);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{kLimit, kLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        auto out = openVideo(name, 25);
+        if (out) {
+            out->width = 64;
+            out->height = 64;
+        }
+        int written = 0;
+        while (out &&
+               appendAviChunk(out.get(), "00db", kAviKeyFrameFlag, picture.constData(),
+                              uint32_t(picture.size())) == 0)
+            ++written;
+        const bool reason = out && out->writeError == EFBIG;
+        const bool closed = out && closeAviOutput(out.get()) == -1 && out->videoFrameCount < written;
+        _exit(reason && closed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "EFBIG seen, chunks dropped for the index";
+    const AviBytes f(name);
+    EXPECT_LE(f.d.size(), int(kLimit));
+    EXPECT_EQ(f.u32(4), uint32_t(f.d.size() - 8));
+    EXPECT_EQ(f.u32(44), 0x10010u);  // the index is complete
+    const std::vector<IndexEntry> index = indexOf(f);
+    EXPECT_GT(index.size(), 100u);
+    EXPECT_EQ(f.u32(48), index.size());
+    QProcess probe;
+    probe.start(
+        "ffprobe",
+        {"-v", "error", "-count_frames", "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", name});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    EXPECT_EQ(probe.readAllStandardError(), QByteArray());
+    EXPECT_EQ(probe.readAllStandardOutput().trimmed().toInt(), int(index.size()));
 }
 
 TEST_F(AviWriterTest, TimePerFrameRoundsToWholeMicroseconds)
@@ -247,7 +358,7 @@ TEST_F(AviWriterTest, TimePerFrameRoundsToWholeMicroseconds)
     for (const auto& c : cases) {
         AviOutput out;
         out.frameRate = c.rate;
-        std::memcpy(out.compressor, "HEVC", 5);
+        std::memcpy(out.compressor, "H265", 5);
         uint8_t block[kAviHeaderBlockSize];
         buildAviHeader(out, kAviHeaderBlockSize, kAviHeaderBlockSize + 8, true, block);
         const uint32_t micros = uint32_t(block[32]) | uint32_t(block[33]) << 8 | uint32_t(block[34]) << 16 |
@@ -275,7 +386,7 @@ protected:
 TEST_F(AviChannelWriterTest, OnlyKeyFramesAreFlaggedAsKeyFrames)
 {
     AviChannelWriter writer;
-    ASSERT_TRUE(writer.open(path("keys.AVI"), stream()));
+    ASSERT_TRUE(writer.open(path("keys.AVI"), stream(), false));
     const QByteArray picture(64, 'p');
     const int16_t samples[160] = {};
     const bool keys[] = {true, false, false, true, false};
@@ -302,7 +413,7 @@ TEST_F(AviChannelWriterTest, ContinuesInNumberedFilesAtTheSizeLimit)
     const int pictures = 1800;
     AviChannelWriter::setSizeLimitForTesting(limit);
     AviChannelWriter writer;
-    ASSERT_TRUE(writer.open(path("long.AVI"), stream()));
+    ASSERT_TRUE(writer.open(path("long.AVI"), stream(), false));
     const QByteArray picture(10000, 'p');
     for (int i = 0; i < pictures; ++i) {
         const bool key = i < keyedPictures && i % 12 == 0;
@@ -334,6 +445,90 @@ TEST_F(AviChannelWriterTest, ContinuesInNumberedFilesAtTheSizeLimit)
     EXPECT_EQ(total, pictures);
     EXPECT_EQ(part - 1, 5);
     EXPECT_EQ(writer.currentPath(), path("long_5.AVI"));
+}
+
+// H.265 is stored under "H265", the code that ffmpeg, GStreamer and mediainfo all know.
+TEST_F(AviChannelWriterTest, H265IsStoredUnderH265)
+{
+    AviChannelWriter writer;
+    ChannelDescription d = stream();
+    d.h265 = true;
+    ASSERT_TRUE(writer.open(path("hevc.AVI"), d, false));
+    const QByteArray picture(64, 'p');
+    ASSERT_TRUE(writer.writeVideo(reinterpret_cast<const uint8_t*>(picture.constData()), 64, true, 0));
+    ASSERT_TRUE(writer.close());
+    const AviBytes f(path("hevc.AVI"));
+    EXPECT_EQ(f.code(112), "H265");
+    EXPECT_EQ(f.code(196), "H265");
+}
+
+// Another codec, picture size, voice layout or frame rate goes on in the next numbered file, and
+// the size limit's continuation counts on from there; a file that never got a picture is removed.
+TEST_F(AviChannelWriterTest, AChangeOfStreamsGoesOnInTheNextFile)
+{
+    const ChannelDescription first = stream();
+    const struct {
+        const char* change;
+        ChannelDescription next;
+        bool newFile;
+    } changes[] = {
+        {"same", first, false},
+        {"codec",
+         [&] {
+             auto d = first;
+             d.h265 = true;
+             return d;
+         }(),
+         true},
+        {"width",
+         [&] {
+             auto d = first;
+             d.width = 352;
+             return d;
+         }(),
+         true},
+        {"height",
+         [&] {
+             auto d = first;
+             d.height = 288;
+             return d;
+         }(),
+         true},
+        {"voice",
+         [&] {
+             auto d = first;
+             d.audio = true;
+             return d;
+         }(),
+         true},
+        {"frame rate",
+         [&] {
+             auto d = first;
+             d.frameRate = 25;
+             return d;
+         }(),
+         true},
+    };
+    AviChannelWriter writer;
+    ASSERT_TRUE(writer.open(path("streams.AVI"), first, false));
+    for (const auto& c : changes)
+        EXPECT_EQ(writer.needsNewFile(c.next), c.newFile) << c.change;
+    const QByteArray picture(64, 'p');
+    const auto* bytes = reinterpret_cast<const uint8_t*>(picture.constData());
+    ASSERT_TRUE(writer.writeVideo(bytes, 64, true, 0));
+    ASSERT_TRUE(writer.continueWith(changes[1].next));
+    EXPECT_EQ(writer.currentPath(), path("streams_2.AVI"));
+    EXPECT_FALSE(writer.needsNewFile(changes[1].next));
+    ASSERT_TRUE(writer.writeVideo(bytes, 64, true, 0));
+    ASSERT_TRUE(writer.continueWith(first));  // a file without a picture: removed
+    ASSERT_TRUE(writer.continueWith(changes[2].next));
+    ASSERT_TRUE(writer.writeVideo(bytes, 64, true, 0));
+    ASSERT_TRUE(writer.close());
+    EXPECT_EQ(writer.writtenFiles(),
+              QStringList({path("streams.AVI"), path("streams_2.AVI"), path("streams_4.AVI")}));
+    EXPECT_FALSE(QFile::exists(path("streams_3.AVI")));
+    EXPECT_EQ(AviBytes(path("streams_2.AVI")).code(112), "H265");
+    EXPECT_EQ(AviBytes(path("streams_4.AVI")).u32(64), 352u);
 }
 
 // ---- the MP4 time line ----

@@ -1,5 +1,7 @@
 // The main menu's "Convert AVI": with no day shown it opens nothing; with a day shown it opens the
-// conversion dialog for that day, and the day is listed again once the dialog is closed.
+// conversion dialog for that day, and the day stays listed. Opening it while a recording plays
+// pauses the playback (the export reads through readers of its own), which goes on when the
+// dialog closes, also after an export ran meanwhile.
 #include "MainWindowFixture.h"
 
 #include "catalogue/QDayVideo.h"
@@ -7,9 +9,13 @@
 #include "catalogue/ui/QFileListWidget.h"
 #include "catalogue/ui/QVideoListWidget.h"
 #include "export/ui/QDlgConvert.h"
+#include "playback/QVideoPanel.h"
 
 #include <QAction>
+#include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QTimer>
 
@@ -47,6 +53,45 @@ TEST_F(ConvertMenuTest, OpensTheConversionDialogForTheDayShown)
     EXPECT_EQ(rows, day->maxChannelCount());
     EXPECT_EQ(start, day->videos.first()->start.time());
     EXPECT_EQ(frame->shownDay(), day);
+    EXPECT_EQ(allFiles()->rowCount(), day->videos.size());
+}
+
+TEST_F(ConvertMenuTest, PlaybackIsPausedWhileTheDialogIsOpenAndGoesOnAfter)
+{
+    importThroughDialog(sampleCard().path());
+    QDayVideo* day = frame->shownDay();
+    ASSERT_TRUE(day);
+    waitForInformation(day->date);
+    QVideoPanel* panel = frame->form().widVideoPanel;
+    allFiles()->setCurrentCell(0, 2);
+    frame->onDblClick_AllFiles(0, 2);
+    ASSERT_EQ(panel->playState.load(), QVideoPanel::Playing);
+    const QDiskVideo* playing = panel->playingRecording();
+    QTemporaryDir out;
+    int whileOpen = -1;
+    bool exported = false;
+    answerNextDialog([&](QWidget* shown) {
+        auto* dialog = qobject_cast<QDlgConvert*>(shown);
+        if (!dialog)
+            return false;
+        whileOpen = panel->playState.load();
+        if (!waitFor([&] { return !dialog->isReadingInformation(); }, 60000))
+            return true;
+        // An export of the day's first seconds while the recording stays open in the panel.
+        dialog->findChild<QLineEdit*>("leFolder")->setText(out.path());
+        auto* stop = dialog->findChild<QTimeEdit*>("teStop");
+        stop->setTime(dialog->findChild<QTimeEdit*>("teStart")->time().addSecs(2));
+        dialog->findChild<QPushButton*>("btnStart")->click();
+        exported = waitFor([&] { return !dialog->isExporting(); }, 120000);
+        dialog->findChild<QPushButton*>("btnClose")->click();
+        return true;
+    });
+    frame->findChild<QAction*>("actConvert")->trigger();
+    EXPECT_EQ(whileOpen, QVideoPanel::Paused);
+    EXPECT_TRUE(exported);
+    EXPECT_FALSE(QDir(out.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(panel->playState.load(), QVideoPanel::Playing);
+    EXPECT_EQ(panel->playingRecording(), playing);
     EXPECT_EQ(allFiles()->rowCount(), day->videos.size());
 }
 

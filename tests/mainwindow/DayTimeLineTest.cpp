@@ -20,14 +20,16 @@
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
+#include <set>
 
 namespace mwtest {
 namespace {
 
-constexpr int kLineRow = 60;    // crossed only by the marker's line (bands lie lower)
+constexpr int kLineRow = 8;     // crossed only by the marker's line (the rows begin lower)
 constexpr int kFineScale = 49;  // 340 pixels a minute: a second is more than 5 pixels
 constexpr int kDayScale = 24;   // 340 pixels an hour: a morning of recordings in view
 
@@ -124,11 +126,11 @@ protected:
     int shownSecond() const
     {
         QVideoWidget* current = panel()->currentWidget.load();
-        QString path;
-        if (!current || !current->saveSnapshot(path))
+        QTemporaryDir folder;
+        const QString path = folder.filePath("shown.bmp");
+        if (!current || !folder.isValid() || !current->saveSnapshot(path))
             return -1;
         const QImage grey = QImage(path).convertToFormat(QImage::Format_Grayscale8);
-        QFile::remove(path);
         samplegen::PatternStamp stamp;
         if (grey.isNull() ||
             !samplegen::TestPattern::readStamp(grey.constBits(), grey.bytesPerLine(), grey.width(),
@@ -146,7 +148,11 @@ protected:
     HiddenDayTimeLineTest() { startShown = false; }
 };
 
-TEST_F(DayTimeLineTest, BandsShowTheDaysRecordingsNormalAlarmAndGaps)
+// The day's recordings as bands: one row per channel (a recording of four channels fills the
+// first four rows of a day of eight), alarm recordings in the alarm colour, each alarm in the row
+// of its type, and the track where nothing was recorded. The day opens fitted, every recording in
+// view, and the strip is as high as its rows need.
+TEST_F(DayTimeLineTest, BandsShowTheDaysRecordingsByChannelAlarmTypesAndGaps)
 {
     ASSERT_TRUE(frame->form().widTimeLineBK->isVisible());
     // The middle day holds an alarm recording between normal ones.
@@ -154,32 +160,114 @@ TEST_F(DayTimeLineTest, BandsShowTheDaysRecordingsNormalAlarmAndGaps)
     const QVector<DayBand>& bands = line()->bands();
     ASSERT_EQ(bands.size(), int(plans.size()));
     bool alarmSeen = false;
+    int channels = 0;
+    std::set<int> types;
     for (int i = 0; i < bands.size(); ++i) {
         const samplegen::RecordingPlan& plan = *plans[i];
         EXPECT_EQ(bands[i].startSecond, secondOfDay(plan.start)) << i;
         EXPECT_EQ(bands[i].endSecond, secondOfDay(plan.start) + expectedLength(plan)) << i;
         EXPECT_EQ(bands[i].alarm, expectedAlarmRows(plan) > 0) << i;
+        EXPECT_EQ(bands[i].channels, plan.channels()) << i;
+        if (bands[i].alarm && !plan.alarms.empty()) {
+            // A file's alarm records, each from its second.
+            ASSERT_EQ(bands[i].alarms.size(), int(plan.alarms.size())) << i;
+            for (size_t a = 0; a < plan.alarms.size(); ++a) {
+                EXPECT_EQ(bands[i].alarms[int(a)].type, int(plan.alarms[a].value1)) << i;
+                EXPECT_EQ(bands[i].alarms[int(a)].startSecond, int(plan.alarms[a].value2)) << i;
+                types.insert(int(plan.alarms[a].value1));
+            }
+        } else if (bands[i].alarm) {
+            // A file set whose name marks it an alarm, over its whole length, typed by its code.
+            ASSERT_EQ(bands[i].alarms.size(), 1) << i;
+            EXPECT_EQ(bands[i].alarms[0],
+                      (DayAlarm{bands[i].startSecond, bands[i].endSecond, plan.alarmField.left(2).toInt()}))
+                << i;
+            types.insert(plan.alarmField.left(2).toInt());
+        }
         alarmSeen = alarmSeen || bands[i].alarm;
+        channels = std::max(channels, plan.channels());
     }
     ASSERT_TRUE(alarmSeen) << "the day should hold an alarm recording";
+    EXPECT_EQ(line()->channelRows(), channels);
+    EXPECT_EQ(line()->alarmTypes(), QVector<int>(types.begin(), types.end()));
+    EXPECT_EQ(line()->height(), line()->neededHeight());
+    EXPECT_LE(frame->form().widTimeLineBK->height(), 200);
+
+    // Fitted on opening: the first start and the last end are both in view.
+    EXPECT_GE(line()->pixelOf(QDayTimeLine::momentOf(bands.first().startSecond)), 0);
+    EXPECT_LE(line()->pixelOf(QDayTimeLine::momentOf(bands.last().endSecond)), line()->width());
 
     line()->setProperty("scaled", kDayScale);
     line()->scrollTo(QDayTimeLine::momentOf(bands.first().startSecond));
     line()->placeMarker(TimeLineTime(23));  // out of view, so that only bands are drawn there
     const QImage image = shot();
-    const int row = line()->bandRect().center().y();
     for (int i = 0; i < bands.size(); ++i) {
+        SCOPED_TRACE(i);
         const double left = line()->pixelOf(QDayTimeLine::momentOf(bands[i].startSecond));
-        ASSERT_LT(left + 2, image.width()) << i;
-        EXPECT_EQ(colourAt(image, left + 1, row),
-                  bands[i].alarm ? QDayTimeLine::kAlarmColor : QDayTimeLine::kNormalColor)
-            << "band " << i;
-        if (i + 1 < bands.size()) {
-            const double gap =
-                line()->pixelOf(QDayTimeLine::momentOf((bands[i].endSecond + bands[i + 1].startSecond) / 2));
-            EXPECT_EQ(colourAt(image, gap, row), QDayTimeLine::kTrackColor) << "gap after band " << i;
+        ASSERT_LT(left + 2, image.width());
+        for (int channel = 0; channel < line()->channelRows(); ++channel) {
+            const int row = line()->channelRowRect(channel).center().y();
+            const QColor expected = channel >= bands[i].channels ? QDayTimeLine::kTrackColor
+                : bands[i].alarm                                 ? QDayTimeLine::kAlarmColor
+                                                                 : QDayTimeLine::kNormalColor;
+            EXPECT_EQ(colourAt(image, left + 1, row), expected) << "channel " << channel;
+            if (i + 1 < bands.size()) {
+                const double gap = line()->pixelOf(
+                    QDayTimeLine::momentOf((bands[i].endSecond + bands[i + 1].startSecond) / 2));
+                EXPECT_EQ(colourAt(image, gap, row), QDayTimeLine::kTrackColor) << "gap, channel " << channel;
+            }
+        }
+        for (const DayAlarm& alarm : bands[i].alarms) {
+            const int row = line()->alarmRowRect(line()->alarmTypes().indexOf(alarm.type)).center().y();
+            const double x = line()->pixelOf(QDayTimeLine::momentOf(alarm.startSecond));
+            EXPECT_EQ(colourAt(image, x + 1, row), QDayTimeLine::alarmTypeColor(alarm.type)) << alarm.type;
+            EXPECT_EQ(colourAt(image, x - 2, row), QDayTimeLine::kTrackColor) << alarm.type;
         }
     }
+}
+
+// A double click shows the whole day's recordings again after the user zoomed and panned away.
+TEST_F(DayTimeLineTest, DoubleClickFitsTheDay)
+{
+    showCardDay(sampleCard().days().back());
+    const QVector<DayBand>& bands = line()->bands();
+    const double firstAtOpen = line()->pixelOf(QDayTimeLine::momentOf(bands.first().startSecond));
+    const double lastAtOpen = line()->pixelOf(QDayTimeLine::momentOf(bands.last().endSecond));
+    EXPECT_GE(firstAtOpen, 0);
+    EXPECT_LE(lastAtOpen, line()->width());
+    EXPECT_GT(lastAtOpen - firstAtOpen, line()->width() * 0.85) << "the day's recordings fill the strip";
+    line()->setProperty("scaled", kFineScale);
+    line()->scrollTo(TimeLineTime(20));
+    EXPECT_LT(line()->pixelOf(QDayTimeLine::momentOf(bands.last().endSecond)), 0);
+    QTest::mouseDClick(line(), Qt::LeftButton, Qt::NoModifier, QPoint(line()->width() / 2, kLineRow));
+    EXPECT_NEAR(line()->pixelOf(QDayTimeLine::momentOf(bands.first().startSecond)), firstAtOpen, 1);
+    EXPECT_NEAR(line()->pixelOf(QDayTimeLine::momentOf(bands.last().endSecond)), lastAtOpen, 1);
+}
+
+// The marker's line stops above the hour labels: standing on a label, it leaves the label's
+// pixels as they are without it.
+TEST_F(DayTimeLineTest, MarkerNeverCoversALabel)
+{
+    showCardDay(sampleCard().days().back());
+    line()->setProperty("scaled", kDayScale);
+    line()->scrollTo(QDayTimeLine::momentOf(8 * 3600));
+    const TimeLineTime labelled(9);
+    const int x = int(std::lround(line()->pixelOf(labelled)));
+    ASSERT_GT(x, 0);
+    ASSERT_LT(x, line()->width());
+    line()->placeMarker(TimeLineTime(23));
+    const QImage without = shot();
+    line()->placeMarker(labelled);
+    const QImage with = shot();
+    EXPECT_NE(with.pixel(x, kLineRow), without.pixel(x, kLineRow)) << "the marker is drawn";
+    const int labelTop = line()->bandRect().bottom() + 1;
+    const int labelBottom = line()->height() - 12;  // above the bottom triangle
+    int differing = 0;
+    for (int y = labelTop; y < labelBottom; ++y) {
+        for (int dx = -3; dx <= 3; ++dx)
+            differing += with.pixel(x + dx, y) != without.pixel(x + dx, y);
+    }
+    EXPECT_EQ(differing, 0) << "the marker covers the label";
 }
 
 // Hidden (as it starts by default) while a day is shown and its information read, the time line

@@ -1,14 +1,17 @@
 // The main window on the smallest screen the player is made for (1366 x 768, with a window
 // manager), in each shipped language: the maximised window fits the screen's free area; no
 // label's, button's or check box's text is clipped in the window while a recording plays at -16
-// (also with the day time line shown), in the import, Option and About dialogs or in the repair
-// question; the icon buttons carry tool tips, the message buttons and the calendar speak the
-// language. A screenshot of each language is kept in "screens/" beside the test for people to
+// (also with the day time line shown), in the import, Option, Keys and About dialogs or in the
+// repair question; combo boxes show their longest items; the icon buttons carry tool tips, the
+// message buttons, Qt's own dialogs and key names, the calendar with its month names, the time
+// line's units and the lists' channel counts speak the language; an empty list keeps its columns. A screenshot of each language is kept in "screens/" beside the test for people to
 // look at.
 #include "MainWindowFixture.h"
 
 #include "app/QDlgAbout.h"
+#include "app/QDlgKeys.h"
 #include "app/QDlgOption.h"
+#include "app/QtTranslations.h"
 #include "base/AppSettings.h"
 #include "base/QUiLanguage.h"
 #include "catalogue/FileInfoPass.h"
@@ -23,22 +26,32 @@
 #include "export/ui/QDlgConvert.h"
 #include "playback/QVideoPanel.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/QTimeLineEx.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 
 namespace mwtest {
 namespace {
@@ -49,6 +62,11 @@ constexpr int kMapNoticeWaitMs = 30000;
 struct Language {
     const char* file;
     QLocale::Language locale;
+    const char* hourSign;    // the time line's hour labels end with it
+    const char* channels;    // the channel count of a time cell, for 4 channels
+    const char* saveButton;  // Qt's own save dialog names its button so
+    const char* spaceKey;    // Qt's own name of the space bar
+    const char* languages;   // the Option dialog's language list
 };
 
 // Every label, button and check box shown in the widget whose text does not fit.
@@ -131,6 +149,7 @@ protected:
         const QString path = QCoreApplication::applicationDirPath() + "/Language/" + GetParam().file;
         ASSERT_TRUE(QUiLanguage::instance()->load(path)) << path.toStdString();
         QLocale::setDefault(QUiLanguage::instance()->locale());
+        installQtTranslations(QUiLanguage::instance()->locale());
         appSettings().Audio = false;
         appSettings().ShowMap = true;
         keepMapOnThisMachine();
@@ -152,6 +171,7 @@ protected:
         frame.reset();
         QUiLanguage::instance()->load(QString());
         QLocale::setDefault(QLocale::system());
+        installQtTranslations(QLocale(QLocale::English));
     }
 
     // The card's latest day shown, its longest recording playing backwards at -16 from its end.
@@ -241,24 +261,160 @@ TEST_P(LayoutTest, ImportDialogShowsEveryTextWhole)
     EXPECT_EQ(QLocale(dateLocale).language(), GetParam().locale);
 }
 
-TEST_P(LayoutTest, OptionAndAboutDialogsShowEveryTextWhole)
+// Every combo box of the dialog shows each of its items whole in its field.
+QStringList cutComboItems(QWidget* dialog)
 {
-    for (const char* entry : {"actOption", "actAbout"}) {
+    QStringList cut;
+    for (QComboBox* combo : dialog->findChildren<QComboBox*>()) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        const QRect field =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        for (int i = 0; i < combo->count(); ++i) {
+            const int needed = combo->fontMetrics().horizontalAdvance(combo->itemText(i));
+            if (needed > field.width())
+                cut << QString("%1 \"%2\" needs %3, has %4")
+                           .arg(combo->objectName(), combo->itemText(i))
+                           .arg(needed)
+                           .arg(field.width());
+        }
+    }
+    return cut;
+}
+
+// The rows of the Keys window that name a key twice (two keys Qt's translation calls the same).
+QStringList repeatedKeyNames(QDlgKeys& keys)
+{
+    QStringList repeated;
+    for (int row = 0; row < keys.table()->rowCount(); ++row) {
+        const QString text = keys.table()->item(row, 0)->text();
+        const QStringList names = text.split(QStringLiteral(", "));
+        if (QSet<QString>(names.begin(), names.end()).size() != names.size())
+            repeated << text;
+    }
+    return repeated;
+}
+
+TEST_P(LayoutTest, OptionKeysAndAboutDialogsShowEveryTextWhole)
+{
+    for (const char* entry : {"actOption", "actKeys", "actAbout"}) {
         QStringList clipped;
+        QStringList cutItems;
+        QStringList repeatedKeys;
         bool opened = false;
         answerNextDialog([&](QWidget* shown) {
-            if (!qobject_cast<QDlgOption*>(shown) && !qobject_cast<QDlgAbout*>(shown))
+            auto* dialog = qobject_cast<QDialog*>(shown);
+            if (!dialog)
                 return false;
+            QTest::qWait(100);  // drawn before the screenshot
             saveScreenshot(QString(entry).mid(3).toLower() + "_" + language());
             clipped = clippedTexts(shown);
+            cutItems = cutComboItems(shown);
+            if (auto* keys = qobject_cast<QDlgKeys*>(shown))
+                repeatedKeys = repeatedKeyNames(*keys);
             opened = true;
-            static_cast<QDialog*>(shown)->reject();
+            dialog->reject();
             return true;
         });
         frame->findChild<QAction*>(entry)->trigger();
         EXPECT_TRUE(opened) << entry;
         EXPECT_TRUE(clipped.isEmpty()) << entry << ": " << clipped.join("\n").toStdString();
+        EXPECT_TRUE(cutItems.isEmpty()) << entry << ": " << cutItems.join("\n").toStdString();
+        EXPECT_TRUE(repeatedKeys.isEmpty()) << entry << ": " << repeatedKeys.join("\n").toStdString();
     }
+}
+
+// The Option dialog lists the languages by their own names, and says that a new language is used
+// from the next start when another one is chosen.
+TEST_P(LayoutTest, OptionDialogNamesTheLanguagesAndWhenANewOneApplies)
+{
+    appSettings().LangFile = QCoreApplication::applicationDirPath() + "/Language/" + GetParam().file;
+    QDlgOption dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* languages = dialog.findChild<QComboBox*>("cbLanguage");
+    auto* note = dialog.findChild<QLabel*>("lblRestart");
+    QStringList names;
+    for (int i = 0; i < languages->count(); ++i)
+        names << languages->itemText(i);
+    EXPECT_EQ(names.join(" "), QString::fromUtf8(GetParam().languages));
+    EXPECT_FALSE(note->isVisible()) << "the language in use is chosen";
+    const QSize size = dialog.size();
+    languages->setCurrentIndex((languages->currentIndex() + 1) % languages->count());
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), QUiLanguage::instance()->text("STATIC_RESTART", QString(), "FORM_OPTION"));
+    EXPECT_EQ(clippedText(note), QString());
+    EXPECT_EQ(dialog.size(), size) << "the note has its room from the start";
+    dialog.reject();
+}
+
+// Qt's own texts, the month names, the units of the time line and the channel count of the lists
+// speak the language of the interface.
+TEST_P(LayoutTest, QtsOwnTextsMonthsUnitsAndChannelsSpeakTheLanguage)
+{
+    QFileDialog save(frame.get(), "Save File", QDir::tempPath());
+    save.setOption(QFileDialog::DontUseNativeDialog, true);
+    save.setAcceptMode(QFileDialog::AcceptSave);
+    QString saveText;
+    for (QAbstractButton* button : save.findChild<QDialogButtonBox*>()->buttons()) {
+        if (save.findChild<QDialogButtonBox*>()->buttonRole(button) == QDialogButtonBox::AcceptRole)
+            saveText = button->text().remove('&');
+    }
+    // Chinese adds the mnemonic after the word: "保存(S)".
+    EXPECT_TRUE(saveText.startsWith(QString::fromUtf8(GetParam().saveButton))) << saveText.toStdString();
+    EXPECT_EQ(QKeySequence(Qt::Key_Space).toString(QKeySequence::NativeText),
+              QString::fromUtf8(GetParam().spaceKey));
+
+    QCalendarWidgetEx* calendar = frame->form().widCalendar;
+    for (int month = 1; month <= 12; ++month) {
+        calendar->setCurrentPage(2021, month);
+        const QString shown = calendar->findChild<QToolButton*>("qt_calendar_monthbutton")->text();
+        const QString name = calendar->locale().standaloneMonthName(month);
+        EXPECT_EQ(shown.toLower(), name.toLower());
+        EXPECT_FALSE(shown.front().isLower()) << shown.toStdString();
+    }
+
+    EXPECT_EQ(QTimeLineEx::labelOf(TimeLineTime(9), QTimeLineEx::Hour),
+              "09" + QString::fromUtf8(GetParam().hourSign));
+    SearchCondition condition;
+    condition.path = sampleCard().path();
+    condition.allTime = true;
+    frame->importFolder(condition);
+    QVideoListWidget* list = frame->form().tblAllFiles;
+    bool found = false;
+    ASSERT_TRUE(waitFor([&] {
+        for (int row = 0; row < list->rowCount() && !found; ++row)
+            found = list->timeItemAt(row)->channelLabel()->text() == QString::fromUtf8(GetParam().channels);
+        return found;
+    })) << "no time cell reads "
+        << GetParam().channels;
+}
+
+// An empty list keeps the columns a full one has: the alarm list of a day without alarms is laid
+// out as the list of all its recordings.
+TEST_P(LayoutTest, EmptyListKeepsItsColumns)
+{
+    QVideoListWidget* all = frame->form().tblAllFiles;
+    QVideoListWidget* alarms = frame->form().tblAlarmFiles;
+    SearchCondition condition;
+    condition.path = sampleCard().path();
+    condition.allTime = true;
+    frame->importFolder(condition);
+    for (QDayVideo* day : frame->days()) {
+        frame->showDay(day);
+        ASSERT_TRUE(waitFor([&] { return frame->fileInfoWorkers()->infoQueueSize() == 0; }));
+        QTest::qWait(50);
+        if (alarms->rowCount() > 0)
+            continue;
+        frame->form().tabFiles->setCurrentIndex(1);
+        QTest::qWait(50);
+        for (int column = 0; column < 3; ++column)
+            EXPECT_EQ(alarms->columnWidth(column), all->columnWidth(column)) << "column " << column;
+        frame->form().tabFiles->setCurrentIndex(0);
+        return;
+    }
+    ADD_FAILURE() << "the card has no day without alarms";
 }
 
 // The conversion dialog, opened from the menu on a day of eight channels, reads whole.
@@ -278,6 +434,27 @@ TEST_P(LayoutTest, ConversionDialogShowsEveryTextWhole)
         QTest::qWait(300);  // drawn before the screenshot
         saveScreenshot("convert_" + language());
         clipped = clippedTexts(dialog);
+        // What the dialog shows at other times: the next day's box (a day whose last recording
+        // runs past midnight), the longest lines under the table, and Open folder.
+        dialog->findChild<QCheckBox*>("cbNextDay")->show();
+        dialog->findChild<QPushButton*>("btnOpenFolder")->show();
+        QLabel* status = dialog->findChild<QLabel*>("lblStatus");
+        const auto text = [](const char* key, const char* english) {
+            return QUiLanguage::instance()->text(key, QString::fromUtf8(english), "FORM_CONVERT");
+        };
+        const QStringList lines = {
+            text("TEXT_READING", "Reading the recordings' information: %1 of %2").arg(19999).arg(20000),
+            text("TEXT_DONE_PARTLY", "Done: %1 whole, %2 incomplete, %3 failed.").arg(6).arg(1).arg(1) + ' ' +
+                text("TEXT_TRACK", "GPX: %1 (%2 fixes).").arg("20261214_083000_GPS.GPX").arg(1800),
+            text("TEXT_STOPPED", "Stopped: the files written so far are kept."),
+            text("TEXT_EMPTYRANGE", "The range is empty: choose a later end."),
+        };
+        for (const QString& line : lines) {
+            status->setText(line);
+            QTest::qWait(50);
+            clipped += clippedTexts(dialog);
+        }
+        saveScreenshot("convert_done_" + language());
         opened = true;
         dialog->reject();
         return true;
@@ -285,6 +462,30 @@ TEST_P(LayoutTest, ConversionDialogShowsEveryTextWhole)
     frame->findChild<QAction*>("actConvert")->trigger();
     EXPECT_TRUE(opened);
     EXPECT_TRUE(clipped.isEmpty()) << clipped.join("\n").toStdString();
+}
+
+// The full-screen view gives the whole screen to the video panel, and its leaving gives the
+// maximised window back.
+TEST_P(LayoutTest, FullScreenViewGivesTheScreenToThePanel)
+{
+    playAtMinus16();
+    frame->setFullScreenView(true);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QWidget* panel = frame->form().widVideoPanel;
+    // The window manager moves the window to the screen's corner after it has resized it.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return panel->size() == screen.size() && panel->mapToGlobal(QPoint(0, 0)) == screen.topLeft();
+        },
+        5000))
+        << "the panel is " << panel->width() << "x" << panel->height() << " at "
+        << panel->mapToGlobal(QPoint(0, 0)).x() << "," << panel->mapToGlobal(QPoint(0, 0)).y();
+    QTest::qWait(500);  // pictures drawn at the new size
+    saveScreenshot("fullscreen_" + language());
+    frame->setFullScreenView(false);
+    ASSERT_TRUE(waitFor([&] { return frame->isMaximized() && !frame->isFullScreen(); }, 5000));
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(frame->frameGeometry()));
+    EXPECT_TRUE(frame->form().widLeft->isVisible());
 }
 
 // With the day time line shown (a remembered choice) the window still fits and reads whole.
@@ -302,32 +503,51 @@ TEST_P(LayoutTest, WindowWithTheDayTimeLineFitsAndShowsEveryTextWhole)
     EXPECT_TRUE(clipped.isEmpty()) << clipped.join("\n").toStdString();
 }
 
-// The question names a long path; the question, the path and the answers read whole, in the
-// language of the texts.
-TEST_P(LayoutTest, RepairQuestionShowsItsTextAndTranslatedAnswers)
+// The repair's questions (on a copy, and on the original files) name the files and the copies;
+// the questions, the paths and the answers read whole, in the language of the texts.
+TEST_P(LayoutTest, RepairQuestionsShowTheirTextsAndTranslatedAnswers)
 {
-    const QString question = "Rebuild the index of these files?\n\n" +
-        QDir::toNativeSeparators(sampleCard().path() + "/" + sampleCard().plans.front().folder +
-                                 "/H264_20261214_090000_N0_01.264");
-    QStringList clipped;
-    QString yes;
-    QString no;
-    answerNextDialog([&](QWidget* shown) {
-        auto* box = qobject_cast<QMessageBox*>(shown);
-        if (!box)
-            return false;
-        saveScreenshot("question_" + language());
-        clipped = clippedTexts(box);
-        yes = box->button(QMessageBox::Yes)->text();
-        no = box->button(QMessageBox::No)->text();
-        box->button(QMessageBox::No)->click();
-        return true;
-    });
-    EXPECT_FALSE(askYesNo(frame.get(), "Repair index", question, "repairQuestion"));
-    EXPECT_TRUE(clipped.isEmpty()) << clipped.join("\n").toStdString();
-    EXPECT_EQ(yes, QUiLanguage::instance()->text("BUTTON_YES", QString(), "FORM_MESSAGE"));
-    EXPECT_EQ(no, QUiLanguage::instance()->text("BUTTON_NO", QString(), "FORM_MESSAGE"));
-    EXPECT_FALSE(yes.isEmpty());
+    SearchCondition condition;
+    condition.path = sampleCard().path();
+    condition.allTime = true;
+    frame->importFolder(condition);
+    QDiskVideo* damaged = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QDiskVideo* video : frame->shownDay()->videos) {
+            if (frame->isFlaggedFixFile(video))
+                damaged = video;
+        }
+        return damaged != nullptr;
+    })) << "the card's last day should hold its damaged recording";
+    const struct {
+        const char* name;
+        void (QMainFrame::*ask)(QDiskVideo*);
+    } questions[] = {{"copy", &QMainFrame::onMenu_Repair}, {"original", &QMainFrame::onMenu_RepairOriginal}};
+    for (const auto& question : questions) {
+        SCOPED_TRACE(question.name);
+        QStringList clipped;
+        QString text;
+        QString yes;
+        QString no;
+        answerNextDialog([&](QWidget* shown) {
+            auto* box = qobject_cast<QMessageBox*>(shown);
+            if (!box)
+                return false;
+            saveScreenshot(QString("question_%1_").arg(question.name) + language());
+            clipped = clippedTexts(box);
+            text = box->text();
+            yes = box->button(QMessageBox::Yes)->text();
+            no = box->button(QMessageBox::No)->text();
+            box->button(QMessageBox::No)->click();
+            return true;
+        });
+        (frame.get()->*question.ask)(damaged);
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(damaged->firstFile()))) << text.toStdString();
+        EXPECT_TRUE(clipped.isEmpty()) << clipped.join("\n").toStdString();
+        EXPECT_EQ(yes, QUiLanguage::instance()->text("BUTTON_YES", QString(), "FORM_MESSAGE"));
+        EXPECT_EQ(no, QUiLanguage::instance()->text("BUTTON_NO", QString(), "FORM_MESSAGE"));
+        EXPECT_FALSE(yes.isEmpty());
+    }
 }
 
 // Every column of both lists shows its texts whole (header, number, time cell, length and the
@@ -372,9 +592,12 @@ TEST_P(LayoutTest, ListColumnsShowEveryTextWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LayoutTest,
-                         ::testing::Values(Language{"eng.lng", QLocale::English},
-                                           Language{"rus.lng", QLocale::Russian},
-                                           Language{"chs.lng", QLocale::Chinese}),
+                         ::testing::Values(Language{"eng.lng", QLocale::English, "h", "CH:4", "Save", "Space",
+                                                    "中文 English Русский"},
+                                           Language{"rus.lng", QLocale::Russian, "ч", "Кан:4", "Сохранить",
+                                                    "Пробел", "中文 English Русский"},
+                                           Language{"chs.lng", QLocale::Chinese, "时", "通道:4", "保存",
+                                                    "空格", "中文 English Русский"}),
                          [](const ::testing::TestParamInfo<Language>& info) {
                              return QFileInfo(info.param.file).baseName().toStdString();
                          });

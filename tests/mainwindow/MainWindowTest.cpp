@@ -13,21 +13,28 @@
 #include "catalogue/ui/ImportChoices.h"
 #include "catalogue/ui/QCalendarWidgetEx.h"
 #include "catalogue/ui/QDlgImport.h"
+#include "catalogue/ui/QDlgWait.h"
+#include "catalogue/ui/QSliderEx.h"
 #include "catalogue/ui/QVideoListWidget.h"
 #include "playback/QVideoPanel.h"
 #include "reader/QFileReader.h"
 #include "tools/recwriter/RecordingWriter.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
+#include <QSettings>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
@@ -154,9 +161,10 @@ protected:
         *row = int(std::find(plans.begin(), plans.end(), damaged) - plans.begin());
     }
 
-    // Opens the context menu of the row and, when it offers an action, triggers it; false when
-    // no menu was shown.
-    bool triggerRowMenu(QVideoListWidget* table, int row, QString* actionText)
+    // Opens the context menu of the row and, when it offers the action named, triggers it; false
+    // when no menu was shown.
+    bool triggerRowMenu(QVideoListWidget* table, int row, QString* actionText,
+                        const char* action = "actRepair")
     {
         bool shown = false;
         QTimer* answer = answerNextDialog([&](QWidget* widget) {
@@ -164,11 +172,11 @@ protected:
             if (!menu)
                 return false;
             shown = true;
-            QAction* repair = menu->findChild<QAction*>("actRepair");
+            QAction* repair = menu->findChild<QAction*>(action);
             *actionText = repair ? repair->text() : QString();
+            menu->close();
             if (repair)
                 repair->trigger();
-            menu->close();
             return true;
         });
         table->scrollToItem(table->item(row, 0));
@@ -177,6 +185,30 @@ protected:
         if (!shown)
             delete answer;
         return shown;
+    }
+
+    // Answers the next message box with the button, keeping its text.
+    void answerQuestion(QMessageBox::StandardButton button, QString* question)
+    {
+        answerNextDialog([question, button](QWidget* shown) {
+            auto* box = qobject_cast<QMessageBox*>(shown);
+            if (!box)
+                return false;
+            *question = box->text();
+            box->button(button)->click();
+            return true;
+        });
+    }
+
+    // Every file of the recording reads its repaired index and the plan's length.
+    void expectRepaired(const QStringList& files, const samplegen::RecordingPlan& plan)
+    {
+        for (const QString& path : files) {
+            std::unique_ptr<QFileReader> reader(createFileReader(path, 0, false));
+            ASSERT_TRUE(reader) << path.toStdString();
+            EXPECT_GT(reader->indexEntryCount(), 0) << path.toStdString();
+            EXPECT_EQ(reader->duration(), expectedLength(plan));
+        }
     }
 };
 
@@ -270,7 +302,7 @@ TEST_F(MainWindowCatalogueTest, UnreadableRecordingIsMarkedDamagedWithTheReaders
     ASSERT_TRUE(waitFor([&] { return frame->isFlaggedFixFile(allFiles()->videoAt(0)); }));
     const QTableWidgetItem* info = allFiles()->item(0, 3);
     EXPECT_EQ(info->text(), "Damaged");
-    EXPECT_TRUE(info->toolTip().contains("\"Repair index\"")) << info->toolTip().toStdString();
+    EXPECT_TRUE(info->toolTip().contains("\"Repair a copy\"")) << info->toolTip().toStdString();
     EXPECT_TRUE(info->toolTip().contains(refusal)) << info->toolTip().toStdString();
 }
 
@@ -320,6 +352,23 @@ TEST_F(MainWindowCatalogueTest, DateMenuAndCalendarSwitchDaysAndUnmarkedDatesDoN
     EXPECT_EQ(frame->form().widCalendar->shownDate(), days[1]);
 }
 
+// Cancels the search dialog when the walk first reports a path, so the cancel always comes before
+// the walk has ended (its end is reported after its first path).
+class CancelAtFirstReport : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* wait = qobject_cast<QDlgWait*>(watched);
+        if (!wait || event->type() != QEvent::MetaCall)
+            return false;
+        qApp->removeEventFilter(this);
+        wait->reject();
+        return true;
+    }
+};
+
+// Cancelling the import dialog, or the search it started, leaves the card, its day and its
+// playback as they were.
 TEST_F(MainWindowCatalogueTest, CancelledImportKeepsTheCatalogue)
 {
     importThroughDialog(sampleCard().path());
@@ -335,6 +384,28 @@ TEST_F(MainWindowCatalogueTest, CancelledImportKeepsTheCatalogue)
     frame->onClick_ImportVideo();
     EXPECT_EQ(frame->days().size(), days);
     EXPECT_EQ(frame->shownDay(), shown);
+
+    allFiles()->setCurrentCell(0, 2);
+    frame->onDblClick_AllFiles(0, 2);
+    ASSERT_EQ(frame->form().widVideoPanel->playState.load(), QVideoPanel::Playing);
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    for (const QDate& day : sampleCard().days()) {
+        const QString folder = day.toString("yyyyMMdd");
+        ASSERT_TRUE(copyFolder(sampleCard().path() + "/" + folder, other.path() + "/" + folder));
+    }
+    CancelAtFirstReport cancel;
+    qApp->installEventFilter(&cancel);
+    SearchCondition condition;
+    condition.path = other.path();
+    condition.allTime = true;
+    EXPECT_FALSE(frame->importFolder(condition));
+    qApp->removeEventFilter(&cancel);
+    EXPECT_EQ(frame->days().size(), days);
+    EXPECT_EQ(frame->shownDay(), shown);
+    EXPECT_EQ(allFiles()->videoAt(0)->firstFile().left(sampleCard().path().size()), sampleCard().path());
+    EXPECT_EQ(frame->form().widVideoPanel->playState.load(), QVideoPanel::Playing);
+    frame->onClick_StopFile();
 }
 
 TEST_F(MainWindowCatalogueTest, MapPaneFollowsTheShowMapSetting)
@@ -351,7 +422,10 @@ TEST_F(MainWindowCatalogueTest, MapPaneFollowsTheShowMapSetting)
     EXPECT_EQ(hidden.form().sptVMaps->indexOf(hidden.form().widVideoPanel), 0);
 }
 
-TEST_F(MainWindowCatalogueTest, RepairRebuildsTheDamagedRecordingOnlyAfterConfirmation)
+// The card is evidence: "Repair a copy" copies the damaged recording's files into a "Repaired"
+// folder beside them and rebuilds the copies, which the catalogue plays from then on (and finds
+// again in place of the originals at the next import). The originals keep their checksums.
+TEST_F(MainWindowCatalogueTest, RepairWorksOnACopyAndLeavesTheCardAsItWas)
 {
     QTemporaryDir copy;
     int damagedRow = -1;
@@ -362,58 +436,155 @@ TEST_F(MainWindowCatalogueTest, RepairRebuildsTheDamagedRecordingOnlyAfterConfir
     ASSERT_TRUE(frame->isFlaggedFixFile(video));
     EXPECT_EQ(allFiles()->item(damagedRow, 2)->text(), lengthText(0));
     EXPECT_EQ(allFiles()->item(damagedRow, 3)->text(), "Damaged");
-    EXPECT_TRUE(allFiles()->item(damagedRow, 3)->toolTip().contains("\"Repair index\""));
-    EXPECT_FALSE(allFiles()->item(healthyRow, 3)->toolTip().contains("Repair index"));
+    EXPECT_TRUE(allFiles()->item(damagedRow, 3)->toolTip().contains("\"Repair a copy\""));
+    EXPECT_FALSE(allFiles()->item(healthyRow, 3)->toolTip().contains("Repair"));
+    const QStringList originals = video->files();
     std::map<QString, QByteArray> before;
-    for (const QString& path : video->files())
+    for (const QString& path : originals)
         before[path] = fileHash(path);
 
     // A healthy recording offers no repair.
     QString offered;
     EXPECT_FALSE(triggerRowMenu(allFiles(), healthyRow, &offered));
 
-    // The question names every file; "No" leaves the files as they were.
+    // The question names every file and every copy; "No" makes nothing.
     QString question;
-    auto answerQuestion = [&](QMessageBox::StandardButton button) {
-        answerNextDialog([&question, button](QWidget* shown) {
-            auto* box = qobject_cast<QMessageBox*>(shown);
-            if (!box)
-                return false;
-            question = box->text();
-            box->button(button)->click();
-            return true;
-        });
-    };
-    answerQuestion(QMessageBox::No);
+    answerQuestion(QMessageBox::No, &question);
     ASSERT_TRUE(triggerRowMenu(allFiles(), damagedRow, &offered));
-    EXPECT_EQ(offered, "Repair index");
-    for (const QString& path : video->files())
+    EXPECT_EQ(offered, "Repair a copy");
+    QStringList copies;
+    for (const QString& path : originals) {
+        const QString copyPath = QFileInfo(path).path() + "/Repaired/" + QFileInfo(path).fileName();
+        copies << copyPath;
         EXPECT_TRUE(question.contains(QDir::toNativeSeparators(path))) << path.toStdString();
-    for (const QString& path : video->files())
-        EXPECT_EQ(fileHash(path), before[path]) << "rewritten without confirmation";
+        EXPECT_TRUE(question.contains(QDir::toNativeSeparators(copyPath))) << question.toStdString();
+    }
+    EXPECT_TRUE(question.contains("The files on the card stay as they are")) << question.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(copies.first()).path())) << "a folder made without a yes";
     EXPECT_EQ(frame->fileInfoWorkers()->repairQueueSize(), 0);
 
-    answerQuestion(QMessageBox::Yes);
+    answerQuestion(QMessageBox::Yes, &question);
     ASSERT_TRUE(triggerRowMenu(allFiles(), damagedRow, &offered));
     ASSERT_TRUE(waitFor([&] {
         return allFiles()->item(damagedRow, 2)->text() == lengthText(expectedLength(*damaged));
     })) << "the repaired recording's row does not show its length";
     EXPECT_FALSE(frame->isFlaggedFixFile(video));
     EXPECT_EQ(allFiles()->item(damagedRow, 3)->text(), "Normal");
-    EXPECT_FALSE(allFiles()->item(damagedRow, 3)->toolTip().contains("Repair index"));
-    for (const QString& path : video->files()) {
-        EXPECT_NE(fileHash(path), before[path]);
-        std::unique_ptr<QFileReader> reader(createFileReader(path, 0, false));
-        ASSERT_TRUE(reader) << path.toStdString();
-        EXPECT_GT(reader->indexEntryCount(), 0) << path.toStdString();
-        EXPECT_EQ(reader->duration(), expectedLength(*damaged));
-    }
-    // Repaired, the recording no longer offers the repair.
-    EXPECT_FALSE(triggerRowMenu(allFiles(), damagedRow, &offered));
+    for (const QString& path : originals)
+        EXPECT_EQ(fileHash(path), before[path]) << "the original was changed: " << path.toStdString();
+    EXPECT_EQ(video->files(), copies) << "the catalogue does not play the repaired copies";
+    ASSERT_NO_FATAL_FAILURE(expectRepaired(copies, *damaged));
+    EXPECT_TRUE(
+        allFiles()->item(damagedRow, 0)->toolTip().contains(QDir::toNativeSeparators(copies.first())));
+    // Repaired, the recording no longer offers the repair, and plays from its copies.
+    EXPECT_FALSE(triggerRowMenu(allFiles(), damagedRow, &offered)) << offered.toStdString();
+    allFiles()->setCurrentCell(damagedRow, 2);
+    frame->onDblClick_AllFiles(damagedRow, 2);
+    EXPECT_EQ(frame->form().widVideoPanel->playState.load(), QVideoPanel::Playing);
+    EXPECT_EQ(frame->form().sldMain->maximum(), expectedLength(*damaged));
+    frame->onClick_StopFile();
+
+    // Imported again, the card lists the copy in the original's place, once.
+    importThroughDialog(copy.path());
+    ASSERT_TRUE(waitFor([&] {
+        return allFiles()->rowCount() > damagedRow &&
+            allFiles()->item(damagedRow, 2)->text() == lengthText(expectedLength(*damaged));
+    })) << "the copy's length is not shown after the import";
+    QDiskVideo* again = allFiles()->videoAt(damagedRow);
+    EXPECT_EQ(again->files(), copies);
+    EXPECT_FALSE(frame->isFlaggedFixFile(again));
+    for (const QString& path : originals)
+        EXPECT_EQ(fileHash(path), before[path]) << path.toStdString();
 }
 
-// A recording moved away after the import: "Repair index" says in a message box that it could not
-// be rebuilt and why, and leaves no empty file in its place.
+// Rebuilding the files on the card is a choice of its own, whose question says that the original
+// files will be changed.
+TEST_F(MainWindowCatalogueTest, RepairOfTheOriginalSaysTheCardChangesAndRebuildsIt)
+{
+    QTemporaryDir copy;
+    int damagedRow = -1;
+    ASSERT_NO_FATAL_FAILURE(importDamagedCopy(copy, &damagedRow));
+    const samplegen::RecordingPlan* damaged = sampleCard().damagedPlan();
+    QDiskVideo* video = allFiles()->videoAt(damagedRow);
+    const QStringList originals = video->files();
+    std::map<QString, QByteArray> before;
+    for (const QString& path : originals)
+        before[path] = fileHash(path);
+
+    QString question;
+    QString offered;
+    answerQuestion(QMessageBox::No, &question);
+    ASSERT_TRUE(triggerRowMenu(allFiles(), damagedRow, &offered, "actRepairOriginal"));
+    EXPECT_EQ(offered, "Repair the original files...");
+    EXPECT_TRUE(question.contains("The original files will be changed")) << question.toStdString();
+    EXPECT_TRUE(question.contains("\"Repair a copy\"")) << question.toStdString();
+    for (const QString& path : originals) {
+        EXPECT_TRUE(question.contains(QDir::toNativeSeparators(path))) << path.toStdString();
+        EXPECT_EQ(fileHash(path), before[path]) << "rewritten without confirmation";
+    }
+
+    answerQuestion(QMessageBox::Yes, &question);
+    ASSERT_TRUE(triggerRowMenu(allFiles(), damagedRow, &offered, "actRepairOriginal"));
+    ASSERT_TRUE(waitFor([&] {
+        return allFiles()->item(damagedRow, 2)->text() == lengthText(expectedLength(*damaged));
+    })) << "the repaired recording's row does not show its length";
+    EXPECT_EQ(video->files(), originals);
+    for (const QString& path : originals)
+        EXPECT_NE(fileHash(path), before[path]) << path.toStdString();
+    ASSERT_NO_FATAL_FAILURE(expectRepaired(originals, *damaged));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(originals.first()).path() + "/Repaired"));
+}
+
+// A copy in a folder the user picks: the picker starts beside the recording the first time, the
+// folder picked is remembered, and the copies there are what the catalogue plays.
+TEST_F(MainWindowCatalogueTest, RepairCopyGoesToAPickedFolderWhichIsRemembered)
+{
+    QTemporaryDir copy;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    int damagedRow = -1;
+    ASSERT_NO_FATAL_FAILURE(importDamagedCopy(copy, &damagedRow));
+    const samplegen::RecordingPlan* damaged = sampleCard().damagedPlan();
+    QDiskVideo* video = allFiles()->videoAt(damagedRow);
+    const QStringList originals = video->files();
+    std::map<QString, QByteArray> before;
+    for (const QString& path : originals)
+        before[path] = fileHash(path);
+    const QString cardFolder = QFileInfo(originals.first()).path();
+
+    QString startedAt;
+    QString question;
+    answerNextDialog([&](QWidget* shown) {
+        auto* picker = qobject_cast<QFileDialog*>(shown);
+        if (!picker)
+            return false;
+        startedAt = picker->directory().absolutePath();
+        picker->setDirectory(elsewhere.path());
+        picker->selectFile(elsewhere.path());
+        static_cast<QDialog*>(picker)->accept();
+        answerQuestion(QMessageBox::Yes, &question);
+        return true;
+    });
+    QString offered;
+    ASSERT_TRUE(triggerRowMenu(allFiles(), damagedRow, &offered, "actRepairFolder"));
+    EXPECT_EQ(offered, "Repair a copy in a folder...");
+    ASSERT_TRUE(waitFor([&] { return !frame->isFlaggedFixFile(video); })) << "not repaired";
+    EXPECT_EQ(startedAt, QDir(cardFolder).absolutePath());
+    QStringList copies;
+    for (const QString& path : originals)
+        copies << QDir::cleanPath(elsewhere.path()) + "/" + QFileInfo(path).fileName();
+    EXPECT_EQ(video->files(), copies);
+    for (const QString& copyPath : copies)
+        EXPECT_TRUE(question.contains(QDir::toNativeSeparators(copyPath))) << question.toStdString();
+    ASSERT_NO_FATAL_FAILURE(expectRepaired(copies, *damaged));
+    for (const QString& path : originals)
+        EXPECT_EQ(fileHash(path), before[path]) << path.toStdString();
+    EXPECT_EQ(QSettings(frame->importMemoryFile, QSettings::IniFormat).value("Repair/Folder").toString(),
+              QDir::cleanPath(elsewhere.path()));
+}
+
+// A recording moved away after the import: the repair says in a message box that it could not be
+// rebuilt and why, and leaves no copy behind.
 TEST_F(MainWindowCatalogueTest, AFailedRepairSaysWhyInAMessageBox)
 {
     QTemporaryDir copy;
@@ -445,14 +616,15 @@ TEST_F(MainWindowCatalogueTest, AFailedRepairSaysWhyInAMessageBox)
     ASSERT_TRUE(triggerRowMenu(allFiles(), damagedRow, &offered));
     ASSERT_TRUE(waitFor([&] { return !message.isEmpty(); })) << "no message about the failed repair";
     EXPECT_TRUE(message.startsWith("The index could not be rebuilt.")) << message.toStdString();
-    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(moved) +
-                                 ": cannot open for writing: No such file or directory"))
+    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(moved) + ": No such file or directory"))
         << message.toStdString();
     EXPECT_FALSE(QFile::exists(moved)) << "the repair left a file where the recording was";
+    const QDir repaired(QFileInfo(moved).path() + "/Repaired");
+    EXPECT_TRUE(repaired.entryList(QDir::Files).isEmpty()) << "a copy was left behind";
     EXPECT_TRUE(frame->isFlaggedFixFile(video)) << "still offered for repair, once the file is back";
     // The row says why it is still damaged, once the information pass has looked at it again.
-    const QString why = "Repair: cannot repair: " + QDir::toNativeSeparators(moved) +
-        ": cannot open for writing: No such file or directory";
+    const QString why =
+        "Repair: cannot repair: " + QDir::toNativeSeparators(moved) + ": No such file or directory";
     EXPECT_TRUE(waitFor([&] { return allFiles()->item(damagedRow, 3)->toolTip().contains(why); }))
         << allFiles()->item(damagedRow, 3)->toolTip().toStdString();
 }
@@ -482,8 +654,9 @@ TEST_F(MainWindowCatalogueTest, ImportFolderShowsTheSearchThenTheLatestDay)
     EXPECT_EQ(startTexts(allFiles()), expectedStarts(sampleCard().days().back()));
 }
 
-// What the import says: a folder that cannot be searched is refused and the card already loaded
-// stays; a search that finds nothing names the folder and the dates it looked at.
+// What the import says: a folder that cannot be searched is refused, a search that finds nothing
+// names the folder, the dates it looked at and the first and last days the folder does hold; in
+// every case the card already loaded stays.
 TEST_F(MainWindowCatalogueTest, ImportMessagesNameTheFolderAndTheDates)
 {
     importThroughDialog(sampleCard().path());
@@ -497,7 +670,6 @@ TEST_F(MainWindowCatalogueTest, ImportMessagesNameTheFolderAndTheDates)
         bool allTime;
         const char* box;
         QStringList named;  // what the message names
-        bool keepsCard;
     };
     const QString emptyPath = QDir::toNativeSeparators(empty.path());
     const Case cases[] = {
@@ -505,16 +677,22 @@ TEST_F(MainWindowCatalogueTest, ImportMessagesNameTheFolderAndTheDates)
          empty.filePath("missing"),
          false,
          "importFolderError",
-         {QDir::toNativeSeparators(empty.filePath("missing"))},
-         true},
-        {"a file", file, true, "importFolderError", {QDir::toNativeSeparators(file)}, true},
+         {QDir::toNativeSeparators(empty.filePath("missing"))}},
+        {"a file", file, true, "importFolderError", {QDir::toNativeSeparators(file)}},
         {"nothing on the day",
          empty.path(),
          false,
          "importNothingFound",
-         {emptyPath, "2021-03-15", "10:00:00", "10:30:00"},
-         false},
-        {"nothing at all", empty.path(), true, "importNothingFound", {emptyPath}, false},
+         {emptyPath, "2021-03-15", "10:00:00", "10:30:00", "The folder holds no recordings of any day."}},
+        {"nothing at all", empty.path(), true, "importNothingFound", {emptyPath}},
+        {"a day the card lacks",
+         sampleCard().path(),
+         false,
+         "importNothingFound",
+         {QDir::toNativeSeparators(sampleCard().path()), "2021-03-15",
+          QString("The folder holds recordings from %1 to %2.")
+              .arg(sampleCard().days().front().toString("yyyy-MM-dd"),
+                   sampleCard().days().back().toString("yyyy-MM-dd"))}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -540,13 +718,9 @@ TEST_F(MainWindowCatalogueTest, ImportMessagesNameTheFolderAndTheDates)
             delete answer;
         for (const QString& name : c.named)
             EXPECT_TRUE(message.contains(name)) << message.toStdString() << " lacks " << name.toStdString();
-        if (c.keepsCard) {
-            EXPECT_EQ(frame->days().size(), days);
-            EXPECT_EQ(frame->shownDay(), shown);
-            EXPECT_GT(allFiles()->rowCount(), 0);
-        } else {
-            EXPECT_TRUE(frame->days().isEmpty());
-        }
+        EXPECT_EQ(frame->days().size(), days);
+        EXPECT_EQ(frame->shownDay(), shown);
+        EXPECT_GT(allFiles()->rowCount(), 0);
     }
 }
 

@@ -5,6 +5,8 @@
 // that play, pause, change speed and move through the list from wherever the focus is.
 #include "MainWindowFixture.h"
 
+#include "app/PlaybackKeys.h"
+#include "app/QDlgKeys.h"
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
 #include "catalogue/ui/QCalendarWidgetEx.h"
@@ -16,25 +18,36 @@
 #include "tools/samplegen/TestPattern.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
+#include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace mwtest {
@@ -165,7 +178,7 @@ TEST_F(PlaybackControlTest, PlayPauseResumeAndStopSetTheControls)
     EXPECT_EQ(state(), QVideoPanel::Paused);
     EXPECT_FALSE(ui().btnPlay->isHidden());
     EXPECT_TRUE(ui().btnPause->isHidden());
-    EXPECT_FALSE(ui().sldMain->isEnabled());
+    EXPECT_TRUE(ui().sldMain->isEnabled()) << "a paused recording is sought with the slider too";
     EXPECT_TRUE(ui().btnStop->isEnabled());
 
     QTest::keyClick(frame.get(), Qt::Key_Space);
@@ -527,6 +540,144 @@ TEST_F(PlaybackControlTest, PausedAtSixteenTimesTheTimeIsTheMomentOfThePicture)
     EXPECT_EQ(panel()->speed.load(), 16) << "a step keeps the speed chosen";
 }
 
+// The Keys window lists every key of the key table, and each key does what the window says:
+// checked here key by key on a paused recording, where every move lands on an exact second.
+TEST_F(PlaybackControlTest, EveryKeyOfTheKeysWindowDoesWhatItSays)
+{
+    QStringList listed;
+    answerNextDialog([&](QWidget* shown) {
+        auto* keys = qobject_cast<QDlgKeys*>(shown);
+        if (!keys)
+            return false;
+        for (int row = 0; row < keys->table()->rowCount(); ++row)
+            listed << keys->table()->item(row, 0)->text() + " = " + keys->table()->item(row, 1)->text();
+        EXPECT_EQ(clippedText(keys->findChild<QPushButton*>("btnClose")), QString());
+        keys->accept();
+        return true;
+    });
+    auto* helpMenu = frame->findChild<QMenu*>("helpMenu");
+    ASSERT_TRUE(helpMenu);
+    helpMenu->findChild<QAction*>("actKeys")->trigger();
+    for (const PlaybackKey& key : playbackKeys()) {
+        const bool found = std::any_of(listed.begin(), listed.end(), [&](const QString& row) {
+            return row.contains(playbackKeyName(key)) && row.endsWith(" = " + playbackKeyText(key));
+        });
+        EXPECT_TRUE(found) << playbackKeyName(key).toStdString()
+                           << " is not listed: " << listed.join("; ").toStdString();
+    }
+    for (const char* name : {"Shift+Left", "Shift+Right", "Home", "End", "Backspace", "1", "M"})
+        EXPECT_TRUE(listed.join("\n").contains(name)) << name;
+
+    const int row = longestRow();
+    const int length = expectedLength(*plans[row]);
+    playRow(row);
+    emit ui().sldMain->eventSliderPos(30);
+    QTest::keyClick(allFiles(), Qt::Key_Space);
+    ASSERT_EQ(state(), QVideoPanel::Paused);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int second;
+    } moves[] = {{Qt::Key_Right, Qt::ShiftModifier, 40},     {Qt::Key_Right, Qt::ShiftModifier, 50},
+                 {Qt::Key_Left, Qt::ShiftModifier, 40},      {Qt::Key_End, Qt::NoModifier, length},
+                 {Qt::Key_Right, Qt::ShiftModifier, length}, {Qt::Key_Home, Qt::NoModifier, 0},
+                 {Qt::Key_Left, Qt::ShiftModifier, 0},       {Qt::Key_Right, Qt::ShiftModifier, 10}};
+    for (const auto& move : moves) {
+        SCOPED_TRACE(QKeySequence(int(move.modifiers) | move.key).toString().toStdString());
+        QTest::keyClick(allFiles(), move.key, move.modifiers);
+        EXPECT_EQ(panel()->playbackMoment().seconds(), move.second);
+        EXPECT_EQ(ui().sldMain->value(), move.second);
+        EXPECT_EQ(ui().valCurrentTime->text(),
+                  plans[row]->start.time().addSecs(move.second).toString(kClock));
+        EXPECT_EQ(state(), QVideoPanel::Paused);
+    }
+
+    // Normal speed from Backspace and from "1".
+    QTest::keyClick(allFiles(), Qt::Key_Space);
+    ASSERT_EQ(state(), QVideoPanel::Playing);
+    for (Qt::Key normal : {Qt::Key_Backspace, Qt::Key_1}) {
+        QTest::keyClick(allFiles(), Qt::Key_Right);
+        QTest::keyClick(allFiles(), Qt::Key_Right);
+        ASSERT_EQ(panel()->speed.load(), 4);
+        QTest::keyClick(allFiles(), normal);
+        EXPECT_EQ(panel()->speed.load(), 0);
+        EXPECT_EQ(ui().btnSpeedNormal->text(), "1");
+    }
+
+    // M mutes and gives the volume back.
+    ui().sldSound->setValue(70);
+    QTest::keyClick(allFiles(), Qt::Key_M);
+    EXPECT_EQ(ui().sldSound->value(), 0);
+    QTest::keyClick(allFiles(), Qt::Key_M);
+    EXPECT_EQ(ui().sldSound->value(), 70);
+}
+
+// A press on the volume groove puts the handle under the pointer, as far along as the press.
+TEST_F(PlaybackControlTest, VolumeGrooveJumpsToThePress)
+{
+    QSlider* volume = ui().sldSound;
+    for (int percent : {10, 50, 90}) {
+        volume->setValue(percent < 50 ? 100 : 0);
+        const int x = volume->width() * percent / 100;
+        // Presses apart in time, so that none is taken for a double click.
+        QTest::mousePress(volume, Qt::LeftButton, Qt::NoModifier, QPoint(x, volume->height() / 2),
+                          QApplication::doubleClickInterval() + 50);
+        QTest::mouseRelease(volume, Qt::LeftButton, Qt::NoModifier, QPoint(x, volume->height() / 2));
+        EXPECT_NEAR(volume->value(), percent, 12) << percent;
+    }
+}
+
+// The second stamped into the picture the selected channel shows, or -1.
+int shownSecond(QVideoPanel* panel)
+{
+    QVideoWidget* current = panel->currentWidget.load();
+    QTemporaryDir folder;
+    const QString path = folder.filePath("shown.bmp");
+    if (!current || !folder.isValid() || !current->saveSnapshot(path))
+        return -1;
+    samplegen::PatternStamp stamp;
+    return readsAStamp(QImage(path), &stamp) ? stamp.second : -1;
+}
+
+// Paused, the slider seeks; dragging it shows the pictures of the seconds it passes, before the
+// button is let go.
+TEST_F(PlaybackControlTest, PausedSliderSeeksAndADragShowsPicturesOnTheWay)
+{
+    const int row = longestRow();
+    playRow(row);
+    QTest::keyClick(allFiles(), Qt::Key_Space);
+    ASSERT_EQ(state(), QVideoPanel::Paused);
+    QSliderEx* slider = ui().sldMain;
+    ASSERT_TRUE(slider->isEnabled());
+    auto xOf = [slider](int second) {
+        return int(std::lround(double(second) / slider->maximum() * slider->width()));
+    };
+    const int y = slider->height() / 2;
+    // Sent to the slider itself: the display's own pointer, wherever it is, plays no part.
+    auto send = [slider](QEvent::Type type, const QPoint& at) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(at), QPointF(slider->mapTo(slider->window(), at)),
+                          QPointF(slider->mapToGlobal(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(slider, &event);
+    };
+    send(QEvent::MouseButtonPress, QPoint(xOf(20), y));
+    for (int target : {40, 70, 100}) {
+        send(QEvent::MouseMove, QPoint(xOf(target), y));
+        const int dragged = slider->value();
+        ASSERT_TRUE(waitFor([&] { return panel()->playbackMoment().seconds() == dragged; }))
+            << "the drag to " << dragged << " did not seek; the moment is "
+            << panel()->playbackMoment().seconds();
+        EXPECT_TRUE(slider->pressed);
+        ASSERT_TRUE(waitFor([&] { return shownSecond(panel()) == dragged; }))
+            << "the picture of second " << dragged << " is not shown; it shows " << shownSecond(panel());
+        EXPECT_EQ(ui().valCurrentTime->text(), plans[row]->start.time().addSecs(dragged).toString(kClock));
+    }
+    send(QEvent::MouseButtonRelease, QPoint(xOf(100), y));
+    EXPECT_EQ(panel()->playbackMoment().seconds(), slider->value());
+    EXPECT_EQ(state(), QVideoPanel::Paused);
+}
+
 TEST_F(PlaybackControlTest, HoveringOverTheSliderDoesNotSeek)
 {
     playRow(longestRow());
@@ -577,24 +728,53 @@ TEST_F(PlaybackControlTest, AlarmTabMakesTheControlsWorkOnTheAlarmList)
 
 // The snapshot is the decoded picture at its own size (the cells are larger than the card's
 // small pictures); the save dialog starts in the folder the last snapshot went to.
-TEST_F(PlaybackControlTest, SnapshotIsMovedWhereTheUserSaysOrLeftWhenCancelled)
+// The format a saved file holds, by its first bytes.
+QByteArray formatOfFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(8);
+    if (head.startsWith("\x89PNG"))
+        return "png";
+    if (head.startsWith("\xff\xd8\xff"))
+        return "jpg";
+    if (head.startsWith("BM"))
+        return "bmp";
+    return "other";
+}
+
+// A snapshot is the selected channel's picture at its own size, saved where the user says: PNG
+// unless the user picks JPEG or BMP, under the name VEHICLE_CHn_YYYYMMDD_hhmmss.png offered in
+// the folder of the last snapshot. Nothing is written anywhere else, not even through a link
+// planted under the temporary names of older players.
+TEST_F(PlaybackControlTest, SnapshotIsSavedAsTheUserSaysAndNothingElseIsWritten)
 {
     playRow(longestRow());
     QVideoWidget* current = panel()->currentWidget.load();
     ASSERT_TRUE(current);
     ASSERT_TRUE(waitFor([&] { return current->picturesShown() > 0; })) << "no picture drawn";
-    const QString capture = QDir::tempPath() + QString("/capture_%1.bmp").arg(current->index());
-    QFile::remove(capture);
     const QSize picture(current->reader()->videoWidth(), current->reader()->videoHeight());
     ASSERT_NE(current->videoSurface()->size(), picture) << "the cell should not have the picture's size";
-
+    // A link where players once put their temporary snapshot: it must not be written through.
     QTemporaryDir target;
     ASSERT_TRUE(target.isValid());
-    const QString chosen = target.path() + "/shot";
+    const QString victim = target.filePath("victim.txt");
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("untouched");
+    }
+    const QString planted = QDir::tempPath() + QString("/capture_%1.bmp").arg(current->index());
+    QFile::remove(planted);
+    ASSERT_TRUE(QFile::link(victim, planted));
+
     QString title;
     QString startFolder;
-    auto saveAs = [&](const QString& name) {
-        answerNextDialog([&, name](QWidget* shown) {
+    QString offered;
+    QString filter;
+    auto saveAs = [&](const QString& name, const QString& chosenFilter) {
+        answerNextDialog([&, name, chosenFilter](QWidget* shown) {
             auto* dialog = qobject_cast<QFileDialog*>(shown);
             // A message in place of the save dialog fails the test with its text instead of
             // waiting for an answer nobody gives.
@@ -607,39 +787,81 @@ TEST_F(PlaybackControlTest, SnapshotIsMovedWhereTheUserSaysOrLeftWhenCancelled)
                 return false;
             title = dialog->windowTitle();
             startFolder = dialog->directory().absolutePath();
-            // The name typed into the file name field, as a user does: selectFile drops a name
-            // while the dialog is still reading its folder on its own thread, and the dialog then
-            // takes Save for opening the folder.
+            filter = dialog->selectedNameFilter();
             auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             if (!nameField) {
                 ADD_FAILURE() << "the save dialog has no file name field";
                 dialog->reject();
                 return true;
             }
+            offered = nameField->text();
+            if (!chosenFilter.isEmpty()) {
+                // Chosen from the list of file types, as a user does.
+                auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                const int index = types ? types->findText(chosenFilter) : -1;
+                EXPECT_GE(index, 0) << chosenFilter.toStdString();
+                while (index >= 0 && types->currentIndex() != index) {
+                    const int from = types->currentIndex();
+                    QTest::keyClick(types, index > from ? Qt::Key_Down : Qt::Key_Up);
+                    if (types->currentIndex() == from)
+                        break;
+                }
+            }
+            // The name typed into the file name field, as a user does: selectFile drops a name
+            // while the dialog is still reading its folder on its own thread, and the dialog then
+            // takes Save for opening the folder.
             nameField->setText(name);
             static_cast<QDialog*>(dialog)->accept();  // as the Save button does
             return true;
         });
         QTest::mouseClick(ui().btnCapture, Qt::LeftButton);
     };
-    saveAs(chosen);
+    saveAs(target.filePath("shot"), QString());
     EXPECT_EQ(title, "Save File");
     EXPECT_NE(startFolder, QDir(target.path()).absolutePath());
-    const QImage saved(chosen + ".bmp");
-    ASSERT_FALSE(saved.isNull()) << "no BMP at the chosen name";
+    EXPECT_EQ(filter, "PNG images (*.png)");
+    const QString vehicle = current->reader()->name().isEmpty() ? QString() : current->reader()->name() + "_";
+    const QRegularExpression name(QString("^%1CH%2_(\\d{8}_\\d{6})\\.png$")
+                                      .arg(QRegularExpression::escape(vehicle))
+                                      .arg(current->index() + 1));
+    const QRegularExpressionMatch match = name.match(offered);
+    ASSERT_TRUE(match.hasMatch()) << offered.toStdString();
+    const QDateTime stamped = QDateTime::fromString(match.captured(1), "yyyyMMdd_hhmmss");
+    const QDiskVideo* video = allFiles()->videoAt(longestRow());
+    EXPECT_GE(stamped, video->start) << offered.toStdString();
+    EXPECT_LE(stamped, video->end) << offered.toStdString();
+
+    const QImage saved(target.filePath("shot.png"));
+    ASSERT_FALSE(saved.isNull()) << "no PNG at the chosen name";
+    EXPECT_EQ(formatOfFile(target.filePath("shot.png")), "png");
     EXPECT_EQ(saved.size(), picture) << "cell " << current->videoSurface()->width() << "x"
                                      << current->videoSurface()->height();
     samplegen::PatternStamp stamp;
     EXPECT_TRUE(readsAStamp(saved, &stamp)) << "the snapshot is not the channel's picture";
-    EXPECT_FALSE(QFile::exists(capture)) << "the snapshot was copied, not moved";
 
     // The next save starts where the last one went: the folder is kept in the settings file.
     EXPECT_EQ(QSettings(frame->importMemoryFile, QSettings::IniFormat).value("Snapshot/Folder").toString(),
               QDir(target.path()).absolutePath());
-    saveAs(target.path() + "/again.bmp");
-    EXPECT_EQ(startFolder, QDir(target.path()).absolutePath());
-    EXPECT_TRUE(QFile::exists(target.path() + "/again.bmp"));
+    const struct {
+        const char* typed;
+        const char* filter;
+        const char* file;
+        const char* format;
+    } choices[] = {{"again.jpg", "", "again.jpg", "jpg"},
+                   {"third", "BMP images (*.bmp)", "third.bmp", "bmp"},
+                   {"fourth", "JPEG images (*.jpg *.jpeg)", "fourth.jpg", "jpg"}};
+    for (const auto& choice : choices) {
+        SCOPED_TRACE(choice.typed);
+        saveAs(target.filePath(choice.typed), choice.filter);
+        EXPECT_EQ(startFolder, QDir(target.path()).absolutePath());
+        EXPECT_EQ(formatOfFile(target.filePath(choice.file)), choice.format);
+        const QImage image(target.filePath(choice.file));
+        EXPECT_EQ(image.size(), picture);
+        EXPECT_TRUE(readsAStamp(image, &stamp)) << "the snapshot is not the channel's picture";
+    }
 
+    // A cancelled save writes nothing.
+    const QStringList before = QDir(target.path()).entryList(QDir::Files);
     answerNextDialog([](QWidget* shown) {
         auto* dialog = qobject_cast<QFileDialog*>(shown);
         if (!dialog)
@@ -648,8 +870,12 @@ TEST_F(PlaybackControlTest, SnapshotIsMovedWhereTheUserSaysOrLeftWhenCancelled)
         return true;
     });
     QTest::mouseClick(ui().btnCapture, Qt::LeftButton);
-    EXPECT_TRUE(QFile::exists(capture)) << "a cancelled save must leave the snapshot in the temporary folder";
-    QFile::remove(capture);
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files), before);
+    QFile victimFile(victim);
+    ASSERT_TRUE(victimFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victimFile.readAll(), QByteArray("untouched")) << "written through the planted link";
+    EXPECT_TRUE(QFileInfo(planted).isSymLink()) << "the planted link was replaced";
+    QFile::remove(planted);
 }
 
 // A damaged recording's length is unknown: while it plays the slider stays empty and idle, the end
@@ -669,6 +895,9 @@ TEST_F(PlaybackControlTest, DamagedRecordingPlaysWithSaneSliderAndTimes)
     EXPECT_EQ(ui().sldMain->maximum(), 0);
     EXPECT_EQ(ui().sldMain->value(), 0);
     EXPECT_FALSE(ui().sldMain->isEnabled());
+    EXPECT_TRUE(ui().sldMain->toolTip().startsWith("Repair to seek"))
+        << ui().sldMain->toolTip().toStdString();
+    EXPECT_TRUE(ui().sldMain->toolTip().contains("\"Repair a copy\""));
     EXPECT_EQ(ui().valBeginTime->text(), startTextOf(*plans[damaged]));
     EXPECT_EQ(ui().valEndTime->text(), "--:--:--");
     const QTime begin = QTime::fromString(ui().valBeginTime->text(), kClock);
@@ -682,6 +911,7 @@ TEST_F(PlaybackControlTest, DamagedRecordingPlaysWithSaneSliderAndTimes)
     playRow(longestRow());
     EXPECT_EQ(ui().sldMain->maximum(), expectedLength(*plans[longestRow()]));
     EXPECT_TRUE(ui().sldMain->isEnabled());
+    EXPECT_TRUE(ui().sldMain->toolTip().isEmpty());
     EXPECT_EQ(ui().valEndTime->text(), allFiles()->videoAt(longestRow())->endText());
 
     // Played before the information pass has read its length, a recording spans the length its
@@ -732,6 +962,37 @@ TEST_F(PlaybackControlTest, SelectedChannelIsFramedInTheAccentColour)
     }
 }
 
+// F11 shows the video panel alone on the whole screen while the recording plays on, with the
+// selected channel kept; F11 or Esc bring back every part as it was, and Esc does nothing else.
+TEST_F(PlaybackControlTest, FullScreenShowsThePanelAloneAndF11OrEscLeavesIt)
+{
+    playRow(longestRow());
+    panel()->selectChannel(2);
+    QVideoWidget* selected = panel()->currentWidget.load();
+    const QList<QWidget*> parts{ui().widTop, ui().widLeft, ui().widMaps, ui().widControl};
+    for (Qt::Key leave : {Qt::Key_F11, Qt::Key_Escape}) {
+        SCOPED_TRACE(QKeySequence(leave).toString().toStdString());
+        QTest::keyClick(allFiles(), Qt::Key_F11);
+        EXPECT_TRUE(frame->isFullScreenView());
+        EXPECT_TRUE(frame->windowState() & Qt::WindowFullScreen);
+        for (QWidget* part : parts)
+            EXPECT_FALSE(part->isVisible()) << part->objectName().toStdString();
+        EXPECT_TRUE(ui().widVideoPanel->isVisible());
+        EXPECT_EQ(state(), QVideoPanel::Playing);
+        EXPECT_EQ(panel()->currentWidget.load(), selected);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame.get(), leave);
+        EXPECT_FALSE(frame->isFullScreenView());
+        EXPECT_FALSE(frame->windowState() & Qt::WindowFullScreen);
+        for (QWidget* part : parts)
+            EXPECT_TRUE(part->isVisible()) << part->objectName().toStdString();
+        EXPECT_EQ(panel()->currentWidget.load(), selected);
+    }
+    // Esc outside the full-screen view is not the window's.
+    QTest::keyClick(allFiles(), Qt::Key_Escape);
+    EXPECT_FALSE(frame->isFullScreenView());
+    EXPECT_EQ(state(), QVideoPanel::Playing);
+}
+
 TEST_F(PlaybackControlTest, EnlargedViewHidesTheTopBarAndTheLists)
 {
     const Qt::WindowStates windowState = frame->windowState();
@@ -746,6 +1007,33 @@ TEST_F(PlaybackControlTest, EnlargedViewHidesTheTopBarAndTheLists)
     EXPECT_FALSE(frame->isVideoEnlarged());
     EXPECT_TRUE(ui().widTop->isVisible());
     EXPECT_TRUE(ui().widLeft->isVisible());
+}
+
+// Esc leaves the enlarged view, and a cell enlarged in the panel with the channel chosen still
+// selected; with neither shown it changes nothing.
+TEST_F(PlaybackControlTest, EscLeavesTheEnlargedViewAndTheEnlargedCell)
+{
+    playRow(longestRow());
+    QTest::mouseClick(ui().btnFullScr, Qt::LeftButton);
+    ASSERT_TRUE(frame->isVideoEnlarged());
+    QTest::keyClick(allFiles(), Qt::Key_Escape);
+    EXPECT_FALSE(frame->isVideoEnlarged());
+    EXPECT_TRUE(ui().widTop->isVisible());
+    EXPECT_TRUE(ui().widLeft->isVisible());
+
+    QVideoWidget* third = panel()->videoWidget(2);
+    QTest::mouseClick(third, Qt::LeftButton);
+    QTest::mouseDClick(third, Qt::LeftButton);
+    ASSERT_TRUE(panel()->isVideoMaximised());
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame.get(), Qt::Key_Escape);
+    EXPECT_FALSE(panel()->isVideoMaximised());
+    EXPECT_TRUE(panel()->videoWidget(0)->isVisible());
+    EXPECT_EQ(panel()->currentWidget.load(), third);
+
+    QTest::keyClick(allFiles(), Qt::Key_Escape);
+    EXPECT_FALSE(panel()->isVideoMaximised());
+    EXPECT_EQ(panel()->currentWidget.load(), third);
+    EXPECT_EQ(state(), QVideoPanel::Playing);
 }
 
 }  // namespace

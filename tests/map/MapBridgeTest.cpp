@@ -181,6 +181,32 @@ TEST_F(BridgeTest, AnyVehicleNameShowsUnchangedOnTheLeafletMapAndRunsNoCode)
     EXPECT_EQ(evaluate(view->widget(), "typeof window.pwned").toString(), QStringLiteral("undefined"));
 }
 
+// The scale of the OpenStreetMap page is written in the units' names of the interface's language
+// (Leaflet's own are "m" and "km"), at every zoom.
+TEST_F(BridgeTest, LeafletScaleSpeaksTheLanguageOfTheInterface)
+{
+    LeafletPageOptions options = defaultLeafletPageOptions();
+    options.tileServer = "http://127.0.0.1:9/{z}/{x}/{y}.png";  // nothing listens there
+    options.metres = QString::fromUtf8("м");
+    options.kilometres = QString::fromUtf8("км'");
+    MapPageContent content;
+    content.html = leafletMapPage(options);
+    content.files = leafletPageFiles(options.leafletFolder);
+    ASSERT_TRUE(showMapPage(*view, content));
+    ASSERT_EQ(evaluate(view->widget(), "typeof L").toString(), QStringLiteral("object"));
+    const char* scale = "document.querySelector('.leaflet-control-scale-line').textContent";
+    for (int zoom : {16, 8}) {
+        SCOPED_TRACE(zoom);
+        view->runJs(QStringLiteral("map.setZoom(%1, {animate:false});").arg(zoom));
+        const QString unit = zoom == 16 ? QString::fromUtf8(" м") : QString::fromUtf8(" км'");
+        ASSERT_TRUE(waitFor([&] { return evaluate(view->widget(), scale).toString().endsWith(unit); }))
+            << evaluate(view->widget(), scale).toString().toStdString();
+        bool number = false;
+        evaluate(view->widget(), scale).toString().chopped(unit.size()).toDouble(&number);
+        EXPECT_TRUE(number) << evaluate(view->widget(), scale).toString().toStdString();
+    }
+}
+
 TEST_F(BridgeTest, AnyVehicleNameShowsUnchangedOnTheBaiduPageAndRunsNoCode)
 {
     QMapBaiDu generator;

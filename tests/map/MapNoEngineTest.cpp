@@ -51,7 +51,7 @@ TEST(NoEngine, ThePlayerStartsTellsTheMapIsUnavailableAndPlaysWithGps)
     SearchCondition condition;
     condition.path = card.path();
     condition.allTime = true;
-    frame.importFolder(condition);
+    frame.importFolder(condition, QMainFrame::ImportOrigin::CommandLine);  // not remembered
     ASSERT_EQ(frame.currentFileList()->rowCount(), 1);
     int fixes = 0;
     QObject::connect(frame.form().widVideoPanel, &QVideoPanel::eventUpdateGpsData, [&] { ++fixes; });

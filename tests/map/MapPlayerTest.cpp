@@ -77,7 +77,7 @@ protected:
         SearchCondition condition;
         condition.path = card.path();
         condition.allTime = true;
-        frame->importFolder(condition);
+        frame->importFolder(condition, QMainFrame::ImportOrigin::CommandLine);  // not remembered
         ASSERT_EQ(frame->currentFileList()->rowCount(), 1);
         frame->onClick_PlayFile();
         ASSERT_EQ(frame->form().widVideoPanel->playState.load(), int(QVideoPanel::Playing));

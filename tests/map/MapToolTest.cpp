@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextCodec>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,125 @@ TEST_F(GpsToolTest, PackedRecordsWithoutTimeAndRecordingsWithoutGps)
         } else {
             EXPECT_EQ(run.out.count('\n'), 1) << "the header line alone";
         }
+    }
+}
+
+// Fixes that stand for no position, among good ones, in each stored form: each is left out of
+// every format, and stderr counts them by kind.
+recwriter::GpsFix faultyFix(char status, double lat, double lon)
+{
+    recwriter::GpsFix fix = fixAt(lat, lon, 20, 0);
+    fix.status = status;
+    fix.time = QDateTime();
+    return fix;
+}
+
+// A latitude the writer stores as "31x3.8240": no number.
+constexpr double kGarbledLatitude = 11.1111;
+
+recwriter::FrameSource withGarbledLatitude(const recwriter::RecordingSpec& spec)
+{
+    recwriter::FrameSource synthetic = recwriter::syntheticSource(spec);
+    return [synthetic](recwriter::Frame& frame) {
+        if (!synthetic(frame))
+            return false;
+        if (frame.type == recwriter::FrameGps && frame.hasFix && frame.fix.latitude == kGarbledLatitude) {
+            frame.payload = recwriter::encodeTextGps(frame.fix);
+            frame.payload.replace(18, 9, "31x3.8240");
+            frame.hasFix = false;
+        }
+        return true;
+    };
+}
+
+TEST_F(GpsToolTest, FixesWithoutAPositionAreLeftOutOfEveryFormat)
+{
+    const std::vector<recwriter::GpsFix> fixes = {
+        faultyFix('V', 0, 0),
+        kFixes[0],
+        faultyFix('V', 31.2305, 121.4738),
+        faultyFix('A', 0, 0),
+        kFixes[1],
+        faultyFix('A', kGarbledLatitude, 121.4737),
+        kFixes[2],
+    };
+    // V730 stores the packed record, except for the garbled fix, which goes in as text.
+    const recwriter::Version versions[] = {recwriter::Version::V502, recwriter::Version::V710,
+                                           recwriter::Version::V730};
+    for (const recwriter::Version version : versions) {
+        recwriter::RecordingSpec spec;
+        spec.version = version;
+        spec.seconds = int(fixes.size());
+        spec.gps = true;
+        spec.gpsFixes = fixes;
+        const QStringList paths =
+            recwriter::recordingPaths(spec, dir.path(), QString("faulty%1").arg(++count));
+        ASSERT_TRUE(recwriter::writeRecording(spec, paths, withGarbledLatitude(spec)));
+        for (const char* format : {"gpx", "csv", "geojson", "kml"}) {
+            SCOPED_TRACE(std::string(format) + " " + paths.first().toStdString());
+            const VexaRun run = vexa({"gps", "--format", format, paths.first()});
+            ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains(
+                "4 GPS fixes left out: 2 without a lock, 1 with an unreadable position, 1 at 0,0"))
+                << run.err.toStdString();
+            EXPECT_FALSE(run.out.contains("0.00000000,0.00000000"));
+            EXPECT_FALSE(run.out.contains("0.00000000, 0.00000000"));
+            EXPECT_FALSE(run.out.contains("\"0.00000000\""));
+            EXPECT_FALSE(run.out.contains("31.23050000")) << "the fix without a lock";
+            EXPECT_TRUE(run.out.contains("51.50070000"));
+        }
+        const VexaRun gpx = vexa({"gps", paths.first()});
+        EXPECT_EQ(gpx.out.count("<trkpt "), 3);
+    }
+}
+
+// GeoJSON numbers read as in the other formats (8 decimals, speed in tenths), and a vehicle name
+// with bytes that are not UTF-8 comes out as U+FFFD in valid UTF-8 that jq and xmllint accept,
+// in every document and in vexa info's JSON.
+TEST_F(GpsToolTest, DocumentsAreValidUtf8WithTheOtherFormatsNumbers)
+{
+    recwriter::RecordingSpec spec;
+    spec.version = recwriter::Version::V502;
+    spec.seconds = 2;
+    spec.gps = true;
+    spec.gpsFixes = {fixAt(31.1, 121.1, 31.1, 0), fixAt(31.2, 121.2, 0.3, 1)};
+    spec.text = QByteArray("\xBE\xA9\xA5\xFF-12345");
+    const QStringList paths = recwriter::recordingPaths(spec, dir.path(), "named");
+    ASSERT_TRUE(recwriter::writeRecording(spec, paths));
+
+    const VexaRun json = vexa({"gps", "--format", "geojson", paths.first()});
+    ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+    EXPECT_TRUE(json.out.contains("[121.10000000, 31.10000000]")) << json.out.toStdString();
+    EXPECT_TRUE(json.out.contains("\"speed_kmh\": 31.1}")) << json.out.toStdString();
+    EXPECT_FALSE(json.out.contains("\\ud")) << "no surrogate escapes";
+    const QByteArray replacement = "\xEF\xBF\xBD";
+    EXPECT_TRUE(json.out.contains(replacement + replacement + replacement + replacement + "-12345"))
+        << json.out.toStdString();
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForName("UTF-8")->toUnicode(json.out.constData(), json.out.size(), &state);
+    EXPECT_EQ(state.invalidChars, 0);
+    QProcess jq;
+    jq.start("jq", {"-r", ".features[0].properties.name"});
+    jq.write(json.out);
+    jq.closeWriteChannel();
+    ASSERT_TRUE(jq.waitForFinished(60000));
+    EXPECT_EQ(jq.exitCode(), 0) << jq.readAllStandardError().toStdString();
+    EXPECT_EQ(jq.readAllStandardOutput(), replacement + replacement + replacement + replacement + "-12345\n");
+
+    // The other text the tool writes of a recording: vexa info's JSON.
+    const VexaRun info = vexa({"info", paths.first()});
+    ASSERT_EQ(info.exitCode, 0) << info.err.toStdString();
+    EXPECT_TRUE(
+        info.out.contains("\"name\":\"" + replacement + replacement + replacement + replacement + "-12345\""))
+        << info.out.toStdString();
+
+    for (const char* format : {"gpx", "kml"}) {
+        const VexaRun xml = vexa({"gps", "--format", format, paths.first()});
+        ASSERT_EQ(xml.exitCode, 0) << format;
+        QString messages;
+        EXPECT_TRUE(xmllintAccepts(xml.out, QString(), &messages)) << format << messages.toStdString();
+        EXPECT_TRUE(xml.out.contains(replacement + replacement + replacement + replacement + "-12345"))
+            << format;
     }
 }
 

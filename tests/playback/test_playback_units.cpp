@@ -511,6 +511,50 @@ TEST(GpsLatestFix, DecodedRecordFillsTheSameFix)
     EXPECT_GT(fix.speed, 0);
 }
 
+// Only a receiver's position goes on to the map: not one without a lock, at exactly 0, 0 or with
+// a garbled position, whichever record holds it.
+TEST(GpsLatestFix, OnlyAReceiversPositionIsUsable)
+{
+    const struct {
+        const char* name;
+        char status;
+        double latitude, longitude;
+        const char* latitudeText;  // replaces the stored latitude text when given
+        bool usable;
+    } cases[] = {
+        {"locked", 'A', 22.5, 114.05, nullptr, true},
+        {"no lock", 'V', 22.5, 114.05, nullptr, false},
+        {"zero", 'A', 0, 0, nullptr, false},
+        {"zero latitude only", 'A', 0, 114.05, nullptr, true},
+        {"garbled", 'A', 22.5, 114.05, "22x0.0000", false},
+        {"minutes past 60", 'A', 22.5, 114.05, "2275.0000", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recwriter::GpsFix source;
+        source.latitude = c.latitude;
+        source.longitude = c.longitude;
+        source.status = c.status;
+        QByteArray text = recwriter::encodeTextGps(source);
+        if (c.latitudeText)
+            text.replace(18, 9, c.latitudeText);
+        const DecodedGpsRecord decoded =
+            decodeTextGps(reinterpret_cast<const uint8_t*>(text.constData()), size_t(text.size()));
+        QByteArray payload(int(kDecodedGpsSize), 0);
+        encodeDecodedGps(decoded, reinterpret_cast<uint8_t*>(payload.data()));
+        GpsLatestFix fix;
+        fix.usable = !c.usable;
+        ASSERT_TRUE(fillLatestFix(*gpsUnit(payload), fix));
+        EXPECT_EQ(fix.usable, c.usable) << "decoded";
+        if (c.latitudeText)
+            continue;  // the packed record holds numbers
+        GpsLatestFix packed;
+        packed.usable = !c.usable;
+        ASSERT_TRUE(fillLatestFix(*gpsUnit(recwriter::encodePackedGps(source)), packed));
+        EXPECT_EQ(packed.usable, c.usable) << "packed";
+    }
+}
+
 TEST(GpsLatestFix, ShortPayloadLeavesTheFixAlone)
 {
     GpsLatestFix fix;

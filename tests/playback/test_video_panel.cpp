@@ -136,9 +136,10 @@ protected:
     {
         for (int c = 0; c < channels; ++c) {
             SCOPED_TRACE(c);
-            QString path;
+            QTemporaryDir shots;
+            ASSERT_TRUE(shots.isValid());
+            const QString path = shots.filePath("snapshot.bmp");
             ASSERT_TRUE(panel->videoWidget(c)->saveSnapshot(path));
-            EXPECT_EQ(path, QDir::tempPath() + QString("/capture_%1.bmp").arg(c));
             const QImage image(path);
             ASSERT_FALSE(image.isNull());
             const QColor seen = meanColour(image);
@@ -326,8 +327,10 @@ TEST_F(VideoPanelTest, ChannelThatFailsToOpenStaysDarkWhileTheOthersPlay)
     EXPECT_EQ(dark->reader(), nullptr);
     EXPECT_FALSE(dark->isOpen);
     EXPECT_EQ(dark->picturesShown(), 0u);
-    QString path;
-    EXPECT_FALSE(dark->saveSnapshot(path));
+    QTemporaryDir shots;
+    ASSERT_TRUE(shots.isValid());
+    EXPECT_FALSE(dark->saveSnapshot(shots.filePath("dark.bmp")));
+    EXPECT_FALSE(QFile::exists(shots.filePath("dark.bmp")));
     // Clicking the dark channel does not select it.
     QTest::mouseClick(panel->videoWidget(1), Qt::LeftButton);
     EXPECT_EQ(panel->currentWidget.load(), panel->videoWidget(1));
@@ -386,14 +389,46 @@ TEST_F(VideoPanelTest, LayoutDoubleClickMaximisesAndRestores)
     const uint64_t shown = panel->videoWidget(2)->picturesShown();
     EXPECT_TRUE(waitFor([&] { return panel->videoWidget(2)->picturesShown() > shown + 3; }));
 
+    // Restored, the channel chosen stays selected (the next snapshot is of it).
     QTest::mouseClick(panel->videoWidget(2), Qt::LeftButton);
     QTest::mouseDClick(panel->videoWidget(2), Qt::LeftButton);
     EXPECT_FALSE(panel->isVideoMaximised());
-    EXPECT_EQ(panel->currentWidget.load(), panel->videoWidget(0));
+    EXPECT_EQ(panel->currentWidget.load(), panel->videoWidget(2));
     for (int c = 0; c < 8; ++c)
         EXPECT_EQ(panel->videoWidget(c)->isVisible(), c < 4) << c;
-    EXPECT_TRUE(panel->videoWidget(0)->isSelected);
-    EXPECT_FALSE(panel->videoWidget(2)->isSelected);
+    EXPECT_TRUE(panel->videoWidget(2)->isSelected);
+    EXPECT_FALSE(panel->videoWidget(0)->isSelected);
+}
+
+// The selected channel survives the layouts of the recordings played next while they show it and
+// have it; otherwise the first channel is selected.
+TEST_F(VideoPanelTest, SelectedChannelSurvivesLayoutChanges)
+{
+    testrec::RecordingPlan plan;
+    for (int c = 0; c < 3; ++c)
+        plan.channels.push_back({testrec::channelColour(c)});
+    plan.seconds = 4;
+    QStringList paths;
+    ASSERT_TRUE(testrec::writeRecording(plan, dirFor("three"), &paths));
+    struct Step {
+        const char* layout;
+        int chosen;    // the channel the user selects before the next playback
+        int expected;  // the channel selected once it plays
+    };
+    const Step steps[] = {
+        {"1_4", 2, 2},  // the same layout again
+        {"1_9", 2, 2},  // a bigger one
+        {"1_1", 2, 0},  // one cell: the chosen channel is not shown
+        {"1_4", 3, 0},  // shown, but the recording has no fourth channel
+    };
+    for (const Step& step : steps) {
+        panel->selectChannel(step.chosen);
+        panel->stopPlayback();
+        ASSERT_TRUE(play(paths, step.layout)) << step.layout;
+        EXPECT_EQ(panel->currentWidget.load(), panel->videoWidget(step.expected)) << step.layout;
+        for (int c = 0; c < 8; ++c)
+            EXPECT_EQ(panel->videoWidget(c)->isSelected, c == step.expected) << step.layout << " " << c;
+    }
 }
 
 // Going from the 3x3 layout of an eight-channel recording to the 2x2 layout of a four-channel

@@ -8,6 +8,7 @@
 #include "widgets/QTimeLineEx.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -445,4 +446,159 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+namespace {
+
+// A shown day time line of kWidth x its needed height.
+std::unique_ptr<QDayTimeLine> shownDayLine(const QVector<DayBand>& bands)
+{
+    auto day = std::make_unique<QDayTimeLine>();
+    day->setBands(bands);
+    day->resize(kWidth, day->neededHeight());
+    day->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(day.get()));
+    return day;
+}
+
+// The columns of a row drawn in a colour.
+int columnsOf(const QImage& image, int row, const QColor& colour)
+{
+    int count = 0;
+    for (int x = 0; x < image.width(); ++x)
+        count += QColor(image.pixel(x, row)) == colour;
+    return count;
+}
+
+}  // namespace
+
+// A recording of one second is drawn three pixels wide at a scale where it spans a tenth of one,
+// in each of its channels' rows; the rows of channels it does not have stay empty.
+TEST(DayTimeLine, ShortRecordingsAreThreePixelsWideInTheRowsOfTheirChannels)
+{
+    auto day = shownDayLine(
+        {DayBand{2 * 3600, 2 * 3600 + 1, false, 2, {}}, DayBand{3 * 3600, 3 * 3600 + 2, true, 4, {}}});
+    ASSERT_EQ(day->channelRows(), 4);
+    day->setScaled(1);  // 110 pixels an hour: a second is 0.03 pixels
+    day->placeMarker(TimeLineTime(23));
+    const QImage image = shot(*day);
+    for (int channel = 0; channel < 4; ++channel) {
+        const int row = day->channelRowRect(channel).center().y();
+        EXPECT_EQ(columnsOf(image, row, QDayTimeLine::kNormalColor), channel < 2 ? 3 : 0) << channel;
+        EXPECT_EQ(columnsOf(image, row, QDayTimeLine::kAlarmColor), 3) << channel;
+    }
+}
+
+// Alarms get rows of their own, one per type in the order of the types, each alarm a band from its
+// second in the colour of its type; the strip grows by their rows.
+TEST(DayTimeLine, AlarmTypesHaveRowsOfTheirOwn)
+{
+    const int start = 10 * 3600;
+    auto day = shownDayLine(
+        {DayBand{start, start + 600, true, 1, {{start + 60, start + 600, 7}, {start + 300, start + 600, 2}}},
+         DayBand{start + 900, start + 960, false, 1, {}}});
+    EXPECT_EQ(day->alarmTypes(), (QVector<int>{2, 7}));
+    auto plain = shownDayLine({DayBand{start, start + 600, false, 1, {}}});
+    EXPECT_GT(day->neededHeight(), plain->neededHeight());
+    day->setScaled(24);  // 340 pixels an hour
+    day->scrollTo(QDayTimeLine::momentOf(start));
+    day->placeMarker(TimeLineTime(23));
+    const QImage image = shot(*day);
+    for (const DayAlarm& alarm : day->bands().first().alarms) {
+        SCOPED_TRACE(alarm.type);
+        const int row = day->alarmRowRect(day->alarmTypes().indexOf(alarm.type)).center().y();
+        const double x = day->pixelOf(QDayTimeLine::momentOf(alarm.startSecond));
+        EXPECT_EQ(QColor(image.pixel(int(x) + 1, row)), QDayTimeLine::alarmTypeColor(alarm.type));
+        EXPECT_EQ(QColor(image.pixel(int(x) - 2, row)), QDayTimeLine::kTrackColor);
+    }
+    EXPECT_NE(QDayTimeLine::alarmTypeColor(2), QDayTimeLine::alarmTypeColor(7));
+}
+
+// Fitting shows the recordings from the first start to the last end across the strip, on a scale
+// between the zoom levels whose labels never run into each other; the wheel leaves it for the
+// nearest level in or out, and a step out from the first level shows the whole day.
+TEST(DayTimeLine, FittedDayFillsTheStripAndTheWheelLeavesItForTheNearestLevel)
+{
+    const struct {
+        int first;
+        int last;
+        int unit;
+    } spans[] = {{6 * 3600, 20 * 3600, QTimeLineEx::Hour},
+                 {8 * 3600, 8 * 3600 + 1800, QTimeLineEx::Minute},
+                 {8 * 3600, 8 * 3600 + 12, QTimeLineEx::Second}};
+    for (const auto& span : spans) {
+        SCOPED_TRACE(span.last - span.first);
+        auto day = shownDayLine({DayBand{span.first, span.first + 10, false, 1, {}},
+                                 DayBand{span.last - 10, span.last, false, 1, {}}});
+        day->fitDay();
+        EXPECT_TRUE(day->isFitScale());
+        EXPECT_EQ(day->scaleUnit(), span.unit);
+        const double left = day->pixelOf(QDayTimeLine::momentOf(span.first));
+        const double right = day->pixelOf(QDayTimeLine::momentOf(span.last));
+        EXPECT_GE(left, 0);
+        EXPECT_LE(right, kWidth);
+        EXPECT_GT(right - left, kWidth * 0.85);
+        // Labelled ticks step through round counts of the unit, each label its own tick's time,
+        // with room between them for the widest label.
+        const QFontMetrics metrics(day->font());
+        QVector<QTimeLineEx::Tick> labelled;
+        for (const QTimeLineEx::Tick& tick : day->majorTicks()) {
+            EXPECT_EQ(tick.time.totalMicroseconds() % QTimeLineEx::microsPerUnit(span.unit), 0)
+                << QTimeLineEx::labelOf(tick.time, span.unit).toStdString();
+            if (tick.labelled && tick.x >= 0 && tick.x <= kWidth)
+                labelled.append(tick);
+        }
+        ASSERT_GE(labelled.size(), 3);
+        for (int i = 1; i < labelled.size(); ++i) {
+            const QString label = QTimeLineEx::labelOf(labelled[i].time, span.unit);
+            EXPECT_GT(labelled[i].time.totalMicroseconds(), labelled[i - 1].time.totalMicroseconds());
+            EXPECT_GE(labelled[i].x - labelled[i - 1].x, metrics.boundingRect(label).width())
+                << label.toStdString();
+            EXPECT_NEAR(day->pixelOf(labelled[i].time), labelled[i].x, 0.01);
+        }
+
+        const double density = day->unitPixels() / double(QTimeLineEx::microsPerUnit(day->scaleUnit()));
+        QWheelEvent in(QPointF(kWidth / 2, 5), day->mapToGlobal(QPoint(kWidth / 2, 5)), QPoint(),
+                       QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(day.get(), &in);
+        EXPECT_FALSE(day->isFitScale());
+        const double finer = QTimeLineEx::pixelsPerUnit(day->scaled()) /
+            double(QTimeLineEx::microsPerUnit(QTimeLineEx::unitOf(day->scaled())));
+        EXPECT_GT(finer, density);
+        if (day->scaled() > QTimeLineEx::kMinScaled) {
+            const int below = day->scaled() - 1;
+            EXPECT_LE(QTimeLineEx::pixelsPerUnit(below) /
+                          double(QTimeLineEx::microsPerUnit(QTimeLineEx::unitOf(below))),
+                      density)
+                << "not the nearest level in";
+        }
+    }
+    // The first level shows under five hours of the strip; a step out shows the whole day.
+    auto day = shownDayLine({DayBand{8 * 3600, 9 * 3600, false, 1, {}}});
+    day->setScaled(1);
+    QWheelEvent out(QPointF(10, 5), day->mapToGlobal(QPoint(10, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(day.get(), &out);
+    EXPECT_TRUE(day->isFitScale());
+    EXPECT_NEAR(day->pixelOf(TimeLineTime(24)) - day->pixelOf(TimeLineTime(0)), kWidth, 1);
+}
+
+// Panning past the end of the day comes back on release so that midnight stands at the right edge.
+TEST(DayTimeLine, PanningStaysOnTheDay)
+{
+    auto day = shownDayLine({DayBand{8 * 3600, 9 * 3600, false, 1, {}}});
+    day->setScaled(1);
+    const int row = day->height() / 2;
+    // Dragged far to the left, again and again: well past midnight while the button is held.
+    for (int drag = 0; drag < 4; ++drag) {
+        pointer::press(day.get(), QPoint(kWidth - 10, row));
+        day->placeMarker(TimeLineTime(1000));  // out of the pointer's way
+        pointer::move(day.get(), QPoint(0, row));
+        if (drag == 3) {
+            EXPECT_GT(day->origin().totalMicroseconds(), TimeLineTime(20).totalMicroseconds())
+                << "the pan moved";
+        }
+        pointer::release(day.get(), QPoint(0, row));
+    }
+    EXPECT_NEAR(day->pixelOf(TimeLineTime(24)), kWidth, 1);
 }
