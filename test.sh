@@ -11,6 +11,7 @@ source scripts/deps.sh
 vexa_ensure_packages
 # The house rules first: a change that breaks them fails at once.
 scripts/check_format.sh
+scripts/check_layers.py
 vexa_build
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb}
 # Every test runs once: a test that fails has found something (the playback tests run on a test

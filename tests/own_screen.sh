@@ -12,10 +12,10 @@ number_file=$(mktemp) || exit 1
 # the test's output open, or ctest waits for it for ever.
 Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 </dev/null &
 server=$!
-# Stopped by a signal (ctest's time limit, Ctrl-C), the test takes its screen with it.
-test_pid=
+# Stopped by a signal (ctest's time limit, Ctrl-C), the script takes the screen with it once the
+# test has gone. The test runs in the foreground: a background command of a shell without job
+# control starts with SIGINT ignored, and the player keeps a SIGINT ignored at start.
 stop() {
-  [ -n "$test_pid" ] && kill "$test_pid" 2>/dev/null
   kill "$server" 2>/dev/null
   exit "$1"
 }
@@ -36,10 +36,7 @@ done
 DISPLAY=:$(head -n 1 "$number_file")
 export DISPLAY
 rm -f "$number_file"
-# The test runs in the background so that a signal reaches the traps above at once.
-"$@" &
-test_pid=$!
-wait "$test_pid"
+"$@"
 status=$?
 kill "$server" 2>/dev/null
 wait "$server" 2>/dev/null
