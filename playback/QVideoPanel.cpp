@@ -31,6 +31,9 @@ QVideoPanel::QVideoPanel(QWidget* parent) : QWidget(parent)
 QVideoPanel::~QVideoPanel()
 {
     session_.stop();
+    // The cells are destroyed after the session, as children of this widget.
+    for (QVideoWidget* widget : qAsConst(videoList))
+        widget->leavePanel();
 }
 
 // ---- layout ----

@@ -43,7 +43,7 @@ QVideoWidget::~QVideoWidget() = default;
 
 bool QVideoWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Expose && watched == videoSurface_->windowHandle())
+    if (panel_ && event->type() == QEvent::Expose && watched == videoSurface_->windowHandle())
         panel_->session().drawing().redraw(index_);
     return QWidget::eventFilter(watched, event);
 }
@@ -111,6 +111,8 @@ int64_t QVideoWidget::lastTimestamp() const
 
 void QVideoWidget::tellSurface()
 {
+    if (!panel_)
+        return;
     const QSize size = videoSurface_->size();
     panel_->session().drawing().setSurface(index_, uintptr_t(videoSurface_->winId()), size.width(),
                                            size.height(), isVisible());

@@ -41,6 +41,9 @@ public:
     void clearSurface();
     // Tells the drawing thread where the surface is, how large and whether it is shown.
     void tellSurface();
+    // The panel is going: the hide and expose events of its destruction are not passed on to
+    // its session, which is gone by then.
+    void leavePanel() { panel_ = nullptr; }
     // While the channel plays only SDL draws into the surface; stopped, Qt paints it black.
     void setPlaying(bool playing);
     // A playback is about to start: the black that a stop asked Qt for is painted now, and Qt
