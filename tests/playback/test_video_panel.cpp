@@ -1,6 +1,8 @@
 // The video panel playing real recordings (H.264 from libavcodec, file sets from the recording
 // writer) in real windows on the X display: per-channel pictures, speeds, seeking, the end of a
-// recording, channel counts, failures, resizing, layout, audio without a device and GPS.
+// recording, channel counts, failures, resizing, layout, pictures in their proportions, audio
+// without a device and GPS.
+#include "support/ShownFrames.h"
 #include "support/TestApplication.h"
 #include "support/TestRecordings.h"
 #include "support/WaitFor.h"
@@ -11,6 +13,7 @@
 #include "playback/QVideoPanel.h"
 #include "playback/QVideoWidget.h"
 #include "reader/QFileReader.h"
+#include "tools/samplegen/TestPattern.h"
 
 #include <QApplication>
 #include <QDir>
@@ -495,6 +498,128 @@ TEST_F(VideoPanelTest, NewLayoutShowsNoPictureOfTheOldOne)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     EXPECT_TRUE(allGrey) << "the new channels did not draw";
+}
+
+// What a channel's cell shows, read from one grab of the panel: the cell's surface and the
+// area of it the picture covers (the rest being black bars).
+struct CellOnScreen {
+    QRect surface;
+    QRect picture;
+    bool stamped = false;  // the picture's stamp strip reads back from the picture's area
+};
+
+CellOnScreen cellOnScreen(QVideoPanel& panel, int channel)
+{
+    const QImage grab = QGuiApplication::primaryScreen()
+                            ->grabWindow(panel.winId())
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+    const QWidget* surface = panel.videoWidget(channel)->videoSurface();
+    CellOnScreen cell;
+    cell.surface = QRect(surface->mapTo(&panel, QPoint(0, 0)), surface->size());
+    cell.picture = testrec::shownPictureArea(grab, cell.surface);
+    if (cell.picture.width() >= 26 && cell.picture.height() >= 16) {
+        const QImage grey = grab.copy(cell.picture).convertToFormat(QImage::Format_Grayscale8);
+        samplegen::PatternStamp stamp;
+        cell.stamped = samplegen::TestPattern::readStamp(grey.constBits(), grey.bytesPerLine(), grey.width(),
+                                                         grey.height(), &stamp);
+    }
+    return cell;
+}
+
+// Whether the picture fills the cell in its own proportions: as wide or as high as the cell
+// allows (give or take the pixels the scaler blends with the bars), centred, its stamp readable.
+bool inProportion(const CellOnScreen& cell, int pictureWidth, int pictureHeight)
+{
+    const double fitted =
+        std::min(double(cell.surface.width()) / pictureWidth, double(cell.surface.height()) / pictureHeight);
+    const QPointF offCentre = QRectF(cell.picture).center() - QRectF(cell.surface).center();
+    return cell.stamped && std::abs(cell.picture.width() - fitted * pictureWidth) <= 2.0 &&
+        std::abs(cell.picture.height() - fitted * pictureHeight) <= 2.0 && std::abs(offCentre.x()) <= 1.5 &&
+        std::abs(offCentre.y()) <= 1.5;
+}
+
+std::string describe(const CellOnScreen& cell)
+{
+    const QRect& s = cell.surface;
+    const QRect& p = cell.picture;
+    return "cell " + std::to_string(s.width()) + "x" + std::to_string(s.height()) + ", picture " +
+        std::to_string(p.width()) + "x" + std::to_string(p.height()) + " at " +
+        std::to_string(p.x() - s.x()) + "," + std::to_string(p.y() - s.y()) +
+        (cell.stamped ? "" : ", no stamp read");
+}
+
+// 352x288 pictures keep their proportions in every layout, in a maximised cell and through
+// resizes: in a wide cell they fill its height between black bars left and right, in a tall one
+// its width between bars above and below. A snapshot is still the picture alone, at its own size.
+TEST_F(VideoPanelTest, PicturesKeepTheirProportionsBetweenBlackBars)
+{
+    testrec::StampedPlan plan;
+    plan.frameRates = {12, 12};
+    plan.seconds = 20;
+    plan.width = 352;
+    plan.height = 288;
+    QString path;
+    QString why;
+    ASSERT_TRUE(testrec::writeStampedRecording(plan, dirFor("proportions"), &path, &why))
+        << why.toStdString();
+    recording = testrec::openSingleFile(path);
+    panel->videoType = "1_4";
+    panel->showAllVideo();
+    ASSERT_TRUE(panel->startPlayback(recording.day.get(), recording.recording));
+    ASSERT_TRUE(waitFor([&] { return panel->isPlaybackStarted(); }));
+    ASSERT_TRUE(everyChannelShows(2));
+
+    struct Case {
+        const char* layout;
+        QSize panelSize;
+        int maximised;  // the channel double-clicked to fill the panel, or -1
+        bool wide;      // bars left and right (else above and below)
+    };
+    const Case cases[] = {
+        {"1_1", {900, 300}, -1, true},  {"1_1", {300, 700}, -1, false}, {"1_4", {1000, 420}, -1, true},
+        {"1_9", {540, 900}, -1, false}, {"1_4", {500, 800}, 1, false},  {"1_4", {1100, 360}, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.layout) + " " + std::to_string(c.panelSize.width()) + "x" +
+                     std::to_string(c.panelSize.height()) + (c.maximised >= 0 ? " maximised" : ""));
+        if (panel->isVideoMaximised() || panel->videoType != c.layout) {
+            panel->videoType = c.layout;
+            panel->showAllVideo();
+        }
+        panel->resize(c.panelSize);
+        if (c.maximised >= 0)
+            QTest::mouseDClick(panel->videoWidget(c.maximised), Qt::LeftButton);
+        for (int channel = 0; channel < 2; ++channel) {
+            if (!panel->videoWidget(channel)->isVisible())
+                continue;
+            CellOnScreen cell;
+            const bool drawn = waitFor(
+                [&] {
+                    cell = cellOnScreen(*panel, channel);
+                    return inProportion(cell, plan.width, plan.height);
+                },
+                20000);
+            EXPECT_TRUE(drawn) << "channel " << channel << ": " << describe(cell);
+            const QRect& s = cell.surface;
+            const QRect& p = cell.picture;
+            if (c.wide)
+                EXPECT_GE(std::min(p.left() - s.left(), s.right() - p.right()), 20) << describe(cell);
+            else
+                EXPECT_GE(std::min(p.top() - s.top(), s.bottom() - p.bottom()), 20) << describe(cell);
+        }
+    }
+
+    QTemporaryDir shots;
+    ASSERT_TRUE(shots.isValid());
+    const QString shot = shots.filePath("picture.bmp");
+    ASSERT_TRUE(panel->videoWidget(1)->saveSnapshot(shot));
+    const QImage saved = QImage(shot).convertToFormat(QImage::Format_Grayscale8);
+    EXPECT_EQ(saved.size(), QSize(plan.width, plan.height));
+    samplegen::PatternStamp stamp;
+    EXPECT_TRUE(samplegen::TestPattern::readStamp(saved.constBits(), saved.bytesPerLine(), saved.width(),
+                                                  saved.height(), &stamp))
+        << "the snapshot is not the picture alone";
 }
 
 TEST_F(VideoPanelTest, AudioWithoutSoundDevicePlaysSilently)
