@@ -435,8 +435,9 @@ TEST_F(VideoPanelTest, SelectedChannelSurvivesLayoutChanges)
 }
 
 // Going from the 3x3 layout of an eight-channel recording to the 2x2 layout of a four-channel
-// one: read from the screen, every cell of the new layout is black at once and then shows its own
-// channel's picture, never a picture of the old layout.
+// one: read from the screen, every cell of the new layout shows black or the last picture of its
+// own channel until it draws the new recording's, never a picture of another cell of the old
+// layout.
 TEST_F(VideoPanelTest, NewLayoutShowsNoPictureOfTheOldOne)
 {
     testrec::RecordingPlan eight;
@@ -476,10 +477,13 @@ TEST_F(VideoPanelTest, NewLayoutShowsNoPictureOfTheOldOne)
     panel->stopPlayback();
     panel->videoType = "1_4";
     panel->showAllVideo();
-    const std::vector<QColor> cleared = cellColours(4);
+    auto ownOrBlack = [&](int c, const QColor& seen) {
+        return near(seen, Qt::black) || near(seen, testrec::channelColour(c));
+    };
+    const std::vector<QColor> laidOut = cellColours(4);
     for (int c = 0; c < 4; ++c)
-        EXPECT_TRUE(near(cleared[size_t(c)], Qt::black))
-            << "cell " << c << " " << qPrintable(cleared[size_t(c)].name());
+        EXPECT_TRUE(ownOrBlack(c, laidOut[size_t(c)]))
+            << "cell " << c << " " << qPrintable(laidOut[size_t(c)].name());
 
     recording = testrec::openRecording(fourPaths);
     ASSERT_TRUE(panel->startPlayback(recording.day.get(), recording.recording));
@@ -491,7 +495,7 @@ TEST_F(VideoPanelTest, NewLayoutShowsNoPictureOfTheOldOne)
         const std::vector<QColor> colours = cellColours(4);
         for (int c = 0; c < 4; ++c) {
             const QColor& seen = colours[size_t(c)];
-            EXPECT_TRUE(near(seen, Qt::black) || near(seen, grey))
+            EXPECT_TRUE(ownOrBlack(c, seen) || near(seen, grey))
                 << "cell " << c << " " << qPrintable(seen.name());
             allGrey = allGrey && near(seen, grey);
         }
@@ -620,6 +624,68 @@ TEST_F(VideoPanelTest, PicturesKeepTheirProportionsBetweenBlackBars)
     EXPECT_TRUE(samplegen::TestPattern::readStamp(saved.constBits(), saved.bytesPerLine(), saved.width(),
                                                   saved.height(), &stamp))
         << "the snapshot is not the picture alone";
+}
+
+// Whether every one of the first `cells` cells shows its own channel's colour (the mean of its
+// upper middle), read from one grab of the screen; `black` lists cells expected black instead.
+bool cellsShow(QVideoPanel& panel, int cells, const std::vector<int>& black, std::string* seen)
+{
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    bool all = true;
+    seen->clear();
+    for (int c = 0; c < cells; ++c) {
+        const QWidget* surface = panel.videoWidget(c)->videoSurface();
+        const QColor colour =
+            meanColour(screen.copy(QRect(surface->mapToGlobal(QPoint(0, 0)), surface->size())));
+        const bool dark = std::find(black.begin(), black.end(), c) != black.end();
+        const QColor wanted = dark ? QColor(Qt::black) : testrec::channelColour(c);
+        all = all && std::abs(colour.red() - wanted.red()) < 40 &&
+            std::abs(colour.green() - wanted.green()) < 40 && std::abs(colour.blue() - wanted.blue()) < 40;
+        *seen += " " + std::to_string(c) + ":" + colour.name().toStdString();
+    }
+    return all;
+}
+
+// Stopped, every cell keeps the last picture of its channel, through a resize and a layout that
+// still shows it; a channel laid out away is black when it comes back. A backward play starts
+// from the pictures shown, never from black cells.
+TEST_F(VideoPanelTest, CellsHoldTheirLastPictureAfterStopAndAtBackwardStart)
+{
+    ASSERT_TRUE(play(fourChannels));
+    ASSERT_TRUE(everyChannelShows(4));
+    std::string seen;
+    panel->stopPlayback();
+    ASSERT_FALSE(panel->isRecordingOpen());
+    QTest::qWait(300);
+    EXPECT_TRUE(cellsShow(*panel, 4, {}, &seen)) << "after stop:" << seen;
+    panel->resize(820, 500);
+    EXPECT_TRUE(waitFor([&] { return cellsShow(*panel, 4, {}, &seen); }, 10000)) << "resized:" << seen;
+    panel->videoType = "1_1";
+    panel->showAllVideo();
+    EXPECT_TRUE(waitFor([&] { return cellsShow(*panel, 1, {}, &seen); }, 10000)) << "one cell:" << seen;
+    panel->videoType = "1_4";
+    panel->showAllVideo();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return cellsShow(*panel, 4, {1, 2, 3}, &seen);
+        },
+        10000))
+        << "four again:" << seen;
+
+    ASSERT_TRUE(play(fourChannels));
+    ASSERT_TRUE(everyChannelShows(4));
+    panel->pause();
+    panel->seekToSecond(60);
+    ASSERT_TRUE(waitFor([&] { return cellsShow(*panel, 4, {}, &seen); }, 10000)) << "paused:" << seen;
+    panel->setSpeed(-2);
+    panel->resume();
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 1500) {
+        EXPECT_TRUE(cellsShow(*panel, 4, {}, &seen)) << "backward:" << seen;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_TRUE(waitFor([&] { return elapsed() <= 58; })) << elapsed();
 }
 
 TEST_F(VideoPanelTest, AudioWithoutSoundDevicePlaysSilently)
