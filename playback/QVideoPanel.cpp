@@ -213,9 +213,14 @@ bool QVideoPanel::startPlayback(QDayVideo* day, QDiskVideo* recording)
 {
     if (isRecordingOpen())
         stopPlayback();
-    for (QVideoWidget* widget : qAsConst(videoList))
+    for (QVideoWidget* widget : qAsConst(videoList)) {
+        widget->prepareForPlayback();
         widget->tellSurface();
-    return session_.start(day, recording) != 0;
+    }
+    if (session_.start(day, recording) != 0)
+        return true;
+    onStopped();
+    return false;
 }
 
 void QVideoPanel::onStarted(int)

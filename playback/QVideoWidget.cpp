@@ -123,6 +123,13 @@ void QVideoWidget::setPlaying(bool playing)
         videoSurface_->update();
 }
 
+void QVideoWidget::prepareForPlayback()
+{
+    if (videoSurface_->updatesEnabled() && videoSurface_->isVisible())
+        videoSurface_->repaint();
+    videoSurface_->setUpdatesEnabled(false);
+}
+
 void QVideoWidget::clearSurface()
 {
     // While the channel plays only SDL draws there: Qt paints this once, and the drawing thread

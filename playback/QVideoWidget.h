@@ -43,6 +43,10 @@ public:
     void tellSurface();
     // While the channel plays only SDL draws into the surface; stopped, Qt paints it black.
     void setPlaying(bool playing);
+    // A playback is about to start: the black that a stop asked Qt for is painted now, and Qt
+    // paints nothing more there until the playback says which channels it shows, so that no late
+    // paint of the stop covers a picture the drawing thread has already drawn.
+    void prepareForPlayback();
 
     // Read from the session: the libavcodec codec id of the open decoder (0 when closed),
     // whether the drawing thread has the channel's SDL objects, whether its renderer is an
