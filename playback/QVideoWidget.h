@@ -41,7 +41,8 @@ public:
     void clearSurface();
     // Tells the drawing thread where the surface is, how large and whether it is shown.
     void tellSurface();
-    // While the channel plays only SDL draws into the surface; stopped, Qt paints it black.
+    // While the channel plays only SDL draws into the surface; otherwise Qt paints it black (a
+    // channel that played keeps SDL's last picture after a stop: the panel leaves it playing).
     void setPlaying(bool playing);
     // A playback is about to start: the black that a stop asked Qt for is painted now, and Qt
     // paints nothing more there until the playback says which channels it shows, so that no late
