@@ -7,6 +7,7 @@
 #include <QDebug>
 
 #include <chrono>
+#include <utility>
 
 namespace {
 // How long the GUI waits for the drawing thread to write a snapshot.
@@ -105,6 +106,15 @@ void DrawingThread::clear(int channel)
     wake_.set();
 }
 
+void DrawingThread::hold(int channel)
+{
+    if (channel < 0 || channel >= kChannels)
+        return;
+    mailboxes_[size_t(channel)].clear();
+    channels_[size_t(channel)].presented = 0;
+    channels_[size_t(channel)].shownAt = -1;
+}
+
 void DrawingThread::redraw(int channel)
 {
     if (channel < 0 || channel >= kChannels)
@@ -177,12 +187,12 @@ void DrawingThread::serveChannel(int index)
         if (channel.view.isReady())
             channel.view.clearPicture();
     }
+    // A picture of a playback that has stopped is dropped; the picture shown stays.
     int playback = 0;
-    if (mailboxes_[size_t(index)].take(channel.picture, &playback)) {
-        if (live_ && playback != live_->load())
-            channel.picture = StoredPicture();
-        else
-            present(channel);
+    if (mailboxes_[size_t(index)].take(channel.incoming, &playback) &&
+        (!live_ || playback == live_->load())) {
+        std::swap(channel.picture, channel.incoming);
+        present(channel);
     } else if ((target.redraw || target.changed) && channel.view.isReady() && channel.visible) {
         channel.view.redraw();
     }

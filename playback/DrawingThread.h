@@ -51,8 +51,13 @@ public:
     void setSurface(int channel, uintptr_t window, int width, int height, bool shown);
     // GUI thread: a native window was destroyed by another X client; a channel drawing there stops.
     void surfaceDestroyed(uintptr_t window);
-    // Any thread: the channel shows black from now until its next picture (a playback stopped).
+    // Any thread: the channel shows black from now until its next picture (its cell was laid out
+    // away, or the playback that starts does not have it).
     void clear(int channel);
+    // Any thread: a playback stopped. The channel keeps showing its last picture until the next
+    // playback's first one (or a clear); what it had not drawn yet is dropped and its counts of
+    // pictures shown start again.
+    void hold(int channel);
     // GUI thread: the channel draws what it shows again (Qt painted over it).
     void redraw(int channel);
     // GUI thread: writes the picture the channel shows as a BMP file; false when it shows nothing
@@ -82,8 +87,9 @@ private:
     };
     // The drawing thread's own state of a channel; the atomics are read by anyone.
     struct Channel {
-        SdlChannelView view;  // drawing thread only, as are picture, window and visible
-        StoredPicture picture;
+        SdlChannelView view;     // drawing thread only, as are the pictures, window and visible
+        StoredPicture picture;   // the one shown
+        StoredPicture incoming;  // taken from the mailbox, shown only when of the live playback
         uintptr_t window = 0;
         bool visible = false;
         std::atomic<bool> settled{true};

@@ -157,6 +157,11 @@ void PlaybackSession::onStarted(int playback, const Started& started, int speed)
     if (playback != id_)
         return;
     started_ = started;
+    // A cell whose channel this recording does not play no longer shows the last recording's.
+    for (int c = 0; c < kMaxChannels; ++c) {
+        if (!started.channels[size_t(c)].open)
+            drawing_.clear(c);
+    }
     const int wanted = speed_;
     speed_ = speed;
     segmentStart_ = clock_.now();
@@ -209,8 +214,9 @@ void PlaybackSession::resetAfterStop()
         gpsFix_ = GpsLatestFix();
         gpsPlayback_ = 0;
     }
+    // Each cell keeps the last picture it showed until the next playback draws there.
     for (int c = 0; c < kMaxChannels; ++c)
-        drawing_.clear(c);
+        drawing_.hold(c);
     audioWake_.set();
 }
 

@@ -8,6 +8,8 @@
 #include <QEvent>
 #include <QGridLayout>
 
+#include <vector>
+
 QVideoPanel::QVideoPanel(QWidget* parent) : QWidget(parent)
 {
     SdlChannelView::prepareHints();
@@ -102,6 +104,14 @@ void QVideoPanel::changeVideo(int index, int n)
 // windows by SDL) stays on screen until the channel draws its own.
 void QVideoPanel::clearShownCells()
 {
+    // Stopped, a cell keeps its channel's last picture while the layout shows it; a channel laid
+    // out away forgets it, so that it is black when a later layout shows it again.
+    if (!isRecordingOpen()) {
+        for (QVideoWidget* widget : qAsConst(videoList)) {
+            if (widget->isHidden())
+                session_.drawing().clear(widget->index());
+        }
+    }
     if (!isVisible())
         return;
     gridLayout->activate();
@@ -232,8 +242,15 @@ void QVideoPanel::stopPlayback()
 {
     if (!isRecordingOpen())
         return;
+    // The channels that played keep their last picture on screen: SDL alone draws there still.
+    std::vector<bool> played;
+    for (QVideoWidget* widget : qAsConst(videoList))
+        played.push_back(widget->isOpen);
     session_.stop();
-    onStopped();
+    for (int i = 0; i < videoList.size(); ++i) {
+        if (!played[size_t(i)])
+            videoList.at(i)->setPlaying(false);
+    }
 }
 
 void QVideoPanel::onStopped()

@@ -44,7 +44,8 @@ public:
     // The panel is going: the hide and expose events of its destruction are not passed on to
     // its session, which is gone by then.
     void leavePanel() { panel_ = nullptr; }
-    // While the channel plays only SDL draws into the surface; stopped, Qt paints it black.
+    // While the channel plays only SDL draws into the surface; otherwise Qt paints it black (a
+    // channel that played keeps SDL's last picture after a stop: the panel leaves it playing).
     void setPlaying(bool playing);
     // A playback is about to start: the black that a stop asked Qt for is painted now, and Qt
     // paints nothing more there until the playback says which channels it shows, so that no late

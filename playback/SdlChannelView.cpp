@@ -2,6 +2,7 @@
 #include "playback/SdlChannelView.h"
 
 #include "platform/NativeWindows.h"
+#include "playback/PictureArea.h"
 #include "playback/VideoDecoder.h"
 
 #include <QDebug>
@@ -120,8 +121,20 @@ void SdlChannelView::drawLast()
 {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    if (texture_ && hasPicture_)
+    if (!texture_ || !hasPicture_)
+        return;
+    // The picture keeps its proportions, centred between black bars. The output size is the
+    // window's as the renderer sees it now (the view is made again when the cell is resized), or
+    // the render target's while a snapshot draws into a target of the picture's own size.
+    int outputWidth = 0;
+    int outputHeight = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0) {
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        return;
+    }
+    const PictureArea area = letterboxArea(outputWidth, outputHeight, textureWidth_, textureHeight_);
+    const SDL_Rect destination{area.x, area.y, area.width, area.height};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &destination);
 }
 
 void SdlChannelView::redraw()

@@ -37,7 +37,7 @@ public:
     bool isAccelerated() const { return accelerated_; }
 
     // Updates the whole texture from the picture (remaking it when the picture's size differs),
-    // copies it stretched over the window and presents.
+    // draws it in its proportions, centred between black bars, and presents.
     bool show(const Yuv420Picture& picture);
     // Draws the last picture again (black when there is none) and presents.
     void redraw();

@@ -1,5 +1,6 @@
 // The playback pieces that need no window: the speed step table, the playback clock, the decode
-// thread's choice of its next step, the pictures kept for backward play, picture kinds, reading
+// thread's choice of its next step, the pictures kept for backward play, picture kinds, where a
+// picture goes in its cell, reading
 // ahead by time on a real recording, the latest GPS fix from both GPS records, and the decoder on
 // real H.264 / H.265 streams.
 #include "support/TestClock.h"
@@ -10,6 +11,7 @@
 #include "playback/FrameQueue.h"
 #include "playback/GpsLatestFix.h"
 #include "playback/NalUnits.h"
+#include "playback/PictureArea.h"
 #include "playback/PlaybackClock.h"
 #include "playback/ReadAhead.h"
 #include "playback/ReversePictures.h"
@@ -30,6 +32,36 @@
 #include <vector>
 
 namespace {
+
+// ---- the picture's area in its cell ----
+
+// The picture's proportions are kept to the pixel, centred (an odd leftover pixel goes to the
+// right or bottom bar), and sizes that cannot be letterboxed give the whole cell.
+TEST(PictureArea, LetterboxTable)
+{
+    struct Case {
+        int cellWidth, cellHeight, pictureWidth, pictureHeight;
+        PictureArea expected;
+    };
+    const Case cases[] = {
+        {355, 205, 352, 288, {52, 0, 251, 205}},       // the enlarged view's wide cells
+        {235, 120, 352, 288, {44, 0, 147, 120}},       // squeezed by the day time line
+        {300, 700, 352, 288, {0, 227, 300, 245}},      // tall: bars above and below
+        {704, 576, 352, 288, {0, 0, 704, 576}},        // the same proportions: no bars
+        {1920, 1080, 1280, 720, {0, 0, 1920, 1080}},   // 16:9 in 16:9
+        {1920, 1080, 704, 576, {300, 0, 1320, 1080}},  // full screen
+        {1000, 1, 352, 288, {499, 0, 1, 1}},           // never narrower than a pixel
+        {0, 200, 352, 288, {0, 0, 0, 200}},           {400, 300, 0, 288, {0, 0, 400, 300}},
+        {400, 300, 352, -5, {0, 0, 400, 300}},
+    };
+    for (const Case& c : cases) {
+        const PictureArea area = letterboxArea(c.cellWidth, c.cellHeight, c.pictureWidth, c.pictureHeight);
+        EXPECT_EQ(std::vector<int>({area.x, area.y, area.width, area.height}),
+                  std::vector<int>({c.expected.x, c.expected.y, c.expected.width, c.expected.height}))
+            << c.cellWidth << "x" << c.cellHeight << " cell, " << c.pictureWidth << "x" << c.pictureHeight
+            << " picture";
+    }
+}
 
 // ---- speed steps ----
 

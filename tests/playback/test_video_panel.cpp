@@ -1,6 +1,8 @@
 // The video panel playing real recordings (H.264 from libavcodec, file sets from the recording
 // writer) in real windows on the X display: per-channel pictures, speeds, seeking, the end of a
-// recording, channel counts, failures, resizing, layout, audio without a device and GPS.
+// recording, channel counts, failures, resizing, layout, pictures in their proportions, audio
+// without a device and GPS.
+#include "support/ShownFrames.h"
 #include "support/TestApplication.h"
 #include "support/TestRecordings.h"
 #include "support/WaitFor.h"
@@ -11,6 +13,7 @@
 #include "playback/QVideoPanel.h"
 #include "playback/QVideoWidget.h"
 #include "reader/QFileReader.h"
+#include "tools/samplegen/TestPattern.h"
 
 #include <QApplication>
 #include <QDir>
@@ -432,8 +435,9 @@ TEST_F(VideoPanelTest, SelectedChannelSurvivesLayoutChanges)
 }
 
 // Going from the 3x3 layout of an eight-channel recording to the 2x2 layout of a four-channel
-// one: read from the screen, every cell of the new layout is black at once and then shows its own
-// channel's picture, never a picture of the old layout.
+// one: read from the screen, every cell of the new layout shows black or the last picture of its
+// own channel until it draws the new recording's, never a picture of another cell of the old
+// layout.
 TEST_F(VideoPanelTest, NewLayoutShowsNoPictureOfTheOldOne)
 {
     testrec::RecordingPlan eight;
@@ -473,10 +477,13 @@ TEST_F(VideoPanelTest, NewLayoutShowsNoPictureOfTheOldOne)
     panel->stopPlayback();
     panel->videoType = "1_4";
     panel->showAllVideo();
-    const std::vector<QColor> cleared = cellColours(4);
+    auto ownOrBlack = [&](int c, const QColor& seen) {
+        return near(seen, Qt::black) || near(seen, testrec::channelColour(c));
+    };
+    const std::vector<QColor> laidOut = cellColours(4);
     for (int c = 0; c < 4; ++c)
-        EXPECT_TRUE(near(cleared[size_t(c)], Qt::black))
-            << "cell " << c << " " << qPrintable(cleared[size_t(c)].name());
+        EXPECT_TRUE(ownOrBlack(c, laidOut[size_t(c)]))
+            << "cell " << c << " " << qPrintable(laidOut[size_t(c)].name());
 
     recording = testrec::openRecording(fourPaths);
     ASSERT_TRUE(panel->startPlayback(recording.day.get(), recording.recording));
@@ -488,13 +495,197 @@ TEST_F(VideoPanelTest, NewLayoutShowsNoPictureOfTheOldOne)
         const std::vector<QColor> colours = cellColours(4);
         for (int c = 0; c < 4; ++c) {
             const QColor& seen = colours[size_t(c)];
-            EXPECT_TRUE(near(seen, Qt::black) || near(seen, grey))
+            EXPECT_TRUE(ownOrBlack(c, seen) || near(seen, grey))
                 << "cell " << c << " " << qPrintable(seen.name());
             allGrey = allGrey && near(seen, grey);
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     EXPECT_TRUE(allGrey) << "the new channels did not draw";
+}
+
+// What a channel's cell shows, read from one grab of the panel: the cell's surface and the
+// area of it the picture covers (the rest being black bars).
+struct CellOnScreen {
+    QRect surface;
+    QRect picture;
+    bool stamped = false;  // the picture's stamp strip reads back from the picture's area
+};
+
+CellOnScreen cellOnScreen(QVideoPanel& panel, int channel)
+{
+    const QImage grab = QGuiApplication::primaryScreen()
+                            ->grabWindow(panel.winId())
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+    const QWidget* surface = panel.videoWidget(channel)->videoSurface();
+    CellOnScreen cell;
+    cell.surface = QRect(surface->mapTo(&panel, QPoint(0, 0)), surface->size());
+    cell.picture = testrec::shownPictureArea(grab, cell.surface);
+    if (cell.picture.width() >= 26 && cell.picture.height() >= 16) {
+        const QImage grey = grab.copy(cell.picture).convertToFormat(QImage::Format_Grayscale8);
+        samplegen::PatternStamp stamp;
+        cell.stamped = samplegen::TestPattern::readStamp(grey.constBits(), grey.bytesPerLine(), grey.width(),
+                                                         grey.height(), &stamp);
+    }
+    return cell;
+}
+
+// Whether the picture fills the cell in its own proportions: as wide or as high as the cell
+// allows (give or take the pixels the scaler blends with the bars), centred, its stamp readable.
+bool inProportion(const CellOnScreen& cell, int pictureWidth, int pictureHeight)
+{
+    const double fitted =
+        std::min(double(cell.surface.width()) / pictureWidth, double(cell.surface.height()) / pictureHeight);
+    const QPointF offCentre = QRectF(cell.picture).center() - QRectF(cell.surface).center();
+    return cell.stamped && std::abs(cell.picture.width() - fitted * pictureWidth) <= 2.0 &&
+        std::abs(cell.picture.height() - fitted * pictureHeight) <= 2.0 && std::abs(offCentre.x()) <= 1.5 &&
+        std::abs(offCentre.y()) <= 1.5;
+}
+
+std::string describe(const CellOnScreen& cell)
+{
+    const QRect& s = cell.surface;
+    const QRect& p = cell.picture;
+    return "cell " + std::to_string(s.width()) + "x" + std::to_string(s.height()) + ", picture " +
+        std::to_string(p.width()) + "x" + std::to_string(p.height()) + " at " +
+        std::to_string(p.x() - s.x()) + "," + std::to_string(p.y() - s.y()) +
+        (cell.stamped ? "" : ", no stamp read");
+}
+
+// 352x288 pictures keep their proportions in every layout, in a maximised cell and through
+// resizes: in a wide cell they fill its height between black bars left and right, in a tall one
+// its width between bars above and below. A snapshot is still the picture alone, at its own size.
+TEST_F(VideoPanelTest, PicturesKeepTheirProportionsBetweenBlackBars)
+{
+    testrec::StampedPlan plan;
+    plan.frameRates = {12, 12};
+    plan.seconds = 20;
+    plan.width = 352;
+    plan.height = 288;
+    QString path;
+    QString why;
+    ASSERT_TRUE(testrec::writeStampedRecording(plan, dirFor("proportions"), &path, &why))
+        << why.toStdString();
+    recording = testrec::openSingleFile(path);
+    panel->videoType = "1_4";
+    panel->showAllVideo();
+    ASSERT_TRUE(panel->startPlayback(recording.day.get(), recording.recording));
+    ASSERT_TRUE(waitFor([&] { return panel->isPlaybackStarted(); }));
+    ASSERT_TRUE(everyChannelShows(2));
+
+    struct Case {
+        const char* layout;
+        QSize panelSize;
+        int maximised;  // the channel double-clicked to fill the panel, or -1
+        bool wide;      // bars left and right (else above and below)
+    };
+    const Case cases[] = {
+        {"1_1", {900, 300}, -1, true},  {"1_1", {300, 700}, -1, false}, {"1_4", {1000, 420}, -1, true},
+        {"1_9", {540, 900}, -1, false}, {"1_4", {500, 800}, 1, false},  {"1_4", {1100, 360}, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.layout) + " " + std::to_string(c.panelSize.width()) + "x" +
+                     std::to_string(c.panelSize.height()) + (c.maximised >= 0 ? " maximised" : ""));
+        if (panel->isVideoMaximised() || panel->videoType != c.layout) {
+            panel->videoType = c.layout;
+            panel->showAllVideo();
+        }
+        panel->resize(c.panelSize);
+        if (c.maximised >= 0)
+            QTest::mouseDClick(panel->videoWidget(c.maximised), Qt::LeftButton);
+        for (int channel = 0; channel < 2; ++channel) {
+            if (!panel->videoWidget(channel)->isVisible())
+                continue;
+            CellOnScreen cell;
+            const bool drawn = waitFor(
+                [&] {
+                    cell = cellOnScreen(*panel, channel);
+                    return inProportion(cell, plan.width, plan.height);
+                },
+                20000);
+            EXPECT_TRUE(drawn) << "channel " << channel << ": " << describe(cell);
+            const QRect& s = cell.surface;
+            const QRect& p = cell.picture;
+            if (c.wide)
+                EXPECT_GE(std::min(p.left() - s.left(), s.right() - p.right()), 20) << describe(cell);
+            else
+                EXPECT_GE(std::min(p.top() - s.top(), s.bottom() - p.bottom()), 20) << describe(cell);
+        }
+    }
+
+    QTemporaryDir shots;
+    ASSERT_TRUE(shots.isValid());
+    const QString shot = shots.filePath("picture.bmp");
+    ASSERT_TRUE(panel->videoWidget(1)->saveSnapshot(shot));
+    const QImage saved = QImage(shot).convertToFormat(QImage::Format_Grayscale8);
+    EXPECT_EQ(saved.size(), QSize(plan.width, plan.height));
+    samplegen::PatternStamp stamp;
+    EXPECT_TRUE(samplegen::TestPattern::readStamp(saved.constBits(), saved.bytesPerLine(), saved.width(),
+                                                  saved.height(), &stamp))
+        << "the snapshot is not the picture alone";
+}
+
+// Whether every one of the first `cells` cells shows its own channel's colour (the mean of its
+// upper middle), read from one grab of the screen; `black` lists cells expected black instead.
+bool cellsShow(QVideoPanel& panel, int cells, const std::vector<int>& black, std::string* seen)
+{
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    bool all = true;
+    seen->clear();
+    for (int c = 0; c < cells; ++c) {
+        const QWidget* surface = panel.videoWidget(c)->videoSurface();
+        const QColor colour =
+            meanColour(screen.copy(QRect(surface->mapToGlobal(QPoint(0, 0)), surface->size())));
+        const bool dark = std::find(black.begin(), black.end(), c) != black.end();
+        const QColor wanted = dark ? QColor(Qt::black) : testrec::channelColour(c);
+        all = all && std::abs(colour.red() - wanted.red()) < 40 &&
+            std::abs(colour.green() - wanted.green()) < 40 && std::abs(colour.blue() - wanted.blue()) < 40;
+        *seen += " " + std::to_string(c) + ":" + colour.name().toStdString();
+    }
+    return all;
+}
+
+// Stopped, every cell keeps the last picture of its channel, through a resize and a layout that
+// still shows it; a channel laid out away is black when it comes back. A backward play starts
+// from the pictures shown, never from black cells.
+TEST_F(VideoPanelTest, CellsHoldTheirLastPictureAfterStopAndAtBackwardStart)
+{
+    ASSERT_TRUE(play(fourChannels));
+    ASSERT_TRUE(everyChannelShows(4));
+    std::string seen;
+    panel->stopPlayback();
+    ASSERT_FALSE(panel->isRecordingOpen());
+    QTest::qWait(300);
+    EXPECT_TRUE(cellsShow(*panel, 4, {}, &seen)) << "after stop:" << seen;
+    panel->resize(820, 500);
+    EXPECT_TRUE(waitFor([&] { return cellsShow(*panel, 4, {}, &seen); }, 10000)) << "resized:" << seen;
+    panel->videoType = "1_1";
+    panel->showAllVideo();
+    EXPECT_TRUE(waitFor([&] { return cellsShow(*panel, 1, {}, &seen); }, 10000)) << "one cell:" << seen;
+    panel->videoType = "1_4";
+    panel->showAllVideo();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return cellsShow(*panel, 4, {1, 2, 3}, &seen);
+        },
+        10000))
+        << "four again:" << seen;
+
+    ASSERT_TRUE(play(fourChannels));
+    ASSERT_TRUE(everyChannelShows(4));
+    panel->pause();
+    panel->seekToSecond(60);
+    ASSERT_TRUE(waitFor([&] { return cellsShow(*panel, 4, {}, &seen); }, 10000)) << "paused:" << seen;
+    panel->setSpeed(-2);
+    panel->resume();
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 1500) {
+        EXPECT_TRUE(cellsShow(*panel, 4, {}, &seen)) << "backward:" << seen;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_TRUE(waitFor([&] { return elapsed() <= 58; })) << elapsed();
 }
 
 TEST_F(VideoPanelTest, AudioWithoutSoundDevicePlaysSilently)

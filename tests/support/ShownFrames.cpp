@@ -39,7 +39,38 @@ std::vector<uint8_t> lumaOf(const QImage& image, const QRect& region)
     return luma;
 }
 
+// Darker than this in all three components is the black of the bars (the edge pixels the scaler
+// blends with the bars may fall either way).
+constexpr int kBlackLimit = 48;
+
+bool isBlack(QRgb p)
+{
+    return qRed(p) < kBlackLimit && qGreen(p) < kBlackLimit && qBlue(p) < kBlackLimit;
+}
+
 }  // namespace
+
+QRect shownPictureArea(const QImage& grab, const QRect& region)
+{
+    const QRect inside = region.intersected(grab.rect());
+    const QImage rgb = grab.convertToFormat(QImage::Format_RGB32);
+    int left = inside.right() + 1;
+    int right = inside.left() - 1;
+    int top = inside.bottom() + 1;
+    int bottom = inside.top() - 1;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (isBlack(line[x]))
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return right < left ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
 
 bool writeStampedRecording(const StampedPlan& plan, const QString& dir, QString* path, QString* error)
 {
@@ -130,7 +161,7 @@ ShownFrames grabShownFrames(QVideoPanel& panel, const std::vector<StampTiming>& 
         if (widget && widget->isVisible() && !image.isNull()) {
             const QWidget* surface = widget->videoSurface();
             const QRect region =
-                QRect(surface->mapTo(&panel, QPoint(0, 0)), surface->size()).intersected(image.rect());
+                shownPictureArea(image, QRect(surface->mapTo(&panel, QPoint(0, 0)), surface->size()));
             samplegen::PatternStamp stamp;
             const std::vector<uint8_t> luma = lumaOf(image, region);
             if (!region.isEmpty() &&

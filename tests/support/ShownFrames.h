@@ -7,6 +7,8 @@
 
 #include "TestRecordings.h"
 
+#include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
@@ -62,7 +64,13 @@ struct ShownFrames {
     int64_t spread() const;
 };
 
-// Grabs the panel's window once and reads the stamp of each of the first `channels` channels.
+// Grabs the panel's window once and reads the stamp of each of the first `channels` channels
+// from the picture's area in its cell (the cell's black bars left out).
 ShownFrames grabShownFrames(QVideoPanel& panel, const std::vector<StampTiming>& timings);
+
+// Where a picture is drawn in a region of a grab: the bounding box of the pixels that are not
+// black (the cell's bars and a dark cell are black; every test picture's background is bright).
+// Empty when the whole region is black.
+QRect shownPictureArea(const QImage& grab, const QRect& region);
 
 }  // namespace testrec
