@@ -232,6 +232,7 @@ private:
     void openPlayback(const Request& request);
     void closePlayback();
     void restartChannels(const Request& request);
+    void restartChannelsAt(speedsteps::ReadMode mode, int64_t moment, const Request& request);
     void stepChannels(const Request& request);
     void readChannels(int64_t clock);
     bool readError(QString* text);

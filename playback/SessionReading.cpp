@@ -215,8 +215,14 @@ void PlaybackSession::closePlayback()
 
 void PlaybackSession::restartChannels(const Request& request)
 {
+    restartChannelsAt(request.mode, request.moment, request);
+}
+
+// Every open channel reads afresh from the moment in the mode, under the request's generations.
+void PlaybackSession::restartChannelsAt(speedsteps::ReadMode mode, int64_t moment, const Request& request)
+{
     Reading& r = *reading_;
-    r.mode = request.mode;
+    r.mode = mode;
     r.pendingFixes.clear();
     if (r.ended) {
         // Moved away from where it ended: the clock goes on from there.
@@ -226,7 +232,7 @@ void PlaybackSession::restartChannels(const Request& request)
     for (const auto& channel : channels_) {
         if (!channel->isOpen())
             continue;
-        channel->readAhead().restart(request.mode, request.moment);
+        channel->readAhead().restart(mode, moment);
         channel->setReadGeneration(request.generations[size_t(channel->index())]);
     }
 }
@@ -242,22 +248,9 @@ void PlaybackSession::stepChannels(const Request& request)
     ChannelPipeline& stepping = *channels_[size_t(request.channel)];
     int64_t target = 0;
     const bool found = stepping.readAhead().stepTarget(clock_.now(), request.direction, &target);
-    Reading& r = *reading_;
     // Whatever the step finds, the channels read afresh for the moment the clock then stands at.
     const bool moved = found && clock_.moveToIf(request.segment, target);
-    const int64_t moment = moved ? target : clock_.now();
-    r.mode = speedsteps::ReadMode::Frames;
-    r.pendingFixes.clear();
-    if (r.ended) {
-        r.ended = false;
-        clock_.setHeld(false);
-    }
-    for (const auto& channel : channels_) {
-        if (!channel->isOpen())
-            continue;
-        channel->readAhead().restart(r.mode, moment);
-        channel->setReadGeneration(request.generations[size_t(channel->index())]);
-    }
+    restartChannelsAt(speedsteps::ReadMode::Frames, moved ? target : clock_.now(), request);
     if (!moved)
         return;
     const int playback = request.playback;
