@@ -30,6 +30,27 @@ extern "C" Status XGetWindowAttributes(Display* display, Window window, XWindowA
     return found;
 }
 
+// Likewise in front of Xlib's: the software GL renderer asks for the size of the window it draws
+// into at every frame and takes the width and height whether or not the window still exists. A
+// window that is gone is given the size 0 x 0 at 0, 0 (what that renderer does with no window),
+// never the stack's leftovers, which it would draw into as a picture of any size.
+extern "C" Status XGetGeometry(Display* display, Drawable drawable, Window* root, int* x, int* y,
+                               unsigned int* width, unsigned int* height, unsigned int* borderWidth,
+                               unsigned int* depth)
+{
+    using Function = Status (*)(Display*, Drawable, Window*, int*, int*, unsigned int*, unsigned int*,
+                                unsigned int*, unsigned int*);
+    static const auto xlib = reinterpret_cast<Function>(dlsym(RTLD_NEXT, "XGetGeometry"));
+    const Status found = xlib ? xlib(display, drawable, root, x, y, width, height, borderWidth, depth) : 0;
+    if (found == 0) {
+        *root = DefaultRootWindow(display);
+        *x = *y = 0;
+        *width = *height = *borderWidth = 0;
+        *depth = unsigned(DefaultDepth(display, DefaultScreen(display)));
+    }
+    return found;
+}
+
 namespace {
 
 XIOErrorHandler previousHandler = nullptr;  // written once, before any drawing thread runs

@@ -6,7 +6,9 @@
 //    as xdotool) would leave it uninitialised memory. XDisplayGuard.cpp defines the Xlib call in
 //    the program, in front of Xlib's: a window that is gone is described as the root window,
 //    unmapped, so that SDL goes on with a real visual and fails cleanly at its next request on the
-//    window. Callers that look at the result see the failure as before. (Holding the server while
+//    window. Callers that look at the result see the failure as before. The software GL
+//    renderer's look at the size of the window it draws into is guarded the same way
+//    (XGetGeometry: a window that is gone measures 0 x 0). (Holding the server while
 //    SDL looks at the window is no way out: the toolkit's own GL composition on the GUI thread
 //    holds the GL library's lock while it waits for the server, and the drawing thread would wait
 //    for that lock with the server held.)
