@@ -34,3 +34,10 @@ set(VEXA_SANITIZER_TESTS
   test_playback_threads test_playback_sync test_video_panel test_info_while_playing test_playback_units
   test_audio_playback
   platform_thread_event_test platform_sound_buffer_test)
+
+# vexa_tsan_suite: the tests above and the tool one of them runs; what vexa_tsan_tests builds.
+function(vexa_add_tsan_suite)
+  add_custom_target(vexa_tsan_suite)
+  add_dependencies(vexa_tsan_suite vexa ${VEXA_SANITIZER_TESTS})
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vexa_add_tsan_suite)
