@@ -222,7 +222,8 @@ void memoryCycles(QVideoPanel& panel, const testrec::PlayableRecording& recordin
             return;
         runEventsFor(seconds * 1000);
         panel.stopPlayback();
-        runEventsFor(200);
+        // The reading thread closes the channels after the stop returns: measure once it has.
+        runEventsFor(1000);
         last = processStatusKb("VmRSS:");
         if (i == 0)
             first = last;
