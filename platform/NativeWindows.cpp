@@ -27,11 +27,7 @@ public:
     bool exists(xcb_window_t window)
     {
         std::lock_guard<std::mutex> guard(lock_);
-        if (!opened_) {
-            opened_ = true;
-            open();
-        }
-        if (!connection_)
+        if (!ensureOpen())
             return true;
         xcb_generic_error_t* error = nullptr;
         xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
@@ -42,7 +38,34 @@ public:
         return found;
     }
 
+    bool size(xcb_window_t window, int* width, int* height)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!ensureOpen())
+            return false;
+        xcb_generic_error_t* error = nullptr;
+        xcb_get_geometry_reply_t* reply =
+            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), &error);
+        const bool found = reply != nullptr;
+        if (reply) {
+            *width = reply->width;
+            *height = reply->height;
+        }
+        std::free(reply);
+        std::free(error);
+        return found;
+    }
+
 private:
+    bool ensureOpen()
+    {
+        if (!opened_) {
+            opened_ = true;
+            open();
+        }
+        return connection_ != nullptr;
+    }
+
     void open()
     {
         if (!std::getenv("DISPLAY"))
@@ -58,6 +81,12 @@ private:
     bool opened_ = false;                     // guarded by lock_
     xcb_connection_t* connection_ = nullptr;  // guarded by lock_
 };
+
+XConnection& ownConnection()
+{
+    static XConnection connection;
+    return connection;
+}
 #endif
 
 }  // namespace
@@ -65,11 +94,22 @@ private:
 bool nativeWindowExists(uintptr_t window)
 {
 #ifdef VEXA_HAVE_XCB
-    static XConnection connection;
-    return connection.exists(xcb_window_t(window));
+    return ownConnection().exists(xcb_window_t(window));
 #else
     (void)window;
     return true;
+#endif
+}
+
+bool nativeWindowSize(uintptr_t window, int* width, int* height)
+{
+#ifdef VEXA_HAVE_XCB
+    return ownConnection().size(xcb_window_t(window), width, height);
+#else
+    (void)window;
+    (void)width;
+    (void)height;
+    return false;
 #endif
 }
 

@@ -15,6 +15,9 @@
 
 // Whether the X window exists now; true when there is no X display to ask.
 bool nativeWindowExists(uintptr_t window);
+// The X window's size now, as the server has it (after every change any client has made to it);
+// false when the window is gone or there is no X display to ask.
+bool nativeWindowSize(uintptr_t window, int* width, int* height);
 
 class NativeWindowWatch : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT

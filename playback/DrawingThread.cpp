@@ -12,6 +12,11 @@
 namespace {
 // How long the GUI waits for the drawing thread to write a snapshot.
 constexpr auto kSnapshotWait = std::chrono::seconds(5);
+// How often a view made at another size than its cell's is checked against its window.
+constexpr auto kSizeCheck = std::chrono::milliseconds(20);
+// How many such checks a view gets (the cell's size as the toolkit gives it may differ from the
+// window's by a rounding of the screen's scale, and then never matches).
+constexpr int kSizeChecks = 25;
 }  // namespace
 
 DrawingThread::~DrawingThread()
@@ -152,7 +157,7 @@ void DrawingThread::run()
         for (int i = 0; i < kChannels; ++i)
             serveChannel(i);
         serveSnapshot();
-        time_->waitUntil(wake_, PlaybackTime::kNever);
+        time_->waitUntil(wake_, anySizeToCheck() ? time_->now() + kSizeCheck : PlaybackTime::kNever);
     }
     for (Channel& channel : channels_)
         dropView(channel);
@@ -182,6 +187,8 @@ void DrawingThread::serveChannel(int index)
         if (settledEvent_)
             settledEvent_->set();
     }
+    if (channel.sizeChecksLeft > 0 || target.redraw)
+        fitViewToWindow(channel, target);
     if (target.clear) {
         channel.picture = StoredPicture();
         if (channel.view.isReady())
@@ -215,6 +222,7 @@ void DrawingThread::makeView(Channel& channel, const Target& target)
     channel.ready = made;
     channel.accelerated = made && channel.view.isAccelerated();
     channel.window = made ? target.window : 0;
+    channel.sizeChecksLeft = made && !channel.view.drawsAtSize(target.width, target.height) ? kSizeChecks : 0;
     if (!made) {
         qDebug("createSDL failed!\r\n");
         return;
@@ -226,8 +234,32 @@ void DrawingThread::makeView(Channel& channel, const Target& target)
         channel.view.redraw();
 }
 
+void DrawingThread::fitViewToWindow(Channel& channel, const Target& target)
+{
+    int width = 0;
+    int height = 0;
+    if (channel.sizeChecksLeft > 0)
+        --channel.sizeChecksLeft;
+    if (!channel.view.isReady() || !nativeWindowSize(channel.window, &width, &height)) {
+        channel.sizeChecksLeft = 0;
+        return;
+    }
+    if (!channel.view.drawsAtSize(width, height))
+        makeView(channel, target);
+}
+
+bool DrawingThread::anySizeToCheck() const
+{
+    for (const Channel& channel : channels_) {
+        if (channel.sizeChecksLeft > 0)
+            return true;
+    }
+    return false;
+}
+
 void DrawingThread::dropView(Channel& channel)
 {
+    channel.sizeChecksLeft = 0;
     channel.ready = false;
     channel.accelerated = false;
     channel.window = 0;

@@ -8,6 +8,11 @@
 //
 // A channel's SDL objects are made once its surface is known and shown, and kept from playback to
 // playback (made again after a resize), so that a new playback draws its first pictures at once.
+// SDL takes the window's size from the X server when it makes them, on a connection of its own:
+// the toolkit's resize may not have reached the server yet. A view made at another size than the
+// cell's is checked again (at once on the window's next expose, else every kSizeCheck for a while)
+// and made again once the server has the new size, so that no picture is drawn into a corner of
+// its cell.
 #pragma once
 
 #include "platform/AutoResetEvent.h"
@@ -92,6 +97,7 @@ private:
         StoredPicture incoming;  // taken from the mailbox, shown only when of the live playback
         uintptr_t window = 0;
         bool visible = false;
+        int sizeChecksLeft = 0;  // made at another size than the cell's: checks still to make
         std::atomic<bool> settled{true};
         std::atomic<bool> ready{false};
         std::atomic<bool> accelerated{false};
@@ -102,6 +108,9 @@ private:
     void run();
     void serveChannel(int index);
     void makeView(Channel& channel, const Target& target);
+    // Makes the view again when the window's size on the X server is not the one SDL draws at.
+    void fitViewToWindow(Channel& channel, const Target& target);
+    bool anySizeToCheck() const;
     void dropView(Channel& channel);
     void present(Channel& channel);
     void serveSnapshot();

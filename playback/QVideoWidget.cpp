@@ -113,9 +113,12 @@ void QVideoWidget::tellSurface()
 {
     if (!panel_)
         return;
+    // The drawing thread compares the size with the native window's, in the screen's pixels.
+    const qreal scale = videoSurface_->devicePixelRatioF();
     const QSize size = videoSurface_->size();
-    panel_->session().drawing().setSurface(index_, uintptr_t(videoSurface_->winId()), size.width(),
-                                           size.height(), isVisible());
+    panel_->session().drawing().setSurface(index_, uintptr_t(videoSurface_->winId()),
+                                           qRound(size.width() * scale), qRound(size.height() * scale),
+                                           isVisible());
 }
 
 void QVideoWidget::setPlaying(bool playing)

@@ -72,6 +72,16 @@ bool SdlChannelView::create(uintptr_t nativeWindow, int width, int height)
     return true;
 }
 
+bool SdlChannelView::drawsAtSize(int width, int height) const
+{
+    if (!window_)
+        return false;
+    int drawnWidth = 0;
+    int drawnHeight = 0;
+    SDL_GetWindowSize(window_, &drawnWidth, &drawnHeight);
+    return drawnWidth == width && drawnHeight == height;
+}
+
 void SdlChannelView::destroy()
 {
     if (texture_)

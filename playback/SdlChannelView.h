@@ -35,6 +35,9 @@ public:
     void destroy();
     bool isReady() const { return renderer_ != nullptr; }
     bool isAccelerated() const { return accelerated_; }
+    // Whether SDL draws for a window of this size: SDL takes the size of a window it did not make
+    // when it makes the view, and never learns of a later change.
+    bool drawsAtSize(int width, int height) const;
 
     // Updates the whole texture from the picture (remaking it when the picture's size differs),
     // draws it in its proportions, centred between black bars, and presents.
