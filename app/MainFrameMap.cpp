@@ -5,9 +5,13 @@
 // moves the car (and draws the track) while a recording plays.
 #include "app/QMainFrame.h"
 
+#include "app/GpsReadout.h"
+#include "app/RouteOnMap.h"
+
 #include "base/AppSettings.h"
 #include "base/QUiLanguage.h"
 #include "base/RuntimeFiles.h"
+#include "catalogue/QDiskVideo.h"
 #include "map/QWebView.h"
 #include "map/core/GpsCoordinates.h"
 #include "map/core/LeafletPage.h"
@@ -89,6 +93,26 @@ void QMainFrame::setupMap()
             [this] { showMapNotice("MAP_FAILED", "The map stopped working."); });
     if (!webView->widget()->hasEngine())
         showMapNotice("MAP_NOENGINE", "The map is unavailable: its web engine is not installed.");
+    setupRoute();
+}
+
+// The readout stands above the map; the route answers the page's clicks on it by seeking.
+void QMainFrame::setupRoute()
+{
+    gpsReadout_ = new GpsReadout(ui.widMaps);
+    ui.layoutMaps->insertWidget(0, gpsReadout_);
+    routeOnMap_ = new RouteOnMap([this](const QString& js) { runMapScript(js); }, this);
+    connect(webView, &QWebView::receiveDataFromJs, routeOnMap_, &RouteOnMap::onPageMessage);
+    connect(routeOnMap_, &RouteOnMap::eventSeekRequested, this,
+            [this](int second) { seekPlayingTo(second); });
+}
+
+// A recording started: its route is read in the background and drawn when it is there.
+void QMainFrame::showRouteOfPlaying()
+{
+    QDiskVideo* video = ui.widVideoPanel->playingRecording();
+    if (video)
+        routeOnMap_->load(video->firstFile());
 }
 
 void QMainFrame::showEvent(QShowEvent* event)
@@ -183,6 +207,7 @@ void QMainFrame::loadMapPage()
         content.folder = settings.MapLocalFolder;
     }
     mapApiReady = false;
+    routeOnMap_->show(-1, false);  // nothing is drawn on a page still loading
     ++mapPageLoads;
     mapApiTimer->start(kMapApiPatienceMs);
     web->showPage(content);
@@ -219,6 +244,7 @@ void QMainFrame::checkMapApi()
 // library gets the car of the fix shown last and the track again.
 void QMainFrame::redrawGps()
 {
+    routeOnMap_->show(mapTypeShown(), !appSettings().MapFollowCar);
     for (const QString& script : qAsConst(shownFixScripts))
         runMapScript(script);
     if (gpsTrack.size() > 0) {
@@ -263,15 +289,22 @@ void QMainFrame::runMapScript(const QString& js)
 void QMainFrame::onEvent_UpdateGpsData()
 {
     const GpsLatestFix fix = ui.widVideoPanel->latestFix();
+    gpsReadout_->showFix(fix);
     if (!fix.usable)
         return;
+    routeOnMap_->follow(fix.timestamp);
     if (fix.timestamp >= 0 && lastFixTimestamp_ >= 0 &&
         std::llabs(fix.timestamp - lastFixTimestamp_) > kTrackJumpMs)
         gpsTrack.breakLine();
     lastFixTimestamp_ = fix.timestamp;
     // In the coordinates of the page shown, which may be the replacement of the one chosen.
     const LatLon position = mapPosition({fix.latitude, fix.longitude}, mapTypeShown());
-    const QStringList scripts = gpsFixScripts(markerName_, fix.speed, position, carIconAddress());
+    QStringList scripts = gpsFixScripts(markerName_, fix.speed, position, carIconAddress());
+    scripts << turnMarkerScript(markerName_, fix.plain.course);
+    // Unless the car is to stay in the centre, the view that shows the route moves only when
+    // the car leaves it.
+    if (!appSettings().MapFollowCar)
+        scripts.replace(2, keepInViewScript(position));
     if (scripts == shownFixScripts)
         return;
     shownFixScripts = scripts;
@@ -292,4 +325,6 @@ void QMainFrame::clearMap()
     gpsTrack.clear();
     shownFixScripts.clear();
     lastFixTimestamp_ = -1;
+    routeOnMap_->clear();
+    gpsReadout_->showNoFix();
 }

@@ -149,6 +149,7 @@ void QMainFrame::onEvent_PlaybackStarted()
     else
         markerName_ = current->reader() ? current->reader()->name() : QString();
     showPlaybackMoment();
+    showRouteOfPlaying();
 }
 
 // No channel of the recording could be opened: nothing plays.
