@@ -62,16 +62,21 @@ void GpsReadout::showNoFix()
 
 void GpsReadout::showFix(const GpsLatestFix& fix)
 {
-    if (!fix.usable) {
+    showFix(fix.plain, fix.usable);
+}
+
+void GpsReadout::showFix(const GpsFix& fix, bool usable)
+{
+    if (!usable) {
         showNoFix();
         return;
     }
     valGpsNone->hide();
-    valGpsSpeed->setText(speedText(fix.plain.speedKmh));
-    valGpsHeading->setText(headingText(fix.plain.course));
-    valGpsPosition->setText(positionText(fix.plain.latitude, fix.plain.longitude));
-    valGpsTime->setText(timeText(fix.plain));
-    valGpsStatus->setText(statusText(fix.plain.status));
+    valGpsSpeed->setText(speedText(fix.speedKmh));
+    valGpsHeading->setText(headingText(fix.course));
+    valGpsPosition->setText(positionText(fix.latitude, fix.longitude));
+    valGpsTime->setText(timeText(fix));
+    valGpsStatus->setText(statusText(fix.status));
     for (QLabel* label : {valGpsSpeed, valGpsHeading, valGpsPosition, valGpsTime, valGpsStatus})
         label->show();
 }
@@ -100,16 +105,16 @@ QString GpsReadout::headingText(double degrees)
     if (!std::isfinite(degrees))
         degrees = 0;
     const double turned = std::fmod(std::fmod(degrees, 360.0) + 360.0, 360.0);
-    return text("HEADING", "%1° %2").arg(QString::number(std::lround(turned) % 360), compassPoint(turned));
+    return text("HEADING", "Heading %1° %2")
+        .arg(QString::number(std::lround(turned) % 360), compassPoint(turned));
 }
 
 QString GpsReadout::positionText(double latitude, double longitude)
 {
     const QString lat = latitude < 0 ? text("LAT_S", "%1° S") : text("LAT_N", "%1° N");
     const QString lon = longitude < 0 ? text("LON_W", "%1° W") : text("LON_E", "%1° E");
-    return text("POSITION", "%1, %2")
-        .arg(lat.arg(QString::number(std::fabs(latitude), 'f', 5)),
-             lon.arg(QString::number(std::fabs(longitude), 'f', 5)));
+    return lat.arg(QString::number(std::fabs(latitude), 'f', 5)) + QLatin1String(", ") +
+        lon.arg(QString::number(std::fabs(longitude), 'f', 5));
 }
 
 QString GpsReadout::timeText(const GpsFix& fix)
@@ -118,8 +123,9 @@ QString GpsReadout::timeText(const GpsFix& fix)
     const QTime time(fix.hour, fix.minute, fix.second);
     if (!fix.hasTime || !date.isValid() || !time.isValid())
         return text("TIME_NONE", "No time recorded");
-    return text("TIME_UTC", "%1 UTC").arg(date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
-                                          time.toString(QStringLiteral("hh:mm:ss")));
+    return text("TIME_UTC", "%1 UTC")
+        .arg(date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
+             time.toString(QStringLiteral("hh:mm:ss")));
 }
 
 QString GpsReadout::statusText(char status)

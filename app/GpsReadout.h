@@ -16,6 +16,7 @@ public:
 
     // Shows the fix; one without a position shows "No GPS fix".
     void showFix(const GpsLatestFix& fix);
+    void showFix(const GpsFix& fix, bool usable);
     void showNoFix();
 
     // The texts, in the language loaded and with the speed unit of the settings.

@@ -102,9 +102,28 @@ void QMainFrame::setupRoute()
     gpsReadout_ = new GpsReadout(ui.widMaps);
     ui.layoutMaps->insertWidget(0, gpsReadout_);
     routeOnMap_ = new RouteOnMap([this](const QString& js) { runMapScript(js); }, this);
+    connect(routeOnMap_, &RouteOnMap::eventRouteReady, this, [this] {
+        if (ui.widVideoPanel->isRecordingOpen())
+            showRouteMoment(ui.widVideoPanel->playbackMoment().timestamp);
+    });
     connect(webView, &QWebView::receiveDataFromJs, routeOnMap_, &RouteOnMap::onPageMessage);
     connect(routeOnMap_, &RouteOnMap::eventSeekRequested, this,
             [this](int second) { seekPlayingTo(second); });
+}
+
+// The readout and the route at the playback's moment (after a seek, paused or not, too): the
+// fix in force then.
+void QMainFrame::showRouteMoment(int64_t timestamp)
+{
+    if (!routeOnMap_->isReady())
+        return;
+    routeOnMap_->follow(timestamp);
+    const GpsRoute& route = routeOnMap_->route();
+    const int fix = route.fixInForce(timestamp);
+    if (fix < 0)
+        gpsReadout_->showNoFix();
+    else
+        gpsReadout_->showFix(route.fixes()[size_t(fix)].fix, route.fixes()[size_t(fix)].usable);
 }
 
 // A recording started: its route is read in the background and drawn when it is there.
@@ -289,7 +308,9 @@ void QMainFrame::runMapScript(const QString& js)
 void QMainFrame::onEvent_UpdateGpsData()
 {
     const GpsLatestFix fix = ui.widVideoPanel->latestFix();
-    gpsReadout_->showFix(fix);
+    // Once the route is read, the readout follows the playback's moment (showRouteMoment).
+    if (!routeOnMap_->isReady())
+        gpsReadout_->showFix(fix);
     if (!fix.usable)
         return;
     routeOnMap_->follow(fix.timestamp);

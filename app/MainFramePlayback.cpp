@@ -429,6 +429,7 @@ void QMainFrame::showPlaybackMoment()
         ui.sldMain->setValue(moment.seconds());
     updateCurrentTime(moment.dateTime);
     showPlayingMoment(moment.seconds(), false);
+    showRouteMoment(moment.timestamp);
 }
 
 void QMainFrame::updateCurrentTime(const QDateTime& moment)

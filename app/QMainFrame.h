@@ -237,6 +237,7 @@ private:
     void showMapNotice(const char* key, const char* defaultText, bool aboveMap = false);
     void setupRoute();
     void showRouteOfPlaying();
+    void showRouteMoment(int64_t timestamp);
 
     MainFrameUi ui;
     DayList dayList;                   // owned

@@ -29,8 +29,7 @@ RouteTexts routeTexts()
 }  // namespace
 
 RouteOnMap::RouteOnMap(ScriptRunner run, QObject* parent) : QObject(parent), run_(std::move(run))
-{
-}
+{ }
 
 RouteOnMap::~RouteOnMap()
 {
@@ -107,11 +106,11 @@ void RouteOnMap::draw()
         run_(routeProgressScript(carFix_));
 }
 
-void RouteOnMap::follow(int64_t fixTimestamp)
+void RouteOnMap::follow(int64_t timestamp)
 {
-    if (!ready_ || fixTimestamp < 0)
+    if (!ready_ || timestamp < 0)
         return;
-    const int fix = route_.fixAtTimestamp(fixTimestamp);
+    const int fix = route_.fixAtTimestamp(timestamp);
     if (fix == carFix_)
         return;
     carFix_ = fix;

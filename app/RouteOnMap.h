@@ -30,9 +30,9 @@ public:
     // The page (of the map type) can show the route: it is drawn when it has been read. fitView
     // fits the map to it.
     void show(int mapType, bool fitView);
-    // The car is at the fix the frame of this stored moment carried: the route behind it is drawn
+    // The car is at the fix in force at this stored moment: the route behind it is drawn
     // strongly.
-    void follow(int64_t fixTimestamp);
+    void follow(int64_t timestamp);
 
     bool isReady() const { return ready_; }
     const GpsRoute& route() const { return route_; }
@@ -55,10 +55,10 @@ private:
     void draw();
 
     ScriptRunner run_;
-    std::thread reader_;               // reads the route; joined by stopReading
+    std::thread reader_;                    // reads the route; joined by stopReading
     std::atomic<bool> stopReading_{false};  // the reader's stop flag, set and cleared here
-    int generation_ = 0;               // GUI thread: which load a finished reading belongs to
-    QString file_;  // the file whose route is read or shown
+    int generation_ = 0;                    // GUI thread: which load a finished reading belongs to
+    QString file_;                          // the file whose route is read or shown
     GpsRoute route_;
     bool ready_ = false;
     int mapType_ = -1;  // the page to draw on, -1 none yet

@@ -12,11 +12,11 @@
 #include <memory>
 
 const SpeedBand kSpeedBands[kSpeedBandCount] = {
-    {0.0, "#D7263D"},    // standing or crawling
-    {20.0, "#F46036"},   // town traffic
-    {40.0, "#F2C14E"},   // town roads
-    {60.0, "#8CC152"},   // open roads
-    {90.0, "#1B998B"},   // motorway
+    {0.0, "#D7263D"},   // standing or crawling
+    {20.0, "#F46036"},  // town traffic
+    {40.0, "#F2C14E"},  // town roads
+    {60.0, "#8CC152"},  // open roads
+    {90.0, "#1B998B"},  // motorway
 };
 
 int speedBand(double kmh)
@@ -98,6 +98,16 @@ int GpsRoute::fixAtTimestamp(int64_t timestampMs) const
     if (fixes_.empty())
         return -1;
     return fixAt(timestampMs - (fixes_.front().timestampMs - fixes_.front().offsetMs));
+}
+
+int GpsRoute::fixInForce(int64_t timestampMs) const
+{
+    int found = -1;
+    for (int i = 0; i < int(fixes_.size()) && fixes_[i].timestampMs <= timestampMs; ++i)
+        found = i;
+    if (found < 0 || timestampMs - fixes_[found].timestampMs > kMaxGapMs)
+        return -1;
+    return found;
 }
 
 GpsRoute readRecordingRoute(const QString& firstFile, const std::atomic<bool>* stop)
@@ -182,9 +192,9 @@ void appendLines(QString& out, const GpsRoute& route)
 
 void appendLegend(QString& out, const RouteTexts& texts)
 {
-    out += QLatin1String(",legend:{title:") + jsString(texts.legendTitle) +
-        QLatin1String(",unit:") + jsString(texts.unit) + QLatin1String(",factor:") +
-        number(texts.unitPerKmh, 9) + QLatin1String(",bands:[");
+    out += QLatin1String(",legend:{title:") + jsString(texts.legendTitle) + QLatin1String(",unit:") +
+        jsString(texts.unit) + QLatin1String(",factor:") + number(texts.unitPerKmh, 9) +
+        QLatin1String(",bands:[");
     for (int i = 0; i < kSpeedBandCount; ++i) {
         if (i > 0)
             out += QLatin1Char(',');

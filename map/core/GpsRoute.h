@@ -51,6 +51,9 @@ public:
     int fixAt(int64_t offsetMs) const;
     // The same for a frame's stored moment.
     int fixAtTimestamp(int64_t timestampMs) const;
+    // The fix in force at a frame's stored moment: the last one at or before it, with or without
+    // a position, unless it is more than kMaxGapMs old; -1 when there is none.
+    int fixInForce(int64_t timestampMs) const;
 
 private:
     std::vector<RouteFix> fixes_;

@@ -2,8 +2,8 @@
 // fixes: how many fixes, where the lines break (a fix without a lock, a fix at 0,0, a jump in
 // space, a gap in time), the moments a click seeks to, the speed colours at the legend's bounds,
 // and the script that hands it to the page.
-#include "map/core/GpsCoordinates.h"
 #include "map/core/GpsRoute.h"
+#include "map/core/GpsCoordinates.h"
 #include "tools/recwriter/RecordingWriter.h"
 
 #include <QFile>
@@ -127,8 +127,8 @@ TEST(GpsRouteLines, NoLineJoinsFixesMoreThanTenSecondsOrTwoHundredMetresApart)
         double metresEach;
         size_t lines;
     };
-    for (const Case& c : {Case{10000, 50, 1}, Case{10001, 50, 0}, Case{1000, 199, 1}, Case{1000, 201, 0},
-                          Case{500, 10, 1}}) {
+    for (const Case& c :
+         {Case{10000, 50, 1}, Case{10001, 50, 0}, Case{1000, 199, 1}, Case{1000, 201, 0}, Case{500, 10, 1}}) {
         SCOPED_TRACE(std::to_string(c.everyMs) + " ms, " + std::to_string(c.metresEach) + " m");
         const GpsRoute route(driveEvery(4, c.everyMs, c.metresEach));
         EXPECT_EQ(route.lines().size(), c.lines);
@@ -154,8 +154,9 @@ TEST(GpsRouteColours, SpeedsAtTheLegendsBoundsTakeTheBandTheyOpen)
     const struct {
         double kmh;
         int band;
-    } cases[] = {{-3, 0}, {0, 0}, {below, 0}, {20, 1}, {39.99, 1}, {40, 2}, {59.9, 2}, {60, 3}, {89.99, 3},
-                 {90, 4}, {250, 4}, {std::numeric_limits<double>::quiet_NaN(), 0}};
+    } cases[] = {{-3, 0},    {0, 0},  {below, 0}, {20, 1},
+                 {39.99, 1}, {40, 2}, {59.9, 2},  {60, 3},
+                 {89.99, 3}, {90, 4}, {250, 4},   {std::numeric_limits<double>::quiet_NaN(), 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(speedBand(c.kmh), c.band) << c.kmh;
         if (c.band > 0 && c.kmh == kSpeedBands[c.band].fromKmh) {
@@ -188,7 +189,8 @@ TEST(GpsRouteScript, CarriesEveryFixInThePagesCoordinatesWithItsBand)
     }
     EXPECT_EQ(bands, (QStringList{"0", "2", "4", "0"}));
     const LatLon bd = mapPosition({fixes[0].fix.latitude, fixes[0].fix.longitude}, 0);
-    EXPECT_EQ(positions.first(), QString::number(bd.longitude, 'f', 6) + "," + QString::number(bd.latitude, 'f', 6));
+    EXPECT_EQ(positions.first(),
+              QString::number(bd.longitude, 'f', 6) + "," + QString::number(bd.latitude, 'f', 6));
     EXPECT_TRUE(script.contains("null")) << "the fix without a position keeps its place";
     EXPECT_TRUE(script.contains("lines:[[0,1],[3,4]]"));
     EXPECT_TRUE(script.contains("fit:true"));
