@@ -35,8 +35,8 @@ GpsReadout::GpsReadout(QWidget* parent) : QFrame(parent)
     valGpsSpeed = addValue("valGpsSpeed", 0, 0);
     valGpsHeading = addValue("valGpsHeading", 0, 1);
     valGpsPosition = addValue("valGpsPosition", 1, 0, 2);
-    valGpsTime = addValue("valGpsTime", 2, 0);
-    valGpsStatus = addValue("valGpsStatus", 2, 1);
+    valGpsTime = addValue("valGpsTime", 2, 0, 2);
+    valGpsStatus = addValue("valGpsStatus", 3, 0, 2);
     QFont large = valGpsSpeed->font();
     large.setBold(true);
     valGpsSpeed->setFont(large);
@@ -113,7 +113,8 @@ QString GpsReadout::positionText(double latitude, double longitude)
 {
     const QString lat = latitude < 0 ? text("LAT_S", "%1° S") : text("LAT_N", "%1° N");
     const QString lon = longitude < 0 ? text("LON_W", "%1° W") : text("LON_E", "%1° E");
-    return lat.arg(QString::number(std::fabs(latitude), 'f', 5)) + QLatin1String(", ") +
+    // Latitude above longitude: the pane beside the video is narrow.
+    return lat.arg(QString::number(std::fabs(latitude), 'f', 5)) + QLatin1Char('\n') +
         lon.arg(QString::number(std::fabs(longitude), 'f', 5));
 }
 

@@ -22,6 +22,7 @@ public:
     // The texts, in the language loaded and with the speed unit of the settings.
     static QString speedText(double kmh);
     static QString headingText(double degrees);
+    // Latitude and longitude on two lines.
     static QString positionText(double latitude, double longitude);
     static QString timeText(const GpsFix& fix);
     static QString statusText(char status);

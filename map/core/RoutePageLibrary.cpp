@@ -243,6 +243,7 @@ const char* const kLeaflet = R"JS(  function routeLine(run, colour, opacity, wei
       marker._setPos = function(pos) {
         place.call(this, pos);
         if (this._icon) {
+          this._icon.style.transformOrigin = 'center';
           this._icon.style.transform += ' rotate(' + this.vexaAngle + 'deg)';
         }
       };

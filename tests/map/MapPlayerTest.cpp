@@ -355,6 +355,14 @@ TEST_F(MapWindowTest, ClickOnTheRouteOfTheLeafletMapSeeksToTheNearestFixesSecond
         << "the route is drawn strongly up to the car";
     EXPECT_GT(evaluate(web(), "routeBehind.length").toInt(), 0);
 
+    // The car is turned to its heading about its own centre, which stays on its position.
+    ASSERT_EQ(evaluate(web(), "markers.length").toInt(), 1);
+    EXPECT_TRUE(evaluate(web(), "markers[0].getElement().style.transform").toString().contains("rotate("));
+    const QString offCentre = "var m = markers[0]; var r = m.getElement().getBoundingClientRect();"
+                              "var p = map.latLngToContainerPoint(m.getLatLng());"
+                              "Math.abs(r.left + r.width / 2 - p.x) + Math.abs(r.top + r.height / 2 - p.y)";
+    EXPECT_LT(evaluate(web(), offCentre).toDouble(), 2.0);
+
     frame->onClick_StopFile();
     EXPECT_TRUE(waitFor([&] {
         return evaluate(web(), "routeData == null && document.getElementById('vexaRouteLegend') == null")
@@ -421,7 +429,7 @@ TEST_F(MapWindowTest, ReadoutShowsTheFixOfThePictureShown)
     })) << value("valGpsSpeed").toStdString();
     EXPECT_TRUE(readout->findChild<QLabel*>("valGpsNone")->isHidden());
     EXPECT_EQ(value("valGpsPosition"),
-              QString("%1° N, %2° E").arg(fix.latitude, 0, 'f', 5).arg(fix.longitude, 0, 'f', 5));
+              QString("%1° N\n%2° E").arg(fix.latitude, 0, 'f', 5).arg(fix.longitude, 0, 'f', 5));
     EXPECT_EQ(value("valGpsHeading"),
               QString("Heading %1° %2")
                   .arg(std::lround(fix.course) % 360)
