@@ -72,9 +72,9 @@ QStringList dayFiles(const QString& dir)
 
 bool writeDay(const QString& dir)
 {
-    const QStringList arguments{"sample", dir, "--recordings", "8", "--minutes", "60", "--channels", "1",
-                                "--fps", "1", "--width", "176", "--height", "144", "--only", "V502",
-                                "--audio", "none", "--quiet"};
+    const QStringList arguments{
+        "sample",  dir,   "--recordings", "8",   "--minutes", "60",   "--channels", "1",    "--fps",  "1",
+        "--width", "176", "--height",     "144", "--only",    "V502", "--audio",    "none", "--quiet"};
     std::printf("writing the day: vexa %s\n", qPrintable(arguments.join(' ')));
     std::fflush(stdout);
     QProcess vexa;
@@ -121,8 +121,9 @@ void readingFigures(const QStringList& files, int runs)
     });
     size_t fixes = 0;
     const double routeOne = bestMs(runs, [&] { fixes = readRecordingRoute(files.first()).fixes().size(); });
-    std::printf("one recording: route of %zu fixes read in %.1f ms; plain read of the file %.1f ms (ratio %.1f)\n",
-                fixes, routeOne, plainOne, routeOne / std::max(plainOne, 0.001));
+    std::printf(
+        "one recording: route of %zu fixes read in %.1f ms; plain read of the file %.1f ms (ratio %.1f)\n",
+        fixes, routeOne, plainOne, routeOne / std::max(plainOne, 0.001));
     const double plainDay = bestMs(runs, [&] {
         for (const QString& file : files) {
             QFile f(file);
@@ -133,14 +134,16 @@ void readingFigures(const QStringList& files, int runs)
     GpsRoute day;
     const double routeDay = bestMs(runs, [&] { day = wholeDay(files); });
     std::printf("whole day: %zu fixes read in %.1f ms; plain read of the %d files %.1f ms (ratio %.1f)\n",
-                day.fixes().size(), routeDay, int(files.size()), plainDay, routeDay / std::max(plainDay, 0.001));
+                day.fixes().size(), routeDay, int(files.size()), plainDay,
+                routeDay / std::max(plainDay, 0.001));
     RouteTexts texts;
     texts.legendTitle = "Speed";
     texts.unit = "km/h";
     int size = 0;
     const double script = bestMs(runs, [&] { size = showRouteScript(day, 2, texts, true).size(); });
-    std::printf("whole day: page script of %d characters built in %.1f ms on the GUI thread (goal <= 50 ms)\n",
-                size, script);
+    std::printf(
+        "whole day: page script of %d characters built in %.1f ms on the GUI thread (goal <= 50 ms)\n", size,
+        script);
 }
 
 bool waitFor(const std::function<bool()>& done, int ms)
@@ -196,15 +199,17 @@ int windowFigures(const QString& dir, const QStringList& files)
     frame.onClick_PlayFile();
     const bool ready = waitFor([&] { return frame.routeOnMap()->isReady(); }, 30000);
     const qint64 readyMs = play.elapsed();
-    const bool shown = waitFor(
-        [&] { return evaluate(web, "routeData != null && routeAhead.length > 0").toBool(); }, 30000);
+    const bool shown =
+        waitFor([&] { return evaluate(web, "routeData != null && routeAhead.length > 0").toBool(); }, 30000);
     const qint64 shownMs = play.elapsed();
     const GuiBlockWatch::Result block = watch.stop();
-    std::printf("window: play to route read %lld ms, to route on the page %lld ms (%d fixes; goal <= 1000 ms); "
-                "longest GUI block %lld ms (busy %lld ms; goal <= 50 ms)%s\n",
-                static_cast<long long>(readyMs), static_cast<long long>(shownMs),
-                int(frame.routeOnMap()->route().fixes().size()), static_cast<long long>(block.wallMs),
-                static_cast<long long>(block.busyMs), ready && shown ? "" : " NOT SHOWN");
+    std::printf(
+        "window: play to route read %lld ms, to route on the page %lld ms (%d fixes; goal <= 1000 ms); "
+        "longest GUI block %lld ms (busy %lld ms, own %lld ms; goal <= 50 ms)%s\n",
+        static_cast<long long>(readyMs), static_cast<long long>(shownMs),
+        int(frame.routeOnMap()->route().fixes().size()), static_cast<long long>(block.wallMs),
+        static_cast<long long>(block.busyMs), static_cast<long long>(block.ownMs),
+        ready && shown ? "" : " NOT SHOWN");
 
     const GpsRoute day = wholeDay(files);
     RouteTexts texts;
@@ -215,16 +220,22 @@ int windowFigures(const QString& dir, const QStringList& files)
     draw.start();
     web->runJs(showRouteScript(day, 2, texts, true));
     const bool dayShown = waitFor(
-        [&] { return evaluate(web, "routeData != null ? routeData.pts.length : 0").toInt() == int(day.fixes().size()); },
+        [&] {
+            return evaluate(web, "routeData != null ? routeData.pts.length : 0").toInt() ==
+                int(day.fixes().size());
+        },
         30000);
     const qint64 dayMs = draw.elapsed();
-    const int kept = evaluate(web, "var n = 0; for (var i = 0; i < routeKept.length; i++) n += routeKept[i].length; n").toInt();
+    const int kept =
+        evaluate(web, "var n = 0; for (var i = 0; i < routeKept.length; i++) n += routeKept[i].length; n")
+            .toInt();
     const GuiBlockWatch::Result dayBlock = watch.stop();
     std::printf("window: the day's %d fixes on the page in %lld ms, %d points drawn at zoom %d; longest GUI "
-                "block %lld ms (busy %lld ms)%s\n",
+                "block %lld ms (busy %lld ms, own %lld ms)%s\n",
                 int(day.fixes().size()), static_cast<long long>(dayMs), kept,
                 evaluate(web, "map.getZoom()").toInt(), static_cast<long long>(dayBlock.wallMs),
-                static_cast<long long>(dayBlock.busyMs), dayShown ? "" : " NOT SHOWN");
+                static_cast<long long>(dayBlock.busyMs), static_cast<long long>(dayBlock.ownMs),
+                dayShown ? "" : " NOT SHOWN");
     frame.stopAll();
     return ready && shown && dayShown ? 0 : 1;
 }

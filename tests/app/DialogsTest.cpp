@@ -197,7 +197,8 @@ TEST_F(SettingsBeside, OkSavesEveryFieldToTheRecordAndTheFile)
     auto* mapType = child<QComboBox>(&dialog, "cbMapType");
     EXPECT_EQ(itemsOf(mapType), QStringList({"BaiDu", "Google", "OpenStreetMap"}));
     mapType->setCurrentIndex(2);
-    for (const char* box : {"cbCalibGps", "cbShowMap", "cbOrbitGps", "cbG726Mode", "cbPlayAudio"})
+    for (const char* box :
+         {"cbCalibGps", "cbShowMap", "cbOrbitGps", "cbG726Mode", "cbPlayAudio", "cbSpeedMph", "cbFollowCar"})
         QTest::mouseClick(child<QCheckBox>(&dialog, box), Qt::LeftButton);
     child<QComboBox>(&dialog, "cbLanguage")->setCurrentIndex(2);
     EXPECT_TRUE(acceptReportingFailure(dialog).isEmpty());
@@ -213,6 +214,8 @@ TEST_F(SettingsBeside, OkSavesEveryFieldToTheRecordAndTheFile)
         EXPECT_TRUE(record->G726Mode);
         EXPECT_FALSE(record->Audio);
         EXPECT_TRUE(record->HardDraw);
+        EXPECT_TRUE(record->SpeedMph);
+        EXPECT_TRUE(record->MapFollowCar);
         EXPECT_EQ(QFileInfo(record->LangFile).fileName(), "rus.lng");
         EXPECT_TRUE(QFileInfo(record->LangFile).isAbsolute());
     }
@@ -229,7 +232,8 @@ TEST_F(SettingsBeside, CancelChangesNeitherTheRecordNorTheFile)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     child<QComboBox>(&dialog, "cbMapType")->setCurrentIndex(1);
     child<QComboBox>(&dialog, "cbLanguage")->setCurrentIndex(0);
-    for (const char* box : {"cbCalibGps", "cbShowMap", "cbOrbitGps", "cbG726Mode", "cbPlayAudio"})
+    for (const char* box :
+         {"cbCalibGps", "cbShowMap", "cbOrbitGps", "cbG726Mode", "cbPlayAudio", "cbSpeedMph", "cbFollowCar"})
         QTest::mouseClick(child<QCheckBox>(&dialog, box), Qt::LeftButton);
     QTest::mouseClick(child<QPushButton>(&dialog, "btnCancel"), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
@@ -308,7 +312,7 @@ TEST_F(SettingsBeside, OptionFormAsGiven)
     EXPECT_GE(dialog.height(), 340);
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
     EXPECT_EQ(dialog.font().pointSize(), 11);
-    EXPECT_EQ(child<QGroupBox>(&dialog, "gbMaps")->maximumHeight(), 120);
+    EXPECT_EQ(child<QGroupBox>(&dialog, "gbMaps")->minimumHeight(), 120);
     EXPECT_EQ(child<QGroupBox>(&dialog, "gbSystem")->minimumHeight(), 120);
     EXPECT_EQ(child<QLabel>(&dialog, "lblMapType")->text(), "Map Type:");
     EXPECT_EQ(child<QCheckBox>(&dialog, "cbOrbitGps")->text(), "Show orbit of GPS");
