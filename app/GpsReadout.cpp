@@ -27,6 +27,8 @@ QString text(const char* key, const char* english)
 GpsReadout::GpsReadout(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("widGpsReadout"));
+    // As high as its lines: the map takes the rest of the pane.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(6, 3, 6, 3);
     grid->setHorizontalSpacing(10);

@@ -188,6 +188,12 @@ TEST_F(SettingsBeside, LanguageListIsSortedCaseSensitiveWithTheLanguageInUseSele
     EXPECT_EQ(child<QComboBox>(&withoutFolder, "cbLanguage")->count(), 0);
 }
 
+// A click on a check box's indicator (a box wider than its text does not take a click beyond it).
+void clickCheckBox(QCheckBox* box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(box->height() / 2, box->height() / 2));
+}
+
 TEST_F(SettingsBeside, OkSavesEveryFieldToTheRecordAndTheFile)
 {
     addLanguageFiles({"chs.lng", "eng.lng", "rus.lng"});
@@ -199,7 +205,7 @@ TEST_F(SettingsBeside, OkSavesEveryFieldToTheRecordAndTheFile)
     mapType->setCurrentIndex(2);
     for (const char* box :
          {"cbCalibGps", "cbShowMap", "cbOrbitGps", "cbG726Mode", "cbPlayAudio", "cbSpeedMph", "cbFollowCar"})
-        QTest::mouseClick(child<QCheckBox>(&dialog, box), Qt::LeftButton);
+        clickCheckBox(child<QCheckBox>(&dialog, box));
     child<QComboBox>(&dialog, "cbLanguage")->setCurrentIndex(2);
     EXPECT_TRUE(acceptReportingFailure(dialog).isEmpty());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -234,7 +240,7 @@ TEST_F(SettingsBeside, CancelChangesNeitherTheRecordNorTheFile)
     child<QComboBox>(&dialog, "cbLanguage")->setCurrentIndex(0);
     for (const char* box :
          {"cbCalibGps", "cbShowMap", "cbOrbitGps", "cbG726Mode", "cbPlayAudio", "cbSpeedMph", "cbFollowCar"})
-        QTest::mouseClick(child<QCheckBox>(&dialog, box), Qt::LeftButton);
+        clickCheckBox(child<QCheckBox>(&dialog, box));
     QTest::mouseClick(child<QPushButton>(&dialog, "btnCancel"), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     const AppSettings& record = appSettings();
