@@ -33,15 +33,15 @@ GpsReadout::GpsReadout(QWidget* parent) : QFrame(parent)
     grid->setContentsMargins(6, 3, 6, 3);
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(1);
-    valGpsNone = addValue("valGpsNone", 0, 0, 2);
-    valGpsSpeed = addValue("valGpsSpeed", 0, 0);
-    valGpsHeading = addValue("valGpsHeading", 0, 1);
-    valGpsPosition = addValue("valGpsPosition", 1, 0, 2);
-    valGpsTime = addValue("valGpsTime", 2, 0, 2);
-    valGpsStatus = addValue("valGpsStatus", 3, 0, 2);
-    QFont large = valGpsSpeed->font();
+    none_ = addValue("valGpsNone", 0, 0, 2);
+    speed_ = addValue("valGpsSpeed", 0, 0);
+    heading_ = addValue("valGpsHeading", 0, 1);
+    position_ = addValue("valGpsPosition", 1, 0, 2);
+    time_ = addValue("valGpsTime", 2, 0, 2);
+    status_ = addValue("valGpsStatus", 3, 0, 2);
+    QFont large = speed_->font();
     large.setBold(true);
-    valGpsSpeed->setFont(large);
+    speed_->setFont(large);
     showNoFix();
 }
 
@@ -56,9 +56,9 @@ QLabel* GpsReadout::addValue(const char* name, int row, int column, int span)
 
 void GpsReadout::showNoFix()
 {
-    valGpsNone->setText(text("GPS_NOFIX", "No GPS fix"));
-    valGpsNone->show();
-    for (QLabel* label : {valGpsSpeed, valGpsHeading, valGpsPosition, valGpsTime, valGpsStatus})
+    none_->setText(text("GPS_NOFIX", "No GPS fix"));
+    none_->show();
+    for (QLabel* label : {speed_, heading_, position_, time_, status_})
         label->hide();
 }
 
@@ -73,13 +73,13 @@ void GpsReadout::showFix(const GpsFix& fix, bool usable)
         showNoFix();
         return;
     }
-    valGpsNone->hide();
-    valGpsSpeed->setText(speedText(fix.speedKmh));
-    valGpsHeading->setText(headingText(fix.course));
-    valGpsPosition->setText(positionText(fix.latitude, fix.longitude));
-    valGpsTime->setText(timeText(fix));
-    valGpsStatus->setText(statusText(fix.status));
-    for (QLabel* label : {valGpsSpeed, valGpsHeading, valGpsPosition, valGpsTime, valGpsStatus})
+    none_->hide();
+    speed_->setText(speedText(fix.speedKmh));
+    heading_->setText(headingText(fix.course));
+    position_->setText(positionText(fix.latitude, fix.longitude));
+    time_->setText(timeText(fix));
+    status_->setText(statusText(fix.status));
+    for (QLabel* label : {speed_, heading_, position_, time_, status_})
         label->show();
 }
 

@@ -32,10 +32,10 @@ public:
 private:
     QLabel* addValue(const char* name, int row, int column, int span = 1);
 
-    QLabel* valGpsNone = nullptr;
-    QLabel* valGpsSpeed = nullptr;
-    QLabel* valGpsHeading = nullptr;
-    QLabel* valGpsPosition = nullptr;
-    QLabel* valGpsTime = nullptr;
-    QLabel* valGpsStatus = nullptr;
+    QLabel* none_ = nullptr;
+    QLabel* speed_ = nullptr;
+    QLabel* heading_ = nullptr;
+    QLabel* position_ = nullptr;
+    QLabel* time_ = nullptr;
+    QLabel* status_ = nullptr;
 };
