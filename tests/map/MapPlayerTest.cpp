@@ -357,6 +357,8 @@ TEST_F(MapWindowTest, ClickOnTheRouteOfTheLeafletMapSeeksToTheNearestFixesSecond
 
     // The car is turned to its heading about its own centre, which stays on its position.
     ASSERT_EQ(evaluate(web(), "markers.length").toInt(), 1);
+    ASSERT_NE(std::fmod(fixes[1].course, 90.0), 0.0)
+        << "a heading that moves a picture turned about its corner";
     EXPECT_TRUE(evaluate(web(), "markers[0].getElement().style.transform").toString().contains("rotate("));
     const QString offCentre = "var m = markers[0]; var r = m.getElement().getBoundingClientRect();"
                               "var p = map.latLngToContainerPoint(m.getLatLng());"
