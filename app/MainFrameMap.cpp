@@ -5,9 +5,13 @@
 // moves the car (and draws the track) while a recording plays.
 #include "app/QMainFrame.h"
 
+#include "app/GpsReadout.h"
+#include "app/RouteOnMap.h"
+
 #include "base/AppSettings.h"
 #include "base/QUiLanguage.h"
 #include "base/RuntimeFiles.h"
+#include "catalogue/QDiskVideo.h"
 #include "map/QWebView.h"
 #include "map/core/GpsCoordinates.h"
 #include "map/core/LeafletPage.h"
@@ -89,6 +93,45 @@ void QMainFrame::setupMap()
             [this] { showMapNotice("MAP_FAILED", "The map stopped working."); });
     if (!webView->widget()->hasEngine())
         showMapNotice("MAP_NOENGINE", "The map is unavailable: its web engine is not installed.");
+    setupRoute();
+}
+
+// The readout stands above the map; the route answers the page's clicks on it by seeking.
+void QMainFrame::setupRoute()
+{
+    gpsReadout_ = new GpsReadout(ui.widMaps);
+    ui.layoutMaps->insertWidget(0, gpsReadout_);
+    routeOnMap_ = new RouteOnMap([this](const QString& js) { runMapScript(js); }, this);
+    connect(routeOnMap_, &RouteOnMap::eventRouteReady, this, [this] {
+        if (ui.widVideoPanel->isRecordingOpen())
+            showRouteMoment(ui.widVideoPanel->playbackMoment().timestamp);
+    });
+    connect(webView, &QWebView::receiveDataFromJs, routeOnMap_, &RouteOnMap::onPageMessage);
+    connect(routeOnMap_, &RouteOnMap::eventSeekRequested, this,
+            [this](int second) { seekPlayingTo(second); });
+}
+
+// The readout and the route at the playback's moment (after a seek, paused or not, too): the
+// fix in force then.
+void QMainFrame::showRouteMoment(int64_t timestamp)
+{
+    if (!routeOnMap_->isReady())
+        return;
+    routeOnMap_->follow(timestamp);
+    const GpsRoute& route = routeOnMap_->route();
+    const int fix = route.fixInForce(timestamp);
+    if (fix < 0)
+        gpsReadout_->showNoFix();
+    else
+        gpsReadout_->showFix(route.fixes()[size_t(fix)].fix, route.fixes()[size_t(fix)].usable);
+}
+
+// A recording started: its route is read in the background and drawn when it is there.
+void QMainFrame::showRouteOfPlaying()
+{
+    QDiskVideo* video = ui.widVideoPanel->playingRecording();
+    if (video)
+        routeOnMap_->load(video->firstFile());
 }
 
 void QMainFrame::showEvent(QShowEvent* event)
@@ -183,6 +226,7 @@ void QMainFrame::loadMapPage()
         content.folder = settings.MapLocalFolder;
     }
     mapApiReady = false;
+    routeOnMap_->show(-1, false);  // nothing is drawn on a page still loading
     ++mapPageLoads;
     mapApiTimer->start(kMapApiPatienceMs);
     web->showPage(content);
@@ -219,6 +263,7 @@ void QMainFrame::checkMapApi()
 // library gets the car of the fix shown last and the track again.
 void QMainFrame::redrawGps()
 {
+    routeOnMap_->show(mapTypeShown(), !appSettings().MapFollowCar);
     for (const QString& script : qAsConst(shownFixScripts))
         runMapScript(script);
     if (gpsTrack.size() > 0) {
@@ -263,15 +308,24 @@ void QMainFrame::runMapScript(const QString& js)
 void QMainFrame::onEvent_UpdateGpsData()
 {
     const GpsLatestFix fix = ui.widVideoPanel->latestFix();
+    // Once the route is read, the readout follows the playback's moment (showRouteMoment).
+    if (!routeOnMap_->isReady())
+        gpsReadout_->showFix(fix);
     if (!fix.usable)
         return;
+    routeOnMap_->follow(fix.timestamp);
     if (fix.timestamp >= 0 && lastFixTimestamp_ >= 0 &&
         std::llabs(fix.timestamp - lastFixTimestamp_) > kTrackJumpMs)
         gpsTrack.breakLine();
     lastFixTimestamp_ = fix.timestamp;
     // In the coordinates of the page shown, which may be the replacement of the one chosen.
     const LatLon position = mapPosition({fix.latitude, fix.longitude}, mapTypeShown());
-    const QStringList scripts = gpsFixScripts(markerName_, fix.speed, position, carIconAddress());
+    QStringList scripts = gpsFixScripts(markerName_, fix.speed, position, carIconAddress());
+    scripts << turnMarkerScript(markerName_, fix.plain.course);
+    // Unless the car is to stay in the centre, the view that shows the route moves only when
+    // the car leaves it.
+    if (!appSettings().MapFollowCar)
+        scripts.replace(2, keepInViewScript(position));
     if (scripts == shownFixScripts)
         return;
     shownFixScripts = scripts;
@@ -292,4 +346,6 @@ void QMainFrame::clearMap()
     gpsTrack.clear();
     shownFixScripts.clear();
     lastFixTimestamp_ = -1;
+    routeOnMap_->clear();
+    gpsReadout_->showNoFix();
 }

@@ -149,6 +149,7 @@ void QMainFrame::onEvent_PlaybackStarted()
     else
         markerName_ = current->reader() ? current->reader()->name() : QString();
     showPlaybackMoment();
+    showRouteOfPlaying();
 }
 
 // No channel of the recording could be opened: nothing plays.
@@ -428,6 +429,7 @@ void QMainFrame::showPlaybackMoment()
         ui.sldMain->setValue(moment.seconds());
     updateCurrentTime(moment.dateTime);
     showPlayingMoment(moment.seconds(), false);
+    showRouteMoment(moment.timestamp);
 }
 
 void QMainFrame::updateCurrentTime(const QDateTime& moment)

@@ -123,7 +123,9 @@ void QDlgOption::setupUi()
 void QDlgOption::setupMaps()
 {
     gbMaps = named(new QGroupBox(this), "gbMaps");
-    gbMaps->setFixedHeight(kGroupHeight);
+    // A third row beyond the design's two (speeds in mph, the car kept in the centre): as high as
+    // its rows need.
+    gbMaps->setMinimumHeight(kGroupHeight);
     gridLayout = newGrid(gbMaps, "gridLayout");
     cbCalibGps = withMinWidth(named(new QCheckBox(gbMaps), "cbCalibGps"), kRightColumnMinWidth);
     lblMapType = withMinWidth(named(new QLabel(gbMaps), "lblMapType"), kLabelMinWidth);
@@ -138,6 +140,10 @@ void QDlgOption::setupMaps()
     gridLayout->addWidget(cbShowMap, 0, 3);
     gridLayout->addWidget(cbOrbitGps, 1, 0, 1, 2);
     gridLayout->addWidget(cbCalibGps, 1, 3);
+    cbSpeedMph = named(new QCheckBox(gbMaps), "cbSpeedMph");
+    cbFollowCar = named(new QCheckBox(gbMaps), "cbFollowCar");
+    gridLayout->addWidget(cbSpeedMph, 2, 0, 1, 2);
+    gridLayout->addWidget(cbFollowCar, 2, 3);
     verticalLayout->addWidget(gbMaps);
 }
 
@@ -197,6 +203,8 @@ void QDlgOption::applyLanguage()
     lblMapType->setText(optionText("STATIC_MAPTYPE", "Map Type:"));
     cbShowMap->setText(optionText("STATIC_SHOWMAP", "Show Map"));
     cbOrbitGps->setText(optionText("STATIC_GPSORBIT", "Show orbit of GPS"));
+    cbSpeedMph->setText(optionText("STATIC_SPEEDMPH", "Speeds in mph"));
+    cbFollowCar->setText(optionText("STATIC_FOLLOWCAR", "Keep the car centred"));
     cbCalibGps->setText(optionText("STATIC_GPSCAL", "GPS calibration"));
     gbSystem->setTitle(optionText("STATIC_SYSTEM", "System"));
     lblLanguage->setText(optionText("STATIC_LANGUAGE", "Language:"));
@@ -266,6 +274,8 @@ void QDlgOption::showSettings()
     cbG726Mode->setChecked(settings.G726Mode);
     cbPlayAudio->setChecked(settings.Audio);
     cbReopen->setChecked(settings.ReopenLast);
+    cbSpeedMph->setChecked(settings.SpeedMph);
+    cbFollowCar->setChecked(settings.MapFollowCar);
 }
 
 void QDlgOption::onClick_OK()
@@ -280,6 +290,8 @@ void QDlgOption::onClick_OK()
     settings.Audio = cbPlayAudio->isChecked();
     settings.G726Mode = cbG726Mode->isChecked();
     settings.ReopenLast = cbReopen->isChecked();
+    settings.SpeedMph = cbSpeedMph->isChecked();
+    settings.MapFollowCar = cbFollowCar->isChecked();
     const int language = cbLanguage->currentIndex();
     if (language >= 0 && language < languageFiles.size())
         settings.LangFile = languageFiles.at(language);

@@ -62,8 +62,10 @@ private:
     QComboBox* cbLanguage = nullptr;
     QCheckBox* cbG726Mode = nullptr;
     QCheckBox* cbPlayAudio = nullptr;
-    QCheckBox* cbReopen = nullptr;  // ReopenLast
-    QLabel* lblRestart = nullptr;   // a choice that applies from the next start
+    QCheckBox* cbReopen = nullptr;     // ReopenLast
+    QCheckBox* cbSpeedMph = nullptr;   // SpeedMph
+    QCheckBox* cbFollowCar = nullptr;  // MapFollowCar
+    QLabel* lblRestart = nullptr;      // a choice that applies from the next start
     QSpacerItem* horizontalSpacer_2 = nullptr;
     QSpacerItem* verticalSpacer = nullptr;
     QHBoxLayout* horizontalLayout = nullptr;

@@ -19,9 +19,11 @@ class QAction;
 class QDateTime;
 class QImage;
 class QDayVideo;
+class GpsReadout;
 class QLabel;
 class QMapBaiDu;
 class QWebView;
+class RouteOnMap;
 class QDiskVideo;
 class QMenu;
 class QTimer;
@@ -82,6 +84,9 @@ public:
     QWebView* mapView() const { return webView; }
     QLabel* mapNotice() const { return lblMapNotice; }
     QMapBaiDu* mapPage() const { return mapBaiDu; }
+    // The GPS readout above the map, and the route of the recording playing.
+    GpsReadout* gpsReadout() const { return gpsReadout_; }
+    RouteOnMap* routeOnMap() const { return routeOnMap_; }
     // The map type of the page shown: mapType, or OpenStreetMap (2) in its place once the
     // provider's map could not be reached.
     int mapTypeShown() const;
@@ -230,6 +235,9 @@ private:
     void onMapApiMissing();
     void redrawGps();
     void showMapNotice(const char* key, const char* defaultText, bool aboveMap = false);
+    void setupRoute();
+    void showRouteOfPlaying();
+    void showRouteMoment(int64_t timestamp);
 
     MainFrameUi ui;
     DayList dayList;                   // owned
@@ -264,12 +272,14 @@ private:
     QMapBaiDu* mapBaiDu = nullptr;  // owned (child)
     QWebView* webView = nullptr;    // owned; its widget belongs to widMaps
     QLabel* lblMapNotice = nullptr;
-    QTimer* mapApiTimer = nullptr;   // how long the page may take to reach its map provider
-    bool mapsLoaded = false;         // the first show has loaded the page
-    bool mapApiReady = false;        // the page has its map library
-    bool mapFellBack = false;        // the provider was not reached: OpenStreetMap is shown
-    int mapPageLoads = 0;            // pages loaded so far; tells a stale library check
-    QStringList shownFixScripts;     // the scripts of the fix shown last
-    GpsTrack gpsTrack;               // the track of the recording playing (GpsOrbit)
-    int64_t lastFixTimestamp_ = -1;  // the recording's moment of the fix shown last
+    QTimer* mapApiTimer = nullptr;      // how long the page may take to reach its map provider
+    bool mapsLoaded = false;            // the first show has loaded the page
+    bool mapApiReady = false;           // the page has its map library
+    bool mapFellBack = false;           // the provider was not reached: OpenStreetMap is shown
+    int mapPageLoads = 0;               // pages loaded so far; tells a stale library check
+    QStringList shownFixScripts;        // the scripts of the fix shown last
+    GpsTrack gpsTrack;                  // the track of the recording playing (GpsOrbit)
+    int64_t lastFixTimestamp_ = -1;     // the recording's moment of the fix shown last
+    GpsReadout* gpsReadout_ = nullptr;  // child of widMaps
+    RouteOnMap* routeOnMap_ = nullptr;  // owned (child)
 };

@@ -25,6 +25,8 @@ const char* const kAudio = "Audio";
 const char* const kHardDraw = "HardDraw";
 const char* const kTimeLine = "TimeLine";
 const char* const kReopenLast = "ReopenLast";
+const char* const kSpeedMph = "SpeedMph";
+const char* const kMapFollowCar = "MapFollowCar";
 const char* const kMapScriptServer = "MapScriptServer";
 const char* const kMapDeveloperSite = "MapDeveloperSite";
 const char* const kMapAccessKey = "MapAccessKey";
@@ -143,6 +145,8 @@ bool loadSettings(AppSettings& record, const QString& filePath)
     record.HardDraw = readBool(file, kHardDraw, true);
     record.TimeLine = readBool(file, kTimeLine, false);
     record.ReopenLast = readBool(file, kReopenLast, true);
+    record.SpeedMph = readBool(file, kSpeedMph, false);
+    record.MapFollowCar = readBool(file, kMapFollowCar, false);
     loadMapProviders(record, file);
     return true;
 }
@@ -166,6 +170,8 @@ bool saveSettings(const AppSettings& record, const QString& filePath)
     file.setValue(QLatin1String(kAudio), record.Audio.load());
     file.setValue(QLatin1String(kHardDraw), record.HardDraw.load());
     file.setValue(QLatin1String(kReopenLast), record.ReopenLast.load());
+    file.setValue(QLatin1String(kSpeedMph), record.SpeedMph.load());
+    file.setValue(QLatin1String(kMapFollowCar), record.MapFollowCar.load());
     file.sync();
     return file.status() == QSettings::NoError;
 }

@@ -27,6 +27,11 @@ struct AppSettings {
     // Whether the start shows again the card, day and row shown when the player was closed (key
     // "ReopenLast", on when absent).
     std::atomic<bool> ReopenLast{true};
+    // Speeds shown in miles per hour instead of km/h (key "SpeedMph", off when absent).
+    std::atomic<bool> SpeedMph{false};
+    // The map keeps the car in its centre instead of showing the whole route of the recording
+    // (key "MapFollowCar", off when absent).
+    std::atomic<bool> MapFollowCar{false};
 
     // The map providers (GUI thread only). Read from the file when present, never written back:
     // they are the installation's configuration, not the user's choices.

@@ -41,6 +41,7 @@ void fillFromDecoded(const DecodedGpsRecord& record, GpsLatestFix& fix)
     fix.longitude = plain.longitude;
     fix.byte23 = uint8_t(record.status);
     fix.usable = isUsableFix(plain);
+    fix.plain = plain;
 }
 
 void fillFromPacked(const PackedGpsRecord& record, GpsLatestFix& fix)
@@ -59,6 +60,7 @@ void fillFromPacked(const PackedGpsRecord& record, GpsLatestFix& fix)
     fix.value30 = record.value30;
     fix.byte32 = record.byte32;
     fix.usable = isUsableFix(plain);
+    fix.plain = plain;
 }
 }  // namespace
 

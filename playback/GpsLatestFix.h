@@ -3,6 +3,8 @@
 // (text GPS read by the other formats); both fill the same fix.
 #pragma once
 
+#include "reader/GpsRecord.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -25,6 +27,9 @@ struct GpsLatestFix {
     // Not of the record: the moment of the frame that carried the fix, in the recording's
     // timestamp milliseconds (-1 unknown), so that the map can tell a jump from a drive.
     int64_t timestamp = -1;
+    // Not of the record: the same fix in plain units, with what the readout shows besides the
+    // position (the receiver's status, its course and its UTC time where the record has one).
+    GpsFix plain;
 };
 
 // Which of the two records a GPS payload holds.

@@ -241,6 +241,7 @@ GpsFix gpsFixFromDecoded(const DecodedGpsRecord& r)
     if (r.lonHemisphere == 'W' || r.lonHemisphere == 'w')
         fix.longitude = -fix.longitude;
     fix.speedKmh = r.speed;
+    fix.course = r.course;
     fix.hasTime = true;
     fix.year = r.year;
     fix.month = r.month;
@@ -267,6 +268,8 @@ GpsFix gpsFixFromPacked(const PackedGpsRecord& r)
     if (r.lonHemisphere == 'W' || r.lonHemisphere == 'w')
         fix.longitude = -fix.longitude;
     fix.speedKmh = r.speedTenths / 10.0;
+    // The packed record's second value: the course in tenths of a degree.
+    fix.course = r.value3 / 10.0;
     return fix;
 }
 

@@ -55,6 +55,7 @@ struct GpsFix {
     double latitude = 0;   // decimal degrees, negative for the southern hemisphere
     double longitude = 0;  // decimal degrees, negative for the western hemisphere
     double speedKmh = 0;
+    double course = 0;           // degrees clockwise from north, as the receiver gives it
     char status = 0;             // the receiver's status letter: 'A' a fix, 'V' none; 0 when not stored
     bool positionParsed = true;  // false: the stored position is no degrees-and-minutes number
     bool hasTime = false;

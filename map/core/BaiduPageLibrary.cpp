@@ -1,9 +1,11 @@
 // The function library of the Baidu map page: how the player and the page talk about markers,
-// overlays, positions and the view. The text is written once below, with {F} standing for the
+// overlays, positions and the view, and the route functions (an overlay of the route is left to
+// them when overlays of its kind are deleted by type). The text is written once below, with {F} standing for the
 // API namespace and {SPRITE} and {FOX} for the two provider pictures the markers know.
 #include "map/core/BaiduPageLibrary.h"
 
 #include "map/core/JsText.h"
+#include "map/core/RoutePageLibrary.h"
 
 namespace {
 
@@ -138,6 +140,9 @@ const char* const kLibrary = R"JS(  function getPoints(points) {
   function deleteOverlay(type) {
     var overlays = map.getOverlays().slice();
     for (var i = 0; i < overlays.length; i++) {
+      if (overlays[i].vexaRoute && type != '') {
+        continue;
+      }
       if (type == '' || overlays[i].toString() == '[object ' + type + ']') {
         map.removeOverlay(overlays[i]);
       }
@@ -254,7 +259,7 @@ QStringList baiduFunctionLibrary(const QString& flag, const QString& spriteAddre
         line.replace(QLatin1String("{SPRITE}"), jsString(spriteAddress));
         line.replace(QLatin1String("{FOX}"), jsString(foxAddress));
     }
-    return lines;
+    return lines << routePageLibrary(RoutePage::Baidu, flag);
 }
 
 QStringList baiduDrawingTool(const QString& flag)

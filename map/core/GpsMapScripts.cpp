@@ -4,6 +4,8 @@
 #include "map/core/JsText.h"
 #include "map/core/MapPageContent.h"
 
+#include <cmath>
+
 namespace {
 
 const char* const kTrackColour = "#1E6FD9";
@@ -22,6 +24,18 @@ QStringList gpsFixScripts(const QString& markerName, float speedKmh, LatLon posi
             QStringLiteral("addMarker('%1', '%2', '', '', 60, '%3', 1, 0, '%4', 11)")
                 .arg(name, speedText(speedKmh), point, jsStringText(iconAddress)),
             QStringLiteral("centerPoint('%1')").arg(point)};
+}
+
+QString turnMarkerScript(const QString& markerName, double degrees)
+{
+    const double turned = std::isfinite(degrees) ? std::fmod(std::fmod(degrees, 360.0) + 360.0, 360.0) : 0.0;
+    return QStringLiteral("turnMarker('%1', %2)")
+        .arg(jsStringText(markerLabelText(markerName)), QString::number(turned, 'f', 1));
+}
+
+QString keepInViewScript(LatLon position)
+{
+    return QStringLiteral("keepInView('%1')").arg(pointText(position));
 }
 
 QString deleteAllMarkersScript()

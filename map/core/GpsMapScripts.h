@@ -13,6 +13,11 @@
 QStringList gpsFixScripts(const QString& markerName, float speedKmh, LatLon position,
                           const QString& iconAddress);
 
+// The script that turns the car of this name to a heading in degrees clockwise from north.
+QString turnMarkerScript(const QString& markerName, double degrees);
+// The script that pans the map to the position only when it has left the view.
+QString keepInViewScript(LatLon position);
+
 // The script that removes every marker (on stop).
 QString deleteAllMarkersScript();
 

@@ -5,6 +5,7 @@
 
 #include "map/core/JsText.h"
 #include "map/core/MapProvider.h"
+#include "map/core/RoutePageLibrary.h"
 
 #include <QStringList>
 
@@ -174,7 +175,8 @@ QString leafletMapPage(const LeafletPageOptions& o)
               << QStringLiteral("    receiveData('point', e.latlng.lng + ',' + e.latlng.lat);")
               << QStringLiteral("  });");
     }
-    lines << QString::fromUtf8(kFunctions).split(QLatin1Char('\n')) << QStringLiteral("</script>")
+    lines << QString::fromUtf8(kFunctions).split(QLatin1Char('\n'))
+          << routePageLibrary(RoutePage::Leaflet, QString()) << QStringLiteral("</script>")
           << QStringLiteral("</html>");
     return lines.join(QStringLiteral("\r\n"));
 }

@@ -30,6 +30,8 @@ void fillWithNonDefaults(AppSettings& record)
     record.HardDraw = false;
     record.TimeLine = true;
     record.ReopenLast = false;
+    record.SpeedMph = true;
+    record.MapFollowCar = true;
 }
 
 void writeFile(const QString& path, const QByteArray& content)
@@ -101,6 +103,8 @@ TEST_F(AppSettingsTest, FileWithOnlyShowMapOffKeepsOtherDefaults)
     EXPECT_TRUE(record.Audio);
     EXPECT_TRUE(record.HardDraw);
     EXPECT_TRUE(record.ReopenLast) << "the last card is reopened unless the user says otherwise";
+    EXPECT_FALSE(record.SpeedMph) << "speeds in km/h unless the user says otherwise";
+    EXPECT_FALSE(record.MapFollowCar) << "the map shows the whole route unless the user says otherwise";
 }
 
 TEST_F(AppSettingsTest, RoundTripOfEveryKey)
@@ -121,16 +125,19 @@ TEST_F(AppSettingsTest, RoundTripOfEveryKey)
     EXPECT_EQ(loaded.Audio, saved.Audio);
     EXPECT_EQ(loaded.HardDraw, saved.HardDraw);
     EXPECT_EQ(loaded.ReopenLast, saved.ReopenLast);
+    EXPECT_EQ(loaded.SpeedMph, saved.SpeedMph);
+    EXPECT_EQ(loaded.MapFollowCar, saved.MapFollowCar);
 
     // Every key is written, in the general section, in the forms Qt's INI format gives.
     const QSettings file(iniPath(), QSettings::IniFormat);
-    EXPECT_EQ(file.allKeys().size(), 9);
+    EXPECT_EQ(file.allKeys().size(), 11);
     QFile raw(iniPath());
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
     const QByteArray text = raw.readAll();
     EXPECT_TRUE(text.startsWith("[General]"));
-    for (const char* line : {"GpsCalib=false", "GpsOrbit=true", "MapName=7", "G726Mode=true", "ShowMap=false",
-                             "Audio=false", "HardDraw=false", "ReopenLast=false"})
+    for (const char* line :
+         {"GpsCalib=false", "GpsOrbit=true", "MapName=7", "G726Mode=true", "ShowMap=false", "Audio=false",
+          "HardDraw=false", "ReopenLast=false", "SpeedMph=true", "MapFollowCar=true"})
         EXPECT_TRUE(text.contains(line)) << line;
 }
 

@@ -188,6 +188,12 @@ TEST_F(SettingsBeside, LanguageListIsSortedCaseSensitiveWithTheLanguageInUseSele
     EXPECT_EQ(child<QComboBox>(&withoutFolder, "cbLanguage")->count(), 0);
 }
 
+// A click on a check box's indicator (a box wider than its text does not take a click beyond it).
+void clickCheckBox(QCheckBox* box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(box->height() / 2, box->height() / 2));
+}
+
 TEST_F(SettingsBeside, OkSavesEveryFieldToTheRecordAndTheFile)
 {
     addLanguageFiles({"chs.lng", "eng.lng", "rus.lng"});
@@ -197,8 +203,9 @@ TEST_F(SettingsBeside, OkSavesEveryFieldToTheRecordAndTheFile)
     auto* mapType = child<QComboBox>(&dialog, "cbMapType");
     EXPECT_EQ(itemsOf(mapType), QStringList({"BaiDu", "Google", "OpenStreetMap"}));
     mapType->setCurrentIndex(2);
-    for (const char* box : {"cbCalibGps", "cbShowMap", "cbOrbitGps", "cbG726Mode", "cbPlayAudio"})
-        QTest::mouseClick(child<QCheckBox>(&dialog, box), Qt::LeftButton);
+    for (const char* box :
+         {"cbCalibGps", "cbShowMap", "cbOrbitGps", "cbG726Mode", "cbPlayAudio", "cbSpeedMph", "cbFollowCar"})
+        clickCheckBox(child<QCheckBox>(&dialog, box));
     child<QComboBox>(&dialog, "cbLanguage")->setCurrentIndex(2);
     EXPECT_TRUE(acceptReportingFailure(dialog).isEmpty());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -213,6 +220,8 @@ TEST_F(SettingsBeside, OkSavesEveryFieldToTheRecordAndTheFile)
         EXPECT_TRUE(record->G726Mode);
         EXPECT_FALSE(record->Audio);
         EXPECT_TRUE(record->HardDraw);
+        EXPECT_TRUE(record->SpeedMph);
+        EXPECT_TRUE(record->MapFollowCar);
         EXPECT_EQ(QFileInfo(record->LangFile).fileName(), "rus.lng");
         EXPECT_TRUE(QFileInfo(record->LangFile).isAbsolute());
     }
@@ -229,8 +238,9 @@ TEST_F(SettingsBeside, CancelChangesNeitherTheRecordNorTheFile)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     child<QComboBox>(&dialog, "cbMapType")->setCurrentIndex(1);
     child<QComboBox>(&dialog, "cbLanguage")->setCurrentIndex(0);
-    for (const char* box : {"cbCalibGps", "cbShowMap", "cbOrbitGps", "cbG726Mode", "cbPlayAudio"})
-        QTest::mouseClick(child<QCheckBox>(&dialog, box), Qt::LeftButton);
+    for (const char* box :
+         {"cbCalibGps", "cbShowMap", "cbOrbitGps", "cbG726Mode", "cbPlayAudio", "cbSpeedMph", "cbFollowCar"})
+        clickCheckBox(child<QCheckBox>(&dialog, box));
     QTest::mouseClick(child<QPushButton>(&dialog, "btnCancel"), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     const AppSettings& record = appSettings();
@@ -308,7 +318,7 @@ TEST_F(SettingsBeside, OptionFormAsGiven)
     EXPECT_GE(dialog.height(), 340);
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
     EXPECT_EQ(dialog.font().pointSize(), 11);
-    EXPECT_EQ(child<QGroupBox>(&dialog, "gbMaps")->maximumHeight(), 120);
+    EXPECT_EQ(child<QGroupBox>(&dialog, "gbMaps")->minimumHeight(), 120);
     EXPECT_EQ(child<QGroupBox>(&dialog, "gbSystem")->minimumHeight(), 120);
     EXPECT_EQ(child<QLabel>(&dialog, "lblMapType")->text(), "Map Type:");
     EXPECT_EQ(child<QCheckBox>(&dialog, "cbOrbitGps")->text(), "Show orbit of GPS");

@@ -8,6 +8,7 @@
 // look at.
 #include "MainWindowFixture.h"
 
+#include "app/GpsReadout.h"
 #include "app/QDlgAbout.h"
 #include "app/QDlgKeys.h"
 #include "app/QDlgOption.h"
@@ -240,6 +241,42 @@ TEST_P(LayoutTest, MaximisedWindowFitsTheScreenAndShowsEveryTextWhole)
     EXPECT_FALSE(tip.isEmpty());
     EXPECT_EQ(frame->form().btnPlay->toolTip(), tip);
     EXPECT_EQ(frame->form().widCalendar->locale().language(), GetParam().locale);
+}
+
+// The GPS readout beside the video speaks the language, whole, in km/h and, by the setting, in
+// mph; stopped, it says there is no fix.
+TEST_P(LayoutTest, GpsReadoutShowsEveryTextWholeInTheLanguage)
+{
+    GpsReadout* readout = frame->gpsReadout();
+    auto label = [&](const char* name) { return readout->findChild<QLabel*>(name); };
+    auto text = [](const char* key) { return QUiLanguage::instance()->text(key, QString(), "FORM_MAP"); };
+    EXPECT_EQ(label("valGpsNone")->text(), text("GPS_NOFIX"));
+    playAtMinus16();
+    ASSERT_TRUE(waitFor([&] { return label("valGpsSpeed")->isVisible(); }));
+    EXPECT_TRUE(label("valGpsSpeed")->text().endsWith(" " + text("SPEED_KMH").section(' ', -1)))
+        << label("valGpsSpeed")->text().toStdString();
+    EXPECT_TRUE(label("valGpsHeading")->text().startsWith(text("HEADING").section(' ', 0, 0)))
+        << label("valGpsHeading")->text().toStdString();
+    for (const QString& part : text("LAT_N").split("%1") + text("LON_E").split("%1"))
+        EXPECT_TRUE(label("valGpsPosition")->text().contains(part.trimmed()))
+            << label("valGpsPosition")->text().toStdString() << " lacks " << part.toStdString();
+    EXPECT_EQ(label("valGpsStatus")->text(), text("STATUS_VALID"));
+    EXPECT_TRUE(label("valGpsNone")->isHidden());
+    saveScreenshot("readout_" + language());
+    QStringList clipped = clippedTexts(frame.get());
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join("\n").toStdString();
+
+    appSettings().SpeedMph = true;
+    EXPECT_TRUE(waitFor([&] {
+        return label("valGpsSpeed")->text().endsWith(text("SPEED_MPH").section(' ', -1));
+    })) << label("valGpsSpeed")->text().toStdString();
+    clipped = clippedTexts(frame.get());
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join("\n").toStdString();
+    appSettings().SpeedMph = false;
+
+    frame->onClick_StopFile();
+    EXPECT_TRUE(label("valGpsNone")->isVisible());
+    EXPECT_EQ(label("valGpsNone")->text(), text("GPS_NOFIX"));
 }
 
 TEST_P(LayoutTest, ImportDialogShowsEveryTextWhole)

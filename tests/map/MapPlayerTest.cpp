@@ -5,8 +5,11 @@
 // where nothing listens).
 #include "MapTestSupport.h"
 
+#include "app/GpsReadout.h"
 #include "app/QMainFrame.h"
+#include "app/RouteOnMap.h"
 #include "base/AppSettings.h"
+#include "catalogue/ui/QSliderEx.h"
 #include "catalogue/ui/QVideoListWidget.h"
 #include "map/QWebView.h"
 #include "map/core/GpsMapScripts.h"
@@ -15,6 +18,7 @@
 #include "playback/QVideoPanel.h"
 #include "playback/QVideoWidget.h"
 #include "reader/QFileReader.h"
+#include "tools/samplegen/TestPattern.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,9 +26,11 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -42,6 +48,8 @@ protected:
         s.Audio = false;
         s.ShowMap = true;
         s.GpsOrbit = false;
+        // These tests follow the car: the map pans to every fix (the route tests show the route).
+        s.MapFollowCar = true;
         s.MapName = 0;
         s.MapScriptServer = kNowhere;
         s.MapDeveloperSite = kNowhere;
@@ -105,6 +113,35 @@ protected:
     {
         QVideoWidget* first = frame->form().widVideoPanel->videoWidget(0);
         return first && first->reader() ? first->reader()->elapsedSeconds() : -1;
+    }
+
+    // The second stamped into the picture the selected channel shows, or -1.
+    int shownSecond() const
+    {
+        QVideoWidget* current = frame->form().widVideoPanel->currentWidget.load();
+        QTemporaryDir folder;
+        const QString path = folder.filePath("shown.bmp");
+        if (!current || !folder.isValid() || !current->saveSnapshot(path))
+            return -1;
+        const QImage grey = QImage(path).convertToFormat(QImage::Format_Grayscale8);
+        samplegen::PatternStamp stamp;
+        if (grey.isNull() ||
+            !samplegen::TestPattern::readStamp(grey.constBits(), grey.bytesPerLine(), grey.width(),
+                                               grey.height(), &stamp))
+            return -1;
+        return stamp.second;
+    }
+
+    // Plays the card's recording, pauses it and waits until the page shows its whole route.
+    void playUntilTheRouteIsShown()
+    {
+        ASSERT_NO_FATAL_FAILURE(play());
+        frame->onClick_PauseFile();
+        ASSERT_EQ(frame->form().widVideoPanel->playState.load(), int(QVideoPanel::Paused));
+        ASSERT_TRUE(waitFor([&] {
+            return evaluate(web(), "routeData != null && routeAhead.length > 0 ? routeData.pts.length : 0")
+                       .toInt() == int(fixes.size());
+        })) << "the route is not on the page";
     }
 
     QTemporaryDir card;
@@ -259,6 +296,158 @@ TEST_F(MapWindowTest, UnreachableProviderWithoutLeafletLeavesTheNoticeInPlaceOfT
     // The pane is laid out again on the next pass of the event loop.
     EXPECT_TRUE(waitFor([&] { return notice->height() * 2 > frame->form().widMaps->height(); }))
         << "the notice takes the pane: " << notice->height() << " of " << frame->form().widMaps->height();
+}
+
+// The whole route on the OpenStreetMap page: read in the background while the recording plays,
+// on the page with its legend, the view fitted to it; a real click of the mouse at a fix's place
+// on the route plays the recording from that fix's second, read from the picture's stamp, and the
+// mouse over the route gives that fix's time and speed.
+TEST_F(MapWindowTest, ClickOnTheRouteOfTheLeafletMapSeeksToTheNearestFixesSecond)
+{
+    appSettings().MapName = 2;
+    appSettings().MapFollowCar = false;
+    startWindow(1, 12);
+    ASSERT_TRUE(waitFor([&] { return evaluate(web(), "typeof showRoute").toString() == "function"; }));
+    ASSERT_NO_FATAL_FAILURE(playUntilTheRouteIsShown());
+    EXPECT_EQ(evaluate(web(), "document.getElementById('vexaRouteLegend').textContent").toString().left(13),
+              "Speed (km/h)0");
+    const QString inView = "map.getBounds().contains(L.latLng(%1, %2))";
+    for (size_t i : {size_t(0), fixes.size() - 1})
+        EXPECT_TRUE(
+            evaluate(web(), inView.arg(fixes[i].latitude, 0, 'f', 6).arg(fixes[i].longitude, 0, 'f', 6))
+                .toBool())
+            << "the view fits the route: fix " << i;
+
+    const int target = int(fixes.size()) - 2;
+    const QStringList at = evaluate(web(),
+                                    QString("var p = map.latLngToContainerPoint(L.latLng(%1, %2));"
+                                            "Math.round(p.x) + ',' + Math.round(p.y)")
+                                        .arg(fixes[target].latitude, 0, 'f', 6)
+                                        .arg(fixes[target].longitude, 0, 'f', 6))
+                               .toString()
+                               .split(',');
+    ASSERT_EQ(at.size(), 2);
+    const QPoint point(at[0].toInt(), at[1].toInt());
+    QWidget* input = web()->webView()->focusProxy();
+    ASSERT_TRUE(input);
+    QTest::mouseMove(input, point);
+    const QString tip = QString("%1:%2:%3 UTC  %4 km/h")
+                            .arg(fixes[target].hour, 2, 10, QChar('0'))
+                            .arg(fixes[target].minute, 2, 10, QChar('0'))
+                            .arg(fixes[target].second, 2, 10, QChar('0'))
+                            .arg(fixes[target].speedKmh, 0, 'f', 1);
+    EXPECT_TRUE(waitFor([&] {
+        return evaluate(web(),
+                        "var t = document.querySelector('.leaflet-tooltip:not(.vexa-label)');"
+                        "t ? t.textContent : ''")
+                   .toString() == tip;
+    })) << "no tooltip "
+        << tip.toStdString();
+    QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, point);
+    ASSERT_TRUE(waitFor([&] { return log->texts("routefix") == QStringList{QString::number(target)}; }))
+        << "the page reports the nearest fix once";
+    EXPECT_TRUE(waitFor([&] { return shownSecond() == target; }))
+        << "the picture of second " << target << " is not shown; it shows " << shownSecond();
+    EXPECT_EQ(frame->form().sldMain->value(), target);
+    EXPECT_EQ(frame->form().widVideoPanel->playState.load(), int(QVideoPanel::Paused));
+    EXPECT_TRUE(waitFor([&] { return frame->routeOnMap()->carFix() == target; }));
+    EXPECT_TRUE(waitFor([&] { return evaluate(web(), "routeShownTo").toInt() == target; }))
+        << "the route is drawn strongly up to the car";
+    EXPECT_GT(evaluate(web(), "routeBehind.length").toInt(), 0);
+
+    // The car is turned to its heading about its own centre, which stays on its position.
+    ASSERT_EQ(evaluate(web(), "markers.length").toInt(), 1);
+    ASSERT_NE(std::fmod(fixes[1].course, 90.0), 0.0)
+        << "a heading that moves a picture turned about its corner";
+    EXPECT_TRUE(evaluate(web(), "markers[0].getElement().style.transform").toString().contains("rotate("));
+    const QString offCentre = "var m = markers[0]; var r = m.getElement().getBoundingClientRect();"
+                              "var p = map.latLngToContainerPoint(m.getLatLng());"
+                              "Math.abs(r.left + r.width / 2 - p.x) + Math.abs(r.top + r.height / 2 - p.y)";
+    EXPECT_LT(evaluate(web(), offCentre).toDouble(), 2.0);
+
+    frame->onClick_StopFile();
+    EXPECT_TRUE(waitFor([&] {
+        return evaluate(web(), "routeData == null && document.getElementById('vexaRouteLegend') == null")
+            .toBool();
+    })) << "stop takes the route away";
+}
+
+// The same on the Baidu page, on the stand-in of the provider's API: the route is drawn as the
+// API's polylines at the BD-09 points, and a click on one of them (the stand-in keeps the
+// listeners the page gives it) seeks to the nearest fix.
+TEST_F(MapWindowTest, ClickOnTheRouteOfTheBaiduMapSeeksToTheNearestFixesSecond)
+{
+    appSettings().MapLocalFolder = stubFolder();
+    appSettings().MapFollowCar = false;
+    startWindow(4, 10);
+    ASSERT_TRUE(waitFor([&] { return log->has("stub", QString::fromUtf8("centerAndZoom 上海 16")); }));
+    ASSERT_NO_FATAL_FAILURE(playUntilTheRouteIsShown());
+    // The route's first polyline starts at the first fix's BD-09 point.
+    const LatLon first = mapPosition({fixes[0].latitude, fixes[0].longitude}, 0);
+    QString drawn;
+    for (const QString& call : log->texts("stub")) {
+        if (call.startsWith("addOverlay Polyline ")) {
+            drawn = call.mid(20).section('|', 0, 0);
+            break;
+        }
+    }
+    ASSERT_EQ(drawn.split(',').size(), 2) << drawn.toStdString();
+    EXPECT_NEAR(drawn.split(',')[0].toDouble(), first.longitude, 1e-6);
+    EXPECT_NEAR(drawn.split(',')[1].toDouble(), first.latitude, 1e-6);
+    const int target = 3;
+    const LatLon at = mapPosition({fixes[target].latitude, fixes[target].longitude}, 0);
+    const QString click = QString("var o = map.getOverlays().filter(function(o) { return o.vexaRoute; })[0];"
+                                  "o.listeners.click({point:new BMap.Point(%1, %2)}); true")
+                              .arg(at.longitude, 0, 'f', 7)
+                              .arg(at.latitude, 0, 'f', 7);
+    ASSERT_TRUE(evaluate(web(), click).toBool());
+    EXPECT_TRUE(waitFor([&] { return shownSecond() == target; }))
+        << "the picture of second " << target << " is not shown; it shows " << shownSecond();
+    EXPECT_EQ(frame->form().sldMain->value(), target);
+    frame->onClick_StopFile();
+    EXPECT_TRUE(waitFor([&] {
+        return evaluate(web(), "map.getOverlays().filter(function(o) { return o.vexaRoute; }).length")
+                   .toInt() == 0;
+    }));
+}
+
+// The readout follows the fix at the playback's moment: speed, heading, position and the fix's
+// UTC time and status; stopped, it says there is no fix.
+TEST_F(MapWindowTest, ReadoutShowsTheFixOfThePictureShown)
+{
+    appSettings().MapName = 2;
+    startWindow(1, 8);
+    GpsReadout* readout = frame->gpsReadout();
+    auto value = [&](const char* name) { return readout->findChild<QLabel*>(name)->text(); };
+    EXPECT_EQ(value("valGpsNone"), "No GPS fix");
+    ASSERT_NO_FATAL_FAILURE(play());
+    frame->onClick_PauseFile();
+    const int second = 5;
+    emit frame->form().sldMain->eventSliderPos(second);
+    ASSERT_TRUE(waitFor([&] { return shownSecond() == second; }));
+    const GpsFix& fix = fixes[second];
+    ASSERT_TRUE(waitFor([&] {
+        return value("valGpsSpeed") == QString("%1 km/h").arg(fix.speedKmh, 0, 'f', 1);
+    })) << value("valGpsSpeed").toStdString();
+    EXPECT_TRUE(readout->findChild<QLabel*>("valGpsNone")->isHidden());
+    EXPECT_EQ(value("valGpsPosition"),
+              QString("%1° N\n%2° E").arg(fix.latitude, 0, 'f', 5).arg(fix.longitude, 0, 'f', 5));
+    EXPECT_EQ(value("valGpsHeading"),
+              QString("Heading %1° %2")
+                  .arg(std::lround(fix.course) % 360)
+                  .arg(GpsReadout::compassPoint(fix.course)));
+    EXPECT_EQ(value("valGpsTime"),
+              QString("%1-%2-%3 %4:%5:%6 UTC")
+                  .arg(fix.year)
+                  .arg(fix.month, 2, 10, QChar('0'))
+                  .arg(fix.day, 2, 10, QChar('0'))
+                  .arg(fix.hour, 2, 10, QChar('0'))
+                  .arg(fix.minute, 2, 10, QChar('0'))
+                  .arg(fix.second, 2, 10, QChar('0')));
+    EXPECT_EQ(value("valGpsStatus"), "Fix valid (A)");
+    frame->onClick_StopFile();
+    EXPECT_FALSE(readout->findChild<QLabel*>("valGpsNone")->isHidden());
+    EXPECT_TRUE(readout->findChild<QLabel*>("valGpsSpeed")->isHidden());
 }
 
 }  // namespace
