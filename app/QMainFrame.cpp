@@ -196,6 +196,7 @@ void QMainFrame::connectSignals()
     connect(ui.widVideoPanel, &QVideoPanel::eventPlaybackStarted, this, &QMainFrame::onEvent_PlaybackStarted);
     connect(ui.widVideoPanel, &QVideoPanel::eventPlaybackFailed, this, &QMainFrame::onEvent_PlaybackFailed);
     connect(ui.widVideoPanel, &QVideoPanel::eventMomentMoved, this, &QMainFrame::onEvent_UpdateProgress);
+    connect(ui.widVideoPanel, &QVideoPanel::eventKeyFramesFound, this, &QMainFrame::onEvent_KeyFramesFound);
     connect(ui.widCalendar, &QCalendarWidget::selectionChanged, this,
             &QMainFrame::onChanged_CalendarSelection);
     connect(ui.tabFiles, &QTabWidget::currentChanged, this, &QMainFrame::onEvent_FileTabChanged);

@@ -127,6 +127,8 @@ public slots:
     // The channels of the recording asked for opened (or none could be).
     void onEvent_PlaybackStarted();
     void onEvent_PlaybackFailed();
+    // The recording playing had no usable index; its key frames are found, and it can be sought.
+    void onEvent_KeyFramesFound();
     // A native window was destroyed from outside; when it is this window, the player ends.
     void onEvent_NativeWindowDestroyed(quintptr window);
     void onMenu_Convert();

@@ -102,6 +102,8 @@ signals:
     void eventPlaybackFailed();
     // The session moved the moment itself (a frame step landed).
     void eventMomentMoved();
+    // A recording without a usable index of its own can be sought now (PlaybackSession).
+    void eventKeyFramesFound();
 
 public slots:
     void initControl();
