@@ -496,8 +496,8 @@ void QMainFrame::onClick_FullScr()
     ui.widLeft->setVisible(!fullScreen);
 }
 
-// Esc leaves the full-screen view, else the enlarged view, else a cell enlarged in the panel
-// (the selected channel stays selected); with none of them shown the key is not the window's.
+// Esc leaves the full-screen view, else the enlarged view (the selected channel stays selected);
+// with neither shown the key is not the window's.
 bool QMainFrame::leaveEnlargedView()
 {
     if (fullScreenView_) {
@@ -508,11 +508,7 @@ bool QMainFrame::leaveEnlargedView()
         onClick_FullScr();
         return true;
     }
-    QVideoPanel* panel = ui.widVideoPanel;
-    if (!panel->isVideoMaximised())
-        return false;
-    panel->showAllVideo();
-    return true;
+    return false;
 }
 
 // ---- keys ----

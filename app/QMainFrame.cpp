@@ -197,6 +197,9 @@ void QMainFrame::connectSignals()
     connect(ui.widVideoPanel, &QVideoPanel::eventPlaybackFailed, this, &QMainFrame::onEvent_PlaybackFailed);
     connect(ui.widVideoPanel, &QVideoPanel::eventMomentMoved, this, &QMainFrame::onEvent_UpdateProgress);
     connect(ui.widVideoPanel, &QVideoPanel::eventKeyFramesFound, this, &QMainFrame::onEvent_KeyFramesFound);
+    // A double click on a cell shows the panel alone on the whole screen, as F11 does.
+    ui.widVideoPanel->setDoubleClickAsksFullScreen(true);
+    connect(ui.widVideoPanel, &QVideoPanel::eventFullScreenAsked, this, &QMainFrame::onDblClick_Video);
     connect(ui.widCalendar, &QCalendarWidget::selectionChanged, this,
             &QMainFrame::onChanged_CalendarSelection);
     connect(ui.tabFiles, &QTabWidget::currentChanged, this, &QMainFrame::onEvent_FileTabChanged);

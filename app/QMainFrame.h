@@ -110,6 +110,9 @@ public slots:
     void onClick_Capture();
     void onClick_FullScr();
     void onDblClick_AllFiles(int row, int column);
+    // A cell of the panel was double-clicked (its channel selected): the full-screen view is
+    // shown, or left.
+    void onDblClick_Video();
     void onChanged_CalendarSelection();
     void onEvent_FileTabChanged(int index);
     void onEvent_UpdateProgress();

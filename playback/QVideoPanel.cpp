@@ -174,15 +174,17 @@ void QVideoPanel::maximise(QVideoWidget* widget)
 
 bool QVideoPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        auto* widget = qobject_cast<QVideoWidget*>(watched);
-        if (widget && videoList.contains(widget)) {
-            if (videoMax)
-                showAllVideo();
-            else
-                maximise(widget);
-            widget->setFocus();
+    auto* widget = qobject_cast<QVideoWidget*>(watched);
+    if (event->type() == QEvent::MouseButtonDblClick && widget && videoList.contains(widget)) {
+        if (doubleClickAsksFullScreen_) {
+            selectChannel(widget->index());
+            emit eventFullScreenAsked();
+        } else if (videoMax) {
+            showAllVideo();
+        } else {
+            maximise(widget);
         }
+        widget->setFocus();
     }
     return QWidget::eventFilter(watched, event);
 }

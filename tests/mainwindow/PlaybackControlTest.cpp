@@ -1032,31 +1032,75 @@ TEST_F(PlaybackControlTest, EnlargedViewHidesTheTopBarAndTheLists)
     EXPECT_TRUE(ui().widLeft->isVisible());
 }
 
-// Esc leaves the enlarged view, and a cell enlarged in the panel with the channel chosen still
-// selected; with neither shown it changes nothing.
-TEST_F(PlaybackControlTest, EscLeavesTheEnlargedViewAndTheEnlargedCell)
+// Esc leaves the enlarged view; with nothing enlarged it changes nothing.
+TEST_F(PlaybackControlTest, EscLeavesTheEnlargedView)
 {
     playRow(longestRow());
+    QVideoWidget* third = panel()->videoWidget(2);
+    QTest::mouseClick(third, Qt::LeftButton);
     QTest::mouseClick(ui().btnFullScr, Qt::LeftButton);
     ASSERT_TRUE(frame->isVideoEnlarged());
     QTest::keyClick(allFiles(), Qt::Key_Escape);
     EXPECT_FALSE(frame->isVideoEnlarged());
     EXPECT_TRUE(ui().widTop->isVisible());
     EXPECT_TRUE(ui().widLeft->isVisible());
-
-    QVideoWidget* third = panel()->videoWidget(2);
-    QTest::mouseClick(third, Qt::LeftButton);
-    QTest::mouseDClick(third, Qt::LeftButton);
-    ASSERT_TRUE(panel()->isVideoMaximised());
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame.get(), Qt::Key_Escape);
-    EXPECT_FALSE(panel()->isVideoMaximised());
-    EXPECT_TRUE(panel()->videoWidget(0)->isVisible());
     EXPECT_EQ(panel()->currentWidget.load(), third);
 
     QTest::keyClick(allFiles(), Qt::Key_Escape);
-    EXPECT_FALSE(panel()->isVideoMaximised());
+    EXPECT_FALSE(frame->isVideoEnlarged());
+    EXPECT_FALSE(frame->isFullScreenView());
     EXPECT_EQ(panel()->currentWidget.load(), third);
     EXPECT_EQ(state(), QVideoPanel::Playing);
+}
+
+// A double click on a cell shows the panel alone on the whole screen, every cell in its place and
+// the cell's channel selected, as F11 does; a second double click, Esc or F11 bring the window
+// back, the channel still selected. The cells are never enlarged within the panel.
+TEST_F(PlaybackControlTest, DoubleClickOnACellShowsThePanelAloneFullScreen)
+{
+    playRow(longestRow());
+    const int cells = std::min(panel()->recordingChannels.load(), 4);
+    ASSERT_GE(cells, 4) << "a recording of four channels or more is needed";
+    const QList<QWidget*> parts{ui().widTop, ui().widLeft, ui().widMaps, ui().widControl};
+    enum class Leave { DoubleClick, Esc, F11 };
+    const struct {
+        int cell;
+        Leave leave;
+        const char* what;
+    } cases[] = {{2, Leave::DoubleClick, "cell 3, a second double click"},
+                 {1, Leave::Esc, "cell 2, Esc"},
+                 {3, Leave::F11, "cell 4, F11"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        panel()->selectChannel(0);
+        QVideoWidget* cell = panel()->videoWidget(c.cell);
+        QTest::mouseDClick(cell, Qt::LeftButton, Qt::NoModifier, cell->rect().center());
+        EXPECT_TRUE(frame->isFullScreenView());
+        EXPECT_TRUE(frame->windowState() & Qt::WindowFullScreen);
+        for (QWidget* part : parts)
+            EXPECT_FALSE(part->isVisible()) << part->objectName().toStdString();
+        EXPECT_FALSE(panel()->isVideoMaximised());
+        for (int i = 0; i < cells; ++i)
+            EXPECT_TRUE(panel()->videoWidget(i)->isVisible()) << "cell " << i + 1;
+        EXPECT_EQ(panel()->currentWidget.load(), cell);
+        EXPECT_EQ(state(), QVideoPanel::Playing);
+        switch (c.leave) {
+        case Leave::DoubleClick:
+            QTest::mouseDClick(cell, Qt::LeftButton, Qt::NoModifier, cell->rect().center());
+            break;
+        case Leave::Esc:
+        case Leave::F11:
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame.get(),
+                            c.leave == Leave::Esc ? Qt::Key_Escape : Qt::Key_F11);
+            break;
+        }
+        EXPECT_FALSE(frame->isFullScreenView());
+        EXPECT_FALSE(frame->windowState() & Qt::WindowFullScreen);
+        for (QWidget* part : parts)
+            EXPECT_TRUE(part->isVisible()) << part->objectName().toStdString();
+        EXPECT_FALSE(panel()->isVideoMaximised());
+        EXPECT_EQ(panel()->currentWidget.load(), cell) << "the channel double-clicked is not selected";
+    }
 }
 
 }  // namespace

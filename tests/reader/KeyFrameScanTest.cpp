@@ -90,7 +90,8 @@ KeyFrameScan scanWhole(QFileReader& reader, int framesPerSlice)
     KeyFrameScan scan;
     // Every slice reads at least one header or ends the scan: this many slices always suffice.
     const int64_t slices = reader.fileSize() / 8 + 2;
-    for (int64_t n = 0; n < slices && !reader.scanKeyFrames(scan, framesPerSlice); ++n) { }
+    for (int64_t n = 0; n < slices && !reader.scanKeyFrames(scan, framesPerSlice); ++n) {
+    }
     return scan;
 }
 
@@ -237,7 +238,9 @@ TEST(KeyFrameScan, StopsAtTheFirstFrameItCannotTrust)
              d.patches.push_back({f.offset + 16, u64(f.timestampMs - 5000)});
          }},
         {"the file cut inside the key frame",
-         [](recwriter::Damage& d, const recwriter::WrittenFrame& f) { d.truncateTo = int64_t(f.offset + 30); }},
+         [](recwriter::Damage& d, const recwriter::WrittenFrame& f) {
+             d.truncateTo = int64_t(f.offset + 30);
+         }},
         {"the end marker before the key frame",
          [&](recwriter::Damage& d, const recwriter::WrittenFrame& f) {
              d.patches.push_back({f.offset, u32(0x88888888u) + u32(0x88888888u)});
