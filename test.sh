@@ -4,7 +4,9 @@
 # there: those of the readers and the repair, the fuzz corpus, the catalogue and the card walk,
 # the playback threads and panel, the voice decoder, the export, the termination signals, and the
 # player itself in a user's session (the whole suite under the sanitizers takes over half an hour
-# on a 2-core machine; the list and why are in cmake/VexaSanitize.cmake).
+# on a 2-core machine; the list and why are in cmake/VexaSanitize.cmake); last, builds with
+# ThreadSanitizer into build-tsan/ and runs the tests of the threads that share data there (the
+# playback session's threads, the panel, the sound output; cmake/VexaThreadSanitize.cmake).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -21,3 +23,4 @@ if [ -x tests/fuzz/run.sh ]; then
   tests/fuzz/run.sh
 fi
 vexa_sanitizer_tests
+vexa_tsan_tests

@@ -1,7 +1,9 @@
 // How long the window waits on playback. The main window plays the recordings of a card through
 // a scripted session of about 40 seconds (play a row, seek, speeds up to 16 and back to -4, pause,
 // resume, next row, stop) while a timer on the GUI thread measures the longest time the thread did
-// not serve it: "block" in wall time, "busy" in the GUI thread's processor time over that stretch.
+// not serve it: "block" in wall time, "own" the same less the time the thread waited for a
+// processor (what our code made it wait: its work, locks, joins), "busy" in the GUI thread's
+// processor time over that stretch.
 // The session runs twice in the same process: on the card as it is, and on a slow card, whose
 // every file read first stalls (100 ms unless --stall says otherwise), as a worn card, a slow USB
 // reader or a network folder does (the file layer of tests/support/CardFaults).
@@ -155,18 +157,22 @@ GuiBlockWatch::Result runSession(const QString& card, const char* title)
         GuiBlockWatch watch;
         watch.start();
         QElapsedTimer call;
+        const qint64 queuedBefore = GuiBlockWatch::threadQueuedNs();
         call.start();
         step.action(frame);
         const qint64 callMs = call.elapsed();
+        const qint64 callOwnMs = callMs - (GuiBlockWatch::threadQueuedNs() - queuedBefore) / 1000000;
         runFor(step.dwellMs);
         const GuiBlockWatch::Result r = watch.stop();
-        std::printf("  %-22s call %5lld ms, longest block %5lld ms (busy %4lld ms)\n", step.what,
-                    static_cast<long long>(callMs), static_cast<long long>(std::max(r.wallMs, callMs)),
-                    static_cast<long long>(r.busyMs));
+        std::printf("  %-22s call %5lld ms, longest block %5lld ms (own %4lld ms, busy %4lld ms)\n",
+                    step.what, static_cast<long long>(callMs),
+                    static_cast<long long>(std::max(r.wallMs, callMs)),
+                    static_cast<long long>(std::max(r.ownMs, callOwnMs)), static_cast<long long>(r.busyMs));
         std::fflush(stdout);
     }
     const GuiBlockWatch::Result all = whole.stop();
-    std::printf("  whole session: longest block %lld ms (busy %lld ms)\n", static_cast<long long>(all.wallMs),
+    std::printf("  whole session: longest block %lld ms (own %lld ms, busy %lld ms)\n",
+                static_cast<long long>(all.wallMs), static_cast<long long>(all.ownMs),
                 static_cast<long long>(all.busyMs));
     frame.stopAll();
     frame.stopWorkers();
@@ -212,8 +218,10 @@ int main(int argc, char** argv)
         std::printf("  card reads: %d\n", cardfaults::readsSeen());
         cardfaults::reset();
     }
-    std::printf("longest GUI block: normal card %lld ms, slow card %lld ms (goal <= 50 ms on both)\n",
-                static_cast<long long>(normal.wallMs), static_cast<long long>(slow.wallMs));
+    std::printf("longest GUI block: normal card %lld ms, slow card %lld ms; less the waits for a "
+                "processor: %lld ms and %lld ms (goal <= 50 ms on both)\n",
+                static_cast<long long>(normal.wallMs), static_cast<long long>(slow.wallMs),
+                static_cast<long long>(normal.ownMs), static_cast<long long>(slow.ownMs));
     SDL_Quit();
     return 0;
 }

@@ -4,6 +4,7 @@
 // without a device and GPS.
 #include "support/ShownFrames.h"
 #include "support/TestApplication.h"
+#include "support/TestClock.h"
 #include "support/TestRecordings.h"
 #include "support/WaitFor.h"
 
@@ -12,6 +13,7 @@
 #include "catalogue/QDiskVideo.h"
 #include "playback/QVideoPanel.h"
 #include "playback/QVideoWidget.h"
+#include "playback/SpeedSteps.h"
 #include "reader/QFileReader.h"
 #include "tools/samplegen/TestPattern.h"
 
@@ -31,6 +33,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -160,6 +163,7 @@ protected:
 
     static QTemporaryDir* folder;
     static QStringList fourChannels;
+    TestClock time;  // lives longer than the panel; only the tests that set it use it
     std::unique_ptr<QVideoPanel> panel;
     testrec::PlayableRecording recording;
 };
@@ -180,10 +184,16 @@ TEST_F(VideoPanelTest, FourChannelsEachShowTheirOwnPicture)
     expectSnapshotsShowOwnColours(4);
 }
 
+// Every speed forward and backward from a pause at second 60, on the test clock: the clock moves
+// by three seconds of the recording, and every channel shows exactly its latest picture (its
+// latest key frame when only key frames are read) not after the clock.
 TEST_F(VideoPanelTest, SpeedsMoveForwardAndBackwardThroughTheFile)
 {
+    appSettings().Audio = false;
+    panel->session().setTime(time);
     ASSERT_TRUE(play(fourChannels));
-    ASSERT_TRUE(everyChannelShows(4));
+    ASSERT_TRUE(time.waitUntilSettled());
+    const int64_t start = startTime();
     const int speeds[] = {2, 4, 8, 16, 32, -2, -4, -8, -16, -32};
     for (int speed : speeds) {
         SCOPED_TRACE(speed);
@@ -193,18 +203,17 @@ TEST_F(VideoPanelTest, SpeedsMoveForwardAndBackwardThroughTheFile)
         EXPECT_EQ(panel->speed, speed);
         EXPECT_EQ(panel->keyFramesOnly, speed >= 8 || speed <= -8);
         panel->resume();
-        if (speed > 0)
-            EXPECT_TRUE(waitFor([&] { return elapsed() >= 63; })) << elapsed();
-        else
-            EXPECT_TRUE(waitFor([&] { return elapsed() <= 57; })) << elapsed();
-        // Every channel shows its picture for the moment played: its latest (key) frame not after
-        // the clock, give or take what a decode takes at this speed.
+        ASSERT_TRUE(time.waitUntilSettled());
+        const int rate = speedsteps::rate(speed);
+        const int wallMs = 3000 / std::abs(rate);
+        ASSERT_TRUE(time.advanceSettled(std::chrono::milliseconds(wallMs),
+                                        std::chrono::milliseconds(std::min(wallMs, 40))));
         const int64_t clock = panel->playbackMoment().timestamp;
-        const double interval = panel->keyFramesOnly ? 1000 : 40;
+        EXPECT_EQ(clock - start, 60000 + int64_t(wallMs) * rate);
+        const int64_t step = panel->keyFramesOnly ? 1000 : 40;
+        const int64_t expected = start + (clock - start) / step * step;
         for (int c = 0; c < 4; ++c)
-            EXPECT_NEAR(double(panel->videoWidget(c)->lastTimestamp()), double(clock),
-                        interval + 100.0 * std::abs(speed))
-                << c;
+            EXPECT_EQ(panel->session().drawing().shownTimestamp(c), expected) << "channel " << c + 1;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 constexpr int kTickMs = 2;
@@ -21,6 +22,7 @@ void GuiBlockWatch::start()
     result_ = Result();
     since_.start();
     cpu_ = threadCpuNs();
+    queued_ = threadQueuedNs();
     timer_.start();
 }
 
@@ -44,10 +46,27 @@ qint64 GuiBlockWatch::threadCpuNs()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+// The second figure of the thread's schedstat: nanoseconds spent runnable but not running.
+qint64 GuiBlockWatch::threadQueuedNs()
+{
+    FILE* file = std::fopen("/proc/thread-self/schedstat", "r");
+    if (!file)
+        return 0;
+    unsigned long long running = 0;
+    unsigned long long queued = 0;
+    const int read = std::fscanf(file, "%llu %llu", &running, &queued);
+    std::fclose(file);
+    return read == 2 ? qint64(queued) : 0;
+}
+
 void GuiBlockWatch::tick()
 {
     const qint64 cpu = threadCpuNs();
-    result_.wallMs = std::max(result_.wallMs, since_.restart() - kTickMs);
+    const qint64 queued = threadQueuedNs();
+    const qint64 wallMs = since_.restart() - kTickMs;
+    result_.wallMs = std::max(result_.wallMs, wallMs);
     result_.busyMs = std::max(result_.busyMs, (cpu - cpu_) / 1000000);
+    result_.ownMs = std::max(result_.ownMs, wallMs - (queued - queued_) / 1000000);
     cpu_ = cpu;
+    queued_ = queued;
 }
