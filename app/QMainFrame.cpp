@@ -304,10 +304,14 @@ void QMainFrame::stopWorkers()
 
 // ---- import ----
 
-// The dialog starts from the choices of the last import; they are kept again once confirmed.
+// The dialog starts from the choices of the last import, in the folder of the card shown (which
+// may have come from the command line, the recent cards or a drop); they are kept again once
+// confirmed.
 void QMainFrame::onClick_ImportVideo()
 {
     SearchCondition condition = rememberedImport(importMemoryFile);
+    if (!dayList.isEmpty() && !searchCondition.path.isEmpty())
+        condition.path = searchCondition.path;
     QDlgImport dialog(&condition, this);
     if (dialog.exec() != QDialog::Accepted)
         return;

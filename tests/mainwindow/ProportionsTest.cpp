@@ -56,7 +56,8 @@ protected:
             plan.audio = false;
             plan.folder = "20261214";
             QString error;
-            ASSERT_TRUE(samplegen::writePlannedRecording(plan, card->path(), 2, &error)) << error.toStdString();
+            ASSERT_TRUE(samplegen::writePlannedRecording(plan, card->path(), 2, &error))
+                << error.toStdString();
         }
     }
     static void TearDownTestSuite()
