@@ -240,6 +240,7 @@ private:
     void handle(const Request& request);
     void openPlayback(const Request& request);
     void closePlayback();
+    static void releaseFreedMemory();
     void restartChannels(const Request& request);
     void restartChannelsAt(speedsteps::ReadMode mode, int64_t moment, const Request& request);
     void stepChannels(const Request& request);

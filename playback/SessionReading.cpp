@@ -19,6 +19,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 // How often the reading thread looks at the clock when nothing wakes it.
 constexpr int64_t kReadTickMs = 10;
@@ -217,6 +221,19 @@ void PlaybackSession::closePlayback()
         channel->close();
     drainAudioQueue();
     *reading_ = Reading();
+    releaseFreedMemory();
+}
+
+// The pictures kept for backward play, the decoders' frames and the read-ahead of up to eight
+// channels of 720p are hundreds of megabytes, freed by the decode threads that used them. The C
+// library keeps what threads free in their own pools for the next allocation, so without this each
+// playback's threads would leave theirs behind; given back here, on the reading thread, once per
+// playback.
+void PlaybackSession::releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 // ---- restarts and frame steps ----

@@ -53,14 +53,15 @@ vexa_ensure_packages() {
   apt-get install -y -qq --no-install-recommends $missing
 }
 
-# vexa_build [DIR [CMAKE OPTIONS...]]: configures and builds in DIR (default build/).
+# vexa_build [DIR [CMAKE OPTIONS...]]: configures and builds in DIR (default build/); only the
+# target VEXA_BUILD_TARGET when that is set.
 vexa_build() {
   local dir=${1:-build}
   local launcher=()
   # A compiler cache, where the machine has one, makes rebuilds after small changes quick.
   command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "${@:2}"
-  cmake --build "$dir" -j"$(nproc)"
+  cmake --build "$dir" -j"$(nproc)" ${VEXA_BUILD_TARGET:+--target "$VEXA_BUILD_TARGET"}
 }
 
 # The player, vexa and the sanitizer subset of the tests (cmake/VexaSanitize.cmake) built with
@@ -72,9 +73,10 @@ vexa_sanitizer_tests() {
 }
 
 # The tests of the threads (cmake/VexaThreadSanitize.cmake) built with ThreadSanitizer in
-# build-tsan/, then run. Any data race reported fails the test that met it.
+# build-tsan/ (they and what they run, nothing else), then run. Any data race reported fails the
+# test that met it.
 vexa_tsan_tests() {
-  vexa_build build-tsan -DVEXA_TSAN=ON
+  VEXA_BUILD_TARGET=vexa_tsan_suite vexa_build build-tsan -DVEXA_TSAN=ON
   QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb} vexa_with_display ctest --test-dir build-tsan --output-on-failure -j2
 }
 

@@ -8,7 +8,8 @@
 //  3. CPU per channel: the process's CPU time over a normal-speed run without grabs, per channel;
 //  4. memory: resident memory after each of 20 play/stop cycles, and the peak over all of them;
 //  5. backward play of every frame: at -2 and -4 with the first 1, 2, 4 and all channels, the
-//     share of the pictures each channel shows of those the clock passes.
+//     share of the pictures each channel shows of those the clock passes, and the share its
+//     decode thread hands to drawing (shown or replaced before the drawing thread took it).
 // Usage: bench_sync [--channels N] [--width W] [--height H] [--fps F] [--seconds S] [--play S]
 //                   [--cycles N] [--cycle-play S] [--detail D] [--hogs N] [--dir DIR]
 //                   [--reverse-play S] [--only sync|cpu|memory|backward]
@@ -20,6 +21,7 @@
 #include "base/AppSettings.h"
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
+#include "playback/DrawingThread.h"
 #include "playback/QVideoPanel.h"
 #include "playback/QVideoWidget.h"
 #include "reader/QFileReader.h"
@@ -220,7 +222,8 @@ void memoryCycles(QVideoPanel& panel, const testrec::PlayableRecording& recordin
             return;
         runEventsFor(seconds * 1000);
         panel.stopPlayback();
-        runEventsFor(200);
+        // The reading thread closes the channels after the stop returns: measure once it has.
+        runEventsFor(1000);
         last = processStatusKb("VmRSS:");
         if (i == 0)
             first = last;
@@ -234,9 +237,17 @@ void memoryCycles(QVideoPanel& panel, const testrec::PlayableRecording& recordin
                 processStatusKb("VmHWM:") / 1024.0);
 }
 
-// Plays backward with only the first `channels` channels of the recording and gives the share of
-// the pictures shown of those the clock passed (1.0: every frame).
-double backwardShare(QVideoPanel& panel, const QString& path, int channels, int speed, int fps, int seconds)
+// Of the pictures the clock passed while playing backward, the share the channel showing fewest
+// showed, and the share the decode threads handed to drawing (shown, or replaced in the mailbox
+// before the drawing thread came to them): the second tells decoding from drawing.
+struct BackwardShare {
+    double shown = 0;
+    double handed = 0;
+};
+
+// Plays backward with only the first `channels` channels of the recording (1.0: every frame).
+BackwardShare backwardShare(QVideoPanel& panel, const QString& path, int channels, int speed, int fps,
+                            int seconds)
 {
     testrec::PlayableRecording recording = testrec::openSingleFile(path);
     QList<QFileReader*>& readers = recording.recording->readers;
@@ -246,18 +257,24 @@ double backwardShare(QVideoPanel& panel, const QString& path, int channels, int 
     panel.showAllVideo();
     panel.setSpeed(speed);
     if (!panel.startPlayback(recording.day.get(), recording.recording))
-        return 0;
+        return {};
     runEventsFor(1500);
+    DrawingThread& drawing = panel.session().drawing();
     std::vector<uint64_t> shown0;
-    for (int c = 0; c < channels; ++c)
-        shown0.push_back(panel.videoWidget(c)->picturesShown());
+    std::vector<uint64_t> dropped0;
+    for (int c = 0; c < channels; ++c) {
+        shown0.push_back(drawing.picturesShown(c));
+        dropped0.push_back(drawing.mailbox(c).dropped());
+    }
     const int64_t clock0 = clockOf(panel);
     runEventsFor(seconds * 1000);
-    const int64_t passed = std::abs(clockOf(panel) - clock0);
-    double share = 1.0;
+    const double passed = double(std::abs(clockOf(panel) - clock0)) * fps / 1000.0;
+    BackwardShare share{1.0, 1.0};
     for (int c = 0; c < channels; ++c) {
-        const double shown = double(panel.videoWidget(c)->picturesShown() - shown0[size_t(c)]);
-        share = std::min(share, shown / (double(passed) * fps / 1000.0));
+        const double shown = double(drawing.picturesShown(c) - shown0[size_t(c)]);
+        const double dropped = double(drawing.mailbox(c).dropped() - dropped0[size_t(c)]);
+        share.shown = std::min(share.shown, shown / passed);
+        share.handed = std::min(share.handed, (shown + dropped) / passed);
     }
     panel.stopPlayback();
     return share;
@@ -338,13 +355,16 @@ int main(int argc, char** argv)
         memoryCycles(panel, recording, o.cycles, o.cyclePlay);
     if (!wanted("backward"))
         return 0;
-    std::printf("backward play of every frame, share of the pictures shown (channel showing fewest):\n");
+    std::printf(
+        "backward play of every frame, share of the pictures shown and of those decoded and handed to "
+        "drawing (channel showing fewest):\n");
     for (int channels : {1, 2, 4, o.channels}) {
         if (channels > o.channels)
             continue;
         for (int speed : {-2, -4}) {
-            const double share = backwardShare(panel, path, channels, speed, o.fps, o.reversePlay);
-            std::printf("  %d channel(s) at %d: %.0f %%\n", channels, speed, share * 100.0);
+            const BackwardShare share = backwardShare(panel, path, channels, speed, o.fps, o.reversePlay);
+            std::printf("  %d channel(s) at %d: %.0f %% shown, %.0f %% handed to drawing\n", channels, speed,
+                        share.shown * 100.0, share.handed * 100.0);
             std::fflush(stdout);
         }
     }
