@@ -1,6 +1,7 @@
 // The main window's full-screen view: the video panel alone on the whole screen, without the top
 // bar, the lists, the map, the controls and the time line, nor the margins around them. The keys
-// keep working (the panel has the focus); F11 or Esc bring the window back as it was.
+// keep working (the panel has the focus); F11, a double click on a cell or Esc bring the window
+// back as it was.
 #include "app/QMainFrame.h"
 
 #include "playback/QVideoPanel.h"
@@ -27,6 +28,11 @@ void showVideoFrameBorder(QFrame* frame, bool shown)
 
 }  // namespace
 
+void QMainFrame::onDblClick_Video()
+{
+    setFullScreenView(!fullScreenView_);
+}
+
 void QMainFrame::setFullScreenView(bool on)
 {
     if (on == fullScreenView_)
@@ -51,7 +57,9 @@ void QMainFrame::setFullScreenView(bool on)
         }
         showVideoFrameBorder(ui.widVideosBK, false);
         showFullScreen();
-        ui.widVideoPanel->setFocus();
+        // The cell double-clicked keeps the focus; F11 gives it to the panel.
+        if (!ui.widVideoPanel->isAncestorOf(focusWidget()))
+            ui.widVideoPanel->setFocus();
         return;
     }
     for (int i = 0; i < layouts.size() && i < marginsBeforeFullScreen_.size(); ++i)

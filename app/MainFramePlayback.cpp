@@ -159,10 +159,19 @@ void QMainFrame::onEvent_PlaybackFailed()
     stopAll();
 }
 
+// A damaged recording's key frames are found: the slider spans the length they give and seeks.
+void QMainFrame::onEvent_KeyFramesFound()
+{
+    auto* video = ui.sldMain->property(kUserProperty).value<QDiskVideo*>();
+    if (video && video == ui.widVideoPanel->session().recording())
+        showPlayingLength(video);
+}
+
 // The slider spans the recording's length and the end time shows where it ends: the length the
 // information pass read, or, while that has not come, the one the recording's first reader gives.
-// A damaged recording's length is not known: the slider has nothing to show or seek through and
-// the end reads unknown, while the current time still follows what plays.
+// A damaged recording's length is not known until the playback has found its key frames (the
+// length they span): till then the slider has nothing to show or seek through and the end reads
+// unknown, while the current time still follows what plays.
 void QMainFrame::showPlayingLength(QDiskVideo* video)
 {
     int seconds = video->durationSeconds;
@@ -489,8 +498,8 @@ void QMainFrame::onClick_FullScr()
     ui.widLeft->setVisible(!fullScreen);
 }
 
-// Esc leaves the full-screen view, else the enlarged view, else a cell enlarged in the panel
-// (the selected channel stays selected); with none of them shown the key is not the window's.
+// Esc leaves the full-screen view, else the enlarged view (the selected channel stays selected);
+// with neither shown the key is not the window's.
 bool QMainFrame::leaveEnlargedView()
 {
     if (fullScreenView_) {
@@ -501,11 +510,7 @@ bool QMainFrame::leaveEnlargedView()
         onClick_FullScr();
         return true;
     }
-    QVideoPanel* panel = ui.widVideoPanel;
-    if (!panel->isVideoMaximised())
-        return false;
-    panel->showAllVideo();
-    return true;
+    return false;
 }
 
 // ---- keys ----

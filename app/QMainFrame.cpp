@@ -196,6 +196,10 @@ void QMainFrame::connectSignals()
     connect(ui.widVideoPanel, &QVideoPanel::eventPlaybackStarted, this, &QMainFrame::onEvent_PlaybackStarted);
     connect(ui.widVideoPanel, &QVideoPanel::eventPlaybackFailed, this, &QMainFrame::onEvent_PlaybackFailed);
     connect(ui.widVideoPanel, &QVideoPanel::eventMomentMoved, this, &QMainFrame::onEvent_UpdateProgress);
+    connect(ui.widVideoPanel, &QVideoPanel::eventKeyFramesFound, this, &QMainFrame::onEvent_KeyFramesFound);
+    // A double click on a cell shows the panel alone on the whole screen, as F11 does.
+    ui.widVideoPanel->setDoubleClickAsksFullScreen(true);
+    connect(ui.widVideoPanel, &QVideoPanel::eventFullScreenAsked, this, &QMainFrame::onDblClick_Video);
     connect(ui.widCalendar, &QCalendarWidget::selectionChanged, this,
             &QMainFrame::onChanged_CalendarSelection);
     connect(ui.tabFiles, &QTabWidget::currentChanged, this, &QMainFrame::onEvent_FileTabChanged);
@@ -300,10 +304,14 @@ void QMainFrame::stopWorkers()
 
 // ---- import ----
 
-// The dialog starts from the choices of the last import; they are kept again once confirmed.
+// The dialog starts from the choices of the last import, in the folder of the card shown (which
+// may have come from the command line, the recent cards or a drop); they are kept again once
+// confirmed.
 void QMainFrame::onClick_ImportVideo()
 {
     SearchCondition condition = rememberedImport(importMemoryFile);
+    if (!dayList.isEmpty() && !searchCondition.path.isEmpty())
+        condition.path = searchCondition.path;
     QDlgImport dialog(&condition, this);
     if (dialog.exec() != QDialog::Accepted)
         return;

@@ -115,6 +115,9 @@ public slots:
     void onClick_Capture();
     void onClick_FullScr();
     void onDblClick_AllFiles(int row, int column);
+    // A cell of the panel was double-clicked (its channel selected): the full-screen view is
+    // shown, or left.
+    void onDblClick_Video();
     void onChanged_CalendarSelection();
     void onEvent_FileTabChanged(int index);
     void onEvent_UpdateProgress();
@@ -132,6 +135,8 @@ public slots:
     // The channels of the recording asked for opened (or none could be).
     void onEvent_PlaybackStarted();
     void onEvent_PlaybackFailed();
+    // The recording playing had no usable index; its key frames are found, and it can be sought.
+    void onEvent_KeyFramesFound();
     // A native window was destroyed from outside; when it is this window, the player ends.
     void onEvent_NativeWindowDestroyed(quintptr window);
     void onMenu_Convert();

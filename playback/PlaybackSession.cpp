@@ -179,6 +179,18 @@ void PlaybackSession::onStarted(int playback, const Started& started, int speed)
     emit eventStarted(playback);
 }
 
+void PlaybackSession::onKeyFramesFound(int playback, int durationSeconds)
+{
+    if (playback != id_ || !started_.scanning)
+        return;
+    started_.scanning = false;
+    if (durationSeconds >= 0) {
+        started_.keyFrameIndex = true;
+        started_.firstDuration = durationSeconds;
+    }
+    emit eventKeyFramesFound(playback);
+}
+
 void PlaybackSession::stop()
 {
     if (state_ == Stopped)

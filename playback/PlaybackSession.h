@@ -38,6 +38,10 @@
 //    hands each on when the clock reaches it, and it ends the playback when the clock reaches the
 //    end of the shortest channel (forward) or the start (backward), when a file goes away or
 //    changes, or when the card cannot be read.
+//  - A recording whose own second index is missing or damaged (one a repair would rebuild) can
+//    still be sought: the reading thread reads its frame headers a slice at a time between its
+//    reads, into an index of key frames kept in memory (KeyFrameScan; the file is not changed).
+//    Until that is done it plays forward at up to 4x; then the channels seek by what it found.
 //  - moment() is the thread-safe way to read the moment being played (with its date-time).
 //
 // Shared state: who writes, who reads, what guards it
@@ -121,8 +125,9 @@ public:
         int opened = 0;  // channels that play
         std::array<ChannelFacts, kMaxChannels> channels;
         std::array<QFileReader*, kMaxChannels> readers{};  // owned by the pipelines
-        bool keyFrameIndex = false;                        // the first reader has a second index
-        int firstDuration = 0;                             // seconds, as the first reader tells
+        bool keyFrameIndex = false;  // the first reader has a second index, or a scan found one
+        int firstDuration = 0;       // seconds, as the first reader (or the scan) tells
+        bool scanning = false;       // the first reader's index is not usable: a scan runs
     };
 
     explicit PlaybackSession(QObject* parent = nullptr);
@@ -203,6 +208,9 @@ signals:
     void eventUpdateGpsData(int playback);
     // The session moved the clock itself (a frame step landed).
     void eventMomentMoved(int playback);
+    // A recording whose own index is missing or damaged can now be sought: the scan of its key
+    // frames is done (started() says so, with the length it found).
+    void eventKeyFramesFound(int playback);
 
 private:
     struct Request;
@@ -217,6 +225,7 @@ private:
     // Gives the request's number (the first is 1).
     uint64_t post(Request request);
     void onStarted(int playback, const Started& started, int speed);
+    void onKeyFramesFound(int playback, int durationSeconds);
     void restartReading(speedsteps::ReadMode mode, int64_t moment);
     void applyReadMode();
     void wakeThreads();
@@ -236,6 +245,11 @@ private:
     void restartChannelsAt(speedsteps::ReadMode mode, int64_t moment, const Request& request);
     void stepChannels(const Request& request);
     void readChannels(int64_t clock);
+    // A recording whose index cannot be used: the scans of its files' key frames begin.
+    void beginIndexScans();
+    // Reads one slice of the scans; once every scan is done, the channels seek by what they found
+    // and the GUI thread hears of it. True while a scan still has frames to read.
+    bool scanIndexes();
     bool readError(QString* text);
     bool reachedTheEnd(int64_t clock);
     void releaseStartHold();

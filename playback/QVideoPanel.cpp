@@ -24,6 +24,7 @@ QVideoPanel::QVideoPanel(QWidget* parent) : QWidget(parent)
     connect(&session_, &PlaybackSession::eventVideoPlayOver, this, [this] { emit eventVideoPlayOver(); });
     connect(&session_, &PlaybackSession::eventUpdateGpsData, this, [this] { emit eventUpdateGpsData(); });
     connect(&session_, &PlaybackSession::eventMomentMoved, this, [this] { emit eventMomentMoved(); });
+    connect(&session_, &PlaybackSession::eventKeyFramesFound, this, [this] { emit eventKeyFramesFound(); });
     // Told at once (a direct connection: it only sets a flag), so that the drawing thread stops
     // drawing into a window that is gone before anything else happens.
     connect(new NativeWindowWatch(this), &NativeWindowWatch::windowDestroyed, this,
@@ -173,15 +174,17 @@ void QVideoPanel::maximise(QVideoWidget* widget)
 
 bool QVideoPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        auto* widget = qobject_cast<QVideoWidget*>(watched);
-        if (widget && videoList.contains(widget)) {
-            if (videoMax)
-                showAllVideo();
-            else
-                maximise(widget);
-            widget->setFocus();
+    auto* widget = qobject_cast<QVideoWidget*>(watched);
+    if (event->type() == QEvent::MouseButtonDblClick && widget && videoList.contains(widget)) {
+        if (doubleClickAsksFullScreen_) {
+            selectChannel(widget->index());
+            emit eventFullScreenAsked();
+        } else if (videoMax) {
+            showAllVideo();
+        } else {
+            maximise(widget);
         }
+        widget->setFocus();
     }
     return QWidget::eventFilter(watched, event);
 }

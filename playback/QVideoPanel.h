@@ -1,7 +1,7 @@
 // QVideoPanel: the multi-channel video panel. It lays out eight channel widgets in a 1x1, 2x2 or
-// 3x3 grid, selects one channel (whose audio is heard) and maximises one on double-click, and
-// hands playback to its PlaybackSession (the engine: clock, reading, decoding, drawing and sound,
-// described in playback/PlaybackSession.h). The design's operations, fields and signals stay here
+// 3x3 grid, selects one channel (whose audio is heard), maximises one on double-click (or asks
+// its owner for the full screen), and hands playback to its PlaybackSession (the engine: clock,
+// reading, decoding, drawing and sound, described in playback/PlaybackSession.h). The design's operations, fields and signals stay here
 // as thin forwarders to the session; the panel itself holds no playback state.
 #pragma once
 
@@ -82,6 +82,10 @@ public:
     QVideoWidget* videoWidget(int i) const;
     int videoWidgetCount() const { return videoList.size(); }
     bool isVideoMaximised() const { return videoMax; }
+    // What a double click on a cell does: maximise the cell in the panel and restore the grid
+    // (the panel's own behaviour), or, for an owner that shows the panel alone on the whole
+    // screen, select the cell's channel and ask for that (eventFullScreenAsked).
+    void setDoubleClickAsksFullScreen(bool asks) { doubleClickAsksFullScreen_ = asks; }
 
     // The layout named "1_1", "1_4" or "1_9", applied by showAllVideo.
     QString videoType = "1_4";
@@ -102,6 +106,10 @@ signals:
     void eventPlaybackFailed();
     // The session moved the moment itself (a frame step landed).
     void eventMomentMoved();
+    // A recording without a usable index of its own can be sought now (PlaybackSession).
+    void eventKeyFramesFound();
+    // A cell was double-clicked, its channel selected (setDoubleClickAsksFullScreen).
+    void eventFullScreenAsked();
 
 public slots:
     void initControl();
@@ -128,6 +136,7 @@ private:
     PlaybackSession session_;
     QGridLayout* gridLayout = nullptr;
     bool videoMax = false;
+    bool doubleClickAsksFullScreen_ = false;
     QList<QVideoWidget*> videoList;
     QVideoWidget* current_ = nullptr;  // the selected channel
 };

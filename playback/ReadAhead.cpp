@@ -7,6 +7,7 @@
 #include "reader/QMemUnit.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 // Frames of any kind one fill reads at most, so that a file of nothing but sound or GPS frames
@@ -38,6 +39,26 @@ void ReadAhead::open(QFileReader* reader)
 void ReadAhead::close()
 {
     reader_ = nullptr;
+    keyFrames_.clear();
+    keyFrames_.shrink_to_fit();
+    keyFramesEnd_ = 0;
+}
+
+void ReadAhead::useKeyFrames(std::vector<IndexEntry> keyFrames, int64_t end)
+{
+    keyFrames_ = std::move(keyFrames);
+    keyFramesEnd_ = end;
+}
+
+void ReadAhead::seekToSecond(int second)
+{
+    if (keyFrames_.empty()) {
+        reader_->seekToSecond(second);
+        return;
+    }
+    const bool found = second >= 0 && size_t(second) < keyFrames_.size();
+    const int64_t offset = found ? int64_t(keyFrames_[size_t(second)].offset) : keyFramesEnd_;
+    reader_->seekFilePos(uint32_t(std::clamp<int64_t>(offset, 0, UINT32_MAX)));
 }
 
 int ReadAhead::secondOf(int64_t moment) const
@@ -68,7 +89,7 @@ void ReadAhead::restart(speedsteps::ReadMode mode, int64_t moment)
         if (nextSecond_ <= 0)
             reader_->rewind();
         else
-            reader_->seekToSecond(nextSecond_);
+            seekToSecond(nextSecond_);
     }
 }
 
@@ -109,7 +130,7 @@ ReadAhead::Read ReadAhead::readFrame(const Sinks& sinks, bool withAudio, QueuedF
 
 bool ReadAhead::readKeyFrameOf(int second, const Sinks& sinks, QueuedFrame& frame)
 {
-    reader_->seekToSecond(second);
+    seekToSecond(second);
     for (int n = 0; n < kMaxGroupFrames; ++n) {
         switch (readFrame(sinks, false, frame)) {
         case Read::Video:
@@ -149,7 +170,7 @@ void ReadAhead::readGpsAfter(int64_t after, const Sinks& sinks)
 
 std::vector<QueuedFrame> ReadAhead::readGroupOf(int second, const Sinks& sinks)
 {
-    reader_->seekToSecond(second);
+    seekToSecond(second);
     std::vector<QueuedFrame> group;
     for (int n = 0; n < kMaxGroupFrames; ++n) {
         QueuedFrame frame;
@@ -174,7 +195,7 @@ std::vector<int64_t> ReadAhead::videoTimestamps(int from, int64_t until)
     if (from <= 0)
         reader_->rewind();
     else
-        reader_->seekToSecond(from);
+        seekToSecond(from);
     const Sinks none{[](std::vector<QueuedFrame>&&) {}, {}, [](const QMemUnit&) {}};
     for (int n = 0; n < kMaxFramesPerFill; ++n) {
         QueuedFrame frame;
@@ -244,7 +265,7 @@ void ReadAhead::fillFrames(int64_t clock, int64_t span, const Queued& queued, co
         return;
     // Fallen behind the clock: the frames in between are not worth reading.
     if (lastVideo_ >= 0 && lastVideo_ + kBehindMs < clock) {
-        reader_->seekToSecond(std::max(0, secondOf(clock)));
+        seekToSecond(std::max(0, secondOf(clock)));
         lastVideo_ = -1;
     }
     int videoRead = 0;

@@ -17,6 +17,7 @@
 
 #include "playback/FrameQueue.h"
 #include "playback/SpeedSteps.h"
+#include "reader/Records.h"
 
 #include <cstdint>
 #include <functional>
@@ -56,6 +57,12 @@ public:
     void open(QFileReader* reader);
     void close();
     bool isOpen() const { return reader_ != nullptr; }
+
+    // Seeks by these key frames from now on (a scan's, for a recording whose own index is missing
+    // or damaged): second n is the n-th key frame, and a second past them goes to `end`, where
+    // the frames the scan trusted end.
+    void useKeyFrames(std::vector<IndexEntry> keyFrames, int64_t end);
+    bool hasFoundKeyFrames() const { return !keyFrames_.empty(); }
 
     // Reads from the moment on in the given mode (playback start, seek, change of mode).
     void restart(speedsteps::ReadMode mode, int64_t moment);
@@ -98,6 +105,9 @@ private:
     void fillKeyFrames(int64_t clock, int64_t span, const Queued& queued, const Sinks& sinks);
     void fillGroupsBackward(int64_t clock, int64_t span, const Queued& queued, const Sinks& sinks);
     void fillKeyFramesBackward(int64_t clock, int64_t span, const Queued& queued, const Sinks& sinks);
+    // Puts the reader on the first frame of a second: by the reader's own index, or by the key
+    // frames given to useKeyFrames.
+    void seekToSecond(int second);
     // The second of the recording that holds the moment (-1 before the first picture).
     int secondOf(int64_t moment) const;
     void endAt(int64_t moment);
@@ -114,4 +124,6 @@ private:
     bool atStart_ = false;
     int64_t startMoment_ = 0;
     int readError_ = 0;
+    std::vector<IndexEntry> keyFrames_;  // empty: the reader's own index is used
+    int64_t keyFramesEnd_ = 0;
 };

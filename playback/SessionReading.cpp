@@ -5,6 +5,7 @@
 #include "playback/PlaybackSession.h"
 
 #include "base/AppSettings.h"
+#include "catalogue/FileInfoPass.h"
 #include "catalogue/QDiskVideo.h"
 #include "playback/AudioOutput.h"
 #include "playback/SessionRequests.h"
@@ -34,6 +35,8 @@ constexpr int64_t kSecondMs = 1000;
 constexpr size_t kMaxPendingFixes = 1000;
 // Sound frames a channel keeps queued at most.
 constexpr size_t kMaxQueuedAudio = 400;
+// Frame headers one slice of a key-frame scan reads: the channels are read between slices.
+constexpr int kScanFramesPerSlice = 2000;
 // How long the clock waits at most for the channels to be able to draw at a start.
 constexpr auto kLongestStartHold = std::chrono::seconds(3);
 
@@ -72,11 +75,14 @@ void PlaybackSession::readingLoop()
         }
         Reading& r = *reading_;
         const bool reading = r.playback != 0 && !r.ended && r.playback == livePlayback_;
+        // A scan of key frames goes on between the reads without waiting for the next tick.
+        bool scanning = false;
         if (reading) {
             if (r.holding)
                 releaseStartHold();
             const int64_t clock = clock_.now();
             readChannels(clock);
+            scanning = scanIndexes();
             applyDueFixes(clock_.now(), isBackward(r.mode) ? -1 : 1);
             // A recording whose reading ended because its file went away or was cut says so.
             const bool atEnd = reachedTheEnd(clock);
@@ -90,7 +96,7 @@ void PlaybackSession::readingLoop()
             else if (atEnd)
                 endPlayback(isBackward(r.mode) ? EndReason::Start : EndReason::End, QString());
         }
-        time_->waitFor(wakeEvent_, reading ? kReadTickMs : -1);
+        time_->waitFor(wakeEvent_, scanning ? 0 : reading ? kReadTickMs : -1);
     }
 }
 
@@ -162,6 +168,8 @@ void PlaybackSession::openPlayback(const Request& request)
     Reading& r = *reading_;
     r = Reading();
     r.playback = request.playback;
+    beginIndexScans();
+    started.scanning = !r.scans.empty();
     r.speed = speedsteps::playable(request.speed, started.keyFrameIndex);
     r.mode = speedsteps::readMode(r.speed);
     speedShared_ = r.speed;
@@ -309,6 +317,67 @@ void PlaybackSession::readChannels(int64_t clock)
         queued.keyFrames = channel->queuedKeyFrames();
         channel->readAhead().fill(clock, span, queued, sinks);
     }
+}
+
+// A format whose index a repair rebuilds, with no index entries or an implausible length from
+// them: what the catalogue calls damaged. Its channels' files are scanned for their key frames.
+void PlaybackSession::beginIndexScans()
+{
+    const ChannelPipeline& first = *channels_[0];
+    const QFileReader* reader = first.isOpen() ? first.reader() : nullptr;
+    if (!reader || reader->traits().repair != IndexRepair::Rebuild)
+        return;
+    const int seconds = first.facts().duration;
+    const bool usable =
+        reader->indexEntryCount() > 0 && seconds >= kMinPlausibleSeconds && seconds <= kMaxPlausibleSeconds;
+    if (usable)
+        return;
+    Reading& r = *reading_;
+    for (const auto& channel : channels_) {
+        if (!channel->isOpen())
+            continue;
+        QFileReader* own = channel->reader();
+        const bool known = std::any_of(r.scans.begin(), r.scans.end(), [own](const Reading::IndexScan& scan) {
+            return scan.reader->file() == own->file();
+        });
+        if (!known)
+            r.scans.push_back({own, KeyFrameScan()});
+    }
+}
+
+bool PlaybackSession::scanIndexes()
+{
+    Reading& r = *reading_;
+    if (r.scans.empty())
+        return false;
+    bool done = true;
+    for (Reading::IndexScan& scan : r.scans)
+        done = scan.reader->scanKeyFrames(scan.scan, kScanFramesPerSlice) && done;
+    if (!done)
+        return true;
+    int duration = -1;  // none found for the first channel
+    for (const auto& channel : channels_) {
+        if (!channel->isOpen())
+            continue;
+        const QFileReader* reader = channel->reader();
+        const auto scan = std::find_if(r.scans.begin(), r.scans.end(), [reader](const Reading::IndexScan& s) {
+            return s.reader->file() == reader->file();
+        });
+        if (scan == r.scans.end())
+            continue;
+        // Multi-channel files file key frames under their channel, one-channel files under 0.
+        const int slot = reader->traits().channels != ChannelTable::None ? reader->channel() : 0;
+        const std::vector<IndexEntry>& found = scan->scan.entries(slot);
+        if (found.empty())
+            continue;
+        channel->readAhead().useKeyFrames(found, scan->scan.endOffset());
+        if (channel->index() == 0)
+            duration = scan->scan.durationSeconds(slot, reader->traits().duration);
+    }
+    r.scans.clear();
+    const int playback = r.playback;
+    onGuiThread([this, playback, duration] { onKeyFramesFound(playback, duration); });
+    return false;
 }
 
 bool PlaybackSession::readError(QString* text)

@@ -4,6 +4,7 @@
 
 #include "playback/FileWatch.h"
 #include "playback/PlaybackSession.h"
+#include "reader/KeyFrameScan.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -11,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 struct PlaybackSession::Request {
     enum class Kind {
@@ -52,4 +54,11 @@ struct PlaybackSession::Reading {
     speedsteps::ReadMode mode = speedsteps::ReadMode::Frames;
     FileWatch files;
     std::map<int64_t, GpsLatestFix> pendingFixes;  // by timestamp, waiting for the clock
+    // A recording whose own index is missing or damaged: the scans of its files' key frames, one
+    // per file, each read through the first channel that reads the file. Empty once handed on.
+    struct IndexScan {
+        QFileReader* reader = nullptr;  // owned by its channel's pipeline
+        KeyFrameScan scan;
+    };
+    std::vector<IndexScan> scans;
 };

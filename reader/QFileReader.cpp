@@ -474,6 +474,41 @@ void QFileReader::landOnVideoFrame()
         scanToVideoFrame(frame);
 }
 
+bool QFileReader::scanKeyFrames(KeyFrameScan& scan, int frames)
+{
+    if (scan.done_ || !isOpen())
+        return scan.done_ = true;
+    const int64_t kept = filePos();
+    if (scan.next_ < 0) {
+        rewind();
+        scan.next_ = filePos();
+    }
+    // Multi-channel files file each key frame under the channel its header names.
+    const bool channels = traits().channels != ChannelTable::None;
+    seekTo(scan.next_);
+    for (int n = 0; n < frames; ++n) {
+        const int64_t at = filePos();
+        StoredFrame frame;
+        if (at > int64_t(UINT32_MAX) || !readStoredFrame(frame) || atEnd() || frame.header.isEndMarker() ||
+            !frame.header.hasSyncWords() || frame.header.length > kMaxPayloadLength ||
+            frame.header.length > uint64_t(fileSize() - filePos())) {
+            scan.finish(at);
+            break;
+        }
+        ++scan.framesRead_;
+        const int channel = channels ? frame.header.channel() : 0;
+        if (frame.type == FrameVideo && frame.header.isKeyFrame() &&
+            !scan.addKeyFrame(channel, frame.header.timestamp, at)) {
+            scan.finish(at);
+            break;
+        }
+        skipPayload(frame.header);
+        scan.next_ = filePos();
+    }
+    seekTo(kept);
+    return scan.done_;
+}
+
 bool QFileReader::skipPayload(const FrameHeader& header)
 {
     return skipForward(header.length);

@@ -15,6 +15,7 @@
 #include "reader/FileHeader.h"
 #include "reader/FormatTraits.h"
 #include "reader/FrameRecord.h"
+#include "reader/KeyFrameScan.h"
 #include "reader/QMemUnit.h"
 #include "reader/RecordingFile.h"
 #include "reader/Records.h"
@@ -105,9 +106,17 @@ public:
     bool isOpen() const { return cursor_.isOpen(); }
     int indexEntryCount() const { return index_.count(); }
     int currentIndexEntry() const { return index_.current(); }
+    // Entry n of the second index; false when there is none.
+    bool indexEntryAt(int n, IndexEntry& out) const { return index_.entryAt(n, out); }
     // The 43,200-byte alarm table and whether open read it completely from the file.
     const uint8_t* alarmTable() const { return alarmTable_.get(); }
     bool alarmTableValid() const { return alarmTableValid_; }
+
+    // Reads up to `frames` more frame headers into the scan, from where its last slice ended (the
+    // first slice starts at the first frame), filing each key frame under its channel; the
+    // reader's own position is left where it was, so that a reader may scan between its reads.
+    // True once the scan is done.
+    bool scanKeyFrames(KeyFrameScan& scan, int frames);
 
     // How far the search for the first key frame steps over stray bytes before giving up.
     static constexpr int64_t kMaxStartResyncBytes = 4 * 1024 * 1024;

@@ -1,10 +1,12 @@
 // The reader fuzz body: probing, file info, every accessor, sequential and per-second reading,
-// seeking to the seconds a player asks for, the auxiliary frames, the other channels of a
+// seeking to the seconds a player asks for, the scan of the key frames (in slices between reads)
+// and seeks to what it found, the auxiliary frames, the other channels of a
 // multi-channel file (each alone, and all through the file's one demuxer, read in turns), and the
 // repair of a copy followed by a reopen. Every loop is bounded so that a run ends however the
 // file is built.
 #include "ReaderFuzzBody.h"
 
+#include "reader/KeyFrameScan.h"
 #include "reader/QFileReader.h"
 #include "reader/QMemUnit.h"
 #include "reader/Records.h"
@@ -34,6 +36,10 @@ constexpr int kMaxOtherChannels = 8;
 constexpr int kSharedTurns = 24;
 constexpr int kSharedFramesPerTurn = 2;
 constexpr int kSharedSeekTurn = 12;
+// The key-frame scan: slices of a few frames, at most this many, and seeks to what it found.
+constexpr int kScanSlices = 64;
+constexpr int kScanFramesPerSlice = 16;
+constexpr int kScanSeeks = 4;
 
 using ReaderPtr = std::unique_ptr<QFileReader>;
 
@@ -84,6 +90,23 @@ void seekAround(QFileReader& reader, const Passes& passes)
     }
 }
 
+// Scans the key frames a few frames at a time, reading between the slices as playback does, then
+// reads from a few of the key frames found and from where the scan stopped.
+void scanAndSeek(QFileReader& reader, const Passes& passes)
+{
+    KeyFrameScan scan;
+    for (int slice = 0; slice < kScanSlices && !reader.scanKeyFrames(scan, kScanFramesPerSlice); ++slice)
+        readFrames(reader, 0, 1);
+    const int slot = reader.traits().channels != ChannelTable::None ? reader.channel() : 0;
+    const std::vector<IndexEntry>& found = scan.entries(slot);
+    for (int k = 0; k < kScanSeeks && !found.empty(); ++k) {
+        reader.seekFilePos(found[found.size() * size_t(k) / kScanSeeks].offset);
+        readFrames(reader, 0, passes.afterSeek);
+    }
+    reader.seekFilePos(uint32_t(scan.endOffset()));
+    readFrames(reader, 0, passes.afterSeek);
+}
+
 int exercise(QFileReader& reader, const Passes& passes)
 {
     touchAccessors(reader);
@@ -92,6 +115,7 @@ int exercise(QFileReader& reader, const Passes& passes)
     readFrames(reader, 1, passes.steps);
     readFrames(reader, -1, passes.steps);
     seekAround(reader, passes);
+    scanAndSeek(reader, passes);
     QMemUnit* aux = nullptr;
     reader.readFrame(0, &aux, true);
     delete aux;

@@ -59,6 +59,18 @@ const Variant kVariants[] = {
     {"zero_duration", Version::V800, false, [](RecordingSpec& spec) { spec.durationField = 0; }},
     {"cut_header", Version::V401, false, [](RecordingSpec& spec) { spec.damage.cutInFrameHeader = 4; }},
     {"no_end_marker", Version::V510, false, [](RecordingSpec& spec) { spec.endMarker = false; }},
+    // Damaged indexes whose key frames the player finds by reading the frame headers.
+    {"zero_index_cut", Version::V720, false,
+     [](RecordingSpec& spec) {
+         spec.damage.zeroIndex = true;
+         spec.damage.cutInFrame = 5;
+     }},
+    {"zero_index_wrong_sync", Version::V600, false,
+     [](RecordingSpec& spec) {
+         spec.damage.zeroIndex = true;
+         spec.durationField = 0;
+         spec.damage.wrongSyncAtFrame = 6;
+     }},
 };
 
 // Frames a reader of the first present channel delivers: its own and the channel-less ones.

@@ -9,12 +9,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QSettings>
@@ -156,6 +158,35 @@ TEST_F(CardsTest, AFolderFromTheCommandLineIsNotRemembered)
     next.reopenLastCard();
     EXPECT_TRUE(next.days().isEmpty());
     EXPECT_TRUE(next.form().lblStatus->text().isEmpty());
+}
+
+// The import dialog, opened on a card that came from the command line (or the recent cards, after
+// another folder was imported through the dialog), offers the folder of the card shown.
+TEST_F(CardsTest, TheImportDialogOffersTheFolderOfTheCardShown)
+{
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    ASSERT_TRUE(copyDay(sampleCard().days().front(), other.path()));
+    const auto offered = [&] {
+        QString folder;
+        answerNextDialog([&](QWidget* shown) {
+            auto* location = shown->findChild<QLineEdit*>("leLocate");
+            if (!location)
+                return false;
+            folder = QDir::fromNativeSeparators(location->text());
+            qobject_cast<QDialog*>(shown)->reject();
+            return true;
+        });
+        frame->onClick_ImportVideo();
+        return folder;
+    };
+    importThroughDialog(other.path());
+    EXPECT_EQ(offered(), other.path());
+    SearchCondition condition;
+    condition.path = sampleCard().path();
+    condition.allTime = true;
+    ASSERT_TRUE(frame->importFolder(condition, QMainFrame::ImportOrigin::CommandLine));
+    EXPECT_EQ(offered(), sampleCard().path()) << "the dialog offers the last folder it imported";
 }
 
 // A folder dragged onto the window is imported whole; a file, several folders or a remote address

@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -346,23 +347,27 @@ TEST_F(PlaybackControlTest, PlaybackKeysWorkAfterAClickOnAnyControl)
     EXPECT_EQ(ui().valBeginTime->text(), startTextOf(*plans[other]));
 }
 
-TEST_F(PlaybackControlTest, SpeedTextFollowsTheClampOfARecordingWithoutIndex)
+// A damaged recording (its index written as zeros) plays at every speed once its key frames are
+// found, and the speed button says so. (A recording whose format keeps no index stays held to 4,
+// test_video_panel.)
+TEST_F(PlaybackControlTest, DamagedRecordingPlaysEverySpeedOnceItsKeyFramesAreFound)
 {
     const auto damaged =
         std::find_if(plans.begin(), plans.end(), [](const auto* plan) { return plan->damaged; });
     ASSERT_NE(damaged, plans.end()) << "the latest day should hold the damaged recording";
     playRow(int(damaged - plans.begin()));
     ASSERT_EQ(panel()->videoWidget(0)->reader()->indexEntryCount(), 0);
-    const int expected[] = {2, 4, 4};  // 8 is asked for, the panel keeps 4
-    for (int speed : expected) {
+    ASSERT_TRUE(waitFor([&] { return panel()->session().started().keyFrameIndex; }))
+        << "the key frames of the damaged recording were not found";
+    for (int speed : {2, 4, 8, 16, 32}) {
         QTest::keyClick(frame.get(), Qt::Key_Right);
         EXPECT_EQ(panel()->speed.load(), speed);
         EXPECT_EQ(ui().btnSpeedNormal->text(), QString::number(speed));
     }
     QTest::mouseClick(ui().btnSpeedNormal, Qt::LeftButton);
-    QTest::keyClick(frame.get(), Qt::Key_Left);  // no backward play without an index
-    EXPECT_EQ(panel()->speed.load(), 0);
-    EXPECT_EQ(ui().btnSpeedNormal->text(), "1");
+    QTest::keyClick(frame.get(), Qt::Key_Left);
+    EXPECT_EQ(panel()->speed.load(), -2);
+    EXPECT_EQ(ui().btnSpeedNormal->text(), "-2");
 }
 
 TEST_F(PlaybackControlTest, SeekMovesEveryChannelAndTheCurrentTime)
@@ -627,6 +632,15 @@ TEST_F(PlaybackControlTest, VolumeGrooveJumpsToThePress)
     }
 }
 
+QByteArray sha256Of(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QByteArray();
+    return hash.result().toHex();
+}
+
 // The second stamped into the picture the selected channel shows, or -1.
 int shownSecond(QVideoPanel* panel)
 {
@@ -878,9 +892,10 @@ TEST_F(PlaybackControlTest, SnapshotIsSavedAsTheUserSaysAndNothingElseIsWritten)
     QFile::remove(planted);
 }
 
-// A damaged recording's length is unknown: while it plays the slider stays empty and idle, the end
-// reads unknown, and the current time moves on from the start.
-TEST_F(PlaybackControlTest, DamagedRecordingPlaysWithSaneSliderAndTimes)
+// A damaged recording's length is unknown until its key frames are found while it plays: then the
+// slider spans the length they give and seeks (the picture of the second chosen is shown), its
+// "Repair to seek" tip is gone, the end time follows, and the file is not changed.
+TEST_F(PlaybackControlTest, DamagedRecordingIsSoughtOnceItsKeyFramesAreFound)
 {
     int damaged = -1;
     for (int row = 0; row < int(plans.size()); ++row) {
@@ -889,22 +904,30 @@ TEST_F(PlaybackControlTest, DamagedRecordingPlaysWithSaneSliderAndTimes)
     }
     ASSERT_GE(damaged, 0) << "the card's last day should hold its damaged recording";
     ASSERT_EQ(allFiles()->item(damaged, 2)->text(), lengthText(0));
+    QDiskVideo* video = allFiles()->videoAt(damaged);
+    const QString file = video->files().value(0);
+    const QByteArray before = sha256Of(file);
+    ASSERT_FALSE(before.isEmpty());
     playRow(damaged);
-    QTest::qWait(2500);
-    frame->onEvent_UpdateProgress();
-    EXPECT_EQ(ui().sldMain->maximum(), 0);
-    EXPECT_EQ(ui().sldMain->value(), 0);
-    EXPECT_FALSE(ui().sldMain->isEnabled());
-    EXPECT_TRUE(ui().sldMain->toolTip().startsWith("Repair to seek"))
-        << ui().sldMain->toolTip().toStdString();
-    EXPECT_TRUE(ui().sldMain->toolTip().contains("\"Repair a copy\""));
+    ASSERT_TRUE(waitFor([&] { return ui().sldMain->maximum() > 0; }))
+        << "the slider stays empty: " << ui().sldMain->toolTip().toStdString();
+    const int length = expectedLength(*plans[damaged]);
+    EXPECT_EQ(ui().sldMain->maximum(), length);
+    EXPECT_TRUE(ui().sldMain->isEnabled());
+    EXPECT_TRUE(ui().sldMain->toolTip().isEmpty()) << ui().sldMain->toolTip().toStdString();
     EXPECT_EQ(ui().valBeginTime->text(), startTextOf(*plans[damaged]));
-    EXPECT_EQ(ui().valEndTime->text(), "--:--:--");
-    const QTime begin = QTime::fromString(ui().valBeginTime->text(), kClock);
-    const QTime now = QTime::fromString(ui().valCurrentTime->text(), kClock);
-    ASSERT_TRUE(now.isValid()) << ui().valCurrentTime->text().toStdString();
-    EXPECT_GE(begin.secsTo(now), 1) << "the current time stands still";
-    EXPECT_LE(begin.secsTo(now), plans[damaged]->seconds);
+    EXPECT_EQ(ui().valEndTime->text(), plans[damaged]->start.time().addSecs(length).toString(kClock));
+    QTest::keyClick(allFiles(), Qt::Key_Space);
+    ASSERT_EQ(state(), QVideoPanel::Paused);
+    for (int second : {length / 2, 2, length - 1, 0, length / 3}) {
+        emit ui().sldMain->eventSliderPos(second);
+        EXPECT_EQ(panel()->playbackMoment().seconds(), second);
+        ASSERT_TRUE(waitFor([&] { return shownSecond(panel()) == second; }))
+            << "the picture of second " << second << " is not shown; it shows " << shownSecond(panel());
+        EXPECT_EQ(ui().valCurrentTime->text(), plans[damaged]->start.time().addSecs(second).toString(kClock));
+    }
+    frame->onClick_StopFile();
+    EXPECT_EQ(sha256Of(file), before) << "the damaged file changed";
 
     // A recording of known length fills the slider as it plays, and the next one plays as usual.
     frame->onClick_StopFile();
@@ -1009,31 +1032,75 @@ TEST_F(PlaybackControlTest, EnlargedViewHidesTheTopBarAndTheLists)
     EXPECT_TRUE(ui().widLeft->isVisible());
 }
 
-// Esc leaves the enlarged view, and a cell enlarged in the panel with the channel chosen still
-// selected; with neither shown it changes nothing.
-TEST_F(PlaybackControlTest, EscLeavesTheEnlargedViewAndTheEnlargedCell)
+// Esc leaves the enlarged view; with nothing enlarged it changes nothing.
+TEST_F(PlaybackControlTest, EscLeavesTheEnlargedView)
 {
     playRow(longestRow());
+    QVideoWidget* third = panel()->videoWidget(2);
+    QTest::mouseClick(third, Qt::LeftButton);
     QTest::mouseClick(ui().btnFullScr, Qt::LeftButton);
     ASSERT_TRUE(frame->isVideoEnlarged());
     QTest::keyClick(allFiles(), Qt::Key_Escape);
     EXPECT_FALSE(frame->isVideoEnlarged());
     EXPECT_TRUE(ui().widTop->isVisible());
     EXPECT_TRUE(ui().widLeft->isVisible());
-
-    QVideoWidget* third = panel()->videoWidget(2);
-    QTest::mouseClick(third, Qt::LeftButton);
-    QTest::mouseDClick(third, Qt::LeftButton);
-    ASSERT_TRUE(panel()->isVideoMaximised());
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame.get(), Qt::Key_Escape);
-    EXPECT_FALSE(panel()->isVideoMaximised());
-    EXPECT_TRUE(panel()->videoWidget(0)->isVisible());
     EXPECT_EQ(panel()->currentWidget.load(), third);
 
     QTest::keyClick(allFiles(), Qt::Key_Escape);
-    EXPECT_FALSE(panel()->isVideoMaximised());
+    EXPECT_FALSE(frame->isVideoEnlarged());
+    EXPECT_FALSE(frame->isFullScreenView());
     EXPECT_EQ(panel()->currentWidget.load(), third);
     EXPECT_EQ(state(), QVideoPanel::Playing);
+}
+
+// A double click on a cell shows the panel alone on the whole screen, every cell in its place and
+// the cell's channel selected, as F11 does; a second double click, Esc or F11 bring the window
+// back, the channel still selected. The cells are never enlarged within the panel.
+TEST_F(PlaybackControlTest, DoubleClickOnACellShowsThePanelAloneFullScreen)
+{
+    playRow(longestRow());
+    const int cells = std::min(panel()->recordingChannels.load(), 4);
+    ASSERT_GE(cells, 4) << "a recording of four channels or more is needed";
+    const QList<QWidget*> parts{ui().widTop, ui().widLeft, ui().widMaps, ui().widControl};
+    enum class Leave { DoubleClick, Esc, F11 };
+    const struct {
+        int cell;
+        Leave leave;
+        const char* what;
+    } cases[] = {{2, Leave::DoubleClick, "cell 3, a second double click"},
+                 {1, Leave::Esc, "cell 2, Esc"},
+                 {3, Leave::F11, "cell 4, F11"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        panel()->selectChannel(0);
+        QVideoWidget* cell = panel()->videoWidget(c.cell);
+        QTest::mouseDClick(cell, Qt::LeftButton, Qt::NoModifier, cell->rect().center());
+        EXPECT_TRUE(frame->isFullScreenView());
+        EXPECT_TRUE(frame->windowState() & Qt::WindowFullScreen);
+        for (QWidget* part : parts)
+            EXPECT_FALSE(part->isVisible()) << part->objectName().toStdString();
+        EXPECT_FALSE(panel()->isVideoMaximised());
+        for (int i = 0; i < cells; ++i)
+            EXPECT_TRUE(panel()->videoWidget(i)->isVisible()) << "cell " << i + 1;
+        EXPECT_EQ(panel()->currentWidget.load(), cell);
+        EXPECT_EQ(state(), QVideoPanel::Playing);
+        switch (c.leave) {
+        case Leave::DoubleClick:
+            QTest::mouseDClick(cell, Qt::LeftButton, Qt::NoModifier, cell->rect().center());
+            break;
+        case Leave::Esc:
+        case Leave::F11:
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame.get(),
+                            c.leave == Leave::Esc ? Qt::Key_Escape : Qt::Key_F11);
+            break;
+        }
+        EXPECT_FALSE(frame->isFullScreenView());
+        EXPECT_FALSE(frame->windowState() & Qt::WindowFullScreen);
+        for (QWidget* part : parts)
+            EXPECT_TRUE(part->isVisible()) << part->objectName().toStdString();
+        EXPECT_FALSE(panel()->isVideoMaximised());
+        EXPECT_EQ(panel()->currentWidget.load(), cell) << "the channel double-clicked is not selected";
+    }
 }
 
 }  // namespace

@@ -27,6 +27,9 @@
 #include "reader/QFileReader.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -64,6 +67,11 @@ protected:
         QString error;
         ASSERT_TRUE(testrec::writeStampedRecording(plan, folder->path(), &path, &error))
             << error.toStdString();
+        // The same recording with its index damaged, as the sample card's damaged recording.
+        plan.damagedIndex = true;
+        QDir(folder->path()).mkdir("damaged");
+        ASSERT_TRUE(testrec::writeStampedRecording(plan, folder->path() + "/damaged", &damagedPath, &error))
+            << error.toStdString();
     }
     static void TearDownTestSuite()
     {
@@ -92,10 +100,10 @@ protected:
     }
 
     // Starts the recording at a speed, with or without sound, and clicks the channel to select.
-    void start(int speed, bool withSound, int selected)
+    void start(int speed, bool withSound, int selected, const QString& file = path)
     {
         appSettings().Audio = withSound;
-        recording = testrec::openSingleFile(path);
+        recording = testrec::openSingleFile(file);
         ASSERT_EQ(recording.recording->readers.size(), int(kFrameRates.size()));
         timings = testrec::stampTimings(recording, kFrameRates);
         panel->setSpeed(speed);
@@ -177,6 +185,7 @@ protected:
 
     static QTemporaryDir* folder;
     static QString path;
+    static QString damagedPath;
     TestClock time;
     std::shared_ptr<SoundSinkLog> sound;
     std::unique_ptr<QVideoPanel> panel;
@@ -186,6 +195,7 @@ protected:
 
 QTemporaryDir* PlaybackSyncTest::folder = nullptr;
 QString PlaybackSyncTest::path;
+QString PlaybackSyncTest::damagedPath;
 
 enum class During { Nothing, Seek, PauseAndResume };
 
@@ -293,6 +303,62 @@ TEST_F(PlaybackSyncTest, BackwardShowsEveryPicture)
         expectEveryChannelInStep("after 50 pictures");
         panel->stopPlayback();
     }
+}
+
+QByteArray sha256Of(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QByteArray();
+    return hash.result().toHex();
+}
+
+// A recording whose index is damaged (written as zeros, its length field 0) has its key frames
+// found while it plays, without its file changing; then it is sought to a table of moments and
+// played fast and backward as a sound recording is, every channel showing its picture for the
+// clock. Without the key frames the seeks would leave every channel where it was.
+TEST_F(PlaybackSyncTest, ADamagedRecordingIsSoughtByTheKeyFramesFoundWhilePlaying)
+{
+    const QByteArray before = sha256Of(damagedPath);
+    ASSERT_FALSE(before.isEmpty());
+    start(0, false, 0, damagedPath);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(recording.recording->readers.first()->indexEntryCount(), 0) << "the index is not damaged";
+    const PlaybackSession::Started& started = panel->session().started();
+    EXPECT_FALSE(started.scanning);
+    EXPECT_TRUE(started.keyFrameIndex) << "no key frames found";
+    EXPECT_EQ(started.firstDuration, kSeconds - 1);
+    expectEveryChannelInStep("at the start");
+    for (int s : {20, 3, 37, 0, 11, kSeconds - 1, 26}) {
+        const std::string where = "second " + std::to_string(s);
+        panel->seekToSecond(s);
+        EXPECT_EQ(clock(), second(s)) << where;
+        settle();
+        const testrec::ShownFrames shown = testrec::grabShownFrames(*panel, timings);
+        ASSERT_FALSE(shown.stamps.empty());
+        EXPECT_EQ(shown.stamps[0].second, s) << where;
+        EXPECT_EQ(shown.stamps[0].frame, 0) << where;
+        expectEveryChannelInStep("after a seek to " + where);
+        advance(240);
+        expectEveryChannelInStep("240 ms after " + where);
+    }
+    // The speeds a recording without an index cannot play.
+    for (int speed : {16, -4, -16, 8}) {
+        SCOPED_TRACE(speed);
+        panel->seekToSecond(kSeconds / 2);
+        panel->setSpeed(speed);
+        EXPECT_EQ(panel->speed, speed) << "held back as if there were no index";
+        settle();
+        for (int sample = 1; sample <= 5; ++sample) {
+            advance(std::min(200, 1000 / std::abs(speed)));
+            expectEveryChannelInStep("sample " + std::to_string(sample));
+        }
+    }
+    panel->stopPlayback();
+    recording = testrec::PlayableRecording();
+    EXPECT_EQ(sha256Of(damagedPath), before) << "the damaged file changed";
 }
 
 // "." and "," while paused at any speed: the selected channel moves by exactly one of its own

@@ -83,6 +83,7 @@ bool writeStampedRecording(const StampedPlan& plan, const QString& dir, QString*
     sample.height = plan.height;
     sample.detail = plan.detail;
     sample.audio = plan.audio;
+    sample.damaged = plan.damagedIndex;
     sample.folder = QStringLiteral(".");
     QStringList written;
     QString why;

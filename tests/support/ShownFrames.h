@@ -26,6 +26,8 @@ struct StampedPlan {
     int height = 144;
     int detail = 0;      // texture over the pictures (0 flat .. 100), for costly decoding
     bool audio = false;  // a voice tone on every channel
+    // The index written as zeros and the length field 0, as the sample card's damaged recording.
+    bool damagedIndex = false;
 };
 
 // Writes the recording into dir and gives its path; false (with a gtest-free reason in error)
