@@ -19,29 +19,13 @@ using recwriter::Version;
 
 namespace {
 
-const Version kRebuilt[] = {Version::V500, Version::V501, Version::V502, Version::V503,
-                            Version::V510, Version::V600, Version::V700, Version::V710,
-                            Version::V720, Version::V730, Version::V740, Version::V800};
-
+// Channels of different frame rates, so that a key frame filed under the wrong channel shows.
 recwriter::RecordingSpec scanSpec(Version version, uint32_t seed)
 {
-    recwriter::RecordingSpec spec;
-    spec.version = version;
-    spec.seconds = 8;
-    spec.payloadSeed = seed;
-    spec.keyFrameBytes = 300;
-    spec.frameBytes = 60;
-    spec.gps = true;
-    spec.audioFramesPerSecond = 2;
-    spec.audioFrameBytes = 24;
+    recwriter::RecordingSpec spec = repairableSpec(version, seed, 8);
     spec.logFrames = true;
-    std::vector<recwriter::ChannelSpec> channels(recwriter::isOneChannelPerFile(version) ? 1 : 3);
-    for (size_t i = 0; i < channels.size(); ++i) {
-        channels[i].number = uint8_t(i + 1);
-        channels[i].frameRate = uint8_t(4 + i);
-        channels[i].audio = i == 0;
-    }
-    spec.channels = channels;
+    for (size_t i = 0; i < spec.channels.size(); ++i)
+        spec.channels[i].frameRate = uint8_t(4 + i);
     return spec;
 }
 
@@ -151,7 +135,7 @@ TEST(KeyFrameScan, FindsWhatARepairWouldWriteWithoutChangingTheFile)
 {
     QRandomGenerator random(20261218);
     constexpr int kFilesPerVersion = 12;
-    for (Version version : kRebuilt) {
+    for (Version version : kRepairableVersions) {
         const QString tag = recwriter::versionTag(version);
         int compared = 0;
         for (int n = 0; n < kFilesPerVersion; ++n) {

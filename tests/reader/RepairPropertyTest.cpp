@@ -13,31 +13,12 @@ using recwriter::Version;
 
 namespace {
 
-const Version kRepairable[] = {Version::V500, Version::V501, Version::V502, Version::V503,
-                               Version::V510, Version::V600, Version::V700, Version::V710,
-                               Version::V720, Version::V730, Version::V740, Version::V800};
 constexpr int kDamagedFilesPerVersion = 34;
 constexpr int kDurationFieldAt = 28;
 
 recwriter::RecordingSpec smallSpec(Version version, uint32_t seed)
 {
-    recwriter::RecordingSpec spec;
-    spec.version = version;
-    spec.seconds = 6;
-    spec.payloadSeed = seed;
-    spec.keyFrameBytes = 300;
-    spec.frameBytes = 60;
-    spec.gps = true;
-    spec.audioFramesPerSecond = 2;
-    spec.audioFrameBytes = 24;
-    std::vector<recwriter::ChannelSpec> channels(recwriter::isOneChannelPerFile(version) ? 1 : 3);
-    for (size_t i = 0; i < channels.size(); ++i) {
-        channels[i].number = uint8_t(i + 1);
-        channels[i].frameRate = 5;
-        channels[i].audio = i == 0;
-    }
-    spec.channels = channels;
-    return spec;
+    return repairableSpec(version, seed, 6);
 }
 
 // The bytes a repair may write: the index area(s) and the duration field.
@@ -162,7 +143,7 @@ QString repair(const QString& path)
 TEST(RepairProperty, ChangesOnlyTheIndexAndDurationAndKeepsTheFrames)
 {
     QRandomGenerator random(20261215);
-    for (Version version : kRepairable) {
+    for (Version version : kRepairableVersions) {
         const QString tag = recwriter::versionTag(version);
         int repaired = 0;
         for (int n = 0; n < kDamagedFilesPerVersion; ++n) {

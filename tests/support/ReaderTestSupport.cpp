@@ -110,6 +110,32 @@ recwriter::Frame audioFrame(uint64_t timestamp, const QByteArray& payload, int c
     return rawFrame(recwriter::FrameAudio, 0, timestamp, payload, channel);
 }
 
+const recwriter::Version kRepairableVersions[12] = {
+    recwriter::Version::V500, recwriter::Version::V501, recwriter::Version::V502, recwriter::Version::V503,
+    recwriter::Version::V510, recwriter::Version::V600, recwriter::Version::V700, recwriter::Version::V710,
+    recwriter::Version::V720, recwriter::Version::V730, recwriter::Version::V740, recwriter::Version::V800};
+
+recwriter::RecordingSpec repairableSpec(recwriter::Version version, uint32_t seed, int seconds, int frameRate)
+{
+    recwriter::RecordingSpec spec;
+    spec.version = version;
+    spec.seconds = seconds;
+    spec.payloadSeed = seed;
+    spec.keyFrameBytes = 300;
+    spec.frameBytes = 60;
+    spec.gps = true;
+    spec.audioFramesPerSecond = 2;
+    spec.audioFrameBytes = 24;
+    std::vector<recwriter::ChannelSpec> channels(recwriter::isOneChannelPerFile(version) ? 1 : 3);
+    for (size_t i = 0; i < channels.size(); ++i) {
+        channels[i].number = uint8_t(i + 1);
+        channels[i].frameRate = uint8_t(frameRate);
+        channels[i].audio = i == 0;
+    }
+    spec.channels = channels;
+    return spec;
+}
+
 QByteArray le32(uint32_t value)
 {
     QByteArray bytes(4, '\0');

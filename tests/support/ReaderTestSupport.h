@@ -70,6 +70,15 @@ recwriter::Frame audioFrame(uint64_t timestamp, const QByteArray& payload, int c
 recwriter::Frame rawFrame(uint8_t type, uint8_t kind, uint64_t timestamp, const QByteArray& payload,
                           int channel = 1);
 
+// The versions whose index a repair rebuilds (and whose frames the key-frame scan reads).
+extern const recwriter::Version kRepairableVersions[12];
+
+// A small recording of a repairable version for the repair and scan tests: `seconds` of three
+// channels (one in a one-channel-per-file version) of `frameRate` frames a second, small key and
+// other frames, GPS, and on the first channel two voice frames a second.
+recwriter::RecordingSpec repairableSpec(recwriter::Version version, uint32_t seed, int seconds,
+                                        int frameRate = 5);
+
 // Little-endian patch bytes.
 QByteArray le32(uint32_t value);
 
