@@ -151,19 +151,10 @@ protected:
         ASSERT_TRUE(QUiLanguage::instance()->load(path)) << path.toStdString();
         QLocale::setDefault(QUiLanguage::instance()->locale());
         installQtTranslations(QUiLanguage::instance()->locale());
-        appSettings().Audio = false;
-        appSettings().ShowMap = true;
-        keepMapOnThisMachine();
         ASSERT_TRUE(memory.isValid());
-        frame = std::make_unique<QMainFrame>();
-        frame->importMemoryFile = memory.filePath("vexa.ini");
-        frame->applyStartupSettings();
-        frame->stopAll();
-        frame->showMaximized();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
-        // The window manager maximises the window after it is mapped.
-        ASSERT_TRUE(waitFor(
-            [&] { return frame->isMaximized() && frame->frameGeometry().height() > frame->height(); }, 5000));
+        openMaximisedWindow(frame, memory.filePath("vexa.ini"));
+        if (HasFatalFailure())
+            return;
         QTest::qWait(300);
     }
 

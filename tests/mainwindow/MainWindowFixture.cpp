@@ -294,6 +294,22 @@ void keepMapOnThisMachine()
     appSettings().MapTileServer = QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png");
 }
 
+void openMaximisedWindow(std::unique_ptr<QMainFrame>& frame, const QString& memoryFile)
+{
+    appSettings().Audio = false;
+    appSettings().ShowMap = true;
+    keepMapOnThisMachine();
+    frame = std::make_unique<QMainFrame>();
+    frame->importMemoryFile = memoryFile;
+    frame->applyStartupSettings();
+    frame->stopAll();
+    frame->showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    // The window manager maximises the window after it is mapped.
+    ASSERT_TRUE(waitFor(
+        [&] { return frame->isMaximized() && frame->frameGeometry().height() > frame->height(); }, 5000));
+}
+
 void MainWindowTest::SetUp()
 {
     appSettings().Audio = false;

@@ -60,6 +60,10 @@ bool rowShows(QVideoListWidget* table, int row, const QString& length, int chann
 // window reaches for nothing outside this machine (it shows its notice instead).
 void keepMapOnThisMachine();
 
+// Opens a main window as a user sees it: sound off, the map kept on this machine, the window's
+// start-up settings applied with its import memory in memoryFile, maximised by the window manager.
+void openMaximisedWindow(std::unique_ptr<QMainFrame>& frame, const QString& memoryFile);
+
 // A shown main window (the window's own start-up settings applied).
 class MainWindowTest : public ::testing::Test {
 protected:

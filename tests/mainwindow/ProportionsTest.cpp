@@ -70,18 +70,10 @@ protected:
     {
         if (QGuiApplication::primaryScreen()->size() != kSmallScreen)
             GTEST_SKIP() << "runs on a 1366 x 768 screen (ctest starts one)";
-        appSettings().Audio = false;
-        appSettings().ShowMap = true;
-        keepMapOnThisMachine();
         ASSERT_TRUE(memory.isValid());
-        frame = std::make_unique<QMainFrame>();
-        frame->importMemoryFile = memory.filePath("vexa.ini");
-        frame->applyStartupSettings();
-        frame->stopAll();
-        frame->showMaximized();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
-        ASSERT_TRUE(waitFor(
-            [&] { return frame->isMaximized() && frame->frameGeometry().height() > frame->height(); }, 5000));
+        openMaximisedWindow(frame, memory.filePath("vexa.ini"));
+        if (HasFatalFailure())
+            return;
         SearchCondition condition;
         condition.path = card->path();
         condition.allTime = true;
