@@ -18,6 +18,7 @@
 #include "playback/QVideoPanel.h"
 #include "playback/QVideoWidget.h"
 #include "reader/QFileReader.h"
+#include "support/ShownFrames.h"
 #include "tools/samplegen/TestPattern.h"
 
 #include <QCoreApplication>
@@ -116,21 +117,7 @@ protected:
     }
 
     // The second stamped into the picture the selected channel shows, or -1.
-    int shownSecond() const
-    {
-        QVideoWidget* current = frame->form().widVideoPanel->currentWidget.load();
-        QTemporaryDir folder;
-        const QString path = folder.filePath("shown.bmp");
-        if (!current || !folder.isValid() || !current->saveSnapshot(path))
-            return -1;
-        const QImage grey = QImage(path).convertToFormat(QImage::Format_Grayscale8);
-        samplegen::PatternStamp stamp;
-        if (grey.isNull() ||
-            !samplegen::TestPattern::readStamp(grey.constBits(), grey.bytesPerLine(), grey.width(),
-                                               grey.height(), &stamp))
-            return -1;
-        return stamp.second;
-    }
+    int shownSecond() const { return testrec::selectedChannelSecond(*frame->form().widVideoPanel); }
 
     // Plays the card's recording, pauses it and waits until the page shows its whole route.
     void playUntilTheRouteIsShown()

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -176,6 +177,22 @@ ShownFrames grabShownFrames(QVideoPanel& panel, const std::vector<StampTiming>& 
         shown.stamps.push_back(read);
     }
     return shown;
+}
+
+int selectedChannelSecond(QVideoPanel& panel)
+{
+    QVideoWidget* current = panel.currentWidget.load();
+    QTemporaryDir folder;
+    const QString path = folder.filePath("shown.bmp");
+    if (!current || !folder.isValid() || !current->saveSnapshot(path))
+        return -1;
+    const QImage grey = QImage(path).convertToFormat(QImage::Format_Grayscale8);
+    samplegen::PatternStamp stamp;
+    if (grey.isNull() ||
+        !samplegen::TestPattern::readStamp(grey.constBits(), grey.bytesPerLine(), grey.width(), grey.height(),
+                                           &stamp))
+        return -1;
+    return stamp.second;
 }
 
 }  // namespace testrec

@@ -75,4 +75,8 @@ ShownFrames grabShownFrames(QVideoPanel& panel, const std::vector<StampTiming>& 
 // Empty when the whole region is black.
 QRect shownPictureArea(const QImage& grab, const QRect& region);
 
+// The second stamped into the picture the panel's selected channel shows, read from a snapshot of
+// that channel; -1 when there is none or its stamp cannot be read.
+int selectedChannelSecond(QVideoPanel& panel);
+
 }  // namespace testrec
