@@ -15,13 +15,13 @@
 #include "playback/QVideoPanel.h"
 #include "playback/QVideoWidget.h"
 #include "reader/QFileReader.h"
+#include "support/FileDigest.h"
 #include "tools/samplegen/TestPattern.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -632,15 +632,6 @@ TEST_F(PlaybackControlTest, VolumeGrooveJumpsToThePress)
     }
 }
 
-QByteArray sha256Of(const QString& path)
-{
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        return QByteArray();
-    return hash.result().toHex();
-}
-
 // The second stamped into the picture the selected channel shows, or -1.
 int shownSecond(QVideoPanel* panel)
 {
@@ -906,7 +897,7 @@ TEST_F(PlaybackControlTest, DamagedRecordingIsSoughtOnceItsKeyFramesAreFound)
     ASSERT_EQ(allFiles()->item(damaged, 2)->text(), lengthText(0));
     QDiskVideo* video = allFiles()->videoAt(damaged);
     const QString file = video->files().value(0);
-    const QByteArray before = sha256Of(file);
+    const QByteArray before = testsupport::sha256Of(file);
     ASSERT_FALSE(before.isEmpty());
     playRow(damaged);
     ASSERT_TRUE(waitFor([&] { return ui().sldMain->maximum() > 0; }))
@@ -927,7 +918,7 @@ TEST_F(PlaybackControlTest, DamagedRecordingIsSoughtOnceItsKeyFramesAreFound)
         EXPECT_EQ(ui().valCurrentTime->text(), plans[damaged]->start.time().addSecs(second).toString(kClock));
     }
     frame->onClick_StopFile();
-    EXPECT_EQ(sha256Of(file), before) << "the damaged file changed";
+    EXPECT_EQ(testsupport::sha256Of(file), before) << "the damaged file changed";
 
     // A recording of known length fills the slider as it plays, and the next one plays as usual.
     frame->onClick_StopFile();

@@ -11,6 +11,7 @@
 // pause and resume, seeks early and late), every frame backward, frame steps at every speed, and
 // the GPS fix that the clock has reached, at every speed.
 #include "support/CpuHog.h"
+#include "support/FileDigest.h"
 #include "support/ShownFrames.h"
 #include "support/TestApplication.h"
 #include "support/TestClock.h"
@@ -27,7 +28,6 @@
 #include "reader/QFileReader.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -305,22 +305,13 @@ TEST_F(PlaybackSyncTest, BackwardShowsEveryPicture)
     }
 }
 
-QByteArray sha256Of(const QString& path)
-{
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        return QByteArray();
-    return hash.result().toHex();
-}
-
 // A recording whose index is damaged (written as zeros, its length field 0) has its key frames
 // found while it plays, without its file changing; then it is sought to a table of moments and
 // played fast and backward as a sound recording is, every channel showing its picture for the
 // clock. Without the key frames the seeks would leave every channel where it was.
 TEST_F(PlaybackSyncTest, ADamagedRecordingIsSoughtByTheKeyFramesFoundWhilePlaying)
 {
-    const QByteArray before = sha256Of(damagedPath);
+    const QByteArray before = testsupport::sha256Of(damagedPath);
     ASSERT_FALSE(before.isEmpty());
     start(0, false, 0, damagedPath);
     if (HasFatalFailure())
@@ -358,7 +349,7 @@ TEST_F(PlaybackSyncTest, ADamagedRecordingIsSoughtByTheKeyFramesFoundWhilePlayin
     }
     panel->stopPlayback();
     recording = testrec::PlayableRecording();
-    EXPECT_EQ(sha256Of(damagedPath), before) << "the damaged file changed";
+    EXPECT_EQ(testsupport::sha256Of(damagedPath), before) << "the damaged file changed";
 }
 
 // "." and "," while paused at any speed: the selected channel moves by exactly one of its own
