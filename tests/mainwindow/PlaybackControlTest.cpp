@@ -954,7 +954,6 @@ TEST_F(PlaybackControlTest, SelectedChannelIsFramedInTheAccentColour)
     playRow(longestRow());
     const QColor accent("#00BB9E");
     auto frameColours = [&](QVideoWidget* widget) {
-        QTest::qWait(100);
         const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         const QPoint corner = widget->mapToGlobal(QPoint(0, 0));
         QList<QColor> colours;
@@ -964,14 +963,26 @@ TEST_F(PlaybackControlTest, SelectedChannelIsFramedInTheAccentColour)
         }
         return colours;
     };
+    // The frames as the screen shows them once it has repainted them (or as they are after 5 s).
+    auto shownFrameColours = [&](QVideoWidget* widget, const QColor& wanted) {
+        QList<QColor> colours;
+        waitFor(
+            [&] {
+                colours = frameColours(widget);
+                return std::all_of(colours.cbegin(), colours.cend(),
+                                   [&](const QColor& colour) { return colour.name() == wanted.name(); });
+            },
+            5000);
+        return colours;
+    };
     for (int selected : {0, 1}) {
         QVideoWidget* chosen = panel()->videoWidget(selected);
         QVideoWidget* other = panel()->videoWidget(1 - selected);
         QTest::mouseClick(chosen, Qt::LeftButton, Qt::NoModifier, chosen->rect().center());
         ASSERT_EQ(panel()->currentWidget.load(), chosen);
-        for (const QColor& colour : frameColours(chosen))
+        for (const QColor& colour : shownFrameColours(chosen, accent))
             EXPECT_EQ(colour.name(), accent.name()) << "channel " << selected;
-        for (const QColor& colour : frameColours(other))
+        for (const QColor& colour : shownFrameColours(other, Qt::black))
             EXPECT_EQ(colour.name(), QColor(Qt::black).name()) << "channel " << 1 - selected;
     }
 }
