@@ -123,8 +123,7 @@ void QMainFrame::playSelected()
     onEvent_SliderSoundPos();
     showPlayingControls();
     showStatus(QString());
-    markerName_.clear();
-    gpsTrack.clear();
+    ui.widMaps->startRecording();
     showPlayingMoment(0, true);
 }
 
@@ -145,11 +144,11 @@ void QMainFrame::onEvent_PlaybackStarted()
     showPlayingLength(video);
     QVideoWidget* current = panel->currentWidget.load();
     if (!current)
-        markerName_ = QStringLiteral("Car");
+        ui.widMaps->setMarkerName(QStringLiteral("Car"));
     else
-        markerName_ = current->reader() ? current->reader()->name() : QString();
+        ui.widMaps->setMarkerName(current->reader() ? current->reader()->name() : QString());
     showPlaybackMoment();
-    showRouteOfPlaying();
+    ui.widMaps->showRouteOfPlaying();
 }
 
 // No channel of the recording could be opened: nothing plays.
@@ -218,7 +217,7 @@ void QMainFrame::stopAll()
     for (QLabel* label : {ui.valBeginTime, ui.valCurrentTime, ui.valEndTime})
         label->setText(QLatin1String(kZeroClock));
     updateSpeedText();
-    clearMap();
+    ui.widMaps->clear();
 }
 
 void QMainFrame::showStatus(const QString& text)
@@ -438,7 +437,7 @@ void QMainFrame::showPlaybackMoment()
         ui.sldMain->setValue(moment.seconds());
     updateCurrentTime(moment.dateTime);
     showPlayingMoment(moment.seconds(), false);
-    showRouteMoment(moment.timestamp);
+    ui.widMaps->showMoment(moment.timestamp);
 }
 
 void QMainFrame::updateCurrentTime(const QDateTime& moment)
@@ -458,7 +457,7 @@ void QMainFrame::onEvent_SliderMainPos(int value)
     qDebug("SetFilePOS: %d", value);
     panel->seekToSecond(value);
     ui.sldMain->setValue(value);
-    gpsTrack.breakLine();
+    ui.widMaps->breakTrack();
     showPlaybackMoment();
     showPlayingMoment(value, true);
 }

@@ -48,6 +48,7 @@ constexpr int kMinimumWidth = 1024;
 constexpr int kMinimumHeight = 600;
 constexpr int kAlarmTabIndex = 1;
 constexpr int kDragSeekIntervalMs = 100;
+constexpr int kLoadMapsDelayMs = 100;
 constexpr int kLengthColumn = 2;
 const char* const kForm = "FORM_MAIN";
 const char* const kDayFormat = "yyyy-MM-dd";
@@ -116,7 +117,6 @@ QMainFrame::QMainFrame(QWidget* parent) : QMainWindow(parent), importMemoryFile(
     dragSeekTimer_->setInterval(kDragSeekIntervalMs);
     dayTimeLineRefresh_ = new QTimer(this);
     dayTimeLineRefresh_->setSingleShot(true);
-    setupMap();
     workers = new FileInfoWorkers(this);
     connectSignals();
     ui.widTimeLineBK->hide();
@@ -141,7 +141,6 @@ QMainFrame::~QMainFrame()
     stopWorkers();
     stopAll();
     clearCatalogue();
-    delete webView;
 }
 
 // The decode threads draw into the channels' native windows: they end before the window is
@@ -197,6 +196,8 @@ void QMainFrame::connectSignals()
     connect(ui.widVideoPanel, &QVideoPanel::eventPlaybackFailed, this, &QMainFrame::onEvent_PlaybackFailed);
     connect(ui.widVideoPanel, &QVideoPanel::eventMomentMoved, this, &QMainFrame::onEvent_UpdateProgress);
     connect(ui.widVideoPanel, &QVideoPanel::eventKeyFramesFound, this, &QMainFrame::onEvent_KeyFramesFound);
+    connect(ui.widVideoPanel, &QVideoPanel::eventUpdateGpsData, this, &QMainFrame::onEvent_UpdateGpsData);
+    connect(ui.widMaps, &MapPane::eventSeekRequested, this, [this](int second) { seekPlayingTo(second); });
     // A double click on a cell shows the panel alone on the whole screen, as F11 does.
     ui.widVideoPanel->setDoubleClickAsksFullScreen(true);
     connect(ui.widVideoPanel, &QVideoPanel::eventFullScreenAsked, this, &QMainFrame::onDblClick_Video);
@@ -279,15 +280,33 @@ void QMainFrame::applyLanguage()
 
 void QMainFrame::applyStartupSettings()
 {
-    mapType = appSettings().MapName;
-    if (!appSettings().ShowMap)
-        ui.widMaps->hide();
+    ui.widMaps->applyStartupSettings();
     applyTimeLineSetting();
 }
 
 void QMainFrame::showStartupNotices(const QStringList& notices)
 {
     showStatus(notices.join(QLatin1Char(' ')));
+}
+
+// ---- the map pane ----
+
+// The page loads a moment after the window first shows, so that the window is drawn first.
+void QMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (ui.widMaps->takeFirstShow())
+        QTimer::singleShot(kLoadMapsDelayMs, this, &QMainFrame::onTimer_LoadMaps);
+}
+
+void QMainFrame::onTimer_LoadMaps()
+{
+    ui.widMaps->loadMaps();
+}
+
+void QMainFrame::onEvent_UpdateGpsData()
+{
+    ui.widMaps->showLatestFix();
 }
 
 // ---- workers ----
@@ -558,7 +577,7 @@ void QMainFrame::onMenu_Option()
 {
     QDlgOption dialog(this);
     if (dialog.exec() == QDialog::Accepted)
-        applyMapSettings();
+        ui.widMaps->applySettings();
 }
 
 void QMainFrame::onMenu_About()

@@ -7,7 +7,6 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/FileInfoWorkers.h"
 #include "catalogue/SearchCondition.h"
-#include "map/core/GpsMapScripts.h"
 #include "widgets/TimeLineTime.h"
 
 #include <QMainWindow>
@@ -19,11 +18,6 @@ class QAction;
 class QDateTime;
 class QImage;
 class QDayVideo;
-class GpsReadout;
-class QLabel;
-class QMapBaiDu;
-class QWebView;
-class RouteOnMap;
 class QDiskVideo;
 class QMenu;
 class QTimer;
@@ -68,7 +62,7 @@ public:
     FileInfoWorkers* fileInfoWorkers() const { return workers; }
     // Whether the information pass has flagged the recording as damaged (offered for repair).
     bool isFlaggedFixFile(QDiskVideo* video) const { return flaggedFixFiles.contains(video); }
-    QString markerName() const { return markerName_; }
+    QString markerName() const { return ui.widMaps->markerName(); }
     // Whether the enlarged view (video area without the top bar and the lists) is on.
     bool isVideoEnlarged() const { return fullScreen; }
     // The full-screen view: the video panel alone on the whole screen (F11, left with F11 or Esc).
@@ -78,18 +72,9 @@ public:
     // The INI file that keeps the choices of the last import and the folder of the last snapshot:
     // the settings file unless a caller (a test) names another.
     QString importMemoryFile;
-    int mapType = 0;  // from the settings at start-up: 0 = BaiDu, 2 = OpenStreetMap, else Google
 
-    // The map pane: the browser view, and the line that tells when the map cannot be shown.
-    QWebView* mapView() const { return webView; }
-    QLabel* mapNotice() const { return lblMapNotice; }
-    QMapBaiDu* mapPage() const { return mapBaiDu; }
-    // The GPS readout above the map, and the route of the recording playing.
-    GpsReadout* gpsReadout() const { return gpsReadout_; }
-    RouteOnMap* routeOnMap() const { return routeOnMap_; }
-    // The map type of the page shown: mapType, or OpenStreetMap (2) in its place once the
-    // provider's map could not be reached.
-    int mapTypeShown() const;
+    // The map pane beside the video: the page, its notice, the GPS readout and the route.
+    MapPane* mapPane() const { return ui.widMaps; }
 
 signals:
     void eventFixedFile(QDiskVideo* video);
@@ -230,25 +215,10 @@ private:
     QDiskVideo* nextRecordingAfter(int secondOfDay) const;
     void playDayRecording(QDiskVideo* video, int seconds);
 
-    // The map pane (MainFrameMap.cpp).
-    void setupMap();
-    void runMapScript(const QString& js);
-    void clearMap();
-    void loadMapPage();
-    void applyMapSettings();
-    void checkMapApi();
-    void onMapApiMissing();
-    void redrawGps();
-    void showMapNotice(const char* key, const char* defaultText, bool aboveMap = false);
-    void setupRoute();
-    void showRouteOfPlaying();
-    void showRouteMoment(int64_t timestamp);
-
     MainFrameUi ui;
     DayList dayList;                   // owned
     QDayVideo* selectedDay = nullptr;  // the day shown, owned by dayList
     QVideoListWidget* currentList = nullptr;
-    QString markerName_;
     QTimer* progressTimer = nullptr;
     FileInfoWorkers* workers = nullptr;  // the information and repair workers with their queues
     QMenu* mainMenu = nullptr;
@@ -272,19 +242,4 @@ private:
     QTimer* dayTimeLineRefresh_ = nullptr;  // redraws the day time line once after a burst of reports
     bool fitDayPending_ = false;            // the day shown is fitted once the time line has a width
     bool dayTimeLineStale_ = false;         // the hidden time line does not show the day shown
-
-    // The map pane.
-    QMapBaiDu* mapBaiDu = nullptr;  // owned (child)
-    QWebView* webView = nullptr;    // owned; its widget belongs to widMaps
-    QLabel* lblMapNotice = nullptr;
-    QTimer* mapApiTimer = nullptr;      // how long the page may take to reach its map provider
-    bool mapsLoaded = false;            // the first show has loaded the page
-    bool mapApiReady = false;           // the page has its map library
-    bool mapFellBack = false;           // the provider was not reached: OpenStreetMap is shown
-    int mapPageLoads = 0;               // pages loaded so far; tells a stale library check
-    QStringList shownFixScripts;        // the scripts of the fix shown last
-    GpsTrack gpsTrack;                  // the track of the recording playing (GpsOrbit)
-    int64_t lastFixTimestamp_ = -1;     // the recording's moment of the fix shown last
-    GpsReadout* gpsReadout_ = nullptr;  // child of widMaps
-    RouteOnMap* routeOnMap_ = nullptr;  // owned (child)
 };
