@@ -94,10 +94,10 @@ QString readErrorText(const QString& error)
 
 void QMainFrame::playSelected()
 {
-    const int row = currentList->currentVideoRow();
+    const int row = currentFileList()->currentVideoRow();
     if (row < 0)
         return;
-    QDiskVideo* video = currentList->videoAt(row);
+    QDiskVideo* video = currentFileList()->videoAt(row);
     if (!video)
         return;
     // A card pulled out or a file deleted since the import: there is nothing to play, and the
@@ -112,7 +112,7 @@ void QMainFrame::playSelected()
     panel->showAllVideo();
     // The channels open on the panel's reading thread: the rest follows when they have
     // (onEvent_PlaybackStarted), or the controls go back to stopped (onEvent_PlaybackFailed).
-    if (!panel->startPlayback(selectedDay, video)) {
+    if (!panel->startPlayback(shownDay(), video)) {
         qDebug("Play file failed!\r\n");
         return;
     }
@@ -287,12 +287,12 @@ void QMainFrame::onClick_StopFile()
 
 void QMainFrame::selectRow(int row)
 {
-    currentList->setCurrentCell(row, kLengthColumn);
+    currentFileList()->setCurrentCell(row, kLengthColumn);
 }
 
 void QMainFrame::onClick_PrevFile()
 {
-    const int row = currentList->currentVideoRow();
+    const int row = currentFileList()->currentVideoRow();
     if (row < 1)
         return;
     stopAll();
@@ -303,8 +303,8 @@ void QMainFrame::onClick_PrevFile()
 void QMainFrame::onClick_NextFile()
 {
     stopAll();
-    const int row = currentList->currentVideoRow();
-    if (row >= currentList->rowCount() - 1)
+    const int row = currentFileList()->currentVideoRow();
+    if (row >= currentFileList()->rowCount() - 1)
         return;
     selectRow(row + 1);
     playSelected();
@@ -312,7 +312,7 @@ void QMainFrame::onClick_NextFile()
 
 void QMainFrame::onDblClick_AllFiles(int, int)
 {
-    if (currentList->rowCount() < 1)
+    if (currentFileList()->rowCount() < 1)
         return;
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     stopAll();
@@ -352,8 +352,8 @@ void QMainFrame::onEvent_VideoPlayOver()
     }
     if (!moveOn)
         return;
-    const int row = currentList->currentVideoRow();
-    if (row < 0 || row >= currentList->rowCount() - 1)
+    const int row = currentFileList()->currentVideoRow();
+    if (row < 0 || row >= currentFileList()->rowCount() - 1)
         return;
     selectRow(row + 1);
     playSelected();
@@ -527,9 +527,9 @@ bool QMainFrame::runKeyAction(PlaybackAction action)
 {
     switch (action) {
     case PlaybackAction::PlayRow:
-        if (currentList->currentVideoRow() < 0)
+        if (currentFileList()->currentVideoRow() < 0)
             return false;
-        onDblClick_AllFiles(currentList->currentVideoRow(), kLengthColumn);
+        onDblClick_AllFiles(currentFileList()->currentVideoRow(), kLengthColumn);
         return true;
     case PlaybackAction::PlayPause:
         if (ui.widVideoPanel->playState.load() == QVideoPanel::Playing)

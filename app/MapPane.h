@@ -78,21 +78,21 @@ private:
     void redrawGps();
     void showMapNotice(const char* key, const char* defaultText, bool aboveMap = false);
 
-    QVideoPanel* panel_;                // the panel whose GPS is shown; outlives the pane's use
-    QVBoxLayout* layout_ = nullptr;     // readout, notice and map, top to bottom
-    QMapBaiDu* mapBaiDu_ = nullptr;     // owned (child)
-    QWebView* webView_ = nullptr;       // owned; its widget is a child of the pane
-    QLabel* notice_ = nullptr;          // child
-    GpsReadout* readout_ = nullptr;     // child
-    RouteOnMap* route_ = nullptr;       // owned (child)
-    QTimer* mapApiTimer_ = nullptr;     // how long the page may take to reach its map provider
-    int mapType_ = 0;                   // from the settings: 0 = BaiDu, 2 = OpenStreetMap, else Google
-    bool windowShown_ = false;          // the window's first show has asked for the page
-    bool mapApiReady_ = false;          // the page has its map library
-    bool fellBack_ = false;             // the provider was not reached: OpenStreetMap is shown
-    int pageLoads_ = 0;                 // pages loaded so far; tells a stale library check
-    QStringList shownFixScripts_;       // the scripts of the fix shown last
-    GpsTrack track_;                    // the track of the recording playing (GpsOrbit)
-    int64_t lastFixTimestamp_ = -1;     // the recording's moment of the fix shown last
-    QString markerName_;                // the car's name on the map: the recording's vehicle
+    QVideoPanel* panel_;             // the panel whose GPS is shown; outlives the pane's use
+    QVBoxLayout* layout_ = nullptr;  // readout, notice and map, top to bottom
+    QMapBaiDu* mapBaiDu_ = nullptr;  // owned (child)
+    QWebView* webView_ = nullptr;    // owned; its widget is a child of the pane
+    QLabel* notice_ = nullptr;       // child
+    GpsReadout* readout_ = nullptr;  // child
+    RouteOnMap* route_ = nullptr;    // owned (child)
+    QTimer* mapApiTimer_ = nullptr;  // how long the page may take to reach its map provider
+    int mapType_ = 0;                // from the settings: 0 = BaiDu, 2 = OpenStreetMap, else Google
+    bool windowShown_ = false;       // the window's first show has asked for the page
+    bool mapApiReady_ = false;       // the page has its map library
+    bool fellBack_ = false;          // the provider was not reached: OpenStreetMap is shown
+    int pageLoads_ = 0;              // pages loaded so far; tells a stale library check
+    QStringList shownFixScripts_;    // the scripts of the fix shown last
+    GpsTrack track_;                 // the track of the recording playing (GpsOrbit)
+    int64_t lastFixTimestamp_ = -1;  // the recording's moment of the fix shown last
+    QString markerName_;             // the car's name on the map: the recording's vehicle
 };

@@ -1,11 +1,12 @@
 // The player's main window: the catalogue of the last import shown one day at a time beside the
-// calendar, the multi-channel video panel with the map pane, the playback controls, and the
-// background workers that read file information and repair damaged indexes.
+// calendar, the multi-channel video panel with the map pane, and the playback controls. The map
+// pane and the catalogue (import, days, lists, information and repair workers) are classes of
+// their own; the window lays them out and wires them to the panel and the controls.
 #pragma once
 
+#include "app/CatalogueController.h"
 #include "app/MainFrameUi.h"
 #include "catalogue/Catalogue.h"
-#include "catalogue/FileInfoWorkers.h"
 #include "catalogue/SearchCondition.h"
 #include "widgets/TimeLineTime.h"
 
@@ -41,12 +42,8 @@ public:
     void stopWorkers();
     void startWorkers();
 
-    // Where an import comes from. A card the user opens in the window (the import dialog, the
-    // recent cards, a dropped folder) is remembered among the recent cards and, shown when the
-    // window closes, reopened at the next start; a folder named on the command line is the
-    // caller's to name again, and the start-up reopening says what fails in the status line
-    // instead of a message box.
-    enum class ImportOrigin { Window, CommandLine, Reopening };
+    // Where an import comes from (CatalogueController::ImportOrigin).
+    using ImportOrigin = CatalogueController::ImportOrigin;
     // Replaces the catalogue with what a search under the condition finds and shows its latest
     // day. A search that finds nothing, or is cancelled, keeps the card loaded; false then.
     bool importFolder(const SearchCondition& condition, ImportOrigin origin = ImportOrigin::Window);
@@ -55,13 +52,13 @@ public:
     // Shows the day's recordings in the lists (null empties them) and restarts the workers.
     void showDay(QDayVideo* day);
 
-    const DayList& days() const { return dayList; }
-    QDayVideo* shownDay() const { return selectedDay; }
-    QVideoListWidget* currentFileList() const { return currentList; }
+    const DayList& days() const { return catalogue_->days(); }
+    QDayVideo* shownDay() const { return catalogue_->shownDay(); }
+    QVideoListWidget* currentFileList() const { return catalogue_->currentList(); }
     const MainFrameUi& form() const { return ui; }
-    FileInfoWorkers* fileInfoWorkers() const { return workers; }
+    FileInfoWorkers* fileInfoWorkers() const { return catalogue_->workers(); }
     // Whether the information pass has flagged the recording as damaged (offered for repair).
-    bool isFlaggedFixFile(QDiskVideo* video) const { return flaggedFixFiles.contains(video); }
+    bool isFlaggedFixFile(QDiskVideo* video) const { return catalogue_->isFlagged(video); }
     QString markerName() const { return ui.widMaps->markerName(); }
     // Whether the enlarged view (video area without the top bar and the lists) is on.
     bool isVideoEnlarged() const { return fullScreen; }
@@ -160,19 +157,7 @@ private:
     void styleSpriteButtons();
     void setupMenus();
     void applyLanguage();
-    void clearCatalogue();
-    void markDays();
-    void queueShownDay();
-    void addAlarmRows(const QList<QDiskVideo*>& videos);
-    void rebuildDateMenu();
-    void rebuildRecentMenu();
-    void rememberShownCard();
-    void keepShownDaySelected();
-    void refreshRows(QDiskVideo* video);
-    void flagFixFile(QDiskVideo* video, bool flagged);
-    QString damagedTip(const QDiskVideo* video) const;
-    bool confirmRepairCopy(QDiskVideo* video, const QStringList& copies);
-    void startRepair(QDiskVideo* video, const FileInfoWorkers::RepairPlace& place);
+    void showFileInfo(QDiskVideo* video);
 
     // Playback control flow.
     void playSelected();
@@ -216,15 +201,10 @@ private:
     void playDayRecording(QDiskVideo* video, int seconds);
 
     MainFrameUi ui;
-    DayList dayList;                   // owned
-    QDayVideo* selectedDay = nullptr;  // the day shown, owned by dayList
-    QVideoListWidget* currentList = nullptr;
+    CatalogueController* catalogue_ = nullptr;  // owned (child): import, days, lists, workers
     QTimer* progressTimer = nullptr;
-    FileInfoWorkers* workers = nullptr;  // the information and repair workers with their queues
     QMenu* mainMenu = nullptr;
-    QMenu* dateMenu = nullptr;
     QMenu* recentMenu_ = nullptr;  // the cards imported lately, in mainMenu
-    bool rememberCard_ = false;    // the card loaded is one to reopen at the next start
     QMenu* helpMenu_ = nullptr;    // Keys and About, in mainMenu
     bool fullScreen = false;
     bool fullScreenView_ = false;
@@ -236,8 +216,6 @@ private:
     QTimer* dragSeekTimer_ = nullptr;       // spaces the seeks of a slider drag
     int dragTarget_ = 0;                    // the second the slider was dragged to last
     int dragSought_ = -1;                   // the second the drag sought last
-    SearchCondition searchCondition;        // the condition of the last import
-    QSet<QDiskVideo*> flaggedFixFiles;      // recordings the information pass reported as damaged
     QAction* timeLineEntry = nullptr;       // the "Time line" check entry of mainMenu
     QTimer* dayTimeLineRefresh_ = nullptr;  // redraws the day time line once after a burst of reports
     bool fitDayPending_ = false;            // the day shown is fitted once the time line has a width
