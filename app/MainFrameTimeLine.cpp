@@ -38,13 +38,13 @@ constexpr int kMaxRefreshDelayMs = 250;
 
 void QMainFrame::setupDayTimeLine()
 {
-    timeLineEntry = new QAction(
+    timeLineEntry_ = new QAction(
         QUiLanguage::instance()->text("MENU_TIMELINE", QStringLiteral("Time line"), "FORM_TIMELINE"),
         mainMenu);
-    timeLineEntry->setObjectName(QStringLiteral("actTimeLine"));
-    timeLineEntry->setCheckable(true);
-    mainMenu->insertAction(mainMenu->actions().value(kSeparatorEntry), timeLineEntry);
-    connect(timeLineEntry, &QAction::triggered, this, &QMainFrame::onMenu_TimeLine);
+    timeLineEntry_->setObjectName(QStringLiteral("actTimeLine"));
+    timeLineEntry_->setCheckable(true);
+    mainMenu->insertAction(mainMenu->actions().value(kSeparatorEntry), timeLineEntry_);
+    connect(timeLineEntry_, &QAction::triggered, this, &QMainFrame::onMenu_TimeLine);
     // Queued: the ruler stores the marker's new time after it has told it, and the moment that
     // then plays moves the marker again.
     connect(ui.widTimeLine, &QTimeLineEx::timeLineChanged, this, &QMainFrame::onEvent_TimeLineChanged,
@@ -56,7 +56,7 @@ void QMainFrame::setupDayTimeLine()
 void QMainFrame::applyTimeLineSetting()
 {
     const bool shown = appSettings().TimeLine;
-    timeLineEntry->setChecked(shown);
+    timeLineEntry_->setChecked(shown);
     showTimeLine(shown);
 }
 

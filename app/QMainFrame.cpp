@@ -3,38 +3,26 @@
 #include "app/QMainFrame.h"
 
 #include "app/CatalogueController.h"
-
 #include "app/QDlgAbout.h"
 #include "app/QDlgOption.h"
 #include "app/SpriteButton.h"
 #include "base/AppSettings.h"
 #include "base/QUiLanguage.h"
-#include "catalogue/FileInfoPass.h"
 #include "catalogue/FileInfoWorkers.h"
-#include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
-#include "catalogue/ui/ImportChoices.h"
 #include "catalogue/ui/QCalendarWidgetEx.h"
-#include "catalogue/ui/QDlgImport.h"
-#include "catalogue/ui/QDlgWait.h"
 #include "catalogue/ui/QSliderEx.h"
 #include "catalogue/ui/QVideoListWidget.h"
 #include "export/ui/QDlgConvert.h"
-#include "map/QWebView.h"
-#include "platform/FileNames.h"
 #include "platform/NativeWindows.h"
 #include "playback/QVideoPanel.h"
-#include "widgets/MessageBoxes.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCursor>
-#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>

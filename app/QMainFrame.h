@@ -216,7 +216,7 @@ private:
     QTimer* dragSeekTimer_ = nullptr;       // spaces the seeks of a slider drag
     int dragTarget_ = 0;                    // the second the slider was dragged to last
     int dragSought_ = -1;                   // the second the drag sought last
-    QAction* timeLineEntry = nullptr;       // the "Time line" check entry of mainMenu
+    QAction* timeLineEntry_ = nullptr;      // the "Time line" check entry of mainMenu
     QTimer* dayTimeLineRefresh_ = nullptr;  // redraws the day time line once after a burst of reports
     bool fitDayPending_ = false;            // the day shown is fitted once the time line has a width
     bool dayTimeLineStale_ = false;         // the hidden time line does not show the day shown
