@@ -11,7 +11,6 @@
 #include "widgets/TimeLineTime.h"
 
 #include <QMainWindow>
-#include <QSet>
 #include <QString>
 
 enum class PlaybackAction;
