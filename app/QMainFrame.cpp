@@ -557,8 +557,10 @@ void QMainFrame::onMenu_Convert()
 void QMainFrame::onMenu_Option()
 {
     QDlgOption dialog(this);
-    if (dialog.exec() == QDialog::Accepted)
+    if (dialog.exec() == QDialog::Accepted) {
         applyMapSettings();
+        showSpeedUnit();
+    }
 }
 
 void QMainFrame::onMenu_About()
