@@ -124,6 +124,11 @@ void QMainFrame::showRouteMoment(int64_t timestamp)
         gpsReadout_->showNoFix();
     else
         gpsReadout_->showFix(route.fixes()[size_t(fix)].fix, route.fixes()[size_t(fix)].usable);
+    // Paused, no fix is read: after a seek the car goes to the fix of the picture shown, where the
+    // route is drawn strongly up to.
+    const int carFix = routeOnMap_->carFix();
+    if (ui.widVideoPanel->playState.load() == QVideoPanel::Paused && carFix >= 0)
+        showCarAt(route.fixes()[size_t(carFix)].fix, route.fixes()[size_t(carFix)].timestampMs);
 }
 
 // A recording started: its route is read in the background and drawn when it is there.
@@ -314,14 +319,23 @@ void QMainFrame::onEvent_UpdateGpsData()
     if (!fix.usable)
         return;
     routeOnMap_->follow(fix.timestamp);
-    if (fix.timestamp >= 0 && lastFixTimestamp_ >= 0 &&
-        std::llabs(fix.timestamp - lastFixTimestamp_) > kTrackJumpMs)
+    GpsFix at = fix.plain;
+    at.latitude = fix.latitude;
+    at.longitude = fix.longitude;
+    at.speedKmh = fix.speed;
+    showCarAt(at, fix.timestamp);
+}
+
+// The car at a fix with a position, turned to its course, with the track behind it.
+void QMainFrame::showCarAt(const GpsFix& fix, int64_t timestamp)
+{
+    if (timestamp >= 0 && lastFixTimestamp_ >= 0 && std::llabs(timestamp - lastFixTimestamp_) > kTrackJumpMs)
         gpsTrack.breakLine();
-    lastFixTimestamp_ = fix.timestamp;
+    lastFixTimestamp_ = timestamp;
     // In the coordinates of the page shown, which may be the replacement of the one chosen.
     const LatLon position = mapPosition({fix.latitude, fix.longitude}, mapTypeShown());
-    QStringList scripts = gpsFixScripts(markerName_, fix.speed, position, carIconAddress());
-    scripts << turnMarkerScript(markerName_, fix.plain.course);
+    QStringList scripts = gpsFixScripts(markerName_, float(fix.speedKmh), position, carIconAddress());
+    scripts << turnMarkerScript(markerName_, fix.course);
     // Unless the car is to stay in the centre, the view that shows the route moves only when
     // the car leaves it.
     if (!appSettings().MapFollowCar)

@@ -25,6 +25,7 @@ class QMapBaiDu;
 class QWebView;
 class RouteOnMap;
 class DaySpeedsReader;
+struct GpsFix;
 class QDiskVideo;
 class QMenu;
 class QTimer;
@@ -246,6 +247,7 @@ private:
     void setupRoute();
     void showRouteOfPlaying();
     void showRouteMoment(int64_t timestamp);
+    void showCarAt(const GpsFix& fix, int64_t timestamp);
 
     MainFrameUi ui;
     DayList dayList;                   // owned
