@@ -24,6 +24,7 @@ constexpr double kSmallStep = 20;  // the scale's top: a multiple of 20 up to 20
 constexpr double kLargeStep = 50;  // ... of 50 above
 constexpr double kSmallTop = 200;
 constexpr int kLabelPadding = 3;
+constexpr int kLabelPixels = 10;
 constexpr int kAlarmMarkSize = 5;
 const QColor kLabelBackground(0x2c, 0x2c, 0x2c, 200);
 const QColor kLabelColor(0xd0, 0xd0, 0xd0);
@@ -222,36 +223,49 @@ QString QSpeedGraph::valueLabel(double kmh) const
     return QString::number(std::lround(kmh * perKmh_));
 }
 
-// The graph's name and the scale's values at the left edge on a dark ground, the unit with the
-// top value; a word in the middle while the day's speeds are read or when it has none.
-void QSpeedGraph::paintLabels(QPainter& painter)
+QFont QSpeedGraph::labelFont() const
 {
     QFont small = font();
-    small.setPixelSize(10);
-    painter.setFont(small);
-    const QFontMetrics metrics(small);
-    const QString name = graphText("ROW_SPEED", "Speed");
-    const QString top = valueLabel(topKmh_) + QLatin1Char(' ') + unit_;
-    const QString middle = valueLabel(topKmh_ / 2);
+    small.setPixelSize(kLabelPixels);
+    return small;
+}
+
+// The graph's name and the scale's values at the left edge, the unit with the top value.
+QVector<QSpeedGraph::Label> QSpeedGraph::labels() const
+{
+    const QFontMetrics metrics(labelFont());
     const int labelHeight = metrics.height();
-    auto drawLabel = [&](const QString& text, int y) {
-        const QRect box(0, y, metrics.horizontalAdvance(text) + 2 * kLabelPadding, labelHeight);
-        painter.fillRect(box, kLabelBackground);
-        painter.setPen(kLabelColor);
-        painter.drawText(box, Qt::AlignCenter, text);
+    auto label = [&](const QString& text, int y) {
+        return Label{text, QRect(0, y, metrics.horizontalAdvance(text) + 2 * kLabelPadding, labelHeight)};
     };
-    drawLabel(top, std::max(0, int(yOf(topKmh_)) - labelHeight / 2));
-    drawLabel(middle, int(yOf(topKmh_ / 2)) - labelHeight / 2);
-    drawLabel(name, std::min(height() - labelHeight, int(yOf(0)) - labelHeight + 1));
-    QString note;
+    return {label(valueLabel(topKmh_) + QLatin1Char(' ') + unit_,
+                  std::max(0, int(yOf(topKmh_)) - labelHeight / 2)),
+            label(valueLabel(topKmh_ / 2), int(yOf(topKmh_ / 2)) - labelHeight / 2),
+            label(graphText("ROW_SPEED", "Speed"),
+                  std::min(height() - labelHeight, int(yOf(0)) - labelHeight + 1))};
+}
+
+QString QSpeedGraph::note() const
+{
     if (state_ == State::Reading && speeds_.isEmpty())
-        note = graphText("GRAPH_READING", "Reading the GPS fixes...");
-    else if (state_ == State::Read && visibleColumns().isEmpty())
-        note = graphText("GRAPH_NOFIX", "No GPS fixes here");
-    if (!note.isEmpty()) {
-        painter.setPen(kLabelColor);
-        painter.drawText(rect(), Qt::AlignCenter, note);
+        return graphText("GRAPH_READING", "Reading the GPS fixes...");
+    if (state_ == State::Read && visibleColumns().isEmpty())
+        return graphText("GRAPH_NOFIX", "No GPS fixes here");
+    return QString();
+}
+
+// The labels on a dark ground of their own; the note in the middle.
+void QSpeedGraph::paintLabels(QPainter& painter)
+{
+    painter.setFont(labelFont());
+    painter.setPen(kLabelColor);
+    for (const Label& label : labels()) {
+        painter.fillRect(label.box, kLabelBackground);
+        painter.drawText(label.box, Qt::AlignCenter, label.text);
     }
+    const QString text = note();
+    if (!text.isEmpty())
+        painter.drawText(rect(), Qt::AlignCenter, text);
 }
 
 // ---- the pointer ----

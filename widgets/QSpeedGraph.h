@@ -59,6 +59,16 @@ public:
     double yOf(double kmh) const;
     // The speed (km/h) at the top of the scale.
     double topKmh() const { return topKmh_; }
+    // The labels at the left edge, each with its box: the top of the scale with the unit, its
+    // middle, and the graph's name.
+    struct Label {
+        QString text;
+        QRect box;
+    };
+    QVector<Label> labels() const;
+    // The word in the middle while the day's speeds are read or where there are none; empty
+    // otherwise.
+    QString note() const;
 
 signals:
     // The user pressed the graph at this moment of the day.
@@ -80,6 +90,7 @@ private:
     void paintMarker(QPainter& painter);
     void paintLabels(QPainter& painter);
     QString valueLabel(double kmh) const;
+    QFont labelFont() const;
 
     QDayTimeLine* ruler_;  // not owned; the time line the graph follows
     QVector<QPointF> speeds_;
