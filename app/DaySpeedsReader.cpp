@@ -5,9 +5,16 @@
 #include "map/core/DaySpeeds.h"
 #include "map/core/GpsRoute.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 
 #include <algorithm>
+
+namespace {
+
+constexpr qint64 kHandOverMs = 200;
+
+}  // namespace
 
 DaySpeedsReader::DaySpeedsReader(QObject* parent) : QObject(parent)
 { }
@@ -52,16 +59,23 @@ void DaySpeedsReader::clear()
     reading_ = false;
 }
 
-// Reader thread: the curve grows recording by recording; each step is handed over whole.
+// Reader thread: the curve grows recording by recording and is handed over whole when it is
+// complete, and before that at most every kHandOverMs, so that a day of many short recordings
+// is not copied once per recording.
 void DaySpeedsReader::read(QVector<Recording> recordings, int generation)
 {
     QVector<QPointF> curve;
+    QElapsedTimer sinceHandOver;
+    sinceHandOver.start();
     for (int i = 0; i < recordings.size(); ++i) {
         const GpsRoute route = readRecordingRoute(recordings[i].firstFile, &stopReading_);
         if (stopReading_)
             return;
         appendDaySpeeds(route, recordings[i].startSecond, curve);
         const bool done = i + 1 == recordings.size();
+        if (!done && sinceHandOver.elapsed() < kHandOverMs)
+            continue;
+        sinceHandOver.restart();
         QMetaObject::invokeMethod(
             this, [this, generation, curve, done] { take(generation, curve, done); }, Qt::QueuedConnection);
     }

@@ -1,6 +1,7 @@
 // The speeds of the day shown, for the speed graph: the GPS fixes of the day's recordings read on
 // a thread of its own (with the information pass's reader, as the route on the map is read),
-// handed to the GUI thread after each recording, so that the graph fills in while the day is read.
+// handed to the GUI thread as the reading goes on, so that the graph fills in while the day is
+// read.
 #pragma once
 
 #include <QObject>

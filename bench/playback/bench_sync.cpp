@@ -41,10 +41,10 @@ extern "C" {
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 #include <thread>
 #include <vector>

@@ -199,7 +199,9 @@ TEST_F(DayTimeLineTest, BandsShowTheDaysRecordingsByChannelAlarmTypesAndGaps)
     EXPECT_EQ(line()->channelRows(), channels);
     EXPECT_EQ(line()->alarmTypes(), QVector<int>(types.begin(), types.end()));
     EXPECT_EQ(line()->height(), line()->neededHeight());
-    EXPECT_LE(frame->form().widTimeLineBK->height(), 200);
+    // The strip keeps within the design's 200 pixels; the speed graph under it adds its own height.
+    EXPECT_LE(frame->form().widTimeLineBK->height() - frame->form().widSpeedGraph->height(), 200);
+    EXPECT_EQ(frame->form().widSpeedGraph->height(), QSpeedGraph::kHeight);
 
     // Fitted on opening: the first start and the last end are both in view.
     EXPECT_GE(line()->pixelOf(QDayTimeLine::momentOf(bands.first().startSecond)), 0);
