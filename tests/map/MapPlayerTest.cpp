@@ -312,24 +312,32 @@ TEST_F(MapWindowTest, ClickOnTheRouteOfTheLeafletMapSeeksToTheNearestFixesSecond
             << "the view fits the route: fix " << i;
 
     const int target = int(fixes.size()) - 2;
-    const QStringList at = evaluate(web(),
-                                    QString("var p = map.latLngToContainerPoint(L.latLng(%1, %2));"
-                                            "Math.round(p.x) + ',' + Math.round(p.y)")
-                                        .arg(fixes[target].latitude, 0, 'f', 6)
-                                        .arg(fixes[target].longitude, 0, 'f', 6))
-                               .toString()
-                               .split(',');
-    ASSERT_EQ(at.size(), 2);
-    const QPoint point(at[0].toInt(), at[1].toInt());
     QWidget* input = web()->webView()->focusProxy();
     ASSERT_TRUE(input);
-    QTest::mouseMove(input, point);
+    // The fix's place on the screen, read again at every look: the view may still be settling
+    // (the fit's animation, the car kept in view) when the mouse first goes there.
+    QPoint point;
+    int moves = 0;
+    auto hoverTarget = [&] {
+        const QStringList at = evaluate(web(),
+                                        QString("var p = map.latLngToContainerPoint(L.latLng(%1, %2));"
+                                                "Math.round(p.x) + ',' + Math.round(p.y)")
+                                            .arg(fixes[target].latitude, 0, 'f', 6)
+                                            .arg(fixes[target].longitude, 0, 'f', 6))
+                                   .toString()
+                                   .split(',');
+        if (at.size() != 2)
+            return;
+        point = QPoint(at[0].toInt(), at[1].toInt());
+        QTest::mouseMove(input, point + QPoint(++moves % 2, 0));
+    };
     const QString tip = QString("%1:%2:%3 UTC  %4 km/h")
                             .arg(fixes[target].hour, 2, 10, QChar('0'))
                             .arg(fixes[target].minute, 2, 10, QChar('0'))
                             .arg(fixes[target].second, 2, 10, QChar('0'))
                             .arg(QString::number(fixes[target].speedKmh, 'f', 1).replace('.', ','));
     EXPECT_TRUE(waitFor([&] {
+        hoverTarget();
         return evaluate(web(),
                         "var t = document.querySelector('.leaflet-tooltip:not(.vexa-label)');"
                         "t ? t.textContent : ''")
