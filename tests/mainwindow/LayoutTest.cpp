@@ -272,16 +272,17 @@ TEST_P(LayoutTest, GpsReadoutShowsEveryTextWholeInTheLanguage)
     EXPECT_EQ(label("valGpsNone")->text(), text("GPS_NOFIX"));
 }
 
-// The day time line with the speed graph under it, shown from the main menu while a recording
+// The day time line with the speed graph under it, shown while a recording
 // plays: the window still fits the screen, the graph's labels speak the language (the speed unit
 // of the map's texts), each whole inside the graph and clear of the others, and the video keeps a
 // third of the height at least (with eight channel rows above the graph).
 TEST_P(LayoutTest, SpeedGraphShowsItsTextsWholeInTheLanguage)
 {
-    QAction* entry = frame->findChild<QAction*>("actTimeLine");
-    ASSERT_TRUE(entry);
-    entry->trigger();
+    // As a remembered choice: the menu entry would write it into the settings file beside the
+    // test, where the player started by other tests would find it.
+    appSettings().TimeLine = true;
     const std::shared_ptr<void> hideAgain(nullptr, [](void*) { appSettings().TimeLine = false; });
+    frame->applyStartupSettings();
     playAtMinus16();
     QSpeedGraph* graph = frame->form().widSpeedGraph;
     ASSERT_TRUE(waitFor([&] { return graph->state() == QSpeedGraph::State::Read; }, 30000));
