@@ -1,9 +1,9 @@
-// The main window's map pane: the browser view with the generated map page (Baidu, or Leaflet for
-// the OpenStreetMap map type, and in place of Baidu's when its provider cannot be reached), served
-// with the few files it loads (Leaflet, the car picture, the provider's scripts in local mode), the
+// The map pane: the browser view with the generated map page (Baidu, or Leaflet for the
+// OpenStreetMap map type, and in place of Baidu's when its provider cannot be reached), served with
+// the few files it loads (Leaflet, the car picture, the provider's scripts in local mode), the
 // notice that tells the user when the map cannot be shown or is replaced, and the GPS display that
 // moves the car (and draws the track) while a recording plays.
-#include "app/QMainFrame.h"
+#include "app/MapPane.h"
 
 #include "app/GpsReadout.h"
 #include "app/RouteOnMap.h"
@@ -24,7 +24,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QLabel>
-#include <QShowEvent>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -34,7 +33,6 @@
 namespace {
 
 const char* const kMapForm = "FORM_MAP";
-constexpr int kLoadMapsDelayMs = 100;
 // A page that has not found its map library this long after it started loading is taken as
 // unreachable (a network that swallows requests never fails them).
 constexpr int kMapApiPatienceMs = 15000;
@@ -65,112 +63,146 @@ MapPageContent pageWithCar(const QString& html)
 }
 
 }  // namespace
-
-void QMainFrame::setupMap()
+MapPane::MapPane(QVideoPanel* panel, QWidget* parent) : QWidget(parent), panel_(panel)
 {
-    mapBaiDu = new QMapBaiDu(this);
-    lblMapNotice = new QLabel(ui.widMaps);
-    lblMapNotice->setObjectName(QStringLiteral("lblMapNotice"));
-    lblMapNotice->setWordWrap(true);
-    lblMapNotice->setAlignment(Qt::AlignCenter);
-    lblMapNotice->setMargin(8);
-    lblMapNotice->hide();
-    ui.layoutMaps->addWidget(lblMapNotice);
-    webView = new QWebView(this);
-    webView->setLayout(ui.layoutMaps);
-    mapApiTimer = new QTimer(this);
-    mapApiTimer->setSingleShot(true);
-    connect(mapApiTimer, &QTimer::timeout, this, [this] {
-        if (!mapApiReady)
-            onMapApiMissing();
-    });
-    connect(ui.widVideoPanel, &QVideoPanel::eventUpdateGpsData, this, &QMainFrame::onEvent_UpdateGpsData);
-    connect(webView, QOverload<bool>::of(&QWebView::loadFinished), this, [this](bool ok) {
-        if (ok)
-            checkMapApi();
-    });
-    connect(webView->widget(), &miniblink::engineFailed, this,
-            [this] { showMapNotice("MAP_FAILED", "The map stopped working."); });
-    if (!webView->widget()->hasEngine())
-        showMapNotice("MAP_NOENGINE", "The map is unavailable: its web engine is not installed.");
+    layout_ = new QVBoxLayout(this);
+    layout_->setObjectName(QStringLiteral("layoutMaps"));
+    layout_->setSpacing(0);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    mapBaiDu_ = new QMapBaiDu(this);
+    setupNotice();
+    setupView();
     setupRoute();
 }
 
-// The readout stands above the map; the route answers the page's clicks on it by seeking.
-void QMainFrame::setupRoute()
+MapPane::~MapPane()
 {
-    gpsReadout_ = new GpsReadout(ui.widMaps);
-    ui.layoutMaps->insertWidget(0, gpsReadout_);
-    routeOnMap_ = new RouteOnMap([this](const QString& js) { runMapScript(js); }, this);
-    connect(routeOnMap_, &RouteOnMap::eventRouteReady, this, [this] {
-        if (ui.widVideoPanel->isRecordingOpen())
-            showRouteMoment(ui.widVideoPanel->playbackMoment().timestamp);
+    delete webView_;
+}
+
+void MapPane::setupNotice()
+{
+    notice_ = new QLabel(this);
+    notice_->setObjectName(QStringLiteral("lblMapNotice"));
+    notice_->setWordWrap(true);
+    notice_->setAlignment(Qt::AlignCenter);
+    notice_->setMargin(8);
+    notice_->hide();
+    layout_->addWidget(notice_);
+}
+
+void MapPane::setupView()
+{
+    webView_ = new QWebView(this);
+    webView_->setLayout(layout_);
+    mapApiTimer_ = new QTimer(this);
+    mapApiTimer_->setSingleShot(true);
+    connect(mapApiTimer_, &QTimer::timeout, this, [this] {
+        if (!mapApiReady_)
+            onMapApiMissing();
     });
-    connect(webView, &QWebView::receiveDataFromJs, routeOnMap_, &RouteOnMap::onPageMessage);
-    connect(routeOnMap_, &RouteOnMap::eventSeekRequested, this,
-            [this](int second) { seekPlayingTo(second); });
+    connect(webView_, QOverload<bool>::of(&QWebView::loadFinished), this, [this](bool ok) {
+        if (ok)
+            checkMapApi();
+    });
+    connect(webView_->widget(), &miniblink::engineFailed, this,
+            [this] { showMapNotice("MAP_FAILED", "The map stopped working."); });
+    if (!webView_->widget()->hasEngine())
+        showMapNotice("MAP_NOENGINE", "The map is unavailable: its web engine is not installed.");
+}
+
+// The readout stands above the map; the route answers the page's clicks on it by asking for a
+// seek.
+void MapPane::setupRoute()
+{
+    readout_ = new GpsReadout(this);
+    layout_->insertWidget(0, readout_);
+    route_ = new RouteOnMap([this](const QString& js) { runMapScript(js); }, this);
+    connect(route_, &RouteOnMap::eventRouteReady, this, [this] {
+        if (panel_->isRecordingOpen())
+            showMoment(panel_->playbackMoment().timestamp);
+    });
+    connect(webView_, &QWebView::receiveDataFromJs, route_, &RouteOnMap::onPageMessage);
+    connect(route_, &RouteOnMap::eventSeekRequested, this, &MapPane::eventSeekRequested);
 }
 
 // The readout and the route at the playback's moment (after a seek, paused or not, too): the
 // fix in force then.
-void QMainFrame::showRouteMoment(int64_t timestamp)
+void MapPane::showMoment(int64_t timestamp)
 {
-    if (!routeOnMap_->isReady())
+    if (!route_->isReady())
         return;
-    routeOnMap_->follow(timestamp);
-    const GpsRoute& route = routeOnMap_->route();
+    route_->follow(timestamp);
+    const GpsRoute& route = route_->route();
     const int fix = route.fixInForce(timestamp);
     if (fix < 0)
-        gpsReadout_->showNoFix();
+        readout_->showNoFix();
     else
-        gpsReadout_->showFix(route.fixes()[size_t(fix)].fix, route.fixes()[size_t(fix)].usable);
+        readout_->showFix(route.fixes()[size_t(fix)].fix, route.fixes()[size_t(fix)].usable);
     // Paused, no fix is read: after a seek the car goes to the fix of the picture shown, where the
     // route is drawn strongly up to.
-    const int carFix = routeOnMap_->carFix();
-    if (ui.widVideoPanel->playState.load() == QVideoPanel::Paused && carFix >= 0)
+    const int carFix = route_->carFix();
+    if (panel_->playState.load() == QVideoPanel::Paused && carFix >= 0)
         showCarAt(route.fixes()[size_t(carFix)].fix, route.fixes()[size_t(carFix)].timestampMs);
 }
 
 // A recording started: its route is read in the background and drawn when it is there.
-void QMainFrame::showRouteOfPlaying()
+void MapPane::showRouteOfPlaying()
 {
-    QDiskVideo* video = ui.widVideoPanel->playingRecording();
+    QDiskVideo* video = panel_->playingRecording();
     if (video)
-        routeOnMap_->load(video->firstFile());
+        route_->load(video->firstFile());
 }
 
-void QMainFrame::showEvent(QShowEvent* event)
+void MapPane::startRecording()
 {
-    QMainWindow::showEvent(event);
-    if (mapsLoaded)
-        return;
-    mapsLoaded = true;
-    QTimer::singleShot(kLoadMapsDelayMs, this, &QMainFrame::onTimer_LoadMaps);
+    markerName_.clear();
+    track_.clear();
+}
+
+void MapPane::breakTrack()
+{
+    track_.breakLine();
+}
+
+bool MapPane::takeFirstShow()
+{
+    if (windowShown_)
+        return false;
+    windowShown_ = true;
+    return true;
 }
 
 // The notice takes the pane when the page has nothing to show; as a line above the map when the
 // map shown is not the one chosen.
-void QMainFrame::showMapNotice(const char* key, const char* defaultText, bool aboveMap)
+void MapPane::showMapNotice(const char* key, const char* defaultText, bool aboveMap)
 {
-    lblMapNotice->setText(QUiLanguage::instance()->text(key, QString::fromUtf8(defaultText), kMapForm));
+    notice_->setText(QUiLanguage::instance()->text(key, QString::fromUtf8(defaultText), kMapForm));
     // Above the map the notice is as high as its wrapped lines need at the pane's width (the
     // height the layout asks a word-wrapped label for) and the map takes the rest; in place of
     // the map the notice takes the pane.
-    ui.layoutMaps->setStretchFactor(lblMapNotice, aboveMap ? 0 : 1);
-    if (webView->widget())
-        ui.layoutMaps->setStretchFactor(webView->widget(), aboveMap ? 1 : 0);
-    lblMapNotice->show();
-    webView->setVisible(aboveMap);
+    layout_->setStretchFactor(notice_, aboveMap ? 0 : 1);
+    if (webView_->widget())
+        layout_->setStretchFactor(webView_->widget(), aboveMap ? 1 : 0);
+    notice_->show();
+    webView_->setVisible(aboveMap);
 }
 
-int QMainFrame::mapTypeShown() const
+int MapPane::mapTypeShown() const
 {
-    return mapFellBack ? kOpenStreetMap : mapType;
+    return fellBack_ ? kOpenStreetMap : mapType_;
 }
 
-void QMainFrame::onTimer_LoadMaps()
+void MapPane::applyStartupSettings()
 {
-    miniblink* web = webView->widget();
+    mapType_ = appSettings().MapName;
+    if (!appSettings().ShowMap)
+        hide();
+}
+
+void MapPane::loadMaps()
+{
+    miniblink* web = webView_->widget();
     // A hidden pane loads nothing: no web process runs beside playback.
     if (!web || !web->hasEngine() || !appSettings().ShowMap)
         return;
@@ -179,24 +211,24 @@ void QMainFrame::onTimer_LoadMaps()
 
 // The map type and the map pane chosen in Options apply at once: the pane shows or hides, and a
 // new map type loads its page (the car of the recording playing comes back with its next fix).
-void QMainFrame::applyMapSettings()
+void MapPane::applySettings()
 {
     const bool shown = appSettings().ShowMap;
-    ui.widMaps->setVisible(shown);
-    const bool typeChanged = appSettings().MapName != mapType;
-    mapType = appSettings().MapName;
+    setVisible(shown);
+    const bool typeChanged = appSettings().MapName != mapType_;
+    mapType_ = appSettings().MapName;
     if (typeChanged) {
-        mapFellBack = false;
-        gpsTrack.clear();
-        shownFixScripts.clear();
+        fellBack_ = false;
+        track_.clear();
+        shownFixScripts_.clear();
     }
-    if (shown && mapsLoaded && (typeChanged || mapPageLoads == 0))
-        onTimer_LoadMaps();
+    if (shown && windowShown_ && (typeChanged || pageLoads_ == 0))
+        loadMaps();
 }
 
-void QMainFrame::loadMapPage()
+void MapPane::loadMapPage()
 {
-    miniblink* web = webView->widget();
+    miniblink* web = webView_->widget();
     if (!web)
         return;
     const QString cache = mapPageFolder();
@@ -213,66 +245,66 @@ void QMainFrame::loadMapPage()
             saveMapPage(cache + QStringLiteral("/map_osm.html"), content.html);
     } else {
         const AppSettings& settings = appSettings();
-        mapBaiDu->scriptServer = settings.MapScriptServer;
-        mapBaiDu->developerSite = settings.MapDeveloperSite;
-        mapBaiDu->setMapVersionKey(baiduVersionKey(settings.MapAccessKey));
-        mapBaiDu->setEnableClickPoint(true);
-        mapBaiDu->setShowTrafficControl(false);
-        mapBaiDu->setShowMapTypeControl(true);
-        mapBaiDu->setShowNavigationControl(true);
-        mapBaiDu->setShowOverlayTool(false);
-        mapBaiDu->setMapZoom(16);
-        mapBaiDu->setStrokeWeight(10);
-        mapBaiDu->setMapLocal(!settings.MapLocalFolder.isEmpty());
-        mapBaiDu->setMapType(0);
-        mapBaiDu->setSaveFile(!cache.isEmpty());
-        mapBaiDu->setFileName(cache + QStringLiteral("/map_baidu.html"));
-        content = pageWithCar(mapBaiDu->newMap());
+        mapBaiDu_->scriptServer = settings.MapScriptServer;
+        mapBaiDu_->developerSite = settings.MapDeveloperSite;
+        mapBaiDu_->setMapVersionKey(baiduVersionKey(settings.MapAccessKey));
+        mapBaiDu_->setEnableClickPoint(true);
+        mapBaiDu_->setShowTrafficControl(false);
+        mapBaiDu_->setShowMapTypeControl(true);
+        mapBaiDu_->setShowNavigationControl(true);
+        mapBaiDu_->setShowOverlayTool(false);
+        mapBaiDu_->setMapZoom(16);
+        mapBaiDu_->setStrokeWeight(10);
+        mapBaiDu_->setMapLocal(!settings.MapLocalFolder.isEmpty());
+        mapBaiDu_->setMapType(0);
+        mapBaiDu_->setSaveFile(!cache.isEmpty());
+        mapBaiDu_->setFileName(cache + QStringLiteral("/map_baidu.html"));
+        content = pageWithCar(mapBaiDu_->newMap());
         content.folder = settings.MapLocalFolder;
     }
-    mapApiReady = false;
-    routeOnMap_->show(-1, false);  // nothing is drawn on a page still loading
-    ++mapPageLoads;
-    mapApiTimer->start(kMapApiPatienceMs);
+    mapApiReady_ = false;
+    route_->show(-1, false);  // nothing is drawn on a page still loading
+    ++pageLoads_;
+    mapApiTimer_->start(kMapApiPatienceMs);
     web->showPage(content);
 }
 
 // The page's scripts come from the provider (or, for Leaflet, from the installed files): whether
 // its library is there once the page has loaded decides what the pane shows.
-void QMainFrame::checkMapApi()
+void MapPane::checkMapApi()
 {
     const QString library = mapTypeShown() == kOpenStreetMap ? QStringLiteral("L") : QStringLiteral("BMap");
-    const int load = mapPageLoads;
-    webView->widget()->evaluateJs(QStringLiteral("typeof window.%1 !== 'undefined'").arg(library),
-                                  [this, load](const QVariant& present) {
-                                      // The answer of a page replaced since says nothing.
-                                      if (load != mapPageLoads || mapApiReady)
-                                          return;
-                                      mapApiTimer->stop();
-                                      if (!present.toBool()) {
-                                          onMapApiMissing();
-                                          return;
-                                      }
-                                      mapApiReady = true;
-                                      redrawGps();
-                                      if (mapFellBack) {
-                                          showMapNotice("MAP_FALLBACK", kFallBackText, true);
-                                          return;
-                                      }
-                                      lblMapNotice->hide();
-                                      webView->setVisible(true);
-                                  });
+    const int load = pageLoads_;
+    webView_->widget()->evaluateJs(QStringLiteral("typeof window.%1 !== 'undefined'").arg(library),
+                                   [this, load](const QVariant& present) {
+                                       // The answer of a page replaced since says nothing.
+                                       if (load != pageLoads_ || mapApiReady_)
+                                           return;
+                                       mapApiTimer_->stop();
+                                       if (!present.toBool()) {
+                                           onMapApiMissing();
+                                           return;
+                                       }
+                                       mapApiReady_ = true;
+                                       redrawGps();
+                                       if (fellBack_) {
+                                           showMapNotice("MAP_FALLBACK", kFallBackText, true);
+                                           return;
+                                       }
+                                       notice_->hide();
+                                       webView_->setVisible(true);
+                                   });
 }
 
 // Scripts run while a page was still loading were lost: the page that has just found its map
 // library gets the car of the fix shown last and the track again.
-void QMainFrame::redrawGps()
+void MapPane::redrawGps()
 {
-    routeOnMap_->show(mapTypeShown(), !appSettings().MapFollowCar);
-    for (const QString& script : qAsConst(shownFixScripts))
+    route_->show(mapTypeShown(), !appSettings().MapFollowCar);
+    for (const QString& script : qAsConst(shownFixScripts_))
         runMapScript(script);
-    if (gpsTrack.size() > 0) {
-        for (const QString& script : gpsTrack.scripts())
+    if (track_.size() > 0) {
+        for (const QString& script : track_.scripts())
             runMapScript(script);
     }
 }
@@ -280,45 +312,45 @@ void QMainFrame::redrawGps()
 // The page has no map library. The provider's map gives way to the OpenStreetMap page, whose
 // Leaflet is installed with the player, for the rest of the session (the MapName setting stays
 // as the user chose it); without Leaflet either, the notice takes the pane.
-void QMainFrame::onMapApiMissing()
+void MapPane::onMapApiMissing()
 {
-    mapApiTimer->stop();
+    mapApiTimer_->stop();
     if (mapTypeShown() == kOpenStreetMap) {
         qWarning("Map not shown: the map page has no map library");
         showMapNotice("MAP_OFFLINE", "The map provider cannot be reached: the map is not shown.");
         return;
     }
     qWarning("Map provider not reached: showing OpenStreetMap instead");
-    mapFellBack = true;
+    fellBack_ = true;
     // What was drawn was in the provider's coordinates: the car playing is placed again in the
     // new page's, and drawn there once it has loaded; the track starts afresh.
-    const bool carShown = !shownFixScripts.isEmpty();
-    gpsTrack.clear();
-    shownFixScripts.clear();
+    const bool carShown = !shownFixScripts_.isEmpty();
+    track_.clear();
+    shownFixScripts_.clear();
     showMapNotice("MAP_FALLBACK", kFallBackText, true);
     loadMapPage();
     if (carShown)
-        onEvent_UpdateGpsData();
+        showLatestFix();
 }
 
-void QMainFrame::runMapScript(const QString& js)
+void MapPane::runMapScript(const QString& js)
 {
-    if (miniblink* web = webView->widget())
+    if (miniblink* web = webView_->widget())
         web->runJs(js);
 }
 
 // Every GPS frame the panel reads queues one call; each shows the fix latest when it runs.
 // Each channel's reader of a recording hands on the recording's GPS frames, so the same fix
 // arrives once per channel: it is drawn once.
-void QMainFrame::onEvent_UpdateGpsData()
+void MapPane::showLatestFix()
 {
-    const GpsLatestFix fix = ui.widVideoPanel->latestFix();
-    // Once the route is read, the readout follows the playback's moment (showRouteMoment).
-    if (!routeOnMap_->isReady())
-        gpsReadout_->showFix(fix);
+    const GpsLatestFix fix = panel_->latestFix();
+    // Once the route is read, the readout follows the playback's moment (showMoment).
+    if (!route_->isReady())
+        readout_->showFix(fix);
     if (!fix.usable)
         return;
-    routeOnMap_->follow(fix.timestamp);
+    route_->follow(fix.timestamp);
     GpsFix at = fix.plain;
     at.latitude = fix.latitude;
     at.longitude = fix.longitude;
@@ -327,10 +359,10 @@ void QMainFrame::onEvent_UpdateGpsData()
 }
 
 // The car at a fix with a position, turned to its course, with the track behind it.
-void QMainFrame::showCarAt(const GpsFix& fix, int64_t timestamp)
+void MapPane::showCarAt(const GpsFix& fix, int64_t timestamp)
 {
     if (timestamp >= 0 && lastFixTimestamp_ >= 0 && std::llabs(timestamp - lastFixTimestamp_) > kTrackJumpMs)
-        gpsTrack.breakLine();
+        track_.breakLine();
     lastFixTimestamp_ = timestamp;
     // In the coordinates of the page shown, which may be the replacement of the one chosen.
     const LatLon position = mapPosition({fix.latitude, fix.longitude}, mapTypeShown());
@@ -340,26 +372,26 @@ void QMainFrame::showCarAt(const GpsFix& fix, int64_t timestamp)
     // the car leaves it.
     if (!appSettings().MapFollowCar)
         scripts.replace(2, keepInViewScript(position));
-    if (scripts == shownFixScripts)
+    if (scripts == shownFixScripts_)
         return;
-    shownFixScripts = scripts;
+    shownFixScripts_ = scripts;
     for (const QString& script : scripts)
         runMapScript(script);
-    if (appSettings().GpsOrbit && gpsTrack.add(position)) {
-        for (const QString& script : gpsTrack.scripts())
+    if (appSettings().GpsOrbit && track_.add(position)) {
+        for (const QString& script : track_.scripts())
             runMapScript(script);
     }
 }
 
 // Playback stopped: the car and the track go.
-void QMainFrame::clearMap()
+void MapPane::clear()
 {
     runMapScript(deleteAllMarkersScript());
-    if (gpsTrack.size() > 0)
+    if (track_.size() > 0)
         runMapScript(GpsTrack::clearScript());
-    gpsTrack.clear();
-    shownFixScripts.clear();
+    track_.clear();
+    shownFixScripts_.clear();
     lastFixTimestamp_ = -1;
-    routeOnMap_->clear();
-    gpsReadout_->showNoFix();
+    route_->clear();
+    readout_->showNoFix();
 }
