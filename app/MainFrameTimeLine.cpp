@@ -3,6 +3,7 @@
 // presses or drags the marker to.
 #include "app/QMainFrame.h"
 
+#include "app/DaySpeedsReader.h"
 #include "app/QDlgOption.h"
 #include "base/AppSettings.h"
 #include "base/QUiLanguage.h"
@@ -11,6 +12,7 @@
 #include "catalogue/ui/QVideoListWidget.h"
 #include "playback/QVideoPanel.h"
 #include "widgets/QDayTimeLine.h"
+#include "widgets/QSpeedGraph.h"
 
 #include <QAction>
 #include <QEvent>
@@ -51,6 +53,43 @@ void QMainFrame::setupDayTimeLine()
             Qt::QueuedConnection);
     connect(ui.widTimeLine, &QDayTimeLine::rowsChanged, this, &QMainFrame::fitTimeLineHeight);
     fitTimeLineHeight();
+    // A press on the speed graph plays from the moment pressed, as one on the time line does.
+    connect(ui.widSpeedGraph, &QSpeedGraph::eventMomentPressed, this, &QMainFrame::onEvent_TimeLineChanged,
+            Qt::QueuedConnection);
+    daySpeeds_ = new DaySpeedsReader(this);
+    connect(daySpeeds_, &DaySpeedsReader::eventSpeedsRead, this, [this](bool done) {
+        ui.widSpeedGraph->setSpeeds(daySpeeds_->speeds(),
+                                    done ? QSpeedGraph::State::Read : QSpeedGraph::State::Reading);
+    });
+    showSpeedUnit();
+}
+
+void QMainFrame::showSpeedUnit()
+{
+    constexpr double kMilesPerKm = 1.0 / 1.609344;
+    const bool mph = appSettings().SpeedMph;
+    const QString unit = mph ? QUiLanguage::instance()->text("UNIT_MPH", QStringLiteral("mph"), "FORM_MAP")
+                             : QUiLanguage::instance()->text("UNIT_KMH", QStringLiteral("km/h"), "FORM_MAP");
+    ui.widSpeedGraph->setUnit(unit, mph ? kMilesPerKm : 1.0);
+}
+
+// The speed graph reads the GPS fixes of the day's recordings in the background; a day whose
+// recordings are the ones read already is not read again.
+void QMainFrame::loadDaySpeeds()
+{
+    QVector<DaySpeedsReader::Recording> recordings;
+    if (shownDay()) {
+        for (const QDiskVideo* video : qAsConst(shownDay()->videos)) {
+            if (video->start.isValid())
+                recordings.append({video->firstFile(), video->startSecond()});
+        }
+    }
+    const bool reading = !recordings.isEmpty();
+    daySpeeds_->load(recordings);
+    if (reading && daySpeeds_->isReading() && daySpeeds_->speeds().isEmpty())
+        ui.widSpeedGraph->setSpeeds({}, QSpeedGraph::State::Reading);
+    else if (!reading)
+        ui.widSpeedGraph->setSpeeds({}, QSpeedGraph::State::Empty);
 }
 
 void QMainFrame::applyTimeLineSetting()
@@ -149,6 +188,7 @@ void QMainFrame::refreshDayTimeLine()
         }
     }
     ui.widTimeLine->setBands(bands);
+    loadDaySpeeds();
 }
 
 // A day shown while the strip was hidden (or not laid out yet) is fitted once it has a width.
@@ -166,7 +206,7 @@ void QMainFrame::fitTimeLineHeight()
 {
     const int margins =
         ui.gridLayout_4->contentsMargins().top() + ui.gridLayout_4->contentsMargins().bottom();
-    ui.widTimeLineBK->setFixedHeight(ui.widTimeLine->neededHeight() + margins +
+    ui.widTimeLineBK->setFixedHeight(ui.widTimeLine->neededHeight() + ui.widSpeedGraph->height() + margins +
                                      2 * ui.widTimeLineBK->frameWidth());
 }
 

@@ -8,6 +8,7 @@
 #include "playback/QVideoPanel.h"
 #include "widgets/GrooveClick.h"
 #include "widgets/QDayTimeLine.h"
+#include "widgets/QSpeedGraph.h"
 
 #include <QAbstractSpinBox>
 #include <QFrame>
@@ -306,13 +307,17 @@ void MainFrameUi::setupVolumeAndSpeed()
 }
 
 // The zoomable time line, as the day time line of the day shown; its frame is shown from the
-// main menu, as high as the day's rows need (the main window sets it).
+// main menu, as high as the day's rows need (the main window sets it), with the speed graph under
+// it.
 void MainFrameUi::setupTimeLine()
 {
     widTimeLineBK = newFrame("widTimeLineBK", widget);
     gridLayout_4 = named(new QGridLayout(widTimeLineBK), "gridLayout_4");
     gridLayout_4->setContentsMargins(1, 1, 1, 1);
     widTimeLine = named(new QDayTimeLine(widTimeLineBK), "widTimeLine");
+    gridLayout_4->setSpacing(0);
     gridLayout_4->addWidget(widTimeLine, 0, 0);
+    widSpeedGraph = named(new QSpeedGraph(widTimeLine, widTimeLineBK), "widSpeedGraph");
+    gridLayout_4->addWidget(widSpeedGraph, 1, 0);
     verticalLayout_3->addWidget(widTimeLineBK);
 }

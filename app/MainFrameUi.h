@@ -6,6 +6,7 @@
 
 class QCalendarWidgetEx;
 class QDayTimeLine;
+class QSpeedGraph;
 class QFrame;
 class QGridLayout;
 class QHBoxLayout;
@@ -96,6 +97,7 @@ struct MainFrameUi {
     QFrame* widTimeLineBK = nullptr;
     QGridLayout* gridLayout_4 = nullptr;
     QDayTimeLine* widTimeLine = nullptr;
+    QSpeedGraph* widSpeedGraph = nullptr;  // under the time line, to its scale
 
 private:
     void setupTop();

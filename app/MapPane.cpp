@@ -139,6 +139,11 @@ void MapPane::showMoment(int64_t timestamp)
         readout_->showNoFix();
     else
         readout_->showFix(route.fixes()[size_t(fix)].fix, route.fixes()[size_t(fix)].usable);
+    // Paused, no fix is read: after a seek the car goes to the fix of the picture shown, where the
+    // route is drawn strongly up to.
+    const int carFix = route_->carFix();
+    if (panel_->playState.load() == QVideoPanel::Paused && carFix >= 0)
+        showCarAt(route.fixes()[size_t(carFix)].fix, route.fixes()[size_t(carFix)].timestampMs);
 }
 
 // A recording started: its route is read in the background and drawn when it is there.
@@ -346,14 +351,23 @@ void MapPane::showLatestFix()
     if (!fix.usable)
         return;
     route_->follow(fix.timestamp);
-    if (fix.timestamp >= 0 && lastFixTimestamp_ >= 0 &&
-        std::llabs(fix.timestamp - lastFixTimestamp_) > kTrackJumpMs)
+    GpsFix at = fix.plain;
+    at.latitude = fix.latitude;
+    at.longitude = fix.longitude;
+    at.speedKmh = fix.speed;
+    showCarAt(at, fix.timestamp);
+}
+
+// The car at a fix with a position, turned to its course, with the track behind it.
+void MapPane::showCarAt(const GpsFix& fix, int64_t timestamp)
+{
+    if (timestamp >= 0 && lastFixTimestamp_ >= 0 && std::llabs(timestamp - lastFixTimestamp_) > kTrackJumpMs)
         track_.breakLine();
-    lastFixTimestamp_ = fix.timestamp;
+    lastFixTimestamp_ = timestamp;
     // In the coordinates of the page shown, which may be the replacement of the one chosen.
     const LatLon position = mapPosition({fix.latitude, fix.longitude}, mapTypeShown());
-    QStringList scripts = gpsFixScripts(markerName_, fix.speed, position, carIconAddress());
-    scripts << turnMarkerScript(markerName_, fix.plain.course);
+    QStringList scripts = gpsFixScripts(markerName_, float(fix.speedKmh), position, carIconAddress());
+    scripts << turnMarkerScript(markerName_, fix.course);
     // Unless the car is to stay in the centre, the view that shows the route moves only when
     // the car leaves it.
     if (!appSettings().MapFollowCar)

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class GpsReadout;
+struct GpsFix;
 class QLabel;
 class QMapBaiDu;
 class QShowEvent;
@@ -77,6 +78,7 @@ private:
     void onMapApiMissing();
     void redrawGps();
     void showMapNotice(const char* key, const char* defaultText, bool aboveMap = false);
+    void showCarAt(const GpsFix& fix, int64_t timestamp);
 
     QVideoPanel* panel_;             // the panel whose GPS is shown; outlives the pane's use
     QVBoxLayout* layout_ = nullptr;  // readout, notice and map, top to bottom

@@ -377,8 +377,10 @@ void QMainFrame::onMenu_Convert()
 void QMainFrame::onMenu_Option()
 {
     QDlgOption dialog(this);
-    if (dialog.exec() == QDialog::Accepted)
+    if (dialog.exec() == QDialog::Accepted) {
         ui.widMaps->applySettings();
+        showSpeedUnit();
+    }
 }
 
 void QMainFrame::onMenu_About()

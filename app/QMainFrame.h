@@ -18,6 +18,7 @@ class QAction;
 class QDateTime;
 class QImage;
 class QDayVideo;
+class DaySpeedsReader;
 class QDiskVideo;
 class QMenu;
 class QTimer;
@@ -193,6 +194,8 @@ private:
     void refreshDayTimeLine();
     void showDayOnTimeLine();
     void fitTimeLineHeight();
+    void loadDaySpeeds();
+    void showSpeedUnit();
     void watchTimeLineSize(QObject* watched, QEvent* event);
     void showPlayingMoment(int seconds, bool reveal);
     QDiskVideo* findDayMoment(int secondOfDay);
@@ -219,4 +222,5 @@ private:
     QTimer* dayTimeLineRefresh_ = nullptr;  // redraws the day time line once after a burst of reports
     bool fitDayPending_ = false;            // the day shown is fitted once the time line has a width
     bool dayTimeLineStale_ = false;         // the hidden time line does not show the day shown
+    DaySpeedsReader* daySpeeds_ = nullptr;  // owned (child): the speeds of the day for the graph
 };

@@ -4,6 +4,7 @@
 #include "base/AppSettings.h"
 #include "base/QUiLanguage.h"
 
+#include <QLocale>
 #include <QMetaObject>
 
 #include <memory>
@@ -16,6 +17,7 @@ RouteTexts routeTexts()
 {
     RouteTexts texts;
     QUiLanguage* language = QUiLanguage::instance();
+    texts.decimalPoint = QLocale().decimalPoint();
     texts.legendTitle = language->text("LEGEND_SPEED", QStringLiteral("Speed"), "FORM_MAP");
     if (appSettings().SpeedMph) {
         texts.unit = language->text("UNIT_MPH", QStringLiteral("mph"), "FORM_MAP");

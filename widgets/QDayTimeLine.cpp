@@ -84,6 +84,7 @@ void QDayTimeLine::setBands(const QVector<DayBand>& bands)
     channelRows_ = channels;
     alarmTypes_ = types;
     update();
+    emit viewChanged();
     if (rowsChanged) {
         updateGeometry();
         emit this->rowsChanged();

@@ -323,6 +323,7 @@ void QTimeLineEx::drawBackground(const TimeLineTime& origin)
     drawMarker();
     backgroundLayer_ = layer;
     update();
+    emit viewChanged();
 }
 
 // The major ticks from the last whole-unit position below -100 to the last one not beyond
@@ -402,6 +403,7 @@ void QTimeLineEx::setMarker(const TimeLineTime& time, bool notify)
         emit timeLineChanged(time);
     marker_ = time;
     drawMarker();
+    emit viewChanged();
 }
 
 // Two triangles, at the top and the bottom edge, joined by a vertical line; the triangles are what

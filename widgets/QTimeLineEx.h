@@ -86,6 +86,9 @@ public:
 
 signals:
     void timeLineChanged(TimeLineTime time);
+    // The scale, the marker or what the ruler shows has changed: a widget that follows the ruler
+    // (drawn to its scale) redraws.
+    void viewChanged();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -12,6 +12,12 @@
 //    whole day's 28,800 fixes drawn in the same page (the page's time to take and draw them,
 //    thinned to the zoom shown) and the longest block while it does. Goals: ready within 1 s,
 //    no block over 50 ms. Run it under `xvfb-run -a`.
+// 4. The speed graph under the day time line: the time from the day shown to the graph holding
+//    the day's 28,800 fixes (read in the background), against reading the day's routes alone,
+//    with the longest GUI-thread block meanwhile; and the graph's repaint (one stroke per pixel
+//    column of the span in view) for the whole day and zoomed in. Goals: ready within 1 s, no
+//    block over 50 ms.
+#include "app/MainFrameUi.h"
 #include "app/QMainFrame.h"
 #include "app/RouteOnMap.h"
 #include "base/AppSettings.h"
@@ -23,6 +29,8 @@
 #include "playback/QVideoPanel.h"
 #include "resources/PlayerResources.h"
 #include "support/GuiBlockWatch.h"
+#include "widgets/QDayTimeLine.h"
+#include "widgets/QSpeedGraph.h"
 
 #include <QApplication>
 #include <QDir>
@@ -112,7 +120,7 @@ GpsRoute wholeDay(const QStringList& files)
     return GpsRoute(std::move(all));
 }
 
-void readingFigures(const QStringList& files, int runs)
+double readingFigures(const QStringList& files, int runs)
 {
     const double plainOne = bestMs(runs, [&] {
         QFile f(files.first());
@@ -144,6 +152,7 @@ void readingFigures(const QStringList& files, int runs)
     std::printf(
         "whole day: page script of %d characters built in %.1f ms on the GUI thread (goal <= 50 ms)\n", size,
         script);
+    return routeDay;
 }
 
 bool waitFor(const std::function<bool()>& done, int ms)
@@ -170,7 +179,44 @@ QVariant evaluate(miniblink* web, const QString& js)
     return result;
 }
 
-int windowFigures(const QString& dir, const QStringList& files)
+// The graph is repainted as the screen shows it; the best of the runs.
+double repaintMs(QSpeedGraph* graph, int runs)
+{
+    return bestMs(std::max(runs, 5), [&] { graph->repaint(); });
+}
+
+// The day is shown (its import done); the graph fills in from the background.
+bool graphFigures(QMainFrame& frame, double readingDayMs, int runs)
+{
+    QSpeedGraph* graph = frame.form().widSpeedGraph;
+    QDayTimeLine* line = frame.form().widTimeLine;
+    QElapsedTimer shown;
+    GuiBlockWatch watch;
+    watch.start();
+    shown.start();
+    const bool ready = waitFor([&] { return graph->state() == QSpeedGraph::State::Read; }, 30000);
+    const qint64 readyMs = shown.elapsed();
+    const GuiBlockWatch::Result block = watch.stop();
+    std::printf("graph: day shown to the graph's %d points %lld ms (goal <= 1000 ms; reading the day's "
+                "routes alone %.1f ms, ratio %.2f); longest GUI block %lld ms (busy %lld ms, own %lld ms; "
+                "goal <= 50 ms)%s\n",
+                int(graph->speeds().size()), static_cast<long long>(readyMs), readingDayMs,
+                double(readyMs) / std::max(readingDayMs, 0.001), static_cast<long long>(block.wallMs),
+                static_cast<long long>(block.busyMs), static_cast<long long>(block.ownMs),
+                ready ? "" : " NOT READ");
+    line->fitDay();
+    const double wholeDay = repaintMs(graph, runs);
+    const int dayColumns = graph->visibleColumns().size();
+    line->setProperty("scaled", 49);
+    const double zoomed = repaintMs(graph, runs);
+    std::printf("graph: repaint of the whole day %.2f ms (%d columns of %d pixels), zoomed to minutes "
+                "%.2f ms (%d columns)\n",
+                wholeDay, dayColumns, graph->width(), zoomed, int(graph->visibleColumns().size()));
+    line->fitDay();
+    return ready;
+}
+
+int windowFigures(const QString& dir, const QStringList& files, double readingDayMs, int runs)
 {
     AppSettings& s = appSettings();
     s.Audio = false;
@@ -178,6 +224,7 @@ int windowFigures(const QString& dir, const QStringList& files)
     s.MapName = 2;
     s.MapFollowCar = false;
     s.MapTileServer = "http://127.0.0.1:9/{z}/{x}/{y}.png";
+    s.TimeLine = true;
     QMainFrame frame;
     frame.applyStartupSettings();
     frame.stopAll();
@@ -192,6 +239,7 @@ int windowFigures(const QString& dir, const QStringList& files)
     condition.path = dir;
     condition.allTime = true;
     frame.importFolder(condition, QMainFrame::ImportOrigin::CommandLine);
+    const bool graphRead = graphFigures(frame, readingDayMs, runs);
     QElapsedTimer play;
     GuiBlockWatch watch;
     watch.start();
@@ -237,7 +285,7 @@ int windowFigures(const QString& dir, const QStringList& files)
                 static_cast<long long>(dayBlock.busyMs), static_cast<long long>(dayBlock.ownMs),
                 dayShown ? "" : " NOT SHOWN");
     frame.stopAll();
-    return ready && shown && dayShown ? 0 : 1;
+    return ready && shown && dayShown && graphRead ? 0 : 1;
 }
 
 }  // namespace
@@ -266,8 +314,8 @@ int main(int argc, char** argv)
     }
     if (files.isEmpty())
         return 1;
-    readingFigures(files, o.runs);
-    const int result = windowFigures(o.dir, files);
+    const double readingDayMs = readingFigures(files, o.runs);
+    const int result = windowFigures(o.dir, files, readingDayMs, o.runs);
     SDL_Quit();
     return result;
 }

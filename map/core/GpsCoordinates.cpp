@@ -85,9 +85,11 @@ QString gText(double value)
     return QString::asprintf("%g", value);
 }
 
+// Nine significant digits keep a position to about 10 cm; six ("%g") would put the car up to a
+// hundred metres beside its route.
 QString pointText(LatLon position)
 {
-    return gText(position.longitude) + QLatin1Char(',') + gText(position.latitude);
+    return QString::asprintf("%.9g,%.9g", position.longitude, position.latitude);
 }
 
 QString speedText(float speedKmh)

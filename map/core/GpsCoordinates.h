@@ -23,7 +23,8 @@ LatLon mapPosition(LatLon wgs, int mapType);
 // A number written like C's "%g": six significant digits, trailing zeros dropped.
 QString gText(double value);
 
-// "longitude,latitude", each written like "%g": the point text of the page functions.
+// "longitude,latitude", each written like "%.9g" (to about 10 cm): the point text of the page
+// functions.
 QString pointText(LatLon position);
 
 // "%1KM/h" with the speed written like "%g".

@@ -194,7 +194,7 @@ void appendLegend(QString& out, const RouteTexts& texts)
 {
     out += QLatin1String(",legend:{title:") + jsString(texts.legendTitle) + QLatin1String(",unit:") +
         jsString(texts.unit) + QLatin1String(",factor:") + number(texts.unitPerKmh, 9) +
-        QLatin1String(",bands:[");
+        QLatin1String(",decimal:") + jsString(texts.decimalPoint) + QLatin1String(",bands:[");
     for (int i = 0; i < kSpeedBandCount; ++i) {
         if (i > 0)
             out += QLatin1Char(',');

@@ -73,6 +73,7 @@ struct RouteTexts {
     QString legendTitle;  // "Speed"
     QString unit;         // "km/h" or "mph"
     double unitPerKmh = 1.0;
+    QString decimalPoint = QStringLiteral(".");  // the language's, for the speeds in the tooltip
 };
 
 // The script that shows the route on either page (positions in the page's system for mapType),

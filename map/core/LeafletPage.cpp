@@ -45,7 +45,7 @@ const char* const kFunctions = R"JS(  var markers = [];
     var marker = L.marker(toLatLng(point), options).addTo(map);
     marker.vexaName = name;
     if (name != '') {
-      marker.bindTooltip(name, {permanent:true, direction:'right', offset:labelOffset, className:'vexa-label'});
+      marker.bindTooltip(name, {permanent:true, direction:'auto', offset:labelOffset, className:'vexa-label'});
     }
     if (title == '' && name != '') {
       title = '<div style="color:#CE5521;font-size:15px;">' + name + '</div>';

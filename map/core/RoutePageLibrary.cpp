@@ -120,7 +120,7 @@ const char* const kShared = R"JS(  var routeData = null;
   }
   function routeTip(index) {
     var p = routeData.pts[index];
-    var speed = (p[2] * routeData.legend.factor).toFixed(1) + ' ' + routeData.legend.unit;
+    var speed = (p[2] * routeData.legend.factor).toFixed(1).replace('.', routeData.legend.decimal) + ' ' + routeData.legend.unit;
     if (p[3] < 0) {
       return speed;
     }

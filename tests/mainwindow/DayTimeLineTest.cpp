@@ -1,7 +1,8 @@
 // The day time line of the main window on the sample card: the bands of a day's recordings
 // (normal, alarm, gaps) as drawn, caught up with when it is shown after being hidden, the marker following playback, a press inside a recording playing
 // it from the pressed second (read back from the picture shown), a drag of the marker seeking, and
-// a press between recordings playing the next one.
+// a press between recordings playing the next one; and the speed graph under it: the day's fixes
+// with breaks and alarm marks, following the ruler's zoom and scroll, and a press on it playing.
 #include "MainWindowFixture.h"
 
 #include "base/AppSettings.h"
@@ -13,9 +14,12 @@
 #include "playback/QVideoWidget.h"
 #include "support/PointerEvents.h"
 #include "support/ShownFrames.h"
+#include "tools/samplegen/DriveRoute.h"
 #include "tools/samplegen/TestPattern.h"
 #include "widgets/QDayTimeLine.h"
+#include "widgets/QSpeedGraph.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
@@ -23,7 +27,9 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -78,6 +84,21 @@ protected:
     }
 
     QDayTimeLine* line() const { return frame->form().widTimeLine; }
+    QSpeedGraph* graph() const { return frame->form().widSpeedGraph; }
+    QImage graphShot() const { return graph()->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
+
+    // Whether the curve is drawn within a pixel of where the speed at that second goes.
+    bool curveAt(const QImage& image, double secondOfDay, double kmh) const
+    {
+        const int x = int(std::floor(graph()->xOf(secondOfDay)));
+        const int y = int(std::floor(graph()->yOf(kmh)));
+        for (int dy = -1; dy <= 1; ++dy) {
+            if (x >= 0 && x < image.width() && y + dy >= 0 && y + dy < image.height() &&
+                QColor(image.pixel(x, y + dy)) == QSpeedGraph::kCurveColor)
+                return true;
+        }
+        return false;
+    }
     QVideoPanel* panel() const { return frame->form().widVideoPanel; }
     QImage shot() const { return line()->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
 
@@ -178,7 +199,9 @@ TEST_F(DayTimeLineTest, BandsShowTheDaysRecordingsByChannelAlarmTypesAndGaps)
     EXPECT_EQ(line()->channelRows(), channels);
     EXPECT_EQ(line()->alarmTypes(), QVector<int>(types.begin(), types.end()));
     EXPECT_EQ(line()->height(), line()->neededHeight());
-    EXPECT_LE(frame->form().widTimeLineBK->height(), 200);
+    // The strip keeps within the design's 200 pixels; the speed graph under it adds its own height.
+    EXPECT_LE(frame->form().widTimeLineBK->height() - frame->form().widSpeedGraph->height(), 200);
+    EXPECT_EQ(frame->form().widSpeedGraph->height(), QSpeedGraph::kHeight);
 
     // Fitted on opening: the first start and the last end are both in view.
     EXPECT_GE(line()->pixelOf(QDayTimeLine::momentOf(bands.first().startSecond)), 0);
@@ -355,6 +378,112 @@ TEST_F(DayTimeLineTest, PressBetweenRecordingsPlaysTheNextOne)
     EXPECT_LE(frame->form().sldMain->value(), 1) << "from its start";
     EXPECT_GE(line()->markerTime().totalMicroseconds(), QDayTimeLine::momentOf(gapEnd).totalMicroseconds())
         << "the marker leaves the gap";
+}
+
+// The graph holds every fix of the day's recordings at its second of the day with the speed the
+// sample vehicle drove at, broken between recordings, and marks each alarm of the day.
+TEST_F(DayTimeLineTest, SpeedGraphShowsTheDaysFixesBrokenBetweenRecordingsWithAlarmMarks)
+{
+    showCardDay(sampleCard().days().at(1));
+    ASSERT_TRUE(waitFor([&] { return graph()->state() == QSpeedGraph::State::Read; }, 30000));
+    const QVector<QPointF>& speeds = graph()->speeds();
+    const samplegen::DriveRoute drive;
+    std::set<int> alarms;
+    int checked = 0;
+    for (const samplegen::RecordingPlan* plan : plans) {
+        SCOPED_TRACE(plan->start.toString().toStdString());
+        const int start = secondOfDay(plan->start);
+        for (const recwriter::AlarmRecord& alarm : plan->alarms)
+            alarms.insert(int(alarm.value2));
+        if (plan->alarms.empty() && expectedAlarmRows(*plan) > 0)
+            alarms.insert(start);
+        ASSERT_FALSE(plan->damaged);
+        auto first = std::find_if(speeds.begin(), speeds.end(),
+                                  [&](const QPointF& p) { return p.x() == start && !std::isnan(p.y()); });
+        ASSERT_NE(first, speeds.end());
+        ASSERT_TRUE(first == speeds.begin() || std::isnan((first - 1)->y()))
+            << "a break before each recording";
+        for (int s = 0; s < plan->seconds; ++s, ++first) {
+            ASSERT_NE(first, speeds.end());
+            ASSERT_EQ(first->x(), start + s);
+            EXPECT_NEAR(first->y(), drive.fixAt(plan->start.addSecs(s)).speedKmh, 0.1) << s;
+            ++checked;
+        }
+    }
+    // Nothing else: one break between two recordings (the day holds no damaged recording).
+    EXPECT_EQ(speeds.size(), checked + int(plans.size()) - 1);
+    EXPECT_EQ(graph()->alarmSeconds(), QVector<int>(alarms.begin(), alarms.end()));
+    ASSERT_FALSE(alarms.empty()) << "the day should hold an alarm";
+
+    line()->setProperty("scaled", kFineScale);
+    line()->scrollTo(QDayTimeLine::momentOf(*alarms.begin()));
+    const QImage image = graphShot();
+    const int x = int(std::floor(graph()->xOf(*alarms.begin())));
+    EXPECT_EQ(QColor(image.pixel(x, 1)), QDayTimeLine::kAlarmColor) << "the alarm's mark";
+    EXPECT_EQ(QColor(image.pixel(x, graph()->height() / 2)), QDayTimeLine::kAlarmColor);
+}
+
+// The graph is drawn to the ruler's scale: a speed stands under its moment on the ruler when the
+// ruler is scrolled, zoomed with the wheel (on the graph itself too) and fitted to the day, where
+// the curve is thinned to a stroke per pixel column.
+TEST_F(DayTimeLineTest, SpeedGraphFollowsTheTimeLinesZoomAndScroll)
+{
+    showCardDay(sampleCard().days().back());
+    ASSERT_TRUE(waitFor([&] { return graph()->state() == QSpeedGraph::State::Read; }, 30000));
+    const samplegen::RecordingPlan& plan = *plans.front();
+    const int second = secondOfDay(plan.start) + 10;
+    const double kmh = samplegen::DriveRoute().fixAt(plan.start.addSecs(10)).speedKmh;
+    EXPECT_EQ(graph()->x(), line()->x());
+    EXPECT_EQ(graph()->width(), line()->width());
+
+    line()->setProperty("scaled", kFineScale);
+    for (int lead : {5, 9}) {
+        SCOPED_TRACE(lead);
+        line()->scrollTo(QDayTimeLine::momentOf(second - lead));
+        EXPECT_NEAR(graph()->xOf(second), line()->pixelOf(QDayTimeLine::momentOf(second)), 0.01);
+        EXPECT_TRUE(curveAt(graphShot(), second, kmh));
+    }
+    const double before = line()->pixelOf(QDayTimeLine::momentOf(second));
+    QWheelEvent wheel(QPointF(10, 20), graph()->mapToGlobal(QPoint(10, 20)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(graph(), &wheel);
+    EXPECT_EQ(line()->property("scaled").toInt(), kFineScale - 1) << "the wheel on the graph zooms the ruler";
+    const double after = line()->pixelOf(QDayTimeLine::momentOf(second));
+    EXPECT_NE(std::lround(after), std::lround(before));
+    EXPECT_NEAR(graph()->xOf(second), after, 0.01);
+    EXPECT_TRUE(curveAt(graphShot(), second, kmh));
+
+    line()->fitDay();
+    const QVector<QSpeedGraph::Column> columns = graph()->visibleColumns();
+    ASSERT_FALSE(columns.isEmpty());
+    EXPECT_LE(columns.size(), graph()->width() + 2) << "one stroke per pixel column";
+    EXPECT_NEAR(graph()->xOf(second), line()->pixelOf(QDayTimeLine::momentOf(second)), 0.01);
+    EXPECT_TRUE(curveAt(graphShot(), second, kmh) ||
+                std::any_of(columns.begin(), columns.end(), [&](const auto& c) {
+                    return c.x == int(std::floor(graph()->xOf(second))) && c.low <= kmh && kmh <= c.high;
+                }));
+}
+
+// A press on the graph inside the second recording plays it from the pressed second, read back
+// from the picture shown, and moves the ruler's marker there.
+TEST_F(DayTimeLineTest, PressOnTheSpeedGraphPlaysFromThatMoment)
+{
+    showCardDay(sampleCard().days().back());
+    const samplegen::RecordingPlan& second = *plans.at(1);
+    const int start = secondOfDay(second.start);
+    line()->setProperty("scaled", kFineScale);
+    line()->scrollTo(QDayTimeLine::momentOf(start));
+    const int x = int(std::lround(graph()->xOf(start + 6.5)));
+    QElapsedTimer sincePress;
+    sincePress.start();
+    pointer::press(graph(), QPoint(x, graph()->height() / 2));
+    pointer::release(graph(), QPoint(x, graph()->height() / 2));
+    EXPECT_EQ(QDayTimeLine::secondOf(line()->markerTime()), start + 6);
+    ASSERT_TRUE(waitFor([&] { return plays(second); })) << "the second recording does not play";
+    EXPECT_EQ(allFiles()->currentVideoRow(), 1);
+    const int shown = shownSecondAfterSeek();
+    EXPECT_GE(shown, 6);
+    EXPECT_LE(shown, 6 + playedSince(sincePress));
 }
 
 }  // namespace

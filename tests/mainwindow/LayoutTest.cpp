@@ -27,6 +27,8 @@
 #include "export/ui/QDlgConvert.h"
 #include "playback/QVideoPanel.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/QDayTimeLine.h"
+#include "widgets/QSpeedGraph.h"
 #include "widgets/QTimeLineEx.h"
 
 #include <QAbstractButton>
@@ -268,6 +270,40 @@ TEST_P(LayoutTest, GpsReadoutShowsEveryTextWholeInTheLanguage)
     frame->onClick_StopFile();
     EXPECT_TRUE(label("valGpsNone")->isVisible());
     EXPECT_EQ(label("valGpsNone")->text(), text("GPS_NOFIX"));
+}
+
+// The day time line with the speed graph under it, shown while a recording
+// plays: the window still fits the screen, the graph's labels speak the language (the speed unit
+// of the map's texts), each whole inside the graph and clear of the others, and the video keeps a
+// third of the height at least (with eight channel rows above the graph).
+TEST_P(LayoutTest, SpeedGraphShowsItsTextsWholeInTheLanguage)
+{
+    // As a remembered choice: the menu entry would write it into the settings file beside the
+    // test, where the player started by other tests would find it.
+    appSettings().TimeLine = true;
+    const std::shared_ptr<void> hideAgain(nullptr, [](void*) { appSettings().TimeLine = false; });
+    frame->applyStartupSettings();
+    playAtMinus16();
+    QSpeedGraph* graph = frame->form().widSpeedGraph;
+    ASSERT_TRUE(waitFor([&] { return graph->state() == QSpeedGraph::State::Read; }, 30000));
+    ASSERT_TRUE(graph->isVisible());
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(frame->frameGeometry()));
+    EXPECT_GT(frame->form().widVideoPanel->height(), frame->height() / 3);
+    EXPECT_EQ(graph->width(), frame->form().widTimeLine->width());
+    const QVector<QSpeedGraph::Label> labels = graph->labels();
+    ASSERT_EQ(labels.size(), 3);
+    const QString unit = QUiLanguage::instance()->text("UNIT_KMH", QString(), "FORM_MAP");
+    EXPECT_TRUE(labels[0].text.endsWith(" " + unit)) << labels[0].text.toStdString();
+    EXPECT_EQ(labels[2].text, QUiLanguage::instance()->text("ROW_SPEED", QString(), "FORM_TIMELINE"));
+    for (int i = 0; i < labels.size(); ++i) {
+        EXPECT_TRUE(graph->rect().contains(labels[i].box)) << labels[i].text.toStdString();
+        for (int j = i + 1; j < labels.size(); ++j)
+            EXPECT_FALSE(labels[i].box.intersects(labels[j].box))
+                << labels[i].text.toStdString() << " / " << labels[j].text.toStdString();
+    }
+    saveScreenshot("speedgraph_" + language());
+    const QStringList clipped = clippedTexts(frame.get());
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join("\n").toStdString();
 }
 
 TEST_P(LayoutTest, ImportDialogShowsEveryTextWhole)

@@ -1,8 +1,10 @@
 // The whole route of a recording as the map draws it, read from recordings written with known
 // fixes: how many fixes, where the lines break (a fix without a lock, a fix at 0,0, a jump in
 // space, a gap in time), the moments a click seeks to, the speed colours at the legend's bounds,
-// and the script that hands it to the page.
+// and the script that hands it to the page; and the day's speed curve the speed graph draws from
+// the same fixes.
 #include "map/core/GpsRoute.h"
+#include "map/core/DaySpeeds.h"
 #include "map/core/GpsCoordinates.h"
 #include "tools/recwriter/RecordingWriter.h"
 
@@ -94,6 +96,36 @@ TEST_P(GpsRouteTest, LinesBreakAtFixesWithoutPositionAndAtJumps)
         EXPECT_NEAR(route.fixes()[i].fix.speedKmh, written[i].speedKmh, 0.05) << i;
     }
     EXPECT_NEAR(route.fixes()[3].fix.latitude, written[3].latitude, 1e-6);
+}
+
+// The curve as "second=km/h" per point and "|" per break.
+std::vector<std::string> curveOf(const QVector<QPointF>& curve)
+{
+    std::vector<std::string> out;
+    for (const QPointF& p : curve) {
+        out.push_back(isDaySpeedBreak(p) ? std::string("|")
+                                         : QString("%1=%2").arg(p.x()).arg(p.y(), 0, 'f', 1).toStdString());
+    }
+    return out;
+}
+
+// The speed graph's points of a recording starting at 01:00: one per fix at its second of the day
+// with its speed, the curve broken at the fix without a lock and at the one at 0,0, and not at
+// the jump in space (the speeds go on in time).
+TEST_P(GpsRouteTest, DaySpeedsBreakAtFixesWithoutPosition)
+{
+    ASSERT_TRUE(dir.isValid());
+    const GpsRoute route = readRecordingRoute(writeRecording(dir, GetParam(), brokenDrive()));
+    QVector<QPointF> curve;
+    appendDaySpeeds(route, 3600, curve);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 18; ++i) {
+        if (i == 5 || i == 10)
+            expected.push_back("|");
+        else
+            expected.push_back(std::to_string(3600 + i) + "=" + std::to_string(10 + i) + ".0");
+    }
+    EXPECT_EQ(curveOf(curve), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, GpsRouteTest,
@@ -213,3 +245,37 @@ TEST(GpsRouteReading, StopsWhenAskedAndRefusesWhatIsNoRecording)
 }
 
 }  // namespace
+
+namespace {
+
+// Speeds of a route from fixes given as (offset in seconds, km/h), a negative speed for a fix
+// without a position.
+GpsRoute speedRoute(const std::vector<std::pair<double, double>>& points)
+{
+    std::vector<RouteFix> fixes = driveEvery(int(points.size()), 1000, 5);
+    for (size_t i = 0; i < points.size(); ++i) {
+        fixes[i].offsetMs = int64_t(points[i].first * 1000);
+        fixes[i].fix.speedKmh = points[i].second;
+        fixes[i].usable = points[i].second >= 0;
+    }
+    return GpsRoute(fixes);
+}
+
+}  // namespace
+
+// Across a day: a gap of more than ten seconds breaks the curve (ten do not), a new recording
+// breaks it, and a recording that overlaps the one before adds only what comes after it.
+TEST(DaySpeeds, BreakAtGapsAndBetweenRecordingsAndKeepTheOrderOfTime)
+{
+    QVector<QPointF> curve;
+    appendDaySpeeds(speedRoute({{0, 30}, {10, 31}, {20.5, 32}, {21.5, -1}, {22.5, 33}}), 100, curve);
+    EXPECT_EQ(curveOf(curve),
+              (std::vector<std::string>{"100=30.0", "110=31.0", "|", "120.5=32.0", "|", "122.5=33.0"}));
+    appendDaySpeeds(speedRoute({{0, 50}, {1, 51}}), 200, curve);
+    appendDaySpeeds(speedRoute({{0, 60}, {1, 61}, {2, 62}}), 200, curve);
+    const std::vector<std::string> all = curveOf(curve);
+    EXPECT_EQ(std::vector<std::string>(all.begin() + 6, all.end()),
+              (std::vector<std::string>{"|", "200=50.0", "201=51.0", "|", "202=62.0"}));
+    for (int i = 1; i < curve.size(); ++i)
+        EXPECT_GE(curve[i].x(), curve[i - 1].x()) << i;
+}

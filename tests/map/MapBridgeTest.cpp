@@ -167,7 +167,7 @@ TEST_F(BridgeTest, AnyVehicleNameShowsUnchangedOnTheLeafletMapAndRunsNoCode)
               kHostileName);
     EXPECT_EQ(
         evaluate(view->widget(), "markers[0].getLatLng().lat + ',' + markers[0].getLatLng().lng").toString(),
-        QStringLiteral("39.9087,116.397"));
+        QStringLiteral("39.9087,116.3975"));
     EXPECT_EQ(evaluate(view->widget(), "markers[0].getIcon().options.iconUrl").toString(), icon);
     // The same name again replaces the car; then deleteMarker('') removes every marker.
     for (const QString& script : gpsFixScripts(kHostileName, 34.0f, {39.91, 116.40}, icon))
@@ -223,8 +223,8 @@ TEST_F(BridgeTest, AnyVehicleNameShowsUnchangedOnTheBaiduPageAndRunsNoCode)
                  "var d = document.createElement('div');"
                  "d.innerHTML = map.getOverlays()[0].getLabel().getContent(); d.textContent");
     EXPECT_EQ(shown.toString(), kHostileName);
-    EXPECT_TRUE(log->has("stub", "addOverlay Marker 121.485,31.2343 file:///car.png"));
-    EXPECT_TRUE(log->has("stub", "panTo 121.485,31.2343"));
+    EXPECT_TRUE(log->has("stub", "addOverlay Marker 121.484781,31.2343106 file:///car.png"));
+    EXPECT_TRUE(log->has("stub", "panTo 121.484781,31.2343106"));
     view->runJs(QStringLiteral("deleteMarker(\"%1\")").arg(jsStringText(markerLabelText(kHostileName))));
     EXPECT_TRUE(waitFor([&] { return log->has("stub", "removeOverlay [object Marker]"); }))
         << "the escaped name finds its marker again";

@@ -46,14 +46,14 @@ TEST(Coordinates, WorkedValuesComeOut)
          {31.2304, 121.4737},
          {31.2284577, 121.4782231},
          {31.2343106, 121.4847815},
-         "121.485,31.2343",
-         "121.478,31.2285"},
-        {"Beijing", {39.9087, 116.3975}, {0, 0}, {39.9164427, 116.4101166}, "116.41,39.9164", nullptr},
+         "121.484781,31.2343106",
+         "121.478223,31.2284577"},
+        {"Beijing", {39.9087, 116.3975}, {0, 0}, {39.9164427, 116.4101166}, "116.410117,39.9164427", nullptr},
         {"Paris",
          {48.8584, 2.2945},
          {48.8584, 2.2945},
          {48.8644214, 2.3008944},
-         "2.30089,48.8644",
+         "2.30089445,48.8644214",
          "2.2945,48.8584"},
     };
     for (const CoordinateCase& c : cases) {
@@ -565,9 +565,9 @@ TEST(GpsScripts, TheThreeScriptsOfAFix)
     ASSERT_EQ(scripts.size(), 3);
     EXPECT_EQ(scripts[0], QStringLiteral("deleteMarker(\"BJ-A12345\")"));
     EXPECT_EQ(scripts[1],
-              QStringLiteral("addMarker('BJ-A12345', '12.5KM/h', '', '', 60, '121.485,31.2343', 1, 0, "
+              QStringLiteral("addMarker('BJ-A12345', '12.5KM/h', '', '', 60, '121.484781,31.2343106', 1, 0, "
                              "'file:///opt/vexa/car.png', 11)"));
-    EXPECT_EQ(scripts[2], QStringLiteral("centerPoint('121.485,31.2343')"));
+    EXPECT_EQ(scripts[2], QStringLiteral("centerPoint('121.484781,31.2343106')"));
     EXPECT_EQ(deleteAllMarkersScript(), QStringLiteral("deleteMarker('')"));
     EXPECT_EQ(carIconAddress(), QStringLiteral("vexa-map://page/car.png")) << "served beside the page";
     const QStringList quoted = gpsFixScripts("a'b\"c</script>", 0, {}, "file:///x/car.png");

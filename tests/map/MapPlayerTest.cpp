@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineView>
@@ -288,9 +289,14 @@ TEST_F(MapWindowTest, UnreachableProviderWithoutLeafletLeavesTheNoticeInPlaceOfT
 // The whole route on the OpenStreetMap page: read in the background while the recording plays,
 // on the page with its legend, the view fitted to it; a real click of the mouse at a fix's place
 // on the route plays the recording from that fix's second, read from the picture's stamp, and the
-// mouse over the route gives that fix's time and speed.
+// mouse over the route gives that fix's time and speed, the speed with the decimal separator of
+// the language (here Russian's). The car stands on the route at the fix sought to, its name label
+// whole inside the map.
 TEST_F(MapWindowTest, ClickOnTheRouteOfTheLeafletMapSeeksToTheNearestFixesSecond)
 {
+    const QLocale savedLocale;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const std::shared_ptr<void> restoreLocale(nullptr, [&](void*) { QLocale::setDefault(savedLocale); });
     appSettings().MapName = 2;
     appSettings().MapFollowCar = false;
     startWindow(1, 12);
@@ -306,24 +312,32 @@ TEST_F(MapWindowTest, ClickOnTheRouteOfTheLeafletMapSeeksToTheNearestFixesSecond
             << "the view fits the route: fix " << i;
 
     const int target = int(fixes.size()) - 2;
-    const QStringList at = evaluate(web(),
-                                    QString("var p = map.latLngToContainerPoint(L.latLng(%1, %2));"
-                                            "Math.round(p.x) + ',' + Math.round(p.y)")
-                                        .arg(fixes[target].latitude, 0, 'f', 6)
-                                        .arg(fixes[target].longitude, 0, 'f', 6))
-                               .toString()
-                               .split(',');
-    ASSERT_EQ(at.size(), 2);
-    const QPoint point(at[0].toInt(), at[1].toInt());
     QWidget* input = web()->webView()->focusProxy();
     ASSERT_TRUE(input);
-    QTest::mouseMove(input, point);
+    // The fix's place on the screen, read again at every look: the view may still be settling
+    // (the fit's animation, the car kept in view) when the mouse first goes there.
+    QPoint point;
+    int moves = 0;
+    auto hoverTarget = [&] {
+        const QStringList at = evaluate(web(),
+                                        QString("var p = map.latLngToContainerPoint(L.latLng(%1, %2));"
+                                                "Math.round(p.x) + ',' + Math.round(p.y)")
+                                            .arg(fixes[target].latitude, 0, 'f', 6)
+                                            .arg(fixes[target].longitude, 0, 'f', 6))
+                                   .toString()
+                                   .split(',');
+        if (at.size() != 2)
+            return;
+        point = QPoint(at[0].toInt(), at[1].toInt());
+        QTest::mouseMove(input, point + QPoint(++moves % 2, 0));
+    };
     const QString tip = QString("%1:%2:%3 UTC  %4 km/h")
                             .arg(fixes[target].hour, 2, 10, QChar('0'))
                             .arg(fixes[target].minute, 2, 10, QChar('0'))
                             .arg(fixes[target].second, 2, 10, QChar('0'))
-                            .arg(fixes[target].speedKmh, 0, 'f', 1);
+                            .arg(QString::number(fixes[target].speedKmh, 'f', 1).replace('.', ','));
     EXPECT_TRUE(waitFor([&] {
+        hoverTarget();
         return evaluate(web(),
                         "var t = document.querySelector('.leaflet-tooltip:not(.vexa-label)');"
                         "t ? t.textContent : ''")
@@ -351,6 +365,43 @@ TEST_F(MapWindowTest, ClickOnTheRouteOfTheLeafletMapSeeksToTheNearestFixesSecond
                               "var p = map.latLngToContainerPoint(m.getLatLng());"
                               "Math.abs(r.left + r.width / 2 - p.x) + Math.abs(r.top + r.height / 2 - p.y)";
     EXPECT_LT(evaluate(web(), offCentre).toDouble(), 2.0);
+    // ... and on the route, at the fix the car is at: the picture's centre on the screen against
+    // the route's point there.
+    const QString offRoute =
+        "var c = map.getContainer().getBoundingClientRect();"
+        "var r = markers[0].getElement().getBoundingClientRect();"
+        "var q = routeData.pts[routeShownTo]; var p = map.latLngToContainerPoint(L.latLng(q[1], q[0]));"
+        "[r.left - c.left + r.width / 2 - p.x, r.top - c.top + r.height / 2 - p.y].join(',')";
+    const QStringList off = evaluate(web(), offRoute).toString().split(',');
+    ASSERT_EQ(off.size(), 2);
+    EXPECT_LT(std::hypot(off[0].toDouble(), off[1].toDouble()), 3.0) << off.join(',').toStdString();
+    // At the route's first fix, its east end, the fitted view puts the car near the right edge.
+    emit frame->form().sldMain->eventSliderPos(0);
+    ASSERT_TRUE(waitFor([&] {
+        return evaluate(web(),
+                        "var m = markers[0].getLatLng(); var q = routeData.pts[0];"
+                        "routeShownTo == 0 && Math.abs(m.lat - q[1]) + Math.abs(m.lng - q[0]) < 1e-6")
+            .toBool();
+    })) << "the car goes to the first fix";
+    EXPECT_LT(evaluate(web(),
+                       "var c = map.getContainer().getBoundingClientRect();"
+                       "c.right - markers[0].getElement().getBoundingClientRect().right")
+                  .toDouble(),
+              60);
+    // The label is placed beside the car (to the right or the left of it) once the car is drawn.
+    ASSERT_TRUE(waitFor([&] {
+        return evaluate(web(),
+                        "var m = markers[0].getElement().getBoundingClientRect();"
+                        "var x = m.left + m.width / 2;"
+                        "var r = document.querySelector('.vexa-label').getBoundingClientRect();"
+                        "Math.abs(r.left - x - 25) < 8 || Math.abs(x - 25 - r.right) < 8")
+            .toBool();
+    })) << "the label does not stand beside the car";
+    const QString labelInside =
+        "var c = map.getContainer().getBoundingClientRect();"
+        "var r = document.querySelector('.vexa-label').getBoundingClientRect();"
+        "r.left >= c.left && r.right <= c.right && r.top >= c.top && r.bottom <= c.bottom";
+    EXPECT_TRUE(evaluate(web(), labelInside).toBool()) << "the car's name label is cut";
 
     frame->onClick_StopFile();
     EXPECT_TRUE(waitFor([&] {
