@@ -3,6 +3,7 @@
 #include "base/QUiLanguage.h"
 
 #include "base/AppSettings.h"
+#include "support/TestMain.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -406,7 +407,5 @@ TEST_F(QUiLanguageTest, LocaleFollowsTheLanguageFile)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return testsupport::runTests(argc, argv, {testsupport::Toolkit::Core});
 }

@@ -5,6 +5,7 @@
 // channels play: at once after the recording is started, while the decode threads are still
 // making their renderers, and once the pictures move.
 #include "PlayerProcess.h"
+#include "support/TestMain.h"
 #include "tools/samplegen/SampleCard.h"
 
 #include <QCoreApplication>
@@ -13,10 +14,6 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 #include <csignal>
 
@@ -172,8 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Destroyed, WindowDestroyedTest, ::testing::ValuesIn(kDe
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    av_log_set_level(AV_LOG_ERROR);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    testsupport::TestProcess process;
+    process.quietCodecs = true;
+    return testsupport::runTests(argc, argv, process);
 }

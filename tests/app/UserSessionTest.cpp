@@ -4,16 +4,12 @@
 // output from the sanitizers. In the sanitizer build (VEXA_SANITIZE) this runs the instrumented
 // player, so any memory error, undefined behaviour or leak of a whole session fails it.
 #include "PlayerProcess.h"
+#include "support/TestMain.h"
 #include "tools/samplegen/SampleCard.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 namespace {
 
@@ -97,8 +93,7 @@ TEST(UserSession, PlaySeekSwitchRecordingsAndClose)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    av_log_set_level(AV_LOG_ERROR);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    testsupport::TestProcess process;
+    process.quietCodecs = true;
+    return testsupport::runTests(argc, argv, process);
 }

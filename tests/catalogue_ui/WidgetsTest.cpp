@@ -8,8 +8,9 @@
 #include "catalogue/ui/QTimeWidgetItem.h"
 #include "catalogue/ui/QVideoListWidget.h"
 #include "catalogue/ui/VideoRowIndex.h"
-#include "tests/catalogue_ui/GuiEnvironment.h"
+#include "support/TestMain.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -21,9 +22,9 @@
 
 #include <vector>
 
-namespace {
+#include <gtest/gtest.h>
 
-const testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new GuiEnvironment);
+namespace {
 
 const QRgb kMarkBlue = qRgb(0, 145, 255);
 
@@ -451,3 +452,8 @@ TEST_F(SliderFixture, HoverWithoutAButtonChangesNothingAndAClickReportsOnce)
 }
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    return testsupport::runTests(argc, argv, {testsupport::Toolkit::Widgets});
+}
