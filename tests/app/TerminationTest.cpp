@@ -5,8 +5,8 @@
 // channels play: at once after the recording is started, while the decode threads are still
 // making their renderers, and once the pictures move.
 #include "PlayerProcess.h"
+#include "support/SampleCardFolder.h"
 #include "support/TestMain.h"
-#include "tools/samplegen/SampleCard.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -41,14 +41,7 @@ QString writeEightChannelCard(QTemporaryDir& dir)
     options.width = 176;
     options.height = 144;
     options.fps = 10;
-    for (const samplegen::RecordingPlan& plan : samplegen::planCard(options)) {
-        QString error;
-        if (!samplegen::writePlannedRecording(plan, dir.path(), 2, &error)) {
-            ADD_FAILURE() << error.toStdString();
-            return QString();
-        }
-    }
-    return dir.path();
+    return testsupport::writeSampleCard(options, dir.path()) ? dir.path() : QString();
 }
 
 QString settingsFile()

@@ -4,8 +4,8 @@
 // output from the sanitizers. In the sanitizer build (VEXA_SANITIZE) this runs the instrumented
 // player, so any memory error, undefined behaviour or leak of a whole session fails it.
 #include "PlayerProcess.h"
+#include "support/SampleCardFolder.h"
 #include "support/TestMain.h"
-#include "tools/samplegen/SampleCard.h"
 
 #include <QTemporaryDir>
 
@@ -31,14 +31,7 @@ bool writeSampleCard(const QString& dir)
     samplegen::SampleOptions options;
     options.width = 176;
     options.height = 144;
-    for (const samplegen::RecordingPlan& plan : samplegen::planCard(options)) {
-        QString error;
-        if (!samplegen::writePlannedRecording(plan, dir, 2, &error)) {
-            ADD_FAILURE() << error.toStdString();
-            return false;
-        }
-    }
-    return true;
+    return testsupport::writeSampleCard(options, dir);
 }
 
 bool hasSanitizerReport(const QString& errors)
