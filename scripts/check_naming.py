@@ -9,6 +9,7 @@ that list into .clang-tidy as the check's ignore pattern, and the check fails wh
 
 Prints each misnamed identifier with its file and line and exits 1; exits 0 when every name fits.
   scripts/check_naming.py [--build DIR] [-j N]   the check (DIR defaults to build/)
+  scripts/check_naming.py FILE.cpp...             only those translation units (and their headers)
   scripts/check_naming.py --write                 the list into .clang-tidy
 """
 
@@ -91,7 +92,7 @@ def left_out(relative):
     return any(re.search(pattern, relative) for pattern in MAIN_WINDOW_BEING_SPLIT)
 
 
-def translation_units(build):
+def translation_units(build, only):
     database = os.path.join(build, "compile_commands.json")
     if not os.path.exists(database):
         sys.exit(f"{database} is missing: configure the build first (source scripts/deps.sh && vexa_build)")
@@ -100,14 +101,16 @@ def translation_units(build):
     units = []
     for path in sorted(files):
         relative = own_path(path)
-        if relative and not left_out(relative):
+        if relative and not left_out(relative) and (not only or relative in only):
             units.append(path)
     return units
 
 
 def check_unit(build, header_filter, unit):
+    # The build's flags make warnings errors; clang's own warnings (not GCC's) must not stop the
+    # unit before the naming check has read it.
     result = subprocess.run(["clang-tidy", "-p", build, "--quiet", "--use-color=false",
-                             f"--header-filter={header_filter}", unit],
+                             "--extra-arg=-Wno-error", f"--header-filter={header_filter}", unit],
                             capture_output=True, text=True)
     found = set()
     for line in result.stdout.splitlines():
@@ -123,13 +126,13 @@ def check_unit(build, header_filter, unit):
     return found
 
 
-def run_check(build, jobs):
+def run_check(build, jobs, only):
     _, block, _ = config_parts()
     if block != generated_block():
         print("scripts/design_names.txt and .clang-tidy differ: scripts/check_naming.py --write", file=sys.stderr)
         return 1
     header_filter = "^" + re.escape(ROOT + os.sep) + "(" + "|".join(OWN_FOLDERS) + ")/"
-    units = translation_units(build)
+    units = translation_units(build, only)
     found = set()
     failed = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
@@ -157,11 +160,13 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"), help="the build folder")
     parser.add_argument("-j", type=int, default=os.cpu_count() or 2, help="clang-tidy runs at a time")
     parser.add_argument("--write", action="store_true", help="copy the list of names into .clang-tidy")
+    parser.add_argument("units", nargs="*", help="only these translation units (paths below the root)")
     args = parser.parse_args()
     if args.write:
         write_config()
         return 0
-    return run_check(os.path.abspath(args.build), max(1, args.j))
+    only = {os.path.relpath(os.path.abspath(unit), ROOT) for unit in args.units}
+    return run_check(os.path.abspath(args.build), max(1, args.j), only)
 
 
 if __name__ == "__main__":
