@@ -43,8 +43,8 @@ void QMainFrame::setFullScreenView(bool on)
         stateBeforeFullScreen_ = windowState();
         hiddenForFullScreen_.clear();
         for (QWidget* part :
-             {static_cast<QWidget*>(ui.widTop), ui.widLeft, ui.widMaps, static_cast<QWidget*>(ui.widControl),
-              static_cast<QWidget*>(ui.widTimeLineBK)}) {
+             {static_cast<QWidget*>(ui.widTop), ui.widLeft, static_cast<QWidget*>(ui.widMaps),
+              static_cast<QWidget*>(ui.widControl), static_cast<QWidget*>(ui.widTimeLineBK)}) {
             if (!part->isHidden()) {
                 part->hide();
                 hiddenForFullScreen_ << part;

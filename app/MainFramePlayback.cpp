@@ -94,10 +94,10 @@ QString readErrorText(const QString& error)
 
 void QMainFrame::playSelected()
 {
-    const int row = currentList->currentVideoRow();
+    const int row = currentFileList()->currentVideoRow();
     if (row < 0)
         return;
-    QDiskVideo* video = currentList->videoAt(row);
+    QDiskVideo* video = currentFileList()->videoAt(row);
     if (!video)
         return;
     // A card pulled out or a file deleted since the import: there is nothing to play, and the
@@ -112,7 +112,7 @@ void QMainFrame::playSelected()
     panel->showAllVideo();
     // The channels open on the panel's reading thread: the rest follows when they have
     // (onEvent_PlaybackStarted), or the controls go back to stopped (onEvent_PlaybackFailed).
-    if (!panel->startPlayback(selectedDay, video)) {
+    if (!panel->startPlayback(shownDay(), video)) {
         qDebug("Play file failed!\r\n");
         return;
     }
@@ -123,8 +123,7 @@ void QMainFrame::playSelected()
     onEvent_SliderSoundPos();
     showPlayingControls();
     showStatus(QString());
-    markerName_.clear();
-    gpsTrack.clear();
+    ui.widMaps->startRecording();
     showPlayingMoment(0, true);
 }
 
@@ -145,11 +144,11 @@ void QMainFrame::onEvent_PlaybackStarted()
     showPlayingLength(video);
     QVideoWidget* current = panel->currentWidget.load();
     if (!current)
-        markerName_ = QStringLiteral("Car");
+        ui.widMaps->setMarkerName(QStringLiteral("Car"));
     else
-        markerName_ = current->reader() ? current->reader()->name() : QString();
+        ui.widMaps->setMarkerName(current->reader() ? current->reader()->name() : QString());
     showPlaybackMoment();
-    showRouteOfPlaying();
+    ui.widMaps->showRouteOfPlaying();
 }
 
 // No channel of the recording could be opened: nothing plays.
@@ -218,7 +217,7 @@ void QMainFrame::stopAll()
     for (QLabel* label : {ui.valBeginTime, ui.valCurrentTime, ui.valEndTime})
         label->setText(QLatin1String(kZeroClock));
     updateSpeedText();
-    clearMap();
+    ui.widMaps->clear();
 }
 
 void QMainFrame::showStatus(const QString& text)
@@ -288,12 +287,12 @@ void QMainFrame::onClick_StopFile()
 
 void QMainFrame::selectRow(int row)
 {
-    currentList->setCurrentCell(row, kLengthColumn);
+    currentFileList()->setCurrentCell(row, kLengthColumn);
 }
 
 void QMainFrame::onClick_PrevFile()
 {
-    const int row = currentList->currentVideoRow();
+    const int row = currentFileList()->currentVideoRow();
     if (row < 1)
         return;
     stopAll();
@@ -304,8 +303,8 @@ void QMainFrame::onClick_PrevFile()
 void QMainFrame::onClick_NextFile()
 {
     stopAll();
-    const int row = currentList->currentVideoRow();
-    if (row >= currentList->rowCount() - 1)
+    const int row = currentFileList()->currentVideoRow();
+    if (row >= currentFileList()->rowCount() - 1)
         return;
     selectRow(row + 1);
     playSelected();
@@ -313,7 +312,7 @@ void QMainFrame::onClick_NextFile()
 
 void QMainFrame::onDblClick_AllFiles(int, int)
 {
-    if (currentList->rowCount() < 1)
+    if (currentFileList()->rowCount() < 1)
         return;
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     stopAll();
@@ -353,8 +352,8 @@ void QMainFrame::onEvent_VideoPlayOver()
     }
     if (!moveOn)
         return;
-    const int row = currentList->currentVideoRow();
-    if (row < 0 || row >= currentList->rowCount() - 1)
+    const int row = currentFileList()->currentVideoRow();
+    if (row < 0 || row >= currentFileList()->rowCount() - 1)
         return;
     selectRow(row + 1);
     playSelected();
@@ -438,7 +437,7 @@ void QMainFrame::showPlaybackMoment()
         ui.sldMain->setValue(moment.seconds());
     updateCurrentTime(moment.dateTime);
     showPlayingMoment(moment.seconds(), false);
-    showRouteMoment(moment.timestamp);
+    ui.widMaps->showMoment(moment.timestamp);
 }
 
 void QMainFrame::updateCurrentTime(const QDateTime& moment)
@@ -458,7 +457,7 @@ void QMainFrame::onEvent_SliderMainPos(int value)
     qDebug("SetFilePOS: %d", value);
     panel->seekToSecond(value);
     ui.sldMain->setValue(value);
-    gpsTrack.breakLine();
+    ui.widMaps->breakTrack();
     showPlaybackMoment();
     showPlayingMoment(value, true);
 }
@@ -528,9 +527,9 @@ bool QMainFrame::runKeyAction(PlaybackAction action)
 {
     switch (action) {
     case PlaybackAction::PlayRow:
-        if (currentList->currentVideoRow() < 0)
+        if (currentFileList()->currentVideoRow() < 0)
             return false;
-        onDblClick_AllFiles(currentList->currentVideoRow(), kLengthColumn);
+        onDblClick_AllFiles(currentFileList()->currentVideoRow(), kLengthColumn);
         return true;
     case PlaybackAction::PlayPause:
         if (ui.widVideoPanel->playState.load() == QVideoPanel::Playing)

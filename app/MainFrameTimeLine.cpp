@@ -38,13 +38,13 @@ constexpr int kMaxRefreshDelayMs = 250;
 
 void QMainFrame::setupDayTimeLine()
 {
-    timeLineEntry = new QAction(
+    timeLineEntry_ = new QAction(
         QUiLanguage::instance()->text("MENU_TIMELINE", QStringLiteral("Time line"), "FORM_TIMELINE"),
         mainMenu);
-    timeLineEntry->setObjectName(QStringLiteral("actTimeLine"));
-    timeLineEntry->setCheckable(true);
-    mainMenu->insertAction(mainMenu->actions().value(kSeparatorEntry), timeLineEntry);
-    connect(timeLineEntry, &QAction::triggered, this, &QMainFrame::onMenu_TimeLine);
+    timeLineEntry_->setObjectName(QStringLiteral("actTimeLine"));
+    timeLineEntry_->setCheckable(true);
+    mainMenu->insertAction(mainMenu->actions().value(kSeparatorEntry), timeLineEntry_);
+    connect(timeLineEntry_, &QAction::triggered, this, &QMainFrame::onMenu_TimeLine);
     // Queued: the ruler stores the marker's new time after it has told it, and the moment that
     // then plays moves the marker again.
     connect(ui.widTimeLine, &QTimeLineEx::timeLineChanged, this, &QMainFrame::onEvent_TimeLineChanged,
@@ -56,7 +56,7 @@ void QMainFrame::setupDayTimeLine()
 void QMainFrame::applyTimeLineSetting()
 {
     const bool shown = appSettings().TimeLine;
-    timeLineEntry->setChecked(shown);
+    timeLineEntry_->setChecked(shown);
     showTimeLine(shown);
 }
 
@@ -121,7 +121,7 @@ void QMainFrame::scheduleDayTimeLineRefresh()
     }
     if (dayTimeLineRefresh_->isActive())
         return;
-    const int recordings = selectedDay ? int(selectedDay->videos.size()) : 0;
+    const int recordings = shownDay() ? int(shownDay()->videos.size()) : 0;
     dayTimeLineRefresh_->start(std::min(kMaxRefreshDelayMs, recordings / 1000 * kRefreshDelayPerThousandMs));
 }
 
@@ -135,8 +135,8 @@ void QMainFrame::refreshDayTimeLine()
     }
     dayTimeLineStale_ = false;
     QVector<DayBand> bands;
-    if (selectedDay) {
-        for (const QDiskVideo* video : qAsConst(selectedDay->videos)) {
+    if (shownDay()) {
+        for (const QDiskVideo* video : qAsConst(shownDay()->videos)) {
             if (!video->start.isValid())
                 continue;
             DayBand band;
@@ -187,7 +187,7 @@ void QMainFrame::showPlayingMoment(int seconds, bool reveal)
 {
     const QDiskVideo* video =
         ui.widVideoPanel->isRecordingOpen() ? ui.widVideoPanel->playingRecording() : nullptr;
-    if (!video || video->day != selectedDay || !video->start.isValid())
+    if (!video || video->day != shownDay() || !video->start.isValid())
         return;
     ui.widTimeLine->showMoment(QDayTimeLine::momentOf(video->startSecond() + seconds), reveal);
 }
@@ -195,12 +195,12 @@ void QMainFrame::showPlayingMoment(int seconds, bool reveal)
 // The day's moment search: the recording that covers the second (playback reads it itself).
 QDiskVideo* QMainFrame::findDayMoment(int secondOfDay)
 {
-    return selectedDay->recordingAt(secondOfDay);
+    return shownDay()->recordingAt(secondOfDay);
 }
 
 QDiskVideo* QMainFrame::nextRecordingAfter(int secondOfDay) const
 {
-    for (QDiskVideo* video : qAsConst(selectedDay->videos)) {
+    for (QDiskVideo* video : qAsConst(shownDay()->videos)) {
         if (video->start.isValid() && video->startSecond() > secondOfDay)
             return video;
     }
@@ -211,7 +211,7 @@ QDiskVideo* QMainFrame::nextRecordingAfter(int secondOfDay) const
 // from that second; a moment between recordings plays the next recording from its start.
 void QMainFrame::onEvent_TimeLineChanged(TimeLineTime time)
 {
-    if (!selectedDay)
+    if (!shownDay())
         return;
     const int second = int(std::clamp<qint64>(QDayTimeLine::secondOf(time), 0, kLastSecondOfDay));
     QDiskVideo* video = findDayMoment(second);
@@ -238,9 +238,9 @@ void QMainFrame::onEvent_TimeLineChanged(TimeLineTime time)
 // and moves it to the second.
 void QMainFrame::playDayRecording(QDiskVideo* video, int seconds)
 {
-    if (currentList->rowOfVideo(video) < 0)
+    if (currentFileList()->rowOfVideo(video) < 0)
         ui.tabFiles->setCurrentIndex(kAllFilesTab);
-    const int row = currentList->rowOfVideo(video);
+    const int row = currentFileList()->rowOfVideo(video);
     if (row < 0)
         return;
     stopAll();

@@ -202,11 +202,8 @@ void MainFrameUi::setupVideoArea()
     sptVMaps = named(new QSplitter(Qt::Horizontal, widVideosBK), "sptVMaps");
     widVideoPanel = named(new QVideoPanel(sptVMaps), "widVideoPanel");
     widVideoPanel->setFocusPolicy(Qt::StrongFocus);
-    widMaps = named(new QWidget(sptVMaps), "widMaps");
+    widMaps = named(new MapPane(widVideoPanel, sptVMaps), "widMaps");
     widMaps->setMinimumWidth(kMapsMinWidth);
-    layoutMaps = named(new QVBoxLayout(widMaps), "layoutMaps");
-    layoutMaps->setSpacing(0);
-    layoutMaps->setContentsMargins(0, 0, 0, 0);
     sptVMaps->addWidget(widVideoPanel);
     sptVMaps->addWidget(widMaps);
     // The video takes what the window gains; the map keeps its share.

@@ -2,6 +2,8 @@
 // and place, built in one go by setupUi.
 #pragma once
 
+#include "app/MapPane.h"
+
 class QCalendarWidgetEx;
 class QDayTimeLine;
 class QFrame;
@@ -55,8 +57,7 @@ struct MainFrameUi {
     QGridLayout* gridLayout_7 = nullptr;
     QSplitter* sptVMaps = nullptr;
     QVideoPanel* widVideoPanel = nullptr;
-    QWidget* widMaps = nullptr;
-    QVBoxLayout* layoutMaps = nullptr;
+    MapPane* widMaps = nullptr;
 
     QFrame* widControl = nullptr;
     QHBoxLayout* horizontalLayout_3 = nullptr;

@@ -1,39 +1,28 @@
-// The main window: construction (connections, sprite buttons, menus, texts), the import of a
-// folder, the day shown with its calendar and date menu, and the background information and
-// repair workers with the repair of damaged recordings that the user asks for.
+// The main window: construction (connections, sprite buttons, menus, texts), the map pane's and
+// the catalogue's slots, which their classes answer, and the menus that open dialogs.
 #include "app/QMainFrame.h"
 
+#include "app/CatalogueController.h"
 #include "app/QDlgAbout.h"
 #include "app/QDlgOption.h"
 #include "app/SpriteButton.h"
 #include "base/AppSettings.h"
 #include "base/QUiLanguage.h"
-#include "catalogue/FileInfoPass.h"
 #include "catalogue/FileInfoWorkers.h"
-#include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
-#include "catalogue/ui/ImportChoices.h"
 #include "catalogue/ui/QCalendarWidgetEx.h"
-#include "catalogue/ui/QDlgImport.h"
-#include "catalogue/ui/QDlgWait.h"
 #include "catalogue/ui/QSliderEx.h"
 #include "catalogue/ui/QVideoListWidget.h"
 #include "export/ui/QDlgConvert.h"
-#include "map/QWebView.h"
-#include "platform/FileNames.h"
 #include "platform/NativeWindows.h"
 #include "playback/QVideoPanel.h"
-#include "widgets/MessageBoxes.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCursor>
-#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
@@ -48,23 +37,13 @@ constexpr int kMinimumWidth = 1024;
 constexpr int kMinimumHeight = 600;
 constexpr int kAlarmTabIndex = 1;
 constexpr int kDragSeekIntervalMs = 100;
-constexpr int kLengthColumn = 2;
+constexpr int kLoadMapsDelayMs = 100;
 const char* const kForm = "FORM_MAIN";
-const char* const kDayFormat = "yyyy-MM-dd";
 
 QString mainText(const char* key, const char* defaultText)
 {
     return QUiLanguage::instance()->text(key, QString::fromUtf8(defaultText), kForm);
 }
-
-// The override cursor of a step that may take a while, restored when the step ends.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 struct SpriteSpec {
     QPushButton* MainFrameUi::*button;
@@ -116,14 +95,12 @@ QMainFrame::QMainFrame(QWidget* parent) : QMainWindow(parent), importMemoryFile(
     dragSeekTimer_->setInterval(kDragSeekIntervalMs);
     dayTimeLineRefresh_ = new QTimer(this);
     dayTimeLineRefresh_->setSingleShot(true);
-    setupMap();
-    workers = new FileInfoWorkers(this);
+    catalogue_ = new CatalogueController(ui, this, importMemoryFile);
     connectSignals();
     ui.widTimeLineBK->hide();
     ui.sldSound->setRange(0, 100);
     ui.sldSound->setValue(100);
     styleSpriteButtons();
-    currentList = ui.tblAllFiles;
     // The playback keys: one filter on the application sees the key presses of every widget.
     qApp->installEventFilter(this);
     ui.tblAllFiles->setFocus();
@@ -140,15 +117,14 @@ QMainFrame::~QMainFrame()
 {
     stopWorkers();
     stopAll();
-    clearCatalogue();
-    delete webView;
+    catalogue_->clear();
 }
 
 // The decode threads draw into the channels' native windows: they end before the window is
 // hidden, whoever closes it (the user, the desktop, a termination signal).
 void QMainFrame::closeEvent(QCloseEvent* event)
 {
-    rememberShownCard();
+    catalogue_->rememberShownCard();
     stopWorkers();
     stopAll();
     QMainWindow::closeEvent(event);
@@ -197,6 +173,8 @@ void QMainFrame::connectSignals()
     connect(ui.widVideoPanel, &QVideoPanel::eventPlaybackFailed, this, &QMainFrame::onEvent_PlaybackFailed);
     connect(ui.widVideoPanel, &QVideoPanel::eventMomentMoved, this, &QMainFrame::onEvent_UpdateProgress);
     connect(ui.widVideoPanel, &QVideoPanel::eventKeyFramesFound, this, &QMainFrame::onEvent_KeyFramesFound);
+    connect(ui.widVideoPanel, &QVideoPanel::eventUpdateGpsData, this, &QMainFrame::onEvent_UpdateGpsData);
+    connect(ui.widMaps, &MapPane::eventSeekRequested, this, [this](int second) { seekPlayingTo(second); });
     // A double click on a cell shows the panel alone on the whole screen, as F11 does.
     ui.widVideoPanel->setDoubleClickAsksFullScreen(true);
     connect(ui.widVideoPanel, &QVideoPanel::eventFullScreenAsked, this, &QMainFrame::onDblClick_Video);
@@ -204,10 +182,15 @@ void QMainFrame::connectSignals()
             &QMainFrame::onChanged_CalendarSelection);
     connect(ui.tabFiles, &QTabWidget::currentChanged, this, &QMainFrame::onEvent_FileTabChanged);
     // The workers report on this thread; their reports become the window's own signals.
+    FileInfoWorkers* workers = catalogue_->workers();
     connect(workers, &FileInfoWorkers::eventFixedFile, this, &QMainFrame::eventFixedFile);
     connect(workers, &FileInfoWorkers::eventAddFixFile, this, &QMainFrame::eventAddFixFile);
     connect(workers, &FileInfoWorkers::eventRepairFailed, this, &QMainFrame::onEvent_RepairFailed);
     connect(workers, &FileInfoWorkers::eventUpdateFileInfo, this, &QMainFrame::eventUpdateFileInfo);
+    connect(catalogue_, &CatalogueController::eventPlaybackMustStop, this, &QMainFrame::stopAll);
+    connect(catalogue_, &CatalogueController::eventDayShown, this, &QMainFrame::showDayOnTimeLine);
+    connect(catalogue_, &CatalogueController::eventFileInfoShown, this, &QMainFrame::showFileInfo);
+    connect(catalogue_, &CatalogueController::eventStatus, this, &QMainFrame::showStatus);
     connect(this, &QMainFrame::eventFixedFile, this, &QMainFrame::onEvent_FixedFile);
     connect(this, &QMainFrame::eventAddFixFile, this, &QMainFrame::onEvent_AddFixFile);
     connect(this, &QMainFrame::eventUpdateFileInfo, this, &QMainFrame::onEvent_UpdateFileInfo);
@@ -236,8 +219,8 @@ void QMainFrame::setupMenus()
     mainMenu->addSeparator();
     recentMenu_ = mainMenu->addMenu(QStringLiteral("Recent cards"));
     recentMenu_->setObjectName(QStringLiteral("recentMenu"));
-    connect(recentMenu_, &QMenu::aboutToShow, this, &QMainFrame::rebuildRecentMenu);
-    rebuildRecentMenu();
+    connect(recentMenu_, &QMenu::aboutToShow, this, [this] { catalogue_->fillRecentMenu(recentMenu_); });
+    catalogue_->fillRecentMenu(recentMenu_);
     mainMenu->addSeparator();
     helpMenu_ = mainMenu->addMenu(QStringLiteral("Help"));
     helpMenu_->setObjectName(QStringLiteral("helpMenu"));
@@ -279,9 +262,7 @@ void QMainFrame::applyLanguage()
 
 void QMainFrame::applyStartupSettings()
 {
-    mapType = appSettings().MapName;
-    if (!appSettings().ShowMap)
-        ui.widMaps->hide();
+    ui.widMaps->applyStartupSettings();
     applyTimeLineSetting();
 }
 
@@ -290,238 +271,76 @@ void QMainFrame::showStartupNotices(const QStringList& notices)
     showStatus(notices.join(QLatin1Char(' ')));
 }
 
-// ---- workers ----
+// ---- the map pane ----
+
+// The page loads a moment after the window first shows, so that the window is drawn first.
+void QMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (ui.widMaps->takeFirstShow())
+        QTimer::singleShot(kLoadMapsDelayMs, this, &QMainFrame::onTimer_LoadMaps);
+}
+
+void QMainFrame::onTimer_LoadMaps()
+{
+    ui.widMaps->loadMaps();
+}
+
+void QMainFrame::onEvent_UpdateGpsData()
+{
+    ui.widMaps->showLatestFix();
+}
+
+// ---- the catalogue ----
 
 void QMainFrame::startWorkers()
 {
-    workers->startWorkers();
+    catalogue_->workers()->startWorkers();
 }
 
 void QMainFrame::stopWorkers()
 {
-    workers->stopWorkers();
+    catalogue_->workers()->stopWorkers();
 }
 
-// ---- import ----
-
-// The dialog starts from the choices of the last import, in the folder of the card shown (which
-// may have come from the command line, the recent cards or a drop); they are kept again once
-// confirmed.
-void QMainFrame::onClick_ImportVideo()
-{
-    SearchCondition condition = rememberedImport(importMemoryFile);
-    if (!dayList.isEmpty() && !searchCondition.path.isEmpty())
-        condition.path = searchCondition.path;
-    QDlgImport dialog(&condition, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    rememberImport(importMemoryFile, condition);
-    importFolder(condition);
-}
-
-// The search fills a catalogue of its own: only a search that found recordings replaces the card
-// loaded. A folder that cannot be searched, a cancelled search and one that found nothing leave
-// the card, its lists and its playback as they were; a search that found nothing says where and
-// when it looked and which days the folder does hold.
 bool QMainFrame::importFolder(const SearchCondition& condition, ImportOrigin origin)
 {
-    const bool quiet = origin == ImportOrigin::Reopening;
-    if (!canSearchFolder(condition.path)) {
-        if (!quiet)
-            showMessage(this, QMessageBox::Warning, importTitle(), folderErrorText(condition.path),
-                        "importFolderError");
-        return false;
-    }
-    SearchCondition searched = condition;
-    DayList found;
-    bool cancelled = false;
-    QDate firstHeld;
-    QDate lastHeld;
-    {
-        QDlgWait wait(&searched, &found, this);
-        wait.setWindowModality(Qt::ApplicationModal);
-        wait.exec();
-        cancelled = wait.wasCancelled();
-        firstHeld = wait.firstDateHeld();
-        lastHeld = wait.lastDateHeld();
-        for (const QString& folder : wait.skippedFolders())
-            qWarning("Folder skipped, it could not be read: %s", qUtf8Printable(readableFileName(folder)));
-    }
-    if (cancelled || found.isEmpty()) {
-        deleteDays(found);
-        if (!cancelled && !quiet)
-            showMessage(this, QMessageBox::Information, importTitle(),
-                        nothingFoundText(searched, firstHeld, lastHeld), "importNothingFound");
-        return false;
-    }
-    clearCatalogue();
-    searchCondition = searched;
-    dayList = found;
-    sortDays(dayList);
-    markDays();
-    showDay(dayList.last());
-    rememberCard_ = origin != ImportOrigin::CommandLine;
-    if (rememberCard_)
-        rememberRecentCard(importMemoryFile, searched.path);
-    return true;
+    return catalogue_->importFolder(condition, origin);
 }
 
-// Stops the workers and playback and empties the lists before the days they point into are
-// deleted.
-void QMainFrame::clearCatalogue()
+void QMainFrame::reopenLastCard()
 {
-    stopWorkers();
-    workers->clearInfoQueue();
-    workers->clearRepairQueue();
-    stopAll();
-    if (selectedDay)
-        selectedDay->closeAll();
-    selectedDay = nullptr;
-    flaggedFixFiles.clear();
-    ui.tblAllFiles->clearVideos();
-    ui.tblAlarmFiles->clearVideos();
-    deleteDays(dayList);
-    // The marks of an earlier card would lead to days that no longer exist.
-    ui.widCalendar->clearMarks();
-    ui.widCalendar->setShownDate(QDate());
-    if (dateMenu)
-        dateMenu->clear();
-    ui.btnVideoDate->setText(mainText("BTN_SELECTDAY", "Select Day"));
+    catalogue_->reopenLastCard();
 }
-
-void QMainFrame::markDays()
-{
-    for (const QDayVideo* day : qAsConst(dayList))
-        ui.widCalendar->markDate(day->date);
-}
-
-// ---- the day shown ----
 
 void QMainFrame::showDay(QDayVideo* day)
 {
-    WaitCursor wait;
-    stopAll();
-    stopWorkers();
-    ui.tblAllFiles->clearVideos();
-    ui.tblAlarmFiles->clearVideos();
-    workers->clearInfoQueue();
-    if (day != selectedDay) {
-        if (selectedDay)
-            selectedDay->closeAll();
-        selectedDay = day;
-    }
-    if (day)
-        queueShownDay();
-    ui.tblAllFiles->setCurrentCell(0, kLengthColumn);
-    ui.tblAlarmFiles->setCurrentCell(0, kLengthColumn);
-    rebuildDateMenu();
-    if (selectedDay) {
-        ui.btnVideoDate->setText(selectedDay->date.toString(QLatin1String(kDayFormat)));
-        // The calendar selects the day shown (quietly: the selection is not a new choice), so
-        // that choosing it again from the date menu changes nothing.
-        const QSignalBlocker quiet(ui.widCalendar);
-        ui.widCalendar->setSelectedDate(selectedDay->date);
-        ui.widCalendar->setCurrentPage(selectedDay->date.year(), selectedDay->date.month());
-    }
-    ui.widCalendar->setShownDate(selectedDay ? selectedDay->date : QDate());
-    showDayOnTimeLine();
-    startWorkers();
+    catalogue_->showDay(day);
 }
 
-// Lists the shown day's recordings in start order and queues those of unknown or implausible
-// length for the information pass. Alarm recordings whose information is known already go to the
-// alarm list at once; the others get there when their information arrives. Recordings found
-// damaged before keep their mark until the pass reports them again.
-void QMainFrame::queueShownDay()
+void QMainFrame::onClick_ImportVideo()
 {
-    selectedDay->sortByStart();
-    ui.tblAllFiles->addVideos(selectedDay->videos);
-    QList<QDiskVideo*> known;
-    for (QDiskVideo* video : qAsConst(selectedDay->videos)) {
-        if (isFixFile(video)) {
-            if (flaggedFixFiles.contains(video))
-                ui.tblAllFiles->setDamaged(video, true, damagedTip(video));
-            continue;
-        }
-        known.append(video);
-        // Repaired while another day was shown: no longer offered for repair.
-        flaggedFixFiles.remove(video);
-    }
-    addAlarmRows(known);
-    workers->queueFixFiles(selectedDay->videos);
-}
-
-void QMainFrame::rebuildDateMenu()
-{
-    if (!dateMenu) {
-        dateMenu = new QMenu(this);
-        dateMenu->setObjectName(QStringLiteral("dateMenu"));
-        ui.btnVideoDate->setMenu(dateMenu);
-    }
-    dateMenu->clear();
-    for (QDayVideo* day : qAsConst(dayList)) {
-        QAction* entry = dateMenu->addAction(day->date.toString(QLatin1String(kDayFormat)));
-        entry->setCheckable(true);
-        entry->setChecked(day == selectedDay);
-        entry->setData(QVariant::fromValue(static_cast<void*>(day)));
-        connect(entry, &QAction::triggered, this, &QMainFrame::onMenu_VideoDate);
-    }
+    catalogue_->importFromDialog();
 }
 
 void QMainFrame::onClick_VideoDate()
 {
-    rebuildDateMenu();
-    dateMenu->popup(mapToGlobal(ui.btnVideoDate->geometry().bottomRight()));
+    catalogue_->popUpDateMenu();
 }
 
 void QMainFrame::onMenu_VideoDate()
 {
-    auto* entry = qobject_cast<QAction*>(sender());
-    if (!entry)
-        return;
-    auto* day = static_cast<QDayVideo*>(entry->data().value<void*>());
-    if (!day || !dayList.contains(day))
-        return;
-    // The entry of the day shown stays checked when it is chosen again.
-    if (day == selectedDay)
-        entry->setChecked(true);
-    ui.widCalendar->setSelectedDate(day->date);
+    catalogue_->chooseDayOf(qobject_cast<QAction*>(sender()));
 }
 
 void QMainFrame::onChanged_CalendarSelection()
 {
-    const QDate date = ui.widCalendar->selectedDate();
-    if (!ui.widCalendar->hasMark(date)) {
-        keepShownDaySelected();
-        return;
-    }
-    for (QDayVideo* day : qAsConst(dayList)) {
-        if (day->date == date) {
-            showDay(day);
-            return;
-        }
-    }
-}
-
-// A day without recordings shows nothing, so the calendar's highlight goes back to the day the
-// lists show, on the page the user turned to.
-void QMainFrame::keepShownDaySelected()
-{
-    if (!selectedDay)
-        return;
-    const int year = ui.widCalendar->yearShown();
-    const int month = ui.widCalendar->monthShown();
-    const QSignalBlocker quiet(ui.widCalendar);
-    ui.widCalendar->setSelectedDate(selectedDay->date);
-    ui.widCalendar->setCurrentPage(year, month);
+    catalogue_->showSelectedDate();
 }
 
 void QMainFrame::onEvent_FileTabChanged(int index)
 {
-    currentList = index == kAlarmTabIndex ? ui.tblAlarmFiles : ui.tblAllFiles;
-    // The list of the tab shown takes the focus that the hidden one had.
-    if (ui.tabFiles->isVisible())
-        currentList->setFocus();
+    catalogue_->showTab(index);
 }
 
 // ---- menus ----
@@ -538,14 +357,15 @@ void QMainFrame::onClick_Menus()
 // reads is shown in the lists as it arrives.
 void QMainFrame::onMenu_Convert()
 {
-    if (!selectedDay)
+    QDayVideo* day = catalogue_->shownDay();
+    if (!day)
         return;
     const bool wasPlaying = ui.widVideoPanel->playState.load() == QVideoPanel::Playing;
     if (wasPlaying)
         onClick_PauseFile();
     stopWorkers();
     {
-        QDlgConvert dialog(selectedDay, this);
+        QDlgConvert dialog(day, this);
         connect(&dialog, &QDlgConvert::eventUpdateFileInfo, this, &QMainFrame::onEvent_UpdateFileInfo);
         dialog.exec();
     }
@@ -558,7 +378,7 @@ void QMainFrame::onMenu_Option()
 {
     QDlgOption dialog(this);
     if (dialog.exec() == QDialog::Accepted)
-        applyMapSettings();
+        ui.widMaps->applySettings();
 }
 
 void QMainFrame::onMenu_About()
@@ -569,111 +389,51 @@ void QMainFrame::onMenu_About()
 
 // ---- file information and repair ----
 
-void QMainFrame::refreshRows(QDiskVideo* video)
-{
-    ui.tblAllFiles->refreshVideo(video);
-    ui.tblAlarmFiles->refreshVideo(video);
-}
-
-// The rows of a recording show its new information at once: its length, its channels, and in the
-// information column an alarm found in its file. The workers report only recordings of the day
-// shown: a stop (before another day is shown or the catalogue changes) drops the reports still on
-// their way.
 void QMainFrame::onEvent_UpdateFileInfo(QDiskVideo* video)
 {
-    if (!selectedDay || video->day != selectedDay)
-        return;
-    ui.tblAllFiles->refreshVideo(video);
-    // A recording reported again (after a repair) is listed once.
-    if (ui.tblAlarmFiles->listsVideo(video))
-        ui.tblAlarmFiles->refreshVideo(video);
-    else
-        addAlarmRows({video});
-    if (!isFixFile(video))
-        flagFixFile(video, false);
+    catalogue_->showFileInfo(video);
+}
+
+// The information shown may change the length of the recording playing and the day's time line.
+void QMainFrame::showFileInfo(QDiskVideo* video)
+{
     refreshPlayingLength(video);
     scheduleDayTimeLineRefresh();
 }
 
-// An alarm recording gets one row for each of its alarm records when those made it an alarm (each
-// row showing its record's time and type), else a single row. The alarm list selects its first
-// row once it has one, as the list of all recordings does, so that Play works there.
-void QMainFrame::addAlarmRows(const QList<QDiskVideo*>& videos)
-{
-    QList<QVideoListWidget::Row> rows;
-    for (QDiskVideo* video : videos) {
-        const int count = alarmListRows(video);
-        const bool perRecord = !video->multiFile;
-        for (int i = 0; i < count; ++i)
-            rows.append(QVideoListWidget::Row{video, perRecord ? i : -1});
-    }
-    ui.tblAlarmFiles->addRows(rows);
-    if (ui.tblAlarmFiles->rowCount() > 0 && ui.tblAlarmFiles->currentRow() < 0)
-        ui.tblAlarmFiles->setCurrentCell(0, kLengthColumn);
-}
-
 void QMainFrame::onEvent_AddFixFile(QDiskVideo* video)
 {
-    flagFixFile(video, true);
+    catalogue_->flagFixFile(video, true);
 }
 
-// A recording flagged as damaged is offered for repair and marked so in the lists.
-void QMainFrame::flagFixFile(QDiskVideo* video, bool flagged)
-{
-    if (flagged)
-        flaggedFixFiles.insert(video);
-    else
-        flaggedFixFiles.remove(video);
-    const QString tip = flagged ? damagedTip(video) : QString();
-    ui.tblAllFiles->setDamaged(video, flagged, tip);
-    ui.tblAlarmFiles->setDamaged(video, flagged, tip);
-}
-
-// What the damaged mark's tool tip says: what the repair can do, and why no reader accepted the
-// file when that is known.
-QString QMainFrame::damagedTip(const QDiskVideo* video) const
-{
-    QString tip =
-        QUiLanguage::instance()
-            ->text("TIP_DAMAGED",
-                   QStringLiteral("The length of this recording could not be read: its index is damaged. "
-                                  "\"%1\" in the row's context menu can rebuild it."),
-                   "FORM_LIST")
-            .arg(mainText("MENU_REPAIR_COPY", "Repair a copy"));
-    if (!video->unreadableReason.isEmpty())
-        tip += QStringLiteral("\n") +
-            QUiLanguage::instance()
-                ->text("TIP_REASON", QStringLiteral("Reason: %1"), "FORM_LIST")
-                .arg(video->unreadableReason);
-    if (!video->repairNote.isEmpty())
-        tip += QStringLiteral("\n") +
-            QUiLanguage::instance()
-                ->text("TIP_REPAIRED", QStringLiteral("Repair: %1"), "FORM_LIST")
-                .arg(video->repairNote);
-    return tip;
-}
-
-// The repair worker has rebuilt the files and read the recording's length again: the readers
-// opened before the repair know the old index, so they are closed (unless the recording plays),
-// and the recording goes through the information pass once more, which refreshes its rows.
 void QMainFrame::onEvent_FixedFile(QDiskVideo* video)
 {
-    if (!selectedDay || video->day != selectedDay)
-        return;
-    if (ui.widVideoPanel->playingRecording() != video)
-        video->closeReaders();
-    if (!isFixFile(video))
-        flagFixFile(video, false);
-    refreshRows(video);
-    workers->queueInfo(video);
+    catalogue_->showFixedFile(video);
 }
 
 void QMainFrame::onEvent_RepairFailed(QDiskVideo*, const QString& reason)
 {
-    showMessage(this, QMessageBox::Warning, mainText("MENU_REPAIR", "Repair index"),
-                mainText("MESSAGE_REPAIR_FAILED", "The index could not be rebuilt.") +
-                    QStringLiteral("\n\n") + reason,
-                "repairFailed");
+    catalogue_->showRepairFailed(reason);
+}
+
+void QMainFrame::onMenu_FileContext(const QPoint& pos)
+{
+    catalogue_->showFileContext(qobject_cast<QVideoListWidget*>(sender()), pos);
+}
+
+void QMainFrame::onMenu_Repair(QDiskVideo* video)
+{
+    catalogue_->repairCopy(video);
+}
+
+void QMainFrame::onMenu_RepairInFolder(QDiskVideo* video)
+{
+    catalogue_->repairInFolder(video);
+}
+
+void QMainFrame::onMenu_RepairOriginal(QDiskVideo* video)
+{
+    catalogue_->repairOriginal(video);
 }
 
 // Another X client (a crashing desktop, a tool) destroyed the window: nothing of the player can be

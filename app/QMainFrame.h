@@ -1,17 +1,16 @@
 // The player's main window: the catalogue of the last import shown one day at a time beside the
-// calendar, the multi-channel video panel with the map pane, the playback controls, and the
-// background workers that read file information and repair damaged indexes.
+// calendar, the multi-channel video panel with the map pane, and the playback controls. The map
+// pane and the catalogue (import, days, lists, information and repair workers) are classes of
+// their own; the window lays them out and wires them to the panel and the controls.
 #pragma once
 
+#include "app/CatalogueController.h"
 #include "app/MainFrameUi.h"
 #include "catalogue/Catalogue.h"
-#include "catalogue/FileInfoWorkers.h"
 #include "catalogue/SearchCondition.h"
-#include "map/core/GpsMapScripts.h"
 #include "widgets/TimeLineTime.h"
 
 #include <QMainWindow>
-#include <QSet>
 #include <QString>
 
 enum class PlaybackAction;
@@ -19,11 +18,6 @@ class QAction;
 class QDateTime;
 class QImage;
 class QDayVideo;
-class GpsReadout;
-class QLabel;
-class QMapBaiDu;
-class QWebView;
-class RouteOnMap;
 class QDiskVideo;
 class QMenu;
 class QTimer;
@@ -47,12 +41,8 @@ public:
     void stopWorkers();
     void startWorkers();
 
-    // Where an import comes from. A card the user opens in the window (the import dialog, the
-    // recent cards, a dropped folder) is remembered among the recent cards and, shown when the
-    // window closes, reopened at the next start; a folder named on the command line is the
-    // caller's to name again, and the start-up reopening says what fails in the status line
-    // instead of a message box.
-    enum class ImportOrigin { Window, CommandLine, Reopening };
+    // Where an import comes from (CatalogueController::ImportOrigin).
+    using ImportOrigin = CatalogueController::ImportOrigin;
     // Replaces the catalogue with what a search under the condition finds and shows its latest
     // day. A search that finds nothing, or is cancelled, keeps the card loaded; false then.
     bool importFolder(const SearchCondition& condition, ImportOrigin origin = ImportOrigin::Window);
@@ -61,14 +51,14 @@ public:
     // Shows the day's recordings in the lists (null empties them) and restarts the workers.
     void showDay(QDayVideo* day);
 
-    const DayList& days() const { return dayList; }
-    QDayVideo* shownDay() const { return selectedDay; }
-    QVideoListWidget* currentFileList() const { return currentList; }
+    const DayList& days() const { return catalogue_->days(); }
+    QDayVideo* shownDay() const { return catalogue_->shownDay(); }
+    QVideoListWidget* currentFileList() const { return catalogue_->currentList(); }
     const MainFrameUi& form() const { return ui; }
-    FileInfoWorkers* fileInfoWorkers() const { return workers; }
+    FileInfoWorkers* fileInfoWorkers() const { return catalogue_->workers(); }
     // Whether the information pass has flagged the recording as damaged (offered for repair).
-    bool isFlaggedFixFile(QDiskVideo* video) const { return flaggedFixFiles.contains(video); }
-    QString markerName() const { return markerName_; }
+    bool isFlaggedFixFile(QDiskVideo* video) const { return catalogue_->isFlagged(video); }
+    QString markerName() const { return ui.widMaps->markerName(); }
     // Whether the enlarged view (video area without the top bar and the lists) is on.
     bool isVideoEnlarged() const { return fullScreen; }
     // The full-screen view: the video panel alone on the whole screen (F11, left with F11 or Esc).
@@ -78,18 +68,9 @@ public:
     // The INI file that keeps the choices of the last import and the folder of the last snapshot:
     // the settings file unless a caller (a test) names another.
     QString importMemoryFile;
-    int mapType = 0;  // from the settings at start-up: 0 = BaiDu, 2 = OpenStreetMap, else Google
 
-    // The map pane: the browser view, and the line that tells when the map cannot be shown.
-    QWebView* mapView() const { return webView; }
-    QLabel* mapNotice() const { return lblMapNotice; }
-    QMapBaiDu* mapPage() const { return mapBaiDu; }
-    // The GPS readout above the map, and the route of the recording playing.
-    GpsReadout* gpsReadout() const { return gpsReadout_; }
-    RouteOnMap* routeOnMap() const { return routeOnMap_; }
-    // The map type of the page shown: mapType, or OpenStreetMap (2) in its place once the
-    // provider's map could not be reached.
-    int mapTypeShown() const;
+    // The map pane beside the video: the page, its notice, the GPS readout and the route.
+    MapPane* mapPane() const { return ui.widMaps; }
 
 signals:
     void eventFixedFile(QDiskVideo* video);
@@ -175,19 +156,7 @@ private:
     void styleSpriteButtons();
     void setupMenus();
     void applyLanguage();
-    void clearCatalogue();
-    void markDays();
-    void queueShownDay();
-    void addAlarmRows(const QList<QDiskVideo*>& videos);
-    void rebuildDateMenu();
-    void rebuildRecentMenu();
-    void rememberShownCard();
-    void keepShownDaySelected();
-    void refreshRows(QDiskVideo* video);
-    void flagFixFile(QDiskVideo* video, bool flagged);
-    QString damagedTip(const QDiskVideo* video) const;
-    bool confirmRepairCopy(QDiskVideo* video, const QStringList& copies);
-    void startRepair(QDiskVideo* video, const FileInfoWorkers::RepairPlace& place);
+    void showFileInfo(QDiskVideo* video);
 
     // Playback control flow.
     void playSelected();
@@ -230,31 +199,11 @@ private:
     QDiskVideo* nextRecordingAfter(int secondOfDay) const;
     void playDayRecording(QDiskVideo* video, int seconds);
 
-    // The map pane (MainFrameMap.cpp).
-    void setupMap();
-    void runMapScript(const QString& js);
-    void clearMap();
-    void loadMapPage();
-    void applyMapSettings();
-    void checkMapApi();
-    void onMapApiMissing();
-    void redrawGps();
-    void showMapNotice(const char* key, const char* defaultText, bool aboveMap = false);
-    void setupRoute();
-    void showRouteOfPlaying();
-    void showRouteMoment(int64_t timestamp);
-
     MainFrameUi ui;
-    DayList dayList;                   // owned
-    QDayVideo* selectedDay = nullptr;  // the day shown, owned by dayList
-    QVideoListWidget* currentList = nullptr;
-    QString markerName_;
+    CatalogueController* catalogue_ = nullptr;  // owned (child): import, days, lists, workers
     QTimer* progressTimer = nullptr;
-    FileInfoWorkers* workers = nullptr;  // the information and repair workers with their queues
     QMenu* mainMenu = nullptr;
-    QMenu* dateMenu = nullptr;
     QMenu* recentMenu_ = nullptr;  // the cards imported lately, in mainMenu
-    bool rememberCard_ = false;    // the card loaded is one to reopen at the next start
     QMenu* helpMenu_ = nullptr;    // Keys and About, in mainMenu
     bool fullScreen = false;
     bool fullScreenView_ = false;
@@ -266,25 +215,8 @@ private:
     QTimer* dragSeekTimer_ = nullptr;       // spaces the seeks of a slider drag
     int dragTarget_ = 0;                    // the second the slider was dragged to last
     int dragSought_ = -1;                   // the second the drag sought last
-    SearchCondition searchCondition;        // the condition of the last import
-    QSet<QDiskVideo*> flaggedFixFiles;      // recordings the information pass reported as damaged
-    QAction* timeLineEntry = nullptr;       // the "Time line" check entry of mainMenu
+    QAction* timeLineEntry_ = nullptr;      // the "Time line" check entry of mainMenu
     QTimer* dayTimeLineRefresh_ = nullptr;  // redraws the day time line once after a burst of reports
     bool fitDayPending_ = false;            // the day shown is fitted once the time line has a width
     bool dayTimeLineStale_ = false;         // the hidden time line does not show the day shown
-
-    // The map pane.
-    QMapBaiDu* mapBaiDu = nullptr;  // owned (child)
-    QWebView* webView = nullptr;    // owned; its widget belongs to widMaps
-    QLabel* lblMapNotice = nullptr;
-    QTimer* mapApiTimer = nullptr;      // how long the page may take to reach its map provider
-    bool mapsLoaded = false;            // the first show has loaded the page
-    bool mapApiReady = false;           // the page has its map library
-    bool mapFellBack = false;           // the provider was not reached: OpenStreetMap is shown
-    int mapPageLoads = 0;               // pages loaded so far; tells a stale library check
-    QStringList shownFixScripts;        // the scripts of the fix shown last
-    GpsTrack gpsTrack;                  // the track of the recording playing (GpsOrbit)
-    int64_t lastFixTimestamp_ = -1;     // the recording's moment of the fix shown last
-    GpsReadout* gpsReadout_ = nullptr;  // child of widMaps
-    RouteOnMap* routeOnMap_ = nullptr;  // owned (child)
 };

@@ -199,20 +199,44 @@ void DrawingThread::serveChannel(int index)
     if (mailboxes_[size_t(index)].take(channel.incoming, &playback) &&
         (!live_ || playback == live_->load())) {
         std::swap(channel.picture, channel.incoming);
-        present(channel);
+        present(channel, playback);
     } else if ((target.redraw || target.changed) && channel.view.isReady() && channel.visible) {
         channel.view.redraw();
     }
 }
 
-void DrawingThread::present(Channel& channel)
+void DrawingThread::present(Channel& channel, int playback)
 {
     if (!channel.visible || !channel.view.isReady())
         return;
-    if (channel.view.show(channel.picture.view())) {
-        ++channel.presented;
-        channel.shownAt = channel.picture.timestamp;
+    if (!channel.view.show(channel.picture.view()))
+        return;
+    // The first picture of another playback starts the counts again; the playback is written after
+    // the counts are reset, so that a reader who sees the new playback never sees the old counts.
+    if (channel.countedPlayback != playback) {
+        channel.presented = 0;
+        channel.shownAt = -1;
+        channel.countedPlayback = playback;
     }
+    ++channel.presented;
+    channel.shownAt = channel.picture.timestamp;
+}
+
+bool DrawingThread::countsForLive(const Channel& channel) const
+{
+    return !live_ || channel.countedPlayback == live_->load();
+}
+
+uint64_t DrawingThread::picturesShown(int channel) const
+{
+    const Channel& shown = channels_[size_t(channel)];
+    return countsForLive(shown) ? shown.presented.load() : 0;
+}
+
+int64_t DrawingThread::shownTimestamp(int channel) const
+{
+    const Channel& shown = channels_[size_t(channel)];
+    return countsForLive(shown) ? shown.shownAt.load() : -1;
 }
 
 void DrawingThread::makeView(Channel& channel, const Target& target)

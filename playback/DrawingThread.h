@@ -74,9 +74,11 @@ public:
     bool isSettled(int channel) const { return channels_[size_t(channel)].settled; }
     bool isReady(int channel) const { return channels_[size_t(channel)].ready; }
     bool isAccelerated(int channel) const { return channels_[size_t(channel)].accelerated; }
-    // Pictures presented since the channel was last cleared, and the timestamp of the last one.
-    uint64_t picturesShown(int channel) const { return channels_[size_t(channel)].presented; }
-    int64_t shownTimestamp(int channel) const { return channels_[size_t(channel)].shownAt; }
+    // Pictures of the live playback presented since the channel was last cleared, and the timestamp
+    // of the last one (-1: none). A picture of a playback that stopped while it was being presented
+    // is not counted for the next one.
+    uint64_t picturesShown(int channel) const;
+    int64_t shownTimestamp(int channel) const;
 
 private:
     // What the GUI thread asks of a channel; guarded by lock_.
@@ -103,6 +105,8 @@ private:
         std::atomic<bool> accelerated{false};
         std::atomic<uint64_t> presented{0};
         std::atomic<int64_t> shownAt{-1};
+        // The playback whose pictures `presented` and `shownAt` count; written before them.
+        std::atomic<int> countedPlayback{0};
     };
 
     void run();
@@ -112,7 +116,8 @@ private:
     void fitViewToWindow(Channel& channel, const Target& target);
     bool anySizeToCheck() const;
     void dropView(Channel& channel);
-    void present(Channel& channel);
+    void present(Channel& channel, int playback);
+    bool countsForLive(const Channel& channel) const;
     void serveSnapshot();
 
     PlaybackTime* time_ = &PlaybackTime::system();

@@ -42,7 +42,7 @@ bool VideoDecoder::open(bool h265)
         close();
         return false;
     }
-    packetBuffer_.assign(kPacketBufferSize + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    packetBuffer_.reset(new uint8_t[kMaxPayload + AV_INPUT_BUFFER_PADDING_SIZE]);
     return true;
 }
 
@@ -53,7 +53,7 @@ void VideoDecoder::close()
     avcodec_free_context(&context_);
     sws_freeContext(scaler_);
     scaler_ = nullptr;
-    std::vector<uint8_t>().swap(packetBuffer_);
+    packetBuffer_.reset();
     std::vector<uint8_t>().swap(converted_);
 }
 
@@ -73,11 +73,11 @@ VideoDecoder::Result VideoDecoder::decode(const uint8_t* payload, size_t length,
 {
     if (!context_ || length == 0 || length > kMaxPayload || !payload)
         return Result::Refused;
-    std::memcpy(packetBuffer_.data(), payload, length);
+    std::memcpy(packetBuffer_.get(), payload, length);
     // The decoder's bitstream reader may look up to the padding size past the payload.
-    std::memset(packetBuffer_.data() + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    std::memset(packetBuffer_.get() + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
     av_packet_unref(packet_);
-    packet_->data = packetBuffer_.data();
+    packet_->data = packetBuffer_.get();
     packet_->size = int(length);
     const int sent = avcodec_send_packet(context_, packet_);
     packet_->data = nullptr;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct AVCodecContext;
@@ -26,8 +27,6 @@ struct Yuv420Picture {
 
 class VideoDecoder {
 public:
-    // The packet buffer: the largest payload the player accepts, plus the decoder's padding.
-    static constexpr size_t kPacketBufferSize = 4147200;
     // A unit carries at most this many payload bytes; longer payloads are dropped.
     static constexpr size_t kMaxPayload = 512000;
     // libavcodec's codec ids of the two video codecs the recordings carry.
@@ -62,7 +61,10 @@ private:
     AVCodecContext* context_ = nullptr;
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
-    std::vector<uint8_t> packetBuffer_;
+    // The payload handed to the decoder, kMaxPayload plus the decoder's padding; left uninitialised
+    // (every decode writes the payload and zeroes the padding behind it), so that opening a channel
+    // does not fault in pages it may never use.
+    std::unique_ptr<uint8_t[]> packetBuffer_;
     // Conversion of pictures that are not planar 4:2:0 of 8 bits.
     SwsContext* scaler_ = nullptr;
     std::vector<uint8_t> converted_;

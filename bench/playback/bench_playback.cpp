@@ -113,8 +113,12 @@ int64_t largestLagBehind(const QVideoPanel& panel, int channels)
 {
     const int64_t clock = panel.playbackMoment().timestamp;
     int64_t lag = 0;
-    for (int c = 0; c < channels; ++c)
-        lag = std::max(lag, clock - panel.videoWidget(c)->lastTimestamp());
+    for (int c = 0; c < channels; ++c) {
+        // A channel that has decoded nothing of this playback yet has no timestamp to compare.
+        const int64_t last = panel.videoWidget(c)->lastTimestamp();
+        if (last >= 0)
+            lag = std::max(lag, clock - last);
+    }
     return lag;
 }
 
@@ -149,7 +153,14 @@ void realTime(QVideoPanel& panel, const testrec::PlayableRecording& recording, i
 {
     if (!panel.startPlayback(recording.day.get(), recording.recording))
         return;
-    runEvents([&] { return panel.videoWidget(0)->picturesShown() > 0; });
+    // Measured from the moment every channel shows a picture.
+    const int opened = recording.recording->readers.size();
+    runEvents([&] {
+        for (int c = 0; c < opened; ++c)
+            if (panel.videoWidget(c)->picturesShown() < 1)
+                return false;
+        return true;
+    });
     int accelerated = 0;
     for (int c = 0; c < panel.videoWidgetCount(); ++c)
         accelerated += panel.videoWidget(c)->isRendererAccelerated() ? 1 : 0;

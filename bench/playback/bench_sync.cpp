@@ -44,6 +44,7 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -227,8 +228,15 @@ void memoryCycles(QVideoPanel& panel, const testrec::PlayableRecording& recordin
         last = processStatusKb("VmRSS:");
         if (i == 0)
             first = last;
-        if (i == 0 || (i + 1) % 5 == 0)
-            std::printf("  after cycle %2d: resident %.1f MB\n", i + 1, last / 1024.0);
+        if (i == 0 || (i + 1) % 5 == 0) {
+            // What the C library's allocator holds tells allocations still alive from memory the
+            // allocator keeps (or that is not its own: the GL driver's, the kernel's mappings).
+            const struct mallinfo2 heap = mallinfo2();
+            std::printf("  after cycle %2d: resident %.1f MB (allocated %.1f MB, free in the allocator "
+                        "%.1f MB)\n",
+                        i + 1, last / 1024.0, double(heap.uordblks + heap.hblkhd) / 1048576.0,
+                        double(heap.fordblks) / 1048576.0);
+        }
         std::fflush(stdout);
     }
     std::printf("memory over %d play/stop cycles: resident %.1f MB after the first, %.1f MB after "

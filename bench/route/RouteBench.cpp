@@ -183,7 +183,7 @@ int windowFigures(const QString& dir, const QStringList& files)
     frame.stopAll();
     frame.resize(1366, 768);
     frame.show();
-    miniblink* web = frame.mapView()->widget();
+    miniblink* web = frame.mapPane()->view()->widget();
     if (!web || !waitFor([&] { return evaluate(web, "typeof showRoute").toString() == "function"; }, 30000)) {
         std::printf("the map page did not load\n");
         return 1;
@@ -197,7 +197,7 @@ int windowFigures(const QString& dir, const QStringList& files)
     watch.start();
     play.start();
     frame.onClick_PlayFile();
-    const bool ready = waitFor([&] { return frame.routeOnMap()->isReady(); }, 30000);
+    const bool ready = waitFor([&] { return frame.mapPane()->route()->isReady(); }, 30000);
     const qint64 readyMs = play.elapsed();
     const bool shown =
         waitFor([&] { return evaluate(web, "routeData != null && routeAhead.length > 0").toBool(); }, 30000);
@@ -207,7 +207,7 @@ int windowFigures(const QString& dir, const QStringList& files)
         "window: play to route read %lld ms, to route on the page %lld ms (%d fixes; goal <= 1000 ms); "
         "longest GUI block %lld ms (busy %lld ms, own %lld ms; goal <= 50 ms)%s\n",
         static_cast<long long>(readyMs), static_cast<long long>(shownMs),
-        int(frame.routeOnMap()->route().fixes().size()), static_cast<long long>(block.wallMs),
+        int(frame.mapPane()->route()->route().fixes().size()), static_cast<long long>(block.wallMs),
         static_cast<long long>(block.busyMs), static_cast<long long>(block.ownMs),
         ready && shown ? "" : " NOT SHOWN");
 

@@ -215,7 +215,7 @@ TEST_P(LayoutTest, MaximisedWindowFitsTheScreenAndShowsEveryTextWhole)
     playAtMinus16();
     EXPECT_EQ(frame->form().btnSpeedNormal->text(), "-16");
     // The map provider cannot be reached here: its notice stands above the OpenStreetMap page.
-    EXPECT_TRUE(waitFor([&] { return frame->mapNotice()->isVisible(); }, kMapNoticeWaitMs));
+    EXPECT_TRUE(waitFor([&] { return frame->mapPane()->notice()->isVisible(); }, kMapNoticeWaitMs));
     saveScreenshot("mainwindow_" + language());
     const QStringList clipped = clippedTexts(frame.get());
     EXPECT_TRUE(clipped.isEmpty()) << clipped.join("\n").toStdString();
@@ -238,7 +238,7 @@ TEST_P(LayoutTest, MaximisedWindowFitsTheScreenAndShowsEveryTextWhole)
 // mph; stopped, it says there is no fix.
 TEST_P(LayoutTest, GpsReadoutShowsEveryTextWholeInTheLanguage)
 {
-    GpsReadout* readout = frame->gpsReadout();
+    GpsReadout* readout = frame->mapPane()->readout();
     auto label = [&](const char* name) { return readout->findChild<QLabel*>(name); };
     auto text = [](const char* key) { return QUiLanguage::instance()->text(key, QString(), "FORM_MAP"); };
     EXPECT_EQ(label("valGpsNone")->text(), text("GPS_NOFIX"));

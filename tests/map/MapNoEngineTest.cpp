@@ -31,12 +31,12 @@ TEST(NoEngine, ThePlayerStartsTellsTheMapIsUnavailableAndPlaysWithGps)
     frame.stopAll();
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    QWebView* view = frame.mapView();
+    QWebView* view = frame.mapPane()->view();
     ASSERT_NE(view->widget(), nullptr);
     EXPECT_FALSE(view->widget()->hasEngine());
     EXPECT_EQ(view->widget()->webView(), nullptr);
-    EXPECT_TRUE(frame.mapNotice()->isVisible());
-    EXPECT_EQ(frame.mapNotice()->text(), "The map is unavailable: its web engine is not installed.");
+    EXPECT_TRUE(frame.mapPane()->notice()->isVisible());
+    EXPECT_EQ(frame.mapPane()->notice()->text(), "The map is unavailable: its web engine is not installed.");
     // Every operation of the view is still safe to call.
     view->load("file:///nowhere.html");
     view->load(QString(), "<html></html>", "file:///");
@@ -58,7 +58,7 @@ TEST(NoEngine, ThePlayerStartsTellsTheMapIsUnavailableAndPlaysWithGps)
     frame.onClick_PlayFile();
     EXPECT_TRUE(waitFor([&] { return fixes >= 2; })) << "the GPS display runs without a map";
     frame.onClick_StopFile();
-    EXPECT_TRUE(frame.mapNotice()->isVisible());
+    EXPECT_TRUE(frame.mapPane()->notice()->isVisible());
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ protected:
         fixes = recordedFixes(QDir(card.path()).filePath(files.first()));
         ASSERT_GE(fixes.size(), size_t(seconds - 1));
         frame = std::make_unique<QMainFrame>();
-        log = std::make_unique<MessageLog>(frame->mapView());
+        log = std::make_unique<MessageLog>(frame->mapPane()->view());
         frame->applyStartupSettings();
         frame->stopAll();
         frame->show();
@@ -92,7 +92,7 @@ protected:
         ASSERT_EQ(frame->form().widVideoPanel->playState.load(), int(QVideoPanel::Playing));
     }
 
-    miniblink* web() const { return frame->mapView()->widget(); }
+    miniblink* web() const { return frame->mapPane()->view()->widget(); }
 
     // A spy on the Leaflet page's addMarker reports where Leaflet put each car, as type "car".
     void spyOnLeafletCars()
@@ -179,7 +179,7 @@ TEST_F(MapWindowTest, BaiduMapAddsTheCarAtTheBd09PointOfEachFixInOrderAndStopDel
     appSettings().MapLocalFolder = stubFolder();
     startWindow(4, 6);
     ASSERT_TRUE(waitFor([&] { return log->has("stub", QString::fromUtf8("centerAndZoom 上海 16")); }));
-    EXPECT_TRUE(frame->mapNotice()->isHidden());
+    EXPECT_TRUE(frame->mapPane()->notice()->isHidden());
     play();
     const QStringList expected = expectedPoints(fixes, 0);
     const QString add = "addOverlay Marker ";
@@ -208,7 +208,7 @@ TEST_F(MapWindowTest, LeafletMapAddsTheCarAtTheWgs84PointOfEachFixDrawsTheTrackA
     appSettings().GpsOrbit = true;
     startWindow(4, 6, recwriter::Version::V730);
     ASSERT_TRUE(waitFor([&] { return evaluate(web(), "typeof addMarker").toString() == "function"; }));
-    EXPECT_TRUE(frame->mapNotice()->isHidden()) << "Leaflet is installed: the page needs no network";
+    EXPECT_TRUE(frame->mapPane()->notice()->isHidden()) << "Leaflet is installed: the page needs no network";
     ASSERT_NO_FATAL_FAILURE(spyOnLeafletCars());
     play();
     QStringList added;
@@ -227,13 +227,13 @@ TEST_F(MapWindowTest, UnreachableProviderFallsBackToTheLeafletMapWhereTheCarMove
 {
     startWindow(8, 14);
     ASSERT_TRUE(waitFor([&] {
-        return frame->mapTypeShown() == 2 &&
+        return frame->mapPane()->mapTypeShown() == 2 &&
             evaluate(web(), "typeof L + ' ' + typeof addMarker").toString() == "object function";
     }));
-    EXPECT_EQ(frame->mapType, 0);
+    EXPECT_EQ(frame->mapPane()->mapType(), 0);
     EXPECT_EQ(appSettings().MapName, 0) << "the user's choice stays";
     EXPECT_EQ(evaluate(web(), "document.title").toString(), "OpenStreetMap");
-    QLabel* notice = frame->mapNotice();
+    QLabel* notice = frame->mapPane()->notice();
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->text(), "The map provider cannot be reached: showing OpenStreetMap.");
     ASSERT_TRUE(web()->isVisible()) << "the map is shown below the notice";
@@ -264,7 +264,7 @@ TEST_F(MapWindowTest, UnreachableProviderFallsBackToTheLeafletMapWhereTheCarMove
     ASSERT_NO_FATAL_FAILURE(expectLeafletCarAtEachFix(&added));
     frame->onClick_StopFile();
     EXPECT_TRUE(waitFor([&] { return evaluate(web(), "markers.length").toInt() == 0; }));
-    EXPECT_EQ(frame->mapTypeShown(), 2) << "for the rest of the session";
+    EXPECT_EQ(frame->mapPane()->mapTypeShown(), 2) << "for the rest of the session";
     EXPECT_TRUE(notice->isVisible());
 }
 
@@ -274,10 +274,10 @@ TEST_F(MapWindowTest, UnreachableProviderWithoutLeafletLeavesTheNoticeInPlaceOfT
     QTemporaryDir noLeaflet;
     setLeafletFolderForTesting(noLeaflet.path());
     startWindow(1, 3);
-    const bool shown = waitFor([&] { return frame->mapTypeShown() == 2 && !web()->isVisible(); });
+    const bool shown = waitFor([&] { return frame->mapPane()->mapTypeShown() == 2 && !web()->isVisible(); });
     setLeafletFolderForTesting(QString());
     ASSERT_TRUE(shown);
-    QLabel* notice = frame->mapNotice();
+    QLabel* notice = frame->mapPane()->notice();
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->text(), "The map provider cannot be reached: the map is not shown.");
     // The pane is laid out again on the next pass of the event loop.
@@ -337,7 +337,7 @@ TEST_F(MapWindowTest, ClickOnTheRouteOfTheLeafletMapSeeksToTheNearestFixesSecond
         << "the picture of second " << target << " is not shown; it shows " << shownSecond();
     EXPECT_EQ(frame->form().sldMain->value(), target);
     EXPECT_EQ(frame->form().widVideoPanel->playState.load(), int(QVideoPanel::Paused));
-    EXPECT_TRUE(waitFor([&] { return frame->routeOnMap()->carFix() == target; }));
+    EXPECT_TRUE(waitFor([&] { return frame->mapPane()->route()->carFix() == target; }));
     EXPECT_TRUE(waitFor([&] { return evaluate(web(), "routeShownTo").toInt() == target; }))
         << "the route is drawn strongly up to the car";
     EXPECT_GT(evaluate(web(), "routeBehind.length").toInt(), 0);
@@ -404,7 +404,7 @@ TEST_F(MapWindowTest, ReadoutShowsTheFixOfThePictureShown)
 {
     appSettings().MapName = 2;
     startWindow(1, 8);
-    GpsReadout* readout = frame->gpsReadout();
+    GpsReadout* readout = frame->mapPane()->readout();
     auto value = [&](const char* name) { return readout->findChild<QLabel*>(name)->text(); };
     EXPECT_EQ(value("valGpsNone"), "No GPS fix");
     ASSERT_NO_FATAL_FAILURE(play());

@@ -3,7 +3,9 @@
 // them, or in a folder the user picks, which is remembered) and the catalogue plays the copies
 // from then on; rebuilding the files on the card themselves is a separate entry whose question
 // says in plain words that the original files will be changed.
-#include "app/QMainFrame.h"
+#include "app/CatalogueController.h"
+
+#include "app/MainFrameUi.h"
 
 #include "base/QUiLanguage.h"
 #include "catalogue/FileInfoWorkers.h"
@@ -53,38 +55,37 @@ bool canCopyBeside(const QStringList& files)
 
 }  // namespace
 
-void QMainFrame::onMenu_FileContext(const QPoint& pos)
+void CatalogueController::showFileContext(QVideoListWidget* table, const QPoint& pos)
 {
-    auto* table = qobject_cast<QVideoListWidget*>(sender());
     if (!table)
         return;
     const int row = table->rowAt(pos.y());
     QDiskVideo* video = row >= 0 ? table->videoAt(row) : nullptr;
-    if (!video || !flaggedFixFiles.contains(video))
+    if (!video || !flagged_.contains(video))
         return;
-    QMenu menu(this);
+    QMenu menu(window_);
     menu.setObjectName(QStringLiteral("fileMenu"));
     QAction* copy = menu.addAction(repairText("MENU_REPAIR_COPY", "Repair a copy"));
     copy->setObjectName(QStringLiteral("actRepair"));
-    connect(copy, &QAction::triggered, this, [this, video] { onMenu_Repair(video); });
+    connect(copy, &QAction::triggered, this, [this, video] { repairCopy(video); });
     QAction* elsewhere = menu.addAction(repairText("MENU_REPAIR_FOLDER", "Repair a copy in a folder..."));
     elsewhere->setObjectName(QStringLiteral("actRepairFolder"));
-    connect(elsewhere, &QAction::triggered, this, [this, video] { onMenu_RepairInFolder(video); });
+    connect(elsewhere, &QAction::triggered, this, [this, video] { repairInFolder(video); });
     menu.addSeparator();
     QAction* original = menu.addAction(repairText("MENU_REPAIR_ORIGINAL", "Repair the original files..."));
     original->setObjectName(QStringLiteral("actRepairOriginal"));
-    connect(original, &QAction::triggered, this, [this, video] { onMenu_RepairOriginal(video); });
+    connect(original, &QAction::triggered, this, [this, video] { repairOriginal(video); });
     menu.exec(table->viewport()->mapToGlobal(pos));
 }
 
 // Copies beside the files when their folder takes them; on a card that cannot be written (locked,
 // mounted read-only) the user picks a folder instead.
-void QMainFrame::onMenu_Repair(QDiskVideo* video)
+void CatalogueController::repairCopy(QDiskVideo* video)
 {
-    if (!video || !flaggedFixFiles.contains(video))
+    if (!video || !flagged_.contains(video))
         return;
     if (!canCopyBeside(video->files())) {
-        onMenu_RepairInFolder(video);
+        repairInFolder(video);
         return;
     }
     QStringList copies;
@@ -94,11 +95,11 @@ void QMainFrame::onMenu_Repair(QDiskVideo* video)
         startRepair(video, FileInfoWorkers::RepairPlace::onCopies());
 }
 
-void QMainFrame::onMenu_RepairInFolder(QDiskVideo* video)
+void CatalogueController::repairInFolder(QDiskVideo* video)
 {
-    if (!video || !flaggedFixFiles.contains(video))
+    if (!video || !flagged_.contains(video))
         return;
-    QSettings memory(importMemoryFile, QSettings::IniFormat);
+    QSettings memory(memoryFile_, QSettings::IniFormat);
     QString folder = memory.value(QLatin1String(kRepairFolderKey)).toString();
     if (folder.isEmpty())
         folder = QFileInfo(video->firstFile()).path();
@@ -113,9 +114,9 @@ void QMainFrame::onMenu_RepairInFolder(QDiskVideo* video)
         startRepair(video, FileInfoWorkers::RepairPlace::onCopies(folder));
 }
 
-void QMainFrame::onMenu_RepairOriginal(QDiskVideo* video)
+void CatalogueController::repairOriginal(QDiskVideo* video)
 {
-    if (!video || !flaggedFixFiles.contains(video))
+    if (!video || !flagged_.contains(video))
         return;
     const QString question =
         repairText("MESSAGE_REPAIR_ORIGINAL",
@@ -124,12 +125,12 @@ void QMainFrame::onMenu_RepairOriginal(QDiskVideo* video)
                    "wrote them, and this cannot be undone. To keep the card as it is, choose \"%1\" "
                    "instead.")
             .arg(repairText("MENU_REPAIR_COPY", "Repair a copy"));
-    if (askYesNo(this, repairText("MENU_REPAIR_ORIGINAL", "Repair the original files..."),
+    if (askYesNo(window_, repairText("MENU_REPAIR_ORIGINAL", "Repair the original files..."),
                  question + QStringLiteral("\n\n") + fileLines(video->files()), "repairOriginalQuestion"))
         startRepair(video, FileInfoWorkers::RepairPlace::onFiles());
 }
 
-bool QMainFrame::confirmRepairCopy(QDiskVideo* video, const QStringList& copies)
+bool CatalogueController::confirmRepairCopy(QDiskVideo* video, const QStringList& copies)
 {
     const QString question =
         repairText("MESSAGE_REPAIR", "Copy these files and rebuild the index of the copies?") +
@@ -138,16 +139,16 @@ bool QMainFrame::confirmRepairCopy(QDiskVideo* video, const QStringList& copies)
         QStringLiteral("\n\n") +
         repairText("MESSAGE_REPAIR_UNCHANGED",
                    "The files on the card stay as they are; the player plays the copies from now on.");
-    return askYesNo(this, repairText("MENU_REPAIR_COPY", "Repair a copy"), question, "repairQuestion");
+    return askYesNo(window_, repairText("MENU_REPAIR_COPY", "Repair a copy"), question, "repairQuestion");
 }
 
 // The repair works on the files the recording plays: its playback ends first, and its reading
 // thread lets the files go.
-void QMainFrame::startRepair(QDiskVideo* video, const FileInfoWorkers::RepairPlace& place)
+void CatalogueController::startRepair(QDiskVideo* video, const FileInfoWorkers::RepairPlace& place)
 {
-    if (ui.widVideoPanel->playingRecording() == video) {
-        stopAll();
-        ui.widVideoPanel->session().waitUntilIdle();
+    if (ui_.widVideoPanel->playingRecording() == video) {
+        emit eventPlaybackMustStop();
+        ui_.widVideoPanel->session().waitUntilIdle();
     }
-    workers->queueRepair(video, place);
+    workers_->queueRepair(video, place);
 }
