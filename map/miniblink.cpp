@@ -89,7 +89,7 @@ miniblink::miniblink(QWidget* parent) : QWidget(parent)
 
 miniblink::~miniblink()
 {
-    *alive = false;
+    *alive_ = false;
     // The page must go before the profile it was made with.
     delete view_;
     view_ = nullptr;
@@ -155,7 +155,7 @@ void miniblink::runJs(const QString& js)
 void miniblink::evaluateJs(const QString& js, const std::function<void(const QVariant&)>& done)
 {
     if (view_)
-        view_->page()->runJavaScript(js, [done, alive = alive](const QVariant& result) {
+        view_->page()->runJavaScript(js, [done, alive = alive_](const QVariant& result) {
             if (*alive)
                 done(result);
         });

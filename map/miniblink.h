@@ -58,5 +58,5 @@ private:
     PageMessages* messages_ = nullptr;
     // False from the start of the destruction on: the engine answers scripts still running with
     // an empty result when their page goes, and by then their callers may be gone.
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -35,7 +35,7 @@ QVideoPanel::~QVideoPanel()
 {
     session_.stop();
     // The cells are destroyed after the session, as children of this widget.
-    for (QVideoWidget* widget : qAsConst(videoList))
+    for (QVideoWidget* widget : qAsConst(videoList_))
         widget->leavePanel();
 }
 
@@ -60,7 +60,7 @@ void QVideoPanel::initForm()
         widget->setObjectName(QString("video%1").arg(i + 1));
         widget->installEventFilter(this);
         widget->setFocusPolicy(Qt::StrongFocus);
-        videoList.append(widget);
+        videoList_.append(widget);
     }
 }
 
@@ -73,12 +73,12 @@ void QVideoPanel::showEvent(QShowEvent* event)
 
 QVideoWidget* QVideoPanel::videoWidget(int i) const
 {
-    return i >= 0 && i < videoList.size() ? videoList.at(i) : nullptr;
+    return i >= 0 && i < videoList_.size() ? videoList_.at(i) : nullptr;
 }
 
 void QVideoPanel::hideAllVideo()
 {
-    for (QVideoWidget* widget : qAsConst(videoList)) {
+    for (QVideoWidget* widget : qAsConst(videoList_)) {
         gridLayout->removeWidget(widget);
         widget->hide();
     }
@@ -89,9 +89,9 @@ void QVideoPanel::changeVideo(int index, int n)
     int row = 0;
     int column = 0;
     int placed = 0;
-    for (int i = index; i < videoList.size() && placed < n * n; ++i, ++placed) {
-        gridLayout->addWidget(videoList.at(i), row, column);
-        videoList.at(i)->show();
+    for (int i = index; i < videoList_.size() && placed < n * n; ++i, ++placed) {
+        gridLayout->addWidget(videoList_.at(i), row, column);
+        videoList_.at(i)->show();
         if (++column == n) {
             column = 0;
             ++row;
@@ -108,7 +108,7 @@ void QVideoPanel::clearShownCells()
     // Stopped, a cell keeps its channel's last picture while the layout shows it; a channel laid
     // out away forgets it, so that it is black when a later layout shows it again.
     if (!isRecordingOpen()) {
-        for (QVideoWidget* widget : qAsConst(videoList)) {
+        for (QVideoWidget* widget : qAsConst(videoList_)) {
             if (widget->isHidden())
                 session_.drawing().clear(widget->index());
         }
@@ -116,7 +116,7 @@ void QVideoPanel::clearShownCells()
     if (!isVisible())
         return;
     gridLayout->activate();
-    for (QVideoWidget* widget : qAsConst(videoList)) {
+    for (QVideoWidget* widget : qAsConst(videoList_)) {
         if (widget->isVisible())
             widget->clearSurface();
     }
@@ -175,7 +175,7 @@ void QVideoPanel::maximise(QVideoWidget* widget)
 bool QVideoPanel::eventFilter(QObject* watched, QEvent* event)
 {
     auto* widget = qobject_cast<QVideoWidget*>(watched);
-    if (event->type() == QEvent::MouseButtonDblClick && widget && videoList.contains(widget)) {
+    if (event->type() == QEvent::MouseButtonDblClick && widget && videoList_.contains(widget)) {
         if (doubleClickAsksFullScreen_) {
             selectChannel(widget->index());
             emit eventFullScreenAsked();
@@ -202,7 +202,7 @@ void QVideoPanel::selectChannel(int i)
     if (!selected)
         return;
     current_ = selected;
-    for (QVideoWidget* widget : qAsConst(videoList)) {
+    for (QVideoWidget* widget : qAsConst(videoList_)) {
         if (widget->isSelected && widget != selected) {
             widget->isSelected = false;
             widget->update();
@@ -219,7 +219,7 @@ bool QVideoPanel::startPlayback(QDayVideo* day, QDiskVideo* recording)
 {
     if (isRecordingOpen())
         stopPlayback();
-    for (QVideoWidget* widget : qAsConst(videoList)) {
+    for (QVideoWidget* widget : qAsConst(videoList_)) {
         widget->prepareForPlayback();
         widget->tellSurface();
     }
@@ -232,7 +232,7 @@ bool QVideoPanel::startPlayback(QDayVideo* day, QDiskVideo* recording)
 void QVideoPanel::onStarted(int)
 {
     // Only SDL draws into the surfaces of the channels that play.
-    for (QVideoWidget* widget : qAsConst(videoList))
+    for (QVideoWidget* widget : qAsConst(videoList_))
         widget->setPlaying(widget->isOpen);
     // The channel selected before stays so if the recording has it; else the first is selected.
     const QVideoWidget* selected = currentWidget.load();
@@ -247,18 +247,18 @@ void QVideoPanel::stopPlayback()
         return;
     // The channels that played keep their last picture on screen: SDL alone draws there still.
     std::vector<bool> played;
-    for (QVideoWidget* widget : qAsConst(videoList))
+    for (QVideoWidget* widget : qAsConst(videoList_))
         played.push_back(widget->isOpen);
     session_.stop();
-    for (int i = 0; i < videoList.size(); ++i) {
+    for (int i = 0; i < videoList_.size(); ++i) {
         if (!played[size_t(i)])
-            videoList.at(i)->setPlaying(false);
+            videoList_.at(i)->setPlaying(false);
     }
 }
 
 void QVideoPanel::onStopped()
 {
-    for (QVideoWidget* widget : qAsConst(videoList))
+    for (QVideoWidget* widget : qAsConst(videoList_))
         widget->setPlaying(false);
 }
 

@@ -80,7 +80,7 @@ public:
     QDayVideo* playingDay() const { return session_.day(); }
     QDiskVideo* playingRecording() const { return session_.recording(); }
     QVideoWidget* videoWidget(int i) const;
-    int videoWidgetCount() const { return videoList.size(); }
+    int videoWidgetCount() const { return videoList_.size(); }
     bool isVideoMaximised() const { return videoMax; }
     // What a double click on a cell does: maximise the cell in the panel and restore the grid
     // (the panel's own behaviour), or, for an owner that shows the panel alone on the whole
@@ -137,6 +137,6 @@ private:
     QGridLayout* gridLayout = nullptr;
     bool videoMax = false;
     bool doubleClickAsksFullScreen_ = false;
-    QList<QVideoWidget*> videoList;
+    QList<QVideoWidget*> videoList_;
     QVideoWidget* current_ = nullptr;  // the selected channel
 };

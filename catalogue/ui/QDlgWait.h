@@ -70,7 +70,7 @@ private:
     QLabel* valProgress = nullptr;
     QLabel* lblProgress = nullptr;
     QHBoxLayout* horizontalLayout = nullptr;
-    QSpacerItem* horizontalSpacer = nullptr;
+    QSpacerItem* horizontalSpacer_ = nullptr;
     QPushButton* btnCancel = nullptr;
 
     SearchCondition* searchCondition_;  // not owned

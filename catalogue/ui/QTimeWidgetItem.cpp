@@ -29,11 +29,11 @@ QLabel* newLabel(QWidget* parent, Qt::Alignment alignment = Qt::AlignLeft | Qt::
 
 QTimeWidgetItem::QTimeWidgetItem(QWidget* parent)
     : QWidget(parent),
-      lblDate(newLabel(this)),
-      lblChannel(newLabel(this, Qt::AlignRight | Qt::AlignVCenter)),
-      lblStart(newLabel(this)),
-      lblEnd(newLabel(this, Qt::AlignRight | Qt::AlignVCenter)),
-      lblArrow(new QLabel(QStringLiteral("->"), this))
+      lblDate_(newLabel(this)),
+      lblChannel_(newLabel(this, Qt::AlignRight | Qt::AlignVCenter)),
+      lblStart_(newLabel(this)),
+      lblEnd_(newLabel(this, Qt::AlignRight | Qt::AlignVCenter)),
+      lblArrow_(new QLabel(QStringLiteral("->"), this))
 {
     setFont(QFont(QStringLiteral("Consolas"), 10));
     QVBoxLayout* rows = new QVBoxLayout(this);
@@ -42,15 +42,15 @@ QTimeWidgetItem::QTimeWidgetItem(QWidget* parent)
     // A narrow gap between the labels of a line keeps the cell, and so the list, narrow.
     rows->setSpacing(kLabelGap);
     QHBoxLayout* top = new QHBoxLayout();
-    top->addWidget(lblDate);
-    top->addWidget(lblChannel);
+    top->addWidget(lblDate_);
+    top->addWidget(lblChannel_);
     rows->addLayout(top);
 
     QHBoxLayout* bottom = new QHBoxLayout();
-    lblArrow->setFixedWidth(kArrowWidth);
-    bottom->addWidget(lblStart);
-    bottom->addWidget(lblArrow);
-    bottom->addWidget(lblEnd);
+    lblArrow_->setFixedWidth(kArrowWidth);
+    bottom->addWidget(lblStart_);
+    bottom->addWidget(lblArrow_);
+    bottom->addWidget(lblEnd_);
     rows->addLayout(bottom);
 }
 
@@ -62,11 +62,11 @@ void QTimeWidgetItem::setVideo(const QDiskVideo* video)
 
 void QTimeWidgetItem::setTexts(const QString& date, int channels, const QString& start, const QString& end)
 {
-    lblDate->setText(date);
-    lblChannel->setText(
+    lblDate_->setText(date);
+    lblChannel_->setText(
         QUiLanguage::instance()->text("CHANNELS", QStringLiteral("CH:%1"), "FORM_LIST").arg(channels));
-    lblStart->setText(start);
-    lblEnd->setText(end);
+    lblStart_->setText(start);
+    lblEnd_->setText(end);
 }
 
 int QTimeWidgetItem::widestNeed(QWidget* parent)
@@ -86,7 +86,7 @@ int QTimeWidgetItem::neededWidth() const
     const QMargins margins = layout()->contentsMargins();
     const int gap = std::max(0, layout()->spacing());
     auto room = [](const QLabel* label) { return label->sizeHint().width() + kInkSlack; };
-    const int top = room(lblDate) + gap + room(lblChannel);
-    const int bottom = room(lblStart) + gap + lblArrow->width() + gap + room(lblEnd);
+    const int top = room(lblDate_) + gap + room(lblChannel_);
+    const int bottom = room(lblStart_) + gap + lblArrow_->width() + gap + room(lblEnd_);
     return margins.left() + std::max(top, bottom) + margins.right();
 }

@@ -19,17 +19,17 @@ public:
     // a list with no rows yet is as wide as one with rows.
     static int widestNeed(QWidget* parent);
 
-    QLabel* dateLabel() const { return lblDate; }
-    QLabel* channelLabel() const { return lblChannel; }
-    QLabel* startLabel() const { return lblStart; }
-    QLabel* endLabel() const { return lblEnd; }
+    QLabel* dateLabel() const { return lblDate_; }
+    QLabel* channelLabel() const { return lblChannel_; }
+    QLabel* startLabel() const { return lblStart_; }
+    QLabel* endLabel() const { return lblEnd_; }
 
 private:
     void setTexts(const QString& date, int channels, const QString& start, const QString& end);
 
-    QLabel* lblDate;
-    QLabel* lblChannel;
-    QLabel* lblStart;
-    QLabel* lblEnd;
-    QLabel* lblArrow;
+    QLabel* lblDate_;
+    QLabel* lblChannel_;
+    QLabel* lblStart_;
+    QLabel* lblEnd_;
+    QLabel* lblArrow_;
 };

@@ -77,7 +77,7 @@ QString alarmToolTip(const AlarmRecord& record)
 }  // namespace
 
 QVideoListWidget::QVideoListWidget(QWidget* parent)
-    : QTableWidget(parent), listFont(listItemFont()), listMetrics(listFont)
+    : QTableWidget(parent), listFont_(listItemFont()), listMetrics_(listFont_)
 {
     setUpListTable(this, ColumnCount);
     // Every row has the same height, so the table never measures rows one by one.
@@ -85,13 +85,13 @@ QVideoListWidget::QVideoListWidget(QWidget* parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     // Rows removed by other means than clearVideos leave the index to be built again.
     connect(model(), &QAbstractItemModel::rowsRemoved, this, [this] {
-        rowsByVideo.clear();
+        rowsByVideo_.clear();
         for (int row = 0; row < rowCount(); ++row) {
             if (const QDiskVideo* video = videoAt(row))
-                rowsByVideo.add(video, row);
+                rowsByVideo_.add(video, row);
         }
-        for (int i = nextQueued; i < queued.size(); ++i)
-            rowsByVideo.add(queued.at(i).video, rowCount() + i - nextQueued);
+        for (int i = nextQueued_; i < queued_.size(); ++i)
+            rowsByVideo_.add(queued_.at(i).video, rowCount() + i - nextQueued_);
         timeItemRows_.clear();
         for (int row = 0; row < rowCount(); ++row) {
             if (hasTimeItem(row))
@@ -118,7 +118,7 @@ void QVideoListWidget::setHeaderLabels(const QStringList& labels)
 
 int QVideoListWidget::addVideo(QDiskVideo* video, int alarmIndex)
 {
-    const int row = rowCount() + int(queued.size() - nextQueued);
+    const int row = rowCount() + int(queued_.size() - nextQueued_);
     addRows({Row{video, alarmIndex}});
     return row;
 }
@@ -137,32 +137,32 @@ void QVideoListWidget::addRows(const QList<Row>& rows)
     if (rows.isEmpty())
         return;
     const bool wasFilling = isFilling();
-    int row = rowCount() + int(queued.size() - nextQueued);
+    int row = rowCount() + int(queued_.size() - nextQueued_);
     for (const Row& added : rows)
-        rowsByVideo.add(added.video, row++);
-    queued.append(rows);
+        rowsByVideo_.add(added.video, row++);
+    queued_.append(rows);
     if (!wasFilling)
         fillSlice();
 }
 
 void QVideoListWidget::fillSlice()
 {
-    sliceScheduled = false;
+    sliceScheduled_ = false;
     QElapsedTimer slice;
     slice.start();
     const int first = rowCount();
-    int end = nextQueued;
+    int end = nextQueued_;
     setUpdatesEnabled(false);
-    while (end < queued.size() && end - nextQueued < kMaxSliceRows &&
-           (end == nextQueued || slice.elapsed() < kSliceMs)) {
-        const int count = std::min(kStepRows, int(queued.size()) - end);
+    while (end < queued_.size() && end - nextQueued_ < kMaxSliceRows &&
+           (end == nextQueued_ || slice.elapsed() < kSliceMs)) {
+        const int count = std::min(kStepRows, int(queued_.size()) - end);
         const int row = rowCount();
         setRowCount(row + count);
         // The view hears of the slice's cells once, not of every cell.
         {
             const QSignalBlocker quiet(model());
             for (int i = 0; i < count; ++i)
-                fillRow(row + i, queued.at(end + i));
+                fillRow(row + i, queued_.at(end + i));
         }
         end += count;
     }
@@ -171,18 +171,18 @@ void QVideoListWidget::fillSlice()
                                   model()->index(rowCount() - 1, columnCount() - 1));
     fitColumns();
     setUpdatesEnabled(true);
-    nextQueued = end;
+    nextQueued_ = end;
     if (pendingCurrentRow_ >= 0 && pendingCurrentRow_ < rowCount())
         selectRowWhenListed(pendingCurrentRow_, pendingCurrentColumn_);
     makeVisibleTimeItems();
     if (!isFilling()) {
-        queued.clear();
-        nextQueued = 0;
+        queued_.clear();
+        nextQueued_ = 0;
         emit eventFilled();
-    } else if (!sliceScheduled) {
-        sliceScheduled = true;
+    } else if (!sliceScheduled_) {
+        sliceScheduled_ = true;
         QTimer::singleShot(0, this, [this] {
-            if (sliceScheduled)
+            if (sliceScheduled_)
                 fillSlice();
         });
     }
@@ -194,16 +194,16 @@ void QVideoListWidget::fillSlice()
 void QVideoListWidget::fillRow(int row, const Row& queuedRow)
 {
     QDiskVideo* video = queuedRow.video;
-    QTableWidgetItem* number = newCentredListItem(QString::number(row + 1), listFont);
+    QTableWidgetItem* number = newCentredListItem(QString::number(row + 1), listFont_);
     number->setData(Qt::UserRole, QVariant::fromValue(quintptr(video)));
     number->setData(kAlarmIndexRole, queuedRow.alarm);
-    QTableWidgetItem* length = newCentredListItem(video->durationText(), listFont);
+    QTableWidgetItem* length = newCentredListItem(video->durationText(), listFont_);
     const QString files = filesToolTip(*video);
     for (QTableWidgetItem* item : {number, length})
         item->setToolTip(files);
     setItem(row, ColumnIndex, number);
     setItem(row, ColumnLength, length);
-    setItem(row, ColumnInfo, newCentredListItem(QString(), listFont));
+    setItem(row, ColumnInfo, newCentredListItem(QString(), listFont_));
     fillInformation(row, video);
     for (int column : {ColumnIndex, ColumnLength, ColumnInfo})
         noteCellWidth(row, column);
@@ -225,15 +225,15 @@ void QVideoListWidget::selectRowWhenListed(int row, int column)
 void QVideoListWidget::clearVideos()
 {
     pendingCurrentRow_ = -1;
-    queued.clear();
-    nextQueued = 0;
-    sliceScheduled = false;
+    queued_.clear();
+    nextQueued_ = 0;
+    sliceScheduled_ = false;
     setRowCount(0);
     timeItemRows_.clear();
-    rowsByVideo.clear();
-    damaged.clear();
-    readErrors.clear();
-    cellWidths.fill(0);
+    rowsByVideo_.clear();
+    damaged_.clear();
+    readErrors_.clear();
+    cellWidths_.fill(0);
     fitColumns();
 }
 
@@ -268,16 +268,16 @@ void QVideoListWidget::fillInformation(int row, const QDiskVideo* video)
         return;
     const int alarm = alarmIndexAt(row);
     const QString files = filesToolTip(*video);
-    if (damaged.contains(video)) {
+    if (damaged_.contains(video)) {
         info->setText(listText("TYPE_DAMAGED", "Damaged"));
-        info->setToolTip(damaged.value(video) + QStringLiteral("\n\n") + files);
+        info->setToolTip(damaged_.value(video) + QStringLiteral("\n\n") + files);
         return;
     }
-    if (readErrors.contains(video)) {
+    if (readErrors_.contains(video)) {
         info->setText(listText("TYPE_READ_ERROR", "Read error"));
         info->setToolTip(
             listText("TIP_READ_ERROR", "The card could not be read while this recording played: %1")
-                .arg(readErrors.value(video)) +
+                .arg(readErrors_.value(video)) +
             QStringLiteral("\n\n") + files);
         return;
     }
@@ -300,8 +300,8 @@ void QVideoListWidget::refreshVideo(const QDiskVideo* video)
 void QVideoListWidget::setDamaged(const QDiskVideo* video, bool isDamaged, const QString& toolTip)
 {
     if (isDamaged)
-        damaged.insert(video, toolTip);
-    else if (!damaged.remove(video))
+        damaged_.insert(video, toolTip);
+    else if (!damaged_.remove(video))
         return;
     refreshVideo(video);
 }
@@ -309,8 +309,8 @@ void QVideoListWidget::setDamaged(const QDiskVideo* video, bool isDamaged, const
 void QVideoListWidget::setReadError(const QDiskVideo* video, const QString& error)
 {
     if (!error.isEmpty())
-        readErrors.insert(video, error);
-    else if (!readErrors.remove(video))
+        readErrors_.insert(video, error);
+    else if (!readErrors_.remove(video))
         return;
     refreshVideo(video);
 }
@@ -339,7 +339,7 @@ int QVideoListWidget::alarmIndexAt(int row) const
 QList<int> QVideoListWidget::rowsOf(const QDiskVideo* video) const
 {
     QList<int> rows;
-    for (int row : rowsByVideo.rows(video)) {
+    for (int row : rowsByVideo_.rows(video)) {
         if (videoAt(row) == video)
             rows.append(row);
     }
@@ -421,8 +421,8 @@ void QVideoListWidget::resizeEvent(QResizeEvent* event)
 void QVideoListWidget::showEvent(QShowEvent* event)
 {
     QTableWidget::showEvent(event);
-    if (!measuredShown) {
-        measuredShown = true;
+    if (!measuredShown_) {
+        measuredShown_ = true;
         headerMeasured_ = false;
         measureAllCells();
     }
@@ -450,8 +450,8 @@ int QVideoListWidget::textCellWidth(const QString& text) const
     QStyleOptionViewItem option = viewOptions();
     option.features |= QStyleOptionViewItem::HasDisplay;
     option.text = text;
-    option.font = listFont;
-    option.fontMetrics = QFontMetrics(listFont);
+    option.font = listFont_;
+    option.fontMetrics = QFontMetrics(listFont_);
     option.displayAlignment = Qt::AlignCenter;
     option.rect = QRect(0, 0, kMeasureWidth, kRowHeight);
     return style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width() + kGridLine +
@@ -461,8 +461,8 @@ int QVideoListWidget::textCellWidth(const QString& text) const
 void QVideoListWidget::measureAllCells()
 {
     measureWidestTexts();
-    cellWidths.fill(0);
-    cellOverhead = -1;
+    cellWidths_.fill(0);
+    cellOverhead_ = -1;
     for (int row = 0; row < rowCount(); ++row) {
         for (int column : {ColumnIndex, ColumnLength, ColumnInfo})
             noteCellWidth(row, column);
@@ -480,15 +480,15 @@ void QVideoListWidget::noteCellWidth(int row, int column)
     const QTableWidgetItem* cell = item(row, column);
     if (!cell)
         return;
-    if (cellOverhead < 0)
-        cellOverhead = measureCellOverhead(model()->index(row, column));
+    if (cellOverhead_ < 0)
+        cellOverhead_ = measureCellOverhead(model()->index(row, column));
     qreal widest = 0;
     for (const QString& line : cell->text().split(QLatin1Char('\n')))
         widest = std::max(widest, textAdvance(line));
     // The grid line takes a pixel of the cell, and the text is laid out with fractional advances:
     // a pixel more for each keeps the text on its line.
-    const int width = int(std::ceil(widest)) + cellOverhead + kGridLine + kRounding;
-    cellWidths[size_t(column)] = std::max(cellWidths[size_t(column)], width);
+    const int width = int(std::ceil(widest)) + cellOverhead_ + kGridLine + kRounding;
+    cellWidths_[size_t(column)] = std::max(cellWidths_[size_t(column)], width);
 }
 
 int QVideoListWidget::measureCellOverhead(const QModelIndex& index)
@@ -500,13 +500,13 @@ int QVideoListWidget::measureCellOverhead(const QModelIndex& index)
     const QString text = index.data().toString();
     qreal widest = 0;
     for (const QString& line : text.split(QLatin1Char('\n')))
-        widest = std::max(widest, listMetrics.horizontalAdvance(line));
+        widest = std::max(widest, listMetrics_.horizontalAdvance(line));
     return std::max(0, itemDelegate(index)->sizeHint(option, index).width() - int(std::ceil(widest)));
 }
 
 void QVideoListWidget::noteTimeCellWidth(const QTimeWidgetItem* time)
 {
-    cellWidths[ColumnTime] = std::max(cellWidths[ColumnTime], time->neededWidth());
+    cellWidths_[ColumnTime] = std::max(cellWidths_[ColumnTime], time->neededWidth());
 }
 
 // The text of a cell laid out in the list's font. The rows repeat a few texts (lengths, kinds),
@@ -520,7 +520,7 @@ qreal QVideoListWidget::textAdvance(const QString& line) const
         if (digitAdvances_[0] < 0) {
             for (int digit = 0; digit < 10; ++digit)
                 digitAdvances_[size_t(digit)] =
-                    listMetrics.horizontalAdvance(QChar(QLatin1Char(char('0' + digit))));
+                    listMetrics_.horizontalAdvance(QChar(QLatin1Char(char('0' + digit))));
         }
         qreal sum = 0;
         for (const QChar c : line)
@@ -532,7 +532,7 @@ qreal QVideoListWidget::textAdvance(const QString& line) const
         return *known;
     if (textAdvances_.size() >= kMaxKnownTexts)
         textAdvances_.clear();
-    const qreal advance = listMetrics.horizontalAdvance(line);
+    const qreal advance = listMetrics_.horizontalAdvance(line);
     textAdvances_.insert(line, advance);
     return advance;
 }
@@ -554,8 +554,8 @@ int QVideoListWidget::neededWidth(int column) const
 {
     if (column < 0 || column >= columnCount())
         return 0;
-    const bool known = column < int(cellWidths.size());
-    const int cells = known ? std::max(cellWidths[size_t(column)], widestWidths_[size_t(column)]) : 0;
+    const bool known = column < int(cellWidths_.size());
+    const int cells = known ? std::max(cellWidths_[size_t(column)], widestWidths_[size_t(column)]) : 0;
     return std::max(cells, headerWidth(column));
 }
 

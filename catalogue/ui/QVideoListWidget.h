@@ -64,12 +64,12 @@ public:
     // Removes every row, and the rows still queued.
     void clearVideos();
     // Whether rows are still queued, and how many.
-    bool isFilling() const { return nextQueued < queued.size(); }
-    int queuedRows() const { return int(queued.size()) - nextQueued; }
+    bool isFilling() const { return nextQueued_ < queued_.size(); }
+    int queuedRows() const { return int(queued_.size()) - nextQueued_; }
     // Makes the row current (and shows it) now, or as soon as it is added.
     void selectRowWhenListed(int row, int column);
     // Whether the list has (or will have, once filled) a row for the recording.
-    bool listsVideo(const QDiskVideo* video) const { return rowsByVideo.contains(video); }
+    bool listsVideo(const QDiskVideo* video) const { return rowsByVideo_.contains(video); }
     // Shows the recording's current time cell, length and information again.
     void refreshRow(int row);
     // refreshRow for every row that shows the recording.
@@ -124,31 +124,31 @@ private:
 
     // The rows each recording was added at (ascending); checked against the row's own pointer
     // when read, since the row's item is what the list shows.
-    VideoRowIndex rowsByVideo;
+    VideoRowIndex rowsByVideo_;
     // The rows whose time cell is made.
     std::set<int> timeItemRows_;
-    const QFont listFont;
-    const QFontMetricsF listMetrics;
+    const QFont listFont_;
+    const QFontMetricsF listMetrics_;
     // What the style puts around a cell's text, -1 until measured.
-    int cellOverhead = -1;
-    // Rows still to be added, from nextQueued on.
-    QList<Row> queued;
-    int nextQueued = 0;
-    bool sliceScheduled = false;
+    int cellOverhead_ = -1;
+    // Rows still to be added, from nextQueued_ on.
+    QList<Row> queued_;
+    int nextQueued_ = 0;
+    bool sliceScheduled_ = false;
     // The row to make current once it is added (-1: none), and in which column.
     int pendingCurrentRow_ = -1;
     int pendingCurrentColumn_ = 0;
     // Recordings marked damaged, with their tool tips.
-    QHash<const QDiskVideo*, QString> damaged;
+    QHash<const QDiskVideo*, QString> damaged_;
     // Recordings whose card could not be read while they played, with the error's text.
-    QHash<const QDiskVideo*, QString> readErrors;
+    QHash<const QDiskVideo*, QString> readErrors_;
     // What each column needs for the texts of its cells (the header apart).
-    std::array<int, 4> cellWidths{};
+    std::array<int, 4> cellWidths_{};
     // What each column needs for the widest texts any row can give it, measured in the language
     // and style in use: an empty list keeps its columns.
     std::array<int, 4> widestWidths_{};
     // The cells were measured again once the list was first shown with its style.
-    bool measuredShown = false;
+    bool measuredShown_ = false;
     // The widths measured (caches of what the font and the header give, for the many rows).
     mutable QHash<QString, qreal> textAdvances_;
     mutable std::array<qreal, 10> digitAdvances_{{-1}};

@@ -201,8 +201,8 @@ void QDlgConvert::setupConditionGroup()
     lblTimeTo->setFixedWidth(kToWidth);
     lblTimeTo->setAlignment(Qt::AlignCenter);
     teStop = newTimeEdit("teStop", gbCondition);
-    cbNextDay = newCheckBox("cbNextDay", QStringLiteral("next day"), gbCondition);
-    cbNextDay->hide();
+    cbNextDay_ = newCheckBox("cbNextDay", QStringLiteral("next day"), gbCondition);
+    cbNextDay_->hide();
     lblValue = newLabel("lblValue", QStringLiteral("00:00:00"), gbCondition);
     lblValue->setFixedWidth(kLabelWidth);
     lblValue->setAlignment(Qt::AlignCenter);
@@ -210,7 +210,7 @@ void QDlgConvert::setupConditionGroup()
     gridLayout_3->addWidget(teStart, 0, 1);
     gridLayout_3->addWidget(lblTimeTo, 0, 2);
     gridLayout_3->addWidget(teStop, 0, 3);
-    gridLayout_3->addWidget(cbNextDay, 0, 4);
+    gridLayout_3->addWidget(cbNextDay_, 0, 4);
     gridLayout_3->addWidget(lblValue, 0, 5);
     verticalLayout->addWidget(gbCondition);
 }
@@ -230,20 +230,20 @@ void QDlgConvert::setupOutputGroup()
     btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
     btnBrowse->setAutoDefault(false);
     btnBrowse->setFixedWidth(kBrowseWidth);
-    lblFormat = newLabel("lblFormat", QStringLiteral("Format"), gbOutput);
-    lblFormat->setMinimumWidth(kFormatLabelWidth);
-    lblFormat->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    cbFormat = new QComboBox(gbOutput);
-    cbFormat->setObjectName(QStringLiteral("cbFormat"));
-    cbFormat->addItem(QStringLiteral("AVI"), int(ExportFormat::Avi));
-    cbFormat->addItem(QStringLiteral("MP4"), int(ExportFormat::Mp4));
-    cbGpx = newCheckBox("cbGpx", QStringLiteral("GPX track"), gbOutput);
+    lblFormat_ = newLabel("lblFormat", QStringLiteral("Format"), gbOutput);
+    lblFormat_->setMinimumWidth(kFormatLabelWidth);
+    lblFormat_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    cbFormat_ = new QComboBox(gbOutput);
+    cbFormat_->setObjectName(QStringLiteral("cbFormat"));
+    cbFormat_->addItem(QStringLiteral("AVI"), int(ExportFormat::Avi));
+    cbFormat_->addItem(QStringLiteral("MP4"), int(ExportFormat::Mp4));
+    cbGpx_ = newCheckBox("cbGpx", QStringLiteral("GPX track"), gbOutput);
     gridLayout_2->addWidget(lblFolder, 0, 0);
     gridLayout_2->addWidget(leFolder, 0, 1);
     gridLayout_2->addWidget(btnBrowse, 0, 2);
-    gridLayout_2->addWidget(lblFormat, 0, 3);
-    gridLayout_2->addWidget(cbFormat, 0, 4);
-    gridLayout_2->addWidget(cbGpx, 0, 5);
+    gridLayout_2->addWidget(lblFormat_, 0, 3);
+    gridLayout_2->addWidget(cbFormat_, 0, 4);
+    gridLayout_2->addWidget(cbGpx_, 0, 5);
     verticalLayout->addWidget(gbOutput);
 }
 
@@ -251,13 +251,13 @@ void QDlgConvert::setupButtons()
 {
     auto* statusLayout = new QHBoxLayout();
     statusLayout->setObjectName(QStringLiteral("statusLayout"));
-    lblStatus = newLabel("lblStatus", QString(), this);
-    lblStatus->setWordWrap(true);
-    btnOpenFolder = newButton("btnOpenFolder", QStringLiteral("Open folder"), this);
-    btnOpenFolder->setAutoDefault(false);
-    btnOpenFolder->hide();
-    statusLayout->addWidget(lblStatus, 1);
-    statusLayout->addWidget(btnOpenFolder);
+    lblStatus_ = newLabel("lblStatus", QString(), this);
+    lblStatus_->setWordWrap(true);
+    btnOpenFolder_ = newButton("btnOpenFolder", QStringLiteral("Open folder"), this);
+    btnOpenFolder_->setAutoDefault(false);
+    btnOpenFolder_->hide();
+    statusLayout->addWidget(lblStatus_, 1);
+    statusLayout->addWidget(btnOpenFolder_);
     verticalLayout->addLayout(statusLayout);
     horizontalLayout = new QHBoxLayout();
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
@@ -279,12 +279,12 @@ void QDlgConvert::applyLanguage()
     gbCondition->setTitle(lookup("STATIC_CONDITION", "Condition"));
     lblTimeStart->setText(lookup("STATIC_TIME", "Time"));
     lblTimeTo->setText(lookup("STATIC_TO", "To"));
-    cbNextDay->setText(lookup("CHECK_NEXTDAY", "next day"));
+    cbNextDay_->setText(lookup("CHECK_NEXTDAY", "next day"));
     gbOutput->setTitle(lookup("STATIC_OUTPUT", "Output"));
     lblFolder->setText(lookup("STATIC_FOLDER", "Folder"));
-    lblFormat->setText(lookup("STATIC_FORMAT", "Format"));
-    cbGpx->setText(lookup("CHECK_GPX", "GPX track"));
-    btnOpenFolder->setText(lookup("BUTTON_OPENFOLDER", "Open folder"));
+    lblFormat_->setText(lookup("STATIC_FORMAT", "Format"));
+    cbGpx_->setText(lookup("CHECK_GPX", "GPX track"));
+    btnOpenFolder_->setText(lookup("BUTTON_OPENFOLDER", "Open folder"));
     btnStart->setText(lookup("BUTTON_START", "Start"));
     btnStop->setText(lookup("BUTTON_STOP", "Stop"));
     btnClose->setText(lookup("BUTTON_CLOSE", "Close"));
@@ -295,7 +295,7 @@ void QDlgConvert::applyLanguage()
 // The title names the format chosen.
 void QDlgConvert::applyTitle()
 {
-    if (ExportFormat(cbFormat->currentData().toInt()) == ExportFormat::Mp4)
+    if (ExportFormat(cbFormat_->currentData().toInt()) == ExportFormat::Mp4)
         setWindowTitle(lookup("WINDOW_TITLE_MP4", "Convert MP4"));
     else
         setWindowTitle(lookup("WINDOW_TITLE", "Convert AVI"));
@@ -307,7 +307,7 @@ void QDlgConvert::connectSignals()
     connect(btnStop, &QPushButton::clicked, this, &QDlgConvert::onClick_Stop);
     connect(btnClose, &QPushButton::clicked, this, &QDlgConvert::onClick_Close);
     connect(btnBrowse, &QPushButton::clicked, this, &QDlgConvert::onClick_Browse);
-    connect(btnOpenFolder, &QPushButton::clicked, this, &QDlgConvert::onClick_OpenFolder);
+    connect(btnOpenFolder_, &QPushButton::clicked, this, &QDlgConvert::onClick_OpenFolder);
     connect(this, &QDlgConvert::convertAllFile, this, &QDlgConvert::onEvent_ConvertAllFile,
             Qt::QueuedConnection);
     connect(this, &QDlgConvert::convertOneFile, this, &QDlgConvert::onEvent_ConvertOneFile,
@@ -331,8 +331,8 @@ void QDlgConvert::connectSignals()
     };
     connect(teStart, &QTimeEdit::timeChanged, this, timesChanged);
     connect(teStop, &QTimeEdit::timeChanged, this, timesChanged);
-    connect(cbNextDay, &QCheckBox::toggled, this, timesChanged);
-    connect(cbFormat, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
+    connect(cbNextDay_, &QCheckBox::toggled, this, timesChanged);
+    connect(cbFormat_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
         if (!isExporting())
             refreshForm();
     });
@@ -413,8 +413,8 @@ void QDlgConvert::showDayRange()
         last = std::max(last, rangeEndOf(day->date, video));
     }
     const bool pastMidnight = last >= kSecondsPerDay;
-    cbNextDay->setVisible(pastMidnight);
-    cbNextDay->setChecked(pastMidnight);
+    cbNextDay_->setVisible(pastMidnight);
+    cbNextDay_->setChecked(pastMidnight);
     teStart->setTime(timeOf(first));
     teStop->setTime(timeOf(std::min(pastMidnight ? last - kSecondsPerDay : last, kSecondsPerDay - 1)));
 }
@@ -460,7 +460,7 @@ void QDlgConvert::nameRows()
 {
     if (!day)
         return;
-    const auto format = ExportFormat(cbFormat->currentData().toInt());
+    const auto format = ExportFormat(cbFormat_->currentData().toInt());
     const int start = startSecond();
     const int stop = stopSecond();
     const QString none = lookup("TEXT_NORECORDING", "no recording in range");
@@ -490,7 +490,8 @@ int QDlgConvert::startSecond() const
 
 int QDlgConvert::stopSecond() const
 {
-    return secondOf(teStop->time()) + (!cbNextDay->isHidden() && cbNextDay->isChecked() ? kSecondsPerDay : 0);
+    return secondOf(teStop->time()) +
+        (!cbNextDay_->isHidden() && cbNextDay_->isChecked() ? kSecondsPerDay : 0);
 }
 
 QVector<int> QDlgConvert::tickedRows() const
@@ -510,7 +511,7 @@ QTableWidgetItem* QDlgConvert::channelItem(int row) const
 
 void QDlgConvert::showStatus(const QString& text)
 {
-    lblStatus->setText(text);
+    lblStatus_->setText(text);
 }
 
 // ---- buttons ----
@@ -529,7 +530,7 @@ QString QDlgConvert::refusalOfRange(int start, int stop) const
 bool QDlgConvert::confirmReplacing(const QVector<int>& rows, int start, int stop, bool gpx, bool* replace)
 {
     *replace = false;
-    const auto format = ExportFormat(cbFormat->currentData().toInt());
+    const auto format = ExportFormat(cbFormat_->currentData().toInt());
     QStringList existing;
     const auto note = [&](const QString& name) {
         if (QFileInfo::exists(exportFilePath(leFolder->text(), name)) ||
@@ -577,7 +578,7 @@ void QDlgConvert::onClick_Start()
         return;
     }
     bool replace = false;
-    if (!confirmReplacing(rows, start, stop, cbGpx->isChecked(), &replace))
+    if (!confirmReplacing(rows, start, stop, cbGpx_->isChecked(), &replace))
         return;
     clearRows();
     ExportSettings settings;
@@ -585,16 +586,16 @@ void QDlgConvert::onClick_Start()
     settings.startSecond = start;
     settings.stopSecond = stop;
     settings.folder = leFolder->text();
-    settings.format = ExportFormat(cbFormat->currentData().toInt());
+    settings.format = ExportFormat(cbFormat_->currentData().toInt());
     settings.g726Mode = appSettings().G726Mode.load();
     settings.rows = rows;
     settings.replace = replace;
-    settings.gpx = cbGpx->isChecked();
+    settings.gpx = cbGpx_->isChecked();
     if (!startWorker(settings))
         return;
     btnStart->setEnabled(false);
     btnStop->setEnabled(true);
-    cbFormat->setEnabled(false);
+    cbFormat_->setEnabled(false);
 }
 
 // Every ticked row starts at 0 with no tip; the others show no progress of an earlier export.
@@ -603,7 +604,7 @@ void QDlgConvert::clearRows()
     rowEnds_.fill(RowEnd::Running, tvFiles->rowCount());
     tracks_.clear();
     stoppedByUser_ = false;
-    btnOpenFolder->hide();
+    btnOpenFolder_->hide();
     showStatus(QString());
     for (int row = 0; row < tvFiles->rowCount(); ++row) {
         tvFiles->setProgress(row, 0);
@@ -646,7 +647,7 @@ void QDlgConvert::stopExport()
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     btnStart->setEnabled(true);
     btnStop->setEnabled(false);
-    cbFormat->setEnabled(true);
+    cbFormat_->setEnabled(true);
 }
 
 void QDlgConvert::onClick_Stop()
@@ -775,7 +776,7 @@ void QDlgConvert::showOutcome()
     if (!tracks_.isEmpty())
         text += QLatin1Char(' ') + tracks_.join(QLatin1Char(' '));
     showStatus(text);
-    btnOpenFolder->setVisible(QFileInfo(leFolder->text()).isDir());
+    btnOpenFolder_->setVisible(QFileInfo(leFolder->text()).isDir());
 }
 
 // ---- the worker's side ----

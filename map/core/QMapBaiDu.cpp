@@ -52,7 +52,7 @@ void QMapBaiDu::reset()
     height = 410;
     mapLocal = false;
     saveFile = true;
-    functionLibrary = true;
+    functionLibrary_ = true;
     title = QString::fromUtf8("百度地图");
     fileName = QStringLiteral("map_baidu.html");
     cityJsName = QString::fromUtf8("上海市徐汇区");
@@ -134,7 +134,7 @@ QString QMapBaiDu::newMap()
               << QStringLiteral("    receiveData('point', e.point.lng + ',' + e.point.lat);")
               << QStringLiteral("  });");
     }
-    if (functionLibrary)
+    if (functionLibrary_)
         lines << baiduFunctionLibrary(apiFlag(), markerSpriteAddress(), foxPictureAddress());
     appendFixedMarkers(lines);
     appendDrawingTool(lines);

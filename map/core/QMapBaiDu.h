@@ -101,7 +101,7 @@ private:
     int height;
     bool mapLocal;
     bool saveFile;
-    bool functionLibrary;
+    bool functionLibrary_;
     QString title;
     QString fileName;
     QString cityJsName;

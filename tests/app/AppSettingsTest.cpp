@@ -2,6 +2,7 @@
 // a round trip of every key, values that do not convert and map provider addresses refused.
 #include "base/AppSettings.h"
 #include "base/RuntimeFiles.h"
+#include "support/TestMain.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -321,7 +322,5 @@ TEST(AppSettingsFile, BesideTheExecutableOrInTheConfigurationFolder)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return testsupport::runTests(argc, argv, {testsupport::Toolkit::Core});
 }

@@ -7,6 +7,7 @@
 #include "resources/PlayerResources.h"
 #include "resources/generator/PictureGenerator.h"
 #include "support/FolderPickerAnswer.h"
+#include "support/TestMain.h"
 #include "widgets/DialogHelpers.h"
 #include "widgets/QDialogEx.h"
 
@@ -314,8 +315,7 @@ TEST(StartupSteps, SdlKeepsVideoWithoutSoundAndCarriesTheRenderHints)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    initPlayerResources();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    testsupport::TestProcess process{testsupport::Toolkit::Widgets};
+    process.withApplication = initPlayerResources;
+    return testsupport::runTests(argc, argv, process);
 }

@@ -10,6 +10,7 @@
 #include "base/AppSettings.h"
 #include "base/QUiLanguage.h"
 #include "resources/PlayerResources.h"
+#include "support/TestMain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -442,10 +443,7 @@ TEST_F(SettingsBeside, MenuEntriesOpenTheDialogs)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    initPlayerResources();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    testsupport::TestProcess process{testsupport::Toolkit::Widgets};
+    process.withApplication = initPlayerResources;
+    return testsupport::runTests(argc, argv, process);
 }

@@ -5,6 +5,7 @@
 // notice on its error output. The player is a copy in a folder of its own, so that its settings
 // file beside it names the language file without touching the build's.
 #include "PlayerProcess.h"
+#include "support/TestMain.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -191,7 +192,5 @@ TEST(LanguageStart, HostileLanguageFilesStartThePlayerWithTheEnglishTexts)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return testsupport::runTests(argc, argv, {testsupport::Toolkit::Core});
 }

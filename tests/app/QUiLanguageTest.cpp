@@ -3,6 +3,7 @@
 #include "base/QUiLanguage.h"
 
 #include "base/AppSettings.h"
+#include "support/TestMain.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,7 +42,7 @@ class QUiLanguageTest : public ::testing::Test {
 protected:
     QString writeFile(const QByteArray& content)
     {
-        const QString path = dir.filePath(QStringLiteral("test.lng"));
+        const QString path = dir_.filePath(QStringLiteral("test.lng"));
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         EXPECT_EQ(file.write(content), content.size());
@@ -49,7 +50,7 @@ protected:
     }
     static QUiLanguage& language() { return *QUiLanguage::instance(); }
 
-    QTemporaryDir dir;
+    QTemporaryDir dir_;
 };
 
 struct LookupCase {
@@ -213,7 +214,7 @@ TEST_F(QUiLanguageTest, HostileFilesLeaveTheEnglishTextsWithANotice)
     }
     // A key refused for its length still counts as the first of its name.
     ASSERT_TRUE(language().load(writeIn(
-        dir.path(),
+        dir_.path(),
         wrap("<F><K>" + QByteArray(kMaxLanguageTextLength + 1, 'x') + "</K><K>second</K><L>ok</L></F>"))));
     EXPECT_EQ(language().text("L", kDefault, "F"), "ok");
     EXPECT_EQ(language().text("K", kDefault, "F"), kDefault);
@@ -223,7 +224,7 @@ TEST_F(QUiLanguageTest, MissingFileGivesDefaultsAndForgetsTheLastFile)
 {
     ASSERT_TRUE(language().load(writeFile(wrap("<F><K>x</K></F>"))));
     ASSERT_EQ(language().text("K", kDefault, "F"), "x");
-    EXPECT_FALSE(language().load(dir.filePath(QStringLiteral("absent.lng"))));
+    EXPECT_FALSE(language().load(dir_.filePath(QStringLiteral("absent.lng"))));
     EXPECT_EQ(language().text("K", kDefault, "F"), kDefault);
     EXPECT_FALSE(language().load(QString()));
     EXPECT_EQ(language().text("K", kDefault, "F"), kDefault);
@@ -406,7 +407,5 @@ TEST_F(QUiLanguageTest, LocaleFollowsTheLanguageFile)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return testsupport::runTests(argc, argv, {testsupport::Toolkit::Core});
 }

@@ -3,6 +3,7 @@
 // checks that the process quits with exit code 0 without writing a settings file.
 #include "XWindowProbe.h"
 #include "app/AppVersion.h"
+#include "support/TestMain.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -74,7 +75,5 @@ TEST(Startup, ShowsTheTitledMainWindowAndQuitsCleanlyWhenClosed)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return testsupport::runTests(argc, argv, {testsupport::Toolkit::Core});
 }

@@ -5,7 +5,8 @@
 // channels play: at once after the recording is started, while the decode threads are still
 // making their renderers, and once the pictures move.
 #include "PlayerProcess.h"
-#include "tools/samplegen/SampleCard.h"
+#include "support/SampleCardFolder.h"
+#include "support/TestMain.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -13,10 +14,6 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 #include <csignal>
 
@@ -44,14 +41,7 @@ QString writeEightChannelCard(QTemporaryDir& dir)
     options.width = 176;
     options.height = 144;
     options.fps = 10;
-    for (const samplegen::RecordingPlan& plan : samplegen::planCard(options)) {
-        QString error;
-        if (!samplegen::writePlannedRecording(plan, dir.path(), 2, &error)) {
-            ADD_FAILURE() << error.toStdString();
-            return QString();
-        }
-    }
-    return dir.path();
+    return testsupport::writeSampleCard(options, dir.path()) ? dir.path() : QString();
 }
 
 QString settingsFile()
@@ -172,8 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Destroyed, WindowDestroyedTest, ::testing::ValuesIn(kDe
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    av_log_set_level(AV_LOG_ERROR);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    testsupport::TestProcess process;
+    process.quietCodecs = true;
+    return testsupport::runTests(argc, argv, process);
 }

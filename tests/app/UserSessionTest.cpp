@@ -4,16 +4,12 @@
 // output from the sanitizers. In the sanitizer build (VEXA_SANITIZE) this runs the instrumented
 // player, so any memory error, undefined behaviour or leak of a whole session fails it.
 #include "PlayerProcess.h"
-#include "tools/samplegen/SampleCard.h"
+#include "support/SampleCardFolder.h"
+#include "support/TestMain.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 namespace {
 
@@ -35,14 +31,7 @@ bool writeSampleCard(const QString& dir)
     samplegen::SampleOptions options;
     options.width = 176;
     options.height = 144;
-    for (const samplegen::RecordingPlan& plan : samplegen::planCard(options)) {
-        QString error;
-        if (!samplegen::writePlannedRecording(plan, dir, 2, &error)) {
-            ADD_FAILURE() << error.toStdString();
-            return false;
-        }
-    }
-    return true;
+    return testsupport::writeSampleCard(options, dir);
 }
 
 bool hasSanitizerReport(const QString& errors)
@@ -97,8 +86,7 @@ TEST(UserSession, PlaySeekSwitchRecordingsAndClose)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    av_log_set_level(AV_LOG_ERROR);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    testsupport::TestProcess process;
+    process.quietCodecs = true;
+    return testsupport::runTests(argc, argv, process);
 }

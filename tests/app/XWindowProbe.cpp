@@ -70,33 +70,33 @@ Window findIn(Display* display, Window parent, const std::string& title)
 
 }  // namespace
 
-XWindowProbe::XWindowProbe() : display(XOpenDisplay(nullptr))
+XWindowProbe::XWindowProbe() : display_(XOpenDisplay(nullptr))
 {
     XSetErrorHandler(ignoreXError);
 }
 
 XWindowProbe::~XWindowProbe()
 {
-    if (display)
-        XCloseDisplay(display);
+    if (display_)
+        XCloseDisplay(display_);
 }
 
 unsigned long XWindowProbe::findViewableWindow(const std::string& title)
 {
-    return display ? findIn(display, DefaultRootWindow(display), title) : 0;
+    return display_ ? findIn(display_, DefaultRootWindow(display_), title) : 0;
 }
 
 bool XWindowProbe::hasIcon(unsigned long window)
 {
     // Width, height and at least one pixel.
-    return property(display, window, "_NET_WM_ICON", XA_CARDINAL).size() >= 3 * sizeof(long);
+    return property(display_, window, "_NET_WM_ICON", XA_CARDINAL).size() >= 3 * sizeof(long);
 }
 
 bool XWindowProbe::asksToBeMaximised(unsigned long window)
 {
-    const std::vector<unsigned char> bytes = property(display, window, "_NET_WM_STATE", XA_ATOM);
-    const Atom vertical = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
-    const Atom horizontal = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    const std::vector<unsigned char> bytes = property(display_, window, "_NET_WM_STATE", XA_ATOM);
+    const Atom vertical = XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    const Atom horizontal = XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
     bool hasVertical = false;
     bool hasHorizontal = false;
     for (size_t i = 0; i + sizeof(long) <= bytes.size(); i += sizeof(long)) {
@@ -112,19 +112,19 @@ bool XWindowProbe::requestClose(unsigned long window)
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
-    const bool sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
-    XFlush(display);
+    const bool sent = XSendEvent(display_, window, False, NoEventMask, &event) != 0;
+    XFlush(display_);
     return sent;
 }
 
 bool XWindowProbe::size(unsigned long window, int* width, int* height)
 {
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes))
+    if (!XGetWindowAttributes(display_, window, &attributes))
         return false;
     *width = attributes.width;
     *height = attributes.height;
@@ -154,7 +154,7 @@ uint64_t XWindowProbe::pixelDigest(unsigned long window, int x, int y, int width
 {
     // FNV-1a over the pixel values.
     uint64_t digest = 1469598103934665603ull;
-    const bool read = forEachPixel(display, window, x, y, width, height, [&digest](unsigned long pixel) {
+    const bool read = forEachPixel(display_, window, x, y, width, height, [&digest](unsigned long pixel) {
         digest ^= uint64_t(pixel);
         digest *= 1099511628211ull;
     });
@@ -165,7 +165,7 @@ int XWindowProbe::brightestComponent(unsigned long window, int x, int y, int wid
 {
     // The displays here are 24-bit true colour: 0xRRGGBB.
     int brightest = 0;
-    const bool read = forEachPixel(display, window, x, y, width, height, [&brightest](unsigned long pixel) {
+    const bool read = forEachPixel(display_, window, x, y, width, height, [&brightest](unsigned long pixel) {
         for (int shift : {16, 8, 0})
             brightest = std::max(brightest, int((pixel >> shift) & 0xFF));
     });
@@ -174,8 +174,8 @@ int XWindowProbe::brightestComponent(unsigned long window, int x, int y, int wid
 
 bool XWindowProbe::destroyWindow(unsigned long window)
 {
-    if (!display)
+    if (!display_)
         return false;
-    XDestroyWindow(display, window);
-    return XSync(display, False) != 0;
+    XDestroyWindow(display_, window);
+    return XSync(display_, False) != 0;
 }

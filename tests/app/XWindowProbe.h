@@ -13,7 +13,7 @@ public:
     XWindowProbe(const XWindowProbe&) = delete;
     XWindowProbe& operator=(const XWindowProbe&) = delete;
 
-    bool isOpen() const { return display != nullptr; }
+    bool isOpen() const { return display_ != nullptr; }
 
     // A viewable window below the root whose title (_NET_WM_NAME, else WM_NAME) is title;
     // 0 when there is none.
@@ -37,5 +37,5 @@ public:
     int brightestComponent(unsigned long window, int x, int y, int width, int height);
 
 private:
-    struct _XDisplay* display = nullptr;
+    struct _XDisplay* display_ = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "catalogue/RepairCopy.h"
 #include "reader/QFileReader.h"
 #include "support/TestCard.h"
+#include "support/TestMain.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,22 +23,6 @@
 #include <memory>
 
 namespace {
-
-// Queued signals need an application object and its event loop.
-class ApplicationEnvironment : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "file_info_workers_test";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override { app.reset(); }
-    std::unique_ptr<QCoreApplication> app;
-};
-const testing::Environment* const kEnvironment =
-    testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
 
 // Waits (without a deadline that a slow machine could miss) until the spy has count signals.
 bool waitForSignals(QSignalSpy& spy, int count)
@@ -425,3 +410,9 @@ TEST_F(WorkersFixture, IdleWorkersStopAndStartAgain)
 }
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    // Queued signals need an application object and its event loop.
+    return testsupport::runTests(argc, argv, {testsupport::Toolkit::Core});
+}

@@ -8,7 +8,7 @@
 #include "platform/CardLocation.h"
 #include "support/FolderPickerAnswer.h"
 #include "support/TestCard.h"
-#include "tests/catalogue_ui/GuiEnvironment.h"
+#include "support/TestMain.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,9 +26,9 @@
 #include <QTimeEdit>
 #include <QTimer>
 
-namespace {
+#include <gtest/gtest.h>
 
-const testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new GuiEnvironment);
+namespace {
 
 template <class T>
 T* child(QWidget& parent, const char* name)
@@ -291,3 +291,8 @@ TEST_F(WaitFixture, MissingFolderClosesTheDialogWithNothingFound)
 }
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    return testsupport::runTests(argc, argv, {testsupport::Toolkit::Widgets});
+}

@@ -8,8 +8,9 @@
 #include "catalogue/ui/QTimeWidgetItem.h"
 #include "catalogue/ui/QVideoListWidget.h"
 #include "catalogue/ui/VideoRowIndex.h"
-#include "tests/catalogue_ui/GuiEnvironment.h"
+#include "support/TestMain.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -21,9 +22,9 @@
 
 #include <vector>
 
-namespace {
+#include <gtest/gtest.h>
 
-const testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new GuiEnvironment);
+namespace {
 
 const QRgb kMarkBlue = qRgb(0, 145, 255);
 
@@ -105,57 +106,65 @@ class VideoListFixture : public testing::Test {
 protected:
     QDiskVideo* single(const char* name)
     {
-        videos.emplace_back(new QDiskVideo(nullptr, false, true, QString::fromLatin1(name)));
-        return videos.back().get();
+        videos_.emplace_back(new QDiskVideo(nullptr, false, true, QString::fromLatin1(name)));
+        return videos_.back().get();
     }
-    QVideoListWidget list;
-    std::vector<std::unique_ptr<QDiskVideo>> videos;
+    // The list with its four columns, shown 360 x 400 on the screen.
+    void showList()
+    {
+        list_.setColumns({"Idx", "Time", "Lens", "Info"}, {40, 165, 70, 55});
+        list_.resize(360, 400);
+        list_.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list_));
+    }
+    QVideoListWidget list_;
+    std::vector<std::unique_ptr<QDiskVideo>> videos_;
 };
 
 TEST_F(VideoListFixture, RowsShowNumberTimeLengthAndKind)
 {
-    list.setColumns({"Idx", "Time", "Lens", "Info"}, {40, 165, 70, 55});
-    EXPECT_EQ(list.columnCount(), 4);
+    list_.setColumns({"Idx", "Time", "Lens", "Info"}, {40, 165, 70, 55});
+    EXPECT_EQ(list_.columnCount(), 4);
     // The columns are as wide as their headers, then as their texts.
     for (int column = 0; column < 3; ++column)
-        EXPECT_GE(list.columnWidth(column), list.horizontalHeader()->sectionSizeHint(column)) << column;
-    EXPECT_EQ(list.horizontalHeaderItem(2)->text(), QStringLiteral("Lens"));
-    EXPECT_EQ(list.horizontalHeader()->height(), 24);
-    EXPECT_FALSE(list.verticalHeader()->isVisible());
-    EXPECT_EQ(list.currentVideoRow(), -1);
+        EXPECT_GE(list_.columnWidth(column), list_.horizontalHeader()->sectionSizeHint(column)) << column;
+    EXPECT_EQ(list_.horizontalHeaderItem(2)->text(), QStringLiteral("Lens"));
+    EXPECT_EQ(list_.horizontalHeader()->height(), 24);
+    EXPECT_FALSE(list_.verticalHeader()->isVisible());
+    EXPECT_EQ(list_.currentVideoRow(), -1);
 
     QDiskVideo* file = single("H264_20210315_103000_N0_01.264");
     QDiskVideo* set = new QDiskVideo(nullptr, true, true, QStringLiteral("H264_20210315_110000_N1_05.264"));
-    videos.emplace_back(set);
+    videos_.emplace_back(set);
     set->filePaths = QStringList{"a", "b", "c", "d"};
 
-    EXPECT_EQ(list.addVideo(file), 0);
-    EXPECT_EQ(list.addVideo(set), 1);
-    EXPECT_EQ(list.item(0, 0)->text(), QStringLiteral("1"));
-    EXPECT_EQ(list.item(1, 0)->text(), QStringLiteral("2"));
-    EXPECT_EQ(list.rowHeight(0), 46);
-    EXPECT_EQ(list.videoAt(0), file);
-    EXPECT_EQ(list.videoAt(1), set);
-    EXPECT_EQ(list.videoAt(2), nullptr);
-    EXPECT_EQ(list.rowOfVideo(set), 1);
-    EXPECT_EQ(list.item(0, 2)->text(), QStringLiteral("0:00:00"));
-    EXPECT_EQ(list.item(0, 3)->text(), QStringLiteral("Normal"));
-    EXPECT_EQ(list.item(1, 3)->text(), QStringLiteral("Alarm"));
-    EXPECT_EQ(list.item(0, 2)->textAlignment(), int(Qt::AlignHCenter | Qt::AlignVCenter));
+    EXPECT_EQ(list_.addVideo(file), 0);
+    EXPECT_EQ(list_.addVideo(set), 1);
+    EXPECT_EQ(list_.item(0, 0)->text(), QStringLiteral("1"));
+    EXPECT_EQ(list_.item(1, 0)->text(), QStringLiteral("2"));
+    EXPECT_EQ(list_.rowHeight(0), 46);
+    EXPECT_EQ(list_.videoAt(0), file);
+    EXPECT_EQ(list_.videoAt(1), set);
+    EXPECT_EQ(list_.videoAt(2), nullptr);
+    EXPECT_EQ(list_.rowOfVideo(set), 1);
+    EXPECT_EQ(list_.item(0, 2)->text(), QStringLiteral("0:00:00"));
+    EXPECT_EQ(list_.item(0, 3)->text(), QStringLiteral("Normal"));
+    EXPECT_EQ(list_.item(1, 3)->text(), QStringLiteral("Alarm"));
+    EXPECT_EQ(list_.item(0, 2)->textAlignment(), int(Qt::AlignHCenter | Qt::AlignVCenter));
 
-    QTimeWidgetItem* fileTime = list.timeItemAt(0);
+    QTimeWidgetItem* fileTime = list_.timeItemAt(0);
     ASSERT_NE(fileTime, nullptr);
     EXPECT_EQ(fileTime->dateLabel()->text(), QStringLiteral("2021-03-15"));
     EXPECT_EQ(fileTime->channelLabel()->text(), QStringLiteral("CH:0"));
     EXPECT_EQ(fileTime->startLabel()->text(), QStringLiteral("10:30:00"));
     EXPECT_EQ(fileTime->endLabel()->text(), QStringLiteral("10:30:00"));
-    EXPECT_EQ(list.timeItemAt(1)->channelLabel()->text(), QStringLiteral("CH:4"));
-    EXPECT_GE(list.columnWidth(1), fileTime->neededWidth());
+    EXPECT_EQ(list_.timeItemAt(1)->channelLabel()->text(), QStringLiteral("CH:4"));
+    EXPECT_GE(list_.columnWidth(1), fileTime->neededWidth());
     EXPECT_GT(fileTime->neededWidth(),
               QFontMetrics(fileTime->startLabel()->font()).horizontalAdvance("10:30:00") * 2);
 
-    list.selectRow(1);
-    EXPECT_EQ(list.currentVideoRow(), 1);
+    list_.selectRow(1);
+    EXPECT_EQ(list_.currentVideoRow(), 1);
 }
 
 // A refresh shows the recording's new information, its kind included (an alarm found in the file
@@ -164,18 +173,18 @@ TEST_F(VideoListFixture, RowsShowNumberTimeLengthAndKind)
 TEST_F(VideoListFixture, RefreshShowsNewInformationKindAlarmRecordsAndDamage)
 {
     QDiskVideo* file = single("H264_20210315_103000_N0_01.264");
-    list.addVideo(file);
+    list_.addVideo(file);
     file->durationSeconds = 3725;
     file->channels = 4;
     file->end = file->start.addSecs(3725);
     file->alarms.append(AlarmRecord{{1, 2, 3}});
     file->alarms.append(AlarmRecord{{4, 37815, 3}});
     file->alarms.append(AlarmRecord{{2, 90000, 3}});
-    list.refreshRow(0);
-    EXPECT_EQ(list.item(0, 2)->text(), QStringLiteral("1:02:05"));
-    EXPECT_EQ(list.timeItemAt(0)->channelLabel()->text(), QStringLiteral("CH:4"));
-    EXPECT_EQ(list.timeItemAt(0)->endLabel()->text(), QStringLiteral("11:32:05"));
-    EXPECT_EQ(list.item(0, 3)->text(), QStringLiteral("Alarm"));
+    list_.refreshRow(0);
+    EXPECT_EQ(list_.item(0, 2)->text(), QStringLiteral("1:02:05"));
+    EXPECT_EQ(list_.timeItemAt(0)->channelLabel()->text(), QStringLiteral("CH:4"));
+    EXPECT_EQ(list_.timeItemAt(0)->endLabel()->text(), QStringLiteral("11:32:05"));
+    EXPECT_EQ(list_.item(0, 3)->text(), QStringLiteral("Alarm"));
 
     const struct {
         int record;
@@ -186,27 +195,27 @@ TEST_F(VideoListFixture, RefreshShowsNewInformationKindAlarmRecordsAndDamage)
                    {-1, "Alarm"},
                    {7, "Alarm"}};
     for (const auto& c : records) {
-        const int row = list.addVideo(file, c.record);
-        EXPECT_EQ(list.alarmIndexAt(row), c.record);
-        EXPECT_EQ(list.item(row, 3)->text(), QString::fromUtf8(c.shown)) << c.record;
+        const int row = list_.addVideo(file, c.record);
+        EXPECT_EQ(list_.alarmIndexAt(row), c.record);
+        EXPECT_EQ(list_.item(row, 3)->text(), QString::fromUtf8(c.shown)) << c.record;
     }
 
-    list.setDamaged(file, true, QStringLiteral("why"));
-    for (int row = 0; row < list.rowCount(); ++row) {
-        EXPECT_EQ(list.item(row, 3)->text(), QStringLiteral("Damaged")) << row;
-        EXPECT_TRUE(list.item(row, 3)->toolTip().startsWith(QStringLiteral("why\n"))) << row;
+    list_.setDamaged(file, true, QStringLiteral("why"));
+    for (int row = 0; row < list_.rowCount(); ++row) {
+        EXPECT_EQ(list_.item(row, 3)->text(), QStringLiteral("Damaged")) << row;
+        EXPECT_TRUE(list_.item(row, 3)->toolTip().startsWith(QStringLiteral("why\n"))) << row;
     }
-    list.setDamaged(file, false);
-    EXPECT_EQ(list.item(0, 3)->text(), QStringLiteral("Alarm"));
-    EXPECT_FALSE(list.item(0, 3)->toolTip().contains(QStringLiteral("why")));
-    EXPECT_EQ(list.item(2, 3)->text(), QStringLiteral("10:30:15\nType 4"));
+    list_.setDamaged(file, false);
+    EXPECT_EQ(list_.item(0, 3)->text(), QStringLiteral("Alarm"));
+    EXPECT_FALSE(list_.item(0, 3)->toolTip().contains(QStringLiteral("why")));
+    EXPECT_EQ(list_.item(2, 3)->text(), QStringLiteral("10:30:15\nType 4"));
 
-    list.refreshRow(99);  // no such row: nothing happens
-    list.item(0, 0)->setData(Qt::UserRole, QVariant());
-    EXPECT_EQ(list.videoAt(0), nullptr);
+    list_.refreshRow(99);  // no such row: nothing happens
+    list_.item(0, 0)->setData(Qt::UserRole, QVariant());
+    EXPECT_EQ(list_.videoAt(0), nullptr);
     file->durationSeconds = 1;
-    list.refreshRow(0);
-    EXPECT_EQ(list.item(0, 2)->text(), QStringLiteral("1:02:05")) << "a row without an entry is left alone";
+    list_.refreshRow(0);
+    EXPECT_EQ(list_.item(0, 2)->text(), QStringLiteral("1:02:05")) << "a row without an entry is left alone";
 }
 
 // A big day: thousands of rows arrive in slices from the event loop, in order, while the list
@@ -219,41 +228,38 @@ TEST_F(VideoListFixture, ManyRowsArriveInOrderAndOnlyRowsOnScreenGetATimeCell)
         const QTime start = QTime(0, 0).addSecs(i * 20);
         day << single(qPrintable(start.toString("'H264_20210315_'hhmmss'_N0_01.264'")));
     }
-    list.setColumns({"Idx", "Time", "Lens", "Info"}, {40, 165, 70, 55});
-    list.resize(360, 400);
-    list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-    QSignalSpy filled(&list, &QVideoListWidget::eventFilled);
-    list.addVideos(day);
-    EXPECT_TRUE(list.isFilling()) << "3,000 rows in one go";
-    EXPECT_GT(list.rowCount(), 0) << "the first rows come at once";
-    EXPECT_TRUE(list.listsVideo(day.last()));
-    EXPECT_EQ(list.rowOfVideo(day.last()), -1) << "not added yet";
+    ASSERT_NO_FATAL_FAILURE(showList());
+    QSignalSpy filled(&list_, &QVideoListWidget::eventFilled);
+    list_.addVideos(day);
+    EXPECT_TRUE(list_.isFilling()) << "3,000 rows in one go";
+    EXPECT_GT(list_.rowCount(), 0) << "the first rows come at once";
+    EXPECT_TRUE(list_.listsVideo(day.last()));
+    EXPECT_EQ(list_.rowOfVideo(day.last()), -1) << "not added yet";
     // Information that arrives before the row is shown by the row.
     day.last()->durationSeconds = 61;
-    list.refreshVideo(day.last());
-    EXPECT_EQ(list.addVideo(day.first()), kRows) << "a row added while filling comes last";
+    list_.refreshVideo(day.last());
+    EXPECT_EQ(list_.addVideo(day.first()), kRows) << "a row added while filling comes last";
 
     ASSERT_TRUE(filled.wait(30000));
-    ASSERT_EQ(list.rowCount(), kRows + 1);
-    EXPECT_FALSE(list.isFilling());
+    ASSERT_EQ(list_.rowCount(), kRows + 1);
+    EXPECT_FALSE(list_.isFilling());
     for (int row : {0, 1, kRows / 2, kRows - 1}) {
-        EXPECT_EQ(list.videoAt(row), day.at(row));
-        EXPECT_EQ(list.item(row, 0)->text(), QString::number(row + 1));
+        EXPECT_EQ(list_.videoAt(row), day.at(row));
+        EXPECT_EQ(list_.item(row, 0)->text(), QString::number(row + 1));
     }
-    EXPECT_EQ(list.videoAt(kRows), day.first());
-    EXPECT_EQ(list.rowOfVideo(day.at(kRows / 2)), kRows / 2);
-    EXPECT_EQ(list.item(kRows - 1, 2)->text(), QStringLiteral("0:01:01"));
+    EXPECT_EQ(list_.videoAt(kRows), day.first());
+    EXPECT_EQ(list_.rowOfVideo(day.at(kRows / 2)), kRows / 2);
+    EXPECT_EQ(list_.item(kRows - 1, 2)->text(), QStringLiteral("0:01:01"));
 
-    EXPECT_TRUE(list.hasTimeItem(0));
-    EXPECT_FALSE(list.hasTimeItem(kRows - 1));
-    list.scrollToBottom();
+    EXPECT_TRUE(list_.hasTimeItem(0));
+    EXPECT_FALSE(list_.hasTimeItem(kRows - 1));
+    list_.scrollToBottom();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(list.hasTimeItem(kRows - 1)) << "scrolled on screen";
-    EXPECT_FALSE(list.hasTimeItem(kRows / 2));
-    EXPECT_EQ(list.timeItemAt(kRows / 2)->startLabel()->text(), day.at(kRows / 2)->startText())
+    EXPECT_TRUE(list_.hasTimeItem(kRows - 1)) << "scrolled on screen";
+    EXPECT_FALSE(list_.hasTimeItem(kRows / 2));
+    EXPECT_EQ(list_.timeItemAt(kRows / 2)->startLabel()->text(), day.at(kRows / 2)->startText())
         << "made when asked for";
-    EXPECT_EQ(list.rowHeight(kRows - 1), 46);
+    EXPECT_EQ(list_.rowHeight(kRows - 1), 46);
 }
 
 // Scrolled through from top to end a screen at a time, the list keeps time cells only around the
@@ -264,18 +270,15 @@ TEST_F(VideoListFixture, AListScrolledThroughKeepsFewTimeCellsEachShowingItsRow)
     QList<QDiskVideo*> day;
     for (int i = 0; i < kRows; ++i)
         day << single(qPrintable(QTime(0, 0).addSecs(i * 20).toString("'H264_20210315_'hhmmss'_N0_01.264'")));
-    list.setColumns({"Idx", "Time", "Lens", "Info"}, {40, 165, 70, 55});
-    list.resize(360, 400);
-    list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-    QSignalSpy filled(&list, &QVideoListWidget::eventFilled);
-    list.addVideos(day);
+    ASSERT_NO_FATAL_FAILURE(showList());
+    QSignalSpy filled(&list_, &QVideoListWidget::eventFilled);
+    list_.addVideos(day);
     ASSERT_TRUE(filled.wait(30000));
-    QScrollBar* bar = list.verticalScrollBar();
+    QScrollBar* bar = list_.verticalScrollBar();
     auto timeCells = [&] {
         int cells = 0;
         for (int row = 0; row < kRows; ++row)
-            cells += list.hasTimeItem(row) ? 1 : 0;
+            cells += list_.hasTimeItem(row) ? 1 : 0;
         return cells;
     };
     int most = 0;
@@ -289,21 +292,22 @@ TEST_F(VideoListFixture, AListScrolledThroughKeepsFewTimeCellsEachShowingItsRow)
     QCoreApplication::processEvents();
     most = std::max(most, timeCells());
     EXPECT_LE(most, 300) << "of " << kRows << " rows scrolled through";
-    const int lastOnScreen =
-        list.rowAt(list.viewport()->height() - 1) < 0 ? kRows - 1 : list.rowAt(list.viewport()->height() - 1);
-    for (int row : {list.rowAt(0), lastOnScreen}) {
-        ASSERT_TRUE(list.hasTimeItem(row)) << row;
-        EXPECT_EQ(list.timeItemAt(row)->startLabel()->text(), day.at(row)->startText()) << row;
+    const int lastOnScreen = list_.rowAt(list_.viewport()->height() - 1) < 0
+        ? kRows - 1
+        : list_.rowAt(list_.viewport()->height() - 1);
+    for (int row : {list_.rowAt(0), lastOnScreen}) {
+        ASSERT_TRUE(list_.hasTimeItem(row)) << row;
+        EXPECT_EQ(list_.timeItemAt(row)->startLabel()->text(), day.at(row)->startText()) << row;
     }
-    EXPECT_FALSE(list.hasTimeItem(0));
+    EXPECT_FALSE(list_.hasTimeItem(0));
     bar->setValue(0);
     QCoreApplication::processEvents();
-    ASSERT_TRUE(list.hasTimeItem(0)) << "back on screen";
-    EXPECT_EQ(list.timeItemAt(0)->startLabel()->text(), day.at(0)->startText());
+    ASSERT_TRUE(list_.hasTimeItem(0)) << "back on screen";
+    EXPECT_EQ(list_.timeItemAt(0)->startLabel()->text(), day.at(0)->startText());
     // Information arriving for a row shows in its time cell, made or made again.
     day.first()->channels = 4;
-    list.refreshVideo(day.first());
-    EXPECT_EQ(list.timeItemAt(0)->channelLabel()->text(), QStringLiteral("CH:4"));
+    list_.refreshVideo(day.first());
+    EXPECT_EQ(list_.timeItemAt(0)->channelLabel()->text(), QStringLiteral("CH:4"));
 }
 
 // The index from recordings to rows: runs of rows per recording, rows apart from their run, many
@@ -351,19 +355,19 @@ TEST_F(VideoListFixture, ClearingStopsAFillUnderWay)
     QList<QDiskVideo*> day;
     for (int i = 0; i < 2000; ++i)
         day << single(qPrintable(QTime(0, 0).addSecs(i * 30).toString("'H264_20210315_'hhmmss'_N0_01.264'")));
-    list.addVideos(day);
-    ASSERT_TRUE(list.isFilling());
-    list.clearVideos();
-    EXPECT_FALSE(list.isFilling());
-    EXPECT_FALSE(list.listsVideo(day.first()));
+    list_.addVideos(day);
+    ASSERT_TRUE(list_.isFilling());
+    list_.clearVideos();
+    EXPECT_FALSE(list_.isFilling());
+    EXPECT_FALSE(list_.listsVideo(day.first()));
     QTest::qWait(100);
-    EXPECT_EQ(list.rowCount(), 0);
+    EXPECT_EQ(list_.rowCount(), 0);
 
     // A short list is complete when the call returns.
-    list.addVideos(day.mid(0, 5));
-    EXPECT_FALSE(list.isFilling());
-    EXPECT_EQ(list.rowCount(), 5);
-    EXPECT_EQ(list.rowOfVideo(day.at(4)), 4);
+    list_.addVideos(day.mid(0, 5));
+    EXPECT_FALSE(list_.isFilling());
+    EXPECT_EQ(list_.rowCount(), 5);
+    EXPECT_EQ(list_.rowOfVideo(day.at(4)), 4);
 }
 
 TEST(FileListTest, RowsCarryProgress)
@@ -390,64 +394,69 @@ class SliderFixture : public testing::Test {
 protected:
     void SetUp() override
     {
-        slider.setRange(0, 100);
-        slider.setFixedSize(200, 20);
-        slider.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&slider));
+        slider_.setRange(0, 100);
+        slider_.setFixedSize(200, 20);
+        slider_.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&slider_));
     }
     void move(int x, Qt::MouseButtons held = Qt::LeftButton)
     {
         QMouseEvent event(QEvent::MouseMove, QPointF(x, 10), Qt::NoButton, held, Qt::NoModifier);
-        QApplication::sendEvent(&slider, &event);
+        QApplication::sendEvent(&slider_, &event);
     }
-    QSliderEx slider{Qt::Horizontal};
+    QSliderEx slider_{Qt::Horizontal};
 };
 
 TEST_F(SliderFixture, PressJumpsAndReleaseReportsThePlace)
 {
-    QSignalSpy spy(&slider, &QSliderEx::eventSliderPos);
-    QTest::mousePress(&slider, Qt::LeftButton, Qt::NoModifier, QPoint(50, 10));
-    EXPECT_EQ(slider.value(), 25);
-    EXPECT_TRUE(slider.pressed);
+    QSignalSpy spy(&slider_, &QSliderEx::eventSliderPos);
+    QTest::mousePress(&slider_, Qt::LeftButton, Qt::NoModifier, QPoint(50, 10));
+    EXPECT_EQ(slider_.value(), 25);
+    EXPECT_TRUE(slider_.pressed);
     EXPECT_EQ(spy.count(), 0) << "a press alone reports nothing";
-    QTest::mouseRelease(&slider, Qt::LeftButton, Qt::NoModifier, QPoint(50, 10));
-    EXPECT_FALSE(slider.pressed);
+    QTest::mouseRelease(&slider_, Qt::LeftButton, Qt::NoModifier, QPoint(50, 10));
+    EXPECT_FALSE(slider_.pressed);
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).toInt(), 25);
 }
 
 TEST_F(SliderFixture, DragFollowsTheMouseWithinTheRange)
 {
-    QSignalSpy spy(&slider, &QSliderEx::eventSliderPos);
-    QTest::mousePress(&slider, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    QSignalSpy spy(&slider_, &QSliderEx::eventSliderPos);
+    QTest::mousePress(&slider_, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
     move(151);
-    EXPECT_EQ(slider.value(), 76) << "75.5 rounds up";
+    EXPECT_EQ(slider_.value(), 76) << "75.5 rounds up";
     move(500);
-    EXPECT_EQ(slider.value(), 100) << "limited to the maximum";
+    EXPECT_EQ(slider_.value(), 100) << "limited to the maximum";
     move(-30);
-    EXPECT_EQ(slider.value(), 0);
+    EXPECT_EQ(slider_.value(), 0);
     EXPECT_EQ(spy.count(), 0) << "a drag reports the place once, on release";
-    QTest::mouseRelease(&slider, Qt::LeftButton, Qt::NoModifier, QPoint(-30, 10));
+    QTest::mouseRelease(&slider_, Qt::LeftButton, Qt::NoModifier, QPoint(-30, 10));
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).toInt(), 0);
-    EXPECT_EQ(slider.position, 0);
+    EXPECT_EQ(slider_.position, 0);
 }
 
 TEST_F(SliderFixture, HoverWithoutAButtonChangesNothingAndAClickReportsOnce)
 {
-    slider.setValue(40);
-    QSignalSpy spy(&slider, &QSliderEx::eventSliderPos);
+    slider_.setValue(40);
+    QSignalSpy spy(&slider_, &QSliderEx::eventSliderPos);
     for (int x : {10, 90, 180})
         move(x, Qt::NoButton);
-    QTest::mouseMove(&slider, QPoint(150, 10));
-    EXPECT_EQ(slider.value(), 40);
+    QTest::mouseMove(&slider_, QPoint(150, 10));
+    EXPECT_EQ(slider_.value(), 40);
     EXPECT_EQ(spy.count(), 0);
-    QTest::mouseClick(&slider, Qt::LeftButton, Qt::NoModifier, QPoint(150, 10));
+    QTest::mouseClick(&slider_, Qt::LeftButton, Qt::NoModifier, QPoint(150, 10));
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).toInt(), 75);
     // A release that follows no press on the slider reports nothing.
-    QTest::mouseRelease(&slider, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    QTest::mouseRelease(&slider_, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
     EXPECT_EQ(spy.count(), 1);
 }
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    return testsupport::runTests(argc, argv, {testsupport::Toolkit::Widgets});
+}

@@ -89,8 +89,8 @@ std::unique_ptr<AviOutput> openVideo(const QString& path, double frameRate)
 
 class AviWriterTest : public ::testing::Test {
 protected:
-    QString path(const char* name) const { return dir.filePath(QLatin1String(name)); }
-    QTemporaryDir dir;
+    QString path(const char* name) const { return dir_.filePath(QLatin1String(name)); }
+    QTemporaryDir dir_;
 };
 
 TEST_F(AviWriterTest, VideoOnlyHeaderBlockHoldsEveryFieldOfTheTable)

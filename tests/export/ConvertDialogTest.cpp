@@ -15,6 +15,7 @@
 #include "export/AviChannelWriter.h"
 #include "export/ui/QDlgConvert.h"
 #include "support/FolderPickerAnswer.h"
+#include "support/TestMain.h"
 #include "support/TestRecordings.h"
 
 #include <QApplication>
@@ -539,7 +540,5 @@ TEST_F(ConvertDialogTest, AContinuedFileShowsItsLastPartInTheRow)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return testsupport::runTests(argc, argv, {testsupport::Toolkit::Widgets});
 }

@@ -6,10 +6,10 @@
 #include "base/AppSettings.h"
 #include "base/RuntimeFiles.h"
 #include "resources/generator/PictureGenerator.h"
+#include "support/TestMain.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -133,8 +133,5 @@ TEST_F(InstallTest, SettingsLiveInTheUsersConfigurationFolder)
 int main(int argc, char** argv)
 {
     // Drawing the generator's icons needs no screen.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return testsupport::runTests(argc, argv, {testsupport::Toolkit::Gui, testsupport::Screen::Memory});
 }

@@ -12,6 +12,7 @@
 #include "catalogue/ui/QVideoListWidget.h"
 #include "map/BrowserEngine.h"
 #include "resources/PlayerResources.h"
+#include "support/TestMain.h"
 #include "tools/recwriter/RecordingWriter.h"
 
 #include <QApplication>
@@ -29,12 +30,6 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
-
-#include <SDL.h>
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 #include <algorithm>
 #include <set>
@@ -393,19 +388,16 @@ QVideoListWidget* MainWindowTest::alarmFiles() const
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("SDL_AUDIODRIVER", "dummy");
-    av_log_set_level(AV_LOG_ERROR);  // the encoders of the sample card report only errors
-    prepareBrowserEngine();
-    QApplication app(argc, argv);
-    initPlayerResources();
-    // The player's own look, so that the windows are laid out as the user sees them.
-    QApplication::setFont(playerFont());
-    loadStyleSheet();
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    SDL_Quit();
-    return result;
+    testsupport::TestProcess process{testsupport::Toolkit::Widgets, testsupport::Screen::X,
+                                     testsupport::Sound::Dummy};
+    process.quietCodecs = true;  // the encoders of the sample card report only errors
+    process.sdlVideo = true;
+    process.beforeApplication = prepareBrowserEngine;
+    process.withApplication = [] {
+        initPlayerResources();
+        // The player's own look, so that the windows are laid out as the user sees them.
+        QApplication::setFont(playerFont());
+        loadStyleSheet();
+    };
+    return testsupport::runTests(argc, argv, process);
 }

@@ -78,14 +78,14 @@ std::vector<recwriter::GpsFix> brokenDrive()
 
 class GpsRouteTest : public ::testing::TestWithParam<recwriter::Version> {
 protected:
-    QTemporaryDir dir;
+    QTemporaryDir dir_;
 };
 
 TEST_P(GpsRouteTest, LinesBreakAtFixesWithoutPositionAndAtJumps)
 {
-    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(dir_.isValid());
     const std::vector<recwriter::GpsFix> written = brokenDrive();
-    const GpsRoute route = readRecordingRoute(writeRecording(dir, GetParam(), written));
+    const GpsRoute route = readRecordingRoute(writeRecording(dir_, GetParam(), written));
     ASSERT_EQ(route.fixes().size(), written.size()) << "one fix a second, each once";
     EXPECT_EQ(route.usableCount(), 16);
     EXPECT_FALSE(route.fixes()[5].usable) << "no lock";

@@ -75,13 +75,14 @@ protected:
         spec.seconds = 4;
         spec.gps = gps;
         spec.gpsFixes = fixes;
-        const QStringList paths = recwriter::recordingPaths(spec, dir.path(), QString("rec%1").arg(++count));
+        const QStringList paths =
+            recwriter::recordingPaths(spec, dir_.path(), QString("rec%1").arg(++count_));
         EXPECT_TRUE(recwriter::writeRecording(spec, paths));
         return paths.first();
     }
 
-    QTemporaryDir dir;
-    int count = 0;
+    QTemporaryDir dir_;
+    int count_ = 0;
 };
 
 const std::vector<recwriter::GpsFix> kFixes = {
@@ -242,7 +243,7 @@ TEST_F(GpsToolTest, FixesWithoutAPositionAreLeftOutOfEveryFormat)
         spec.gps = true;
         spec.gpsFixes = fixes;
         const QStringList paths =
-            recwriter::recordingPaths(spec, dir.path(), QString("faulty%1").arg(++count));
+            recwriter::recordingPaths(spec, dir_.path(), QString("faulty%1").arg(++count_));
         ASSERT_TRUE(recwriter::writeRecording(spec, paths, withGarbledLatitude(spec)));
         for (const char* format : {"gpx", "csv", "geojson", "kml"}) {
             SCOPED_TRACE(std::string(format) + " " + paths.first().toStdString());
@@ -273,7 +274,7 @@ TEST_F(GpsToolTest, DocumentsAreValidUtf8WithTheOtherFormatsNumbers)
     spec.gps = true;
     spec.gpsFixes = {fixAt(31.1, 121.1, 31.1, 0), fixAt(31.2, 121.2, 0.3, 1)};
     spec.text = QByteArray("\xBE\xA9\xA5\xFF-12345");
-    const QStringList paths = recwriter::recordingPaths(spec, dir.path(), "named");
+    const QStringList paths = recwriter::recordingPaths(spec, dir_.path(), "named");
     ASSERT_TRUE(recwriter::writeRecording(spec, paths));
 
     const VexaRun json = vexa({"gps", "--format", "geojson", paths.first()});
@@ -314,7 +315,7 @@ TEST_F(GpsToolTest, DocumentsAreValidUtf8WithTheOtherFormatsNumbers)
 
 TEST_F(GpsToolTest, RefusalsAndUsage)
 {
-    QFile text(dir.filePath("notes.txt"));
+    QFile text(dir_.filePath("notes.txt"));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("not a recording at all");
     text.close();
@@ -334,17 +335,17 @@ class MapPageToolTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        tool = dir.filePath("vexa");
-        ASSERT_TRUE(QFile::copy(testsupport::vexaPath(), tool));
+        tool_ = dir_.filePath("vexa");
+        ASSERT_TRUE(QFile::copy(testsupport::vexaPath(), tool_));
     }
 
     VexaRun run(const QStringList& arguments) const
     {
-        return vexaAt(tool, QStringList{"mappage"} + arguments);
+        return vexaAt(tool_, QStringList{"mappage"} + arguments);
     }
 
-    QTemporaryDir dir;
-    QString tool;
+    QTemporaryDir dir_;
+    QString tool_;
 };
 
 TEST_F(MapPageToolTest, PrintsTheMainWindowsPageWithTheOptionsGiven)
@@ -369,12 +370,12 @@ TEST_F(MapPageToolTest, PrintsTheMainWindowsPageWithTheOptionsGiven)
     EXPECT_TRUE(osm.out.contains("L.tileLayer('https://tile.openstreetmap.org/{z}/{x}/{y}.png'"));
     EXPECT_EQ(run({"--map", "google"}).exitCode, 2);
     EXPECT_EQ(run({"--type", "x"}).exitCode, 2);
-    EXPECT_FALSE(QFile::exists(dir.filePath("vexa.ini"))) << "nothing is written";
+    EXPECT_FALSE(QFile::exists(dir_.filePath("vexa.ini"))) << "nothing is written";
 }
 
 TEST_F(MapPageToolTest, TheProvidersAndTheKeyComeFromTheSettingsFile)
 {
-    QFile settings(dir.filePath("vexa.ini"));
+    QFile settings(dir_.filePath("vexa.ini"));
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
     settings.write(
         "[General]\nMapScriptServer=http://maps.example.test\nMapDeveloperSite=http://dev.example.test\n"
@@ -433,7 +434,7 @@ TEST_F(MapPageToolTest, HostileSettingsGiveWayToTheDefaultsOrAreEncoded)
     const QString injected =
         QStringLiteral("http://127.0.0.1:9/x\"></script><script>window.pwned=1</script><script src=\"");
     {
-        QSettings settings(dir.filePath("vexa.ini"), QSettings::IniFormat);
+        QSettings settings(dir_.filePath("vexa.ini"), QSettings::IniFormat);
         settings.setValue("MapScriptServer", injected);
         settings.setValue("MapDeveloperSite", "javascript:window.pwned=1");
         settings.setValue("MapTileServer", "file:///etc/{z}/{x}/{y}");

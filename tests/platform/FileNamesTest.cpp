@@ -3,8 +3,8 @@
 // folder, never at the root.
 #include "platform/FileNames.h"
 #include "platform/CardLocation.h"
+#include "support/TestMain.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -104,7 +104,5 @@ TEST(CardLocation, StartsAtTheCardFolderOrHomeNeverAtTheRoot)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return testsupport::runTests(argc, argv, {testsupport::Toolkit::Core});
 }

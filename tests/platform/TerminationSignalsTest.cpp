@@ -2,8 +2,8 @@
 // process arrives as terminationRequested with its number, a hang-up or interrupt ignored at start
 // stays ignored, and the handlers that were there before come back when the object goes.
 #include "platform/TerminationSignals.h"
+#include "support/TestMain.h"
 
-#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -94,7 +94,5 @@ TEST(TerminationSignals, HangUpAndInterruptIgnoredAtStartStayIgnored)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return testsupport::runTests(argc, argv, {testsupport::Toolkit::Core});
 }

@@ -10,9 +10,9 @@
 #include "catalogue/QDayVideo.h"
 #include "catalogue/QDiskVideo.h"
 #include "playback/QVideoPanel.h"
+#include "support/TestMain.h"
 #include "support/WaitFor.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -69,10 +69,7 @@ TEST(InfoWhilePlaying, RowPlaysWhileItsInformationIsRead)
 int main(int argc, char** argv)
 {
     // No X windows: the channels decode without drawing.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("SDL_VIDEODRIVER", "dummy");
-    qputenv("SDL_AUDIODRIVER", "vexa-no-sound-device");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return testsupport::runTests(
+        argc, argv,
+        {testsupport::Toolkit::Widgets, testsupport::Screen::Offscreen, testsupport::Sound::None});
 }

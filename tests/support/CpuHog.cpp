@@ -8,15 +8,15 @@ CpuHog::CpuHog(int processes)
 {
     const int count = processes > 0 ? processes : int(std::max(1u, std::thread::hardware_concurrency()));
     for (int i = 0; i < count; ++i) {
-        runs.push_back(std::make_unique<QProcess>());
-        runs.back()->start("sh", {"-c", "while :; do :; done"});
-        runs.back()->waitForStarted();
+        runs_.push_back(std::make_unique<QProcess>());
+        runs_.back()->start("sh", {"-c", "while :; do :; done"});
+        runs_.back()->waitForStarted();
     }
 }
 
 CpuHog::~CpuHog()
 {
-    for (auto& run : runs) {
+    for (auto& run : runs_) {
         run->kill();
         run->waitForFinished();
     }

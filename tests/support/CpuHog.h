@@ -15,8 +15,8 @@ public:
     CpuHog(const CpuHog&) = delete;
     CpuHog& operator=(const CpuHog&) = delete;
 
-    int processes() const { return int(runs.size()); }
+    int processes() const { return int(runs_.size()); }
 
 private:
-    std::vector<std::unique_ptr<QProcess>> runs;
+    std::vector<std::unique_ptr<QProcess>> runs_;
 };

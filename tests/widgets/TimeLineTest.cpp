@@ -4,6 +4,7 @@
 // and dragging the marker, a marker out of reach, zoom levels outside the usual range, and the
 // day time line's marker that follows a moment.
 #include "support/PointerEvents.h"
+#include "support/TestMain.h"
 #include "widgets/QDayTimeLine.h"
 #include "widgets/QTimeLineEx.h"
 
@@ -441,11 +442,7 @@ TEST(DayTimeLine, MarkerFollowsAMomentThatWalksOutOfViewButNotAPannedAwayOne)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return testsupport::runTests(argc, argv, {testsupport::Toolkit::Widgets});
 }
 
 namespace {
