@@ -114,8 +114,8 @@ std::vector<std::string> curveOf(const QVector<QPointF>& curve)
 // the jump in space (the speeds go on in time).
 TEST_P(GpsRouteTest, DaySpeedsBreakAtFixesWithoutPosition)
 {
-    ASSERT_TRUE(dir.isValid());
-    const GpsRoute route = readRecordingRoute(writeRecording(dir, GetParam(), brokenDrive()));
+    ASSERT_TRUE(dir_.isValid());
+    const GpsRoute route = readRecordingRoute(writeRecording(dir_, GetParam(), brokenDrive()));
     QVector<QPointF> curve;
     appendDaySpeeds(route, 3600, curve);
     std::vector<std::string> expected;
