@@ -43,3 +43,9 @@ bool AutoResetEvent::isSet() const
     std::lock_guard<std::mutex> guard(mutex_);
     return signalled_;
 }
+
+void AutoResetEvent::waitUntilSet()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return signalled_; });
+}

@@ -33,6 +33,8 @@ public:
 
     // Whether a signal is pending (nobody has taken it yet).
     bool isSet() const;
+    // Waits until a signal is pending, without taking it (a wait with a zero time-out takes it).
+    void waitUntilSet();
 
 private:
     mutable std::mutex mutex_;

@@ -24,13 +24,20 @@ bool TestClock::waitUntil(AutoResetEvent& event, TimePoint until)
         waiters_.push_back({&event, until});
     }
     // advance() sets the event once the time reaches `until`; either way the wait ends by a signal.
-    event.wait(AutoResetEvent::kInfinite);
-    std::lock_guard<std::mutex> guard(lock_);
-    const auto self = std::find_if(waiters_.begin(), waiters_.end(),
-                                   [&event](const Waiter& w) { return w.event == &event; });
-    if (self != waiters_.end())
-        waiters_.erase(self);
-    return until > now_;
+    // The signal is taken and the thread stops counting as a waiter in one step under the clock's
+    // lock: a thread that had taken it but not yet left the list would look settled (waiting, its
+    // event clear) while it goes on to work.
+    for (;;) {
+        event.waitUntilSet();
+        std::lock_guard<std::mutex> guard(lock_);
+        if (event.wait(0) != AutoResetEvent::WaitResult::Signalled)
+            continue;
+        const auto self = std::find_if(waiters_.begin(), waiters_.end(),
+                                       [&event](const Waiter& w) { return w.event == &event; });
+        if (self != waiters_.end())
+            waiters_.erase(self);
+        return until > now_;
+    }
 }
 
 void TestClock::enterThread()
