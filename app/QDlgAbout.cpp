@@ -29,7 +29,7 @@ QDlgAbout::QDlgAbout(QWidget* parent) : QDialogEx(parent)
     setWindowTitle(language->text("WINDOW_TITLE", QStringLiteral("About"), kForm));
     btnClose->setText(language->text("BUTTON_CLOSE", QStringLiteral("Close"), kForm));
     lblVersion->setText(QStringLiteral("V %1").arg(appVersionText()));
-    lblLibraries->setText(libraryVersionsText());
+    lblLibraries_->setText(libraryVersionsText());
 }
 
 void QDlgAbout::setupUi()
@@ -48,14 +48,14 @@ void QDlgAbout::setupUi()
     btnClose = new QPushButton(this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setGeometry(kCloseRect);
-    lblLibraries = new QLabel(this);
-    lblLibraries->setObjectName(QStringLiteral("lblLibraries"));
-    lblLibraries->setGeometry(kLibrariesRect);
-    lblLibraries->setAlignment(Qt::AlignCenter);
-    lblLibraries->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblLibraries_ = new QLabel(this);
+    lblLibraries_->setObjectName(QStringLiteral("lblLibraries"));
+    lblLibraries_->setGeometry(kLibrariesRect);
+    lblLibraries_->setAlignment(Qt::AlignCenter);
+    lblLibraries_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont smallFont = dialogFont;
     smallFont.setPointSize(kLibrariesFontPoints);
-    lblLibraries->setFont(smallFont);
+    lblLibraries_->setFont(smallFont);
 }
 
 void QDlgAbout::onClick_Cancel()

@@ -22,5 +22,5 @@ private:
     QLabel* lblName = nullptr;
     QPushButton* btnClose = nullptr;
     QLabel* lblVersion = nullptr;
-    QLabel* lblLibraries = nullptr;
+    QLabel* lblLibraries_ = nullptr;
 };

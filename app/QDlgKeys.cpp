@@ -37,17 +37,17 @@ QDlgKeys::QDlgKeys(QWidget* parent) : QDialogEx(parent)
     setWindowTitle(keysText("WINDOW_TITLE", "Keys"));
     verticalLayout = new QVBoxLayout(this);
     verticalLayout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
-    tblKeys = new QTableWidget(this);
-    tblKeys->setObjectName(QStringLiteral("tblKeys"));
-    tblKeys->setColumnCount(2);
-    tblKeys->setHorizontalHeaderLabels(
+    tblKeys_ = new QTableWidget(this);
+    tblKeys_->setObjectName(QStringLiteral("tblKeys"));
+    tblKeys_->setColumnCount(2);
+    tblKeys_->setHorizontalHeaderLabels(
         {keysText("HEADER_KEY", "Key"), keysText("HEADER_ACTION", "What it does")});
-    tblKeys->verticalHeader()->hide();
-    tblKeys->setSelectionMode(QAbstractItemView::NoSelection);
-    tblKeys->setFocusPolicy(Qt::NoFocus);
-    tblKeys->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    tblKeys->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    verticalLayout->addWidget(tblKeys);
+    tblKeys_->verticalHeader()->hide();
+    tblKeys_->setSelectionMode(QAbstractItemView::NoSelection);
+    tblKeys_->setFocusPolicy(Qt::NoFocus);
+    tblKeys_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tblKeys_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalLayout->addWidget(tblKeys_);
     btnClose = new QPushButton(keysText("BUTTON_CLOSE", "Close"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setMinimumWidth(kCloseMinWidth);
@@ -74,10 +74,10 @@ void QDlgKeys::fillTable()
             if (!names.contains(name))
                 names << name;
         }
-        const int row = tblKeys->rowCount();
-        tblKeys->insertRow(row);
-        tblKeys->setItem(row, 0, newItem(names.join(QStringLiteral(", "))));
-        tblKeys->setItem(row, 1, newItem(playbackKeyText(keys.at(i))));
+        const int row = tblKeys_->rowCount();
+        tblKeys_->insertRow(row);
+        tblKeys_->setItem(row, 0, newItem(names.join(QStringLiteral(", "))));
+        tblKeys_->setItem(row, 1, newItem(playbackKeyText(keys.at(i))));
     }
 }
 
@@ -85,19 +85,19 @@ void QDlgKeys::fillTable()
 void QDlgKeys::fitToTable()
 {
     ensurePolished();
-    tblKeys->resizeColumnsToContents();
-    tblKeys->resizeRowsToContents();
-    for (int column = 0; column < tblKeys->columnCount(); ++column)
-        tblKeys->setColumnWidth(column, tblKeys->columnWidth(column) + kCellPadding);
-    tblKeys->horizontalHeader()->setStretchLastSection(true);
-    const int frame = 2 * tblKeys->frameWidth();
+    tblKeys_->resizeColumnsToContents();
+    tblKeys_->resizeRowsToContents();
+    for (int column = 0; column < tblKeys_->columnCount(); ++column)
+        tblKeys_->setColumnWidth(column, tblKeys_->columnWidth(column) + kCellPadding);
+    tblKeys_->horizontalHeader()->setStretchLastSection(true);
+    const int frame = 2 * tblKeys_->frameWidth();
     int width = frame;
-    for (int column = 0; column < tblKeys->columnCount(); ++column)
-        width += tblKeys->columnWidth(column);
-    int height = frame + tblKeys->horizontalHeader()->sizeHint().height();
-    for (int row = 0; row < tblKeys->rowCount(); ++row)
-        height += tblKeys->rowHeight(row);
-    tblKeys->setFixedSize(width, height);
+    for (int column = 0; column < tblKeys_->columnCount(); ++column)
+        width += tblKeys_->columnWidth(column);
+    int height = frame + tblKeys_->horizontalHeader()->sizeHint().height();
+    for (int row = 0; row < tblKeys_->rowCount(); ++row)
+        height += tblKeys_->rowHeight(row);
+    tblKeys_->setFixedSize(width, height);
     const QSize whole = verticalLayout->totalSizeHint();
     setFixedSize(whole);
 }

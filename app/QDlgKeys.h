@@ -15,7 +15,7 @@ public:
     explicit QDlgKeys(QWidget* parent = nullptr);
 
     // The rows as listed: the keys' names and what they do.
-    QTableWidget* table() const { return tblKeys; }
+    QTableWidget* table() const { return tblKeys_; }
 
 public slots:
     void onClick_Close();
@@ -25,6 +25,6 @@ private:
     void fitToTable();
 
     QVBoxLayout* verticalLayout = nullptr;
-    QTableWidget* tblKeys = nullptr;
+    QTableWidget* tblKeys_ = nullptr;
     QPushButton* btnClose = nullptr;
 };

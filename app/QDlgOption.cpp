@@ -133,17 +133,17 @@ void QDlgOption::setupMaps()
     cbOrbitGps = named(new QCheckBox(gbMaps), "cbOrbitGps");
     cbMapType = withMinWidth(named(new QComboBox(gbMaps), "cbMapType"), kComboMinWidth);
     cbMapType->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    horizontalSpacer = new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    mapsSpacer_ = new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
     gridLayout->addWidget(lblMapType, 0, 0);
     gridLayout->addWidget(cbMapType, 0, 1);
-    gridLayout->addItem(horizontalSpacer, 0, 2);
+    gridLayout->addItem(mapsSpacer_, 0, 2);
     gridLayout->addWidget(cbShowMap, 0, 3);
     gridLayout->addWidget(cbOrbitGps, 1, 0, 1, 2);
     gridLayout->addWidget(cbCalibGps, 1, 3);
-    cbSpeedMph = named(new QCheckBox(gbMaps), "cbSpeedMph");
-    cbFollowCar = named(new QCheckBox(gbMaps), "cbFollowCar");
-    gridLayout->addWidget(cbSpeedMph, 2, 0, 1, 2);
-    gridLayout->addWidget(cbFollowCar, 2, 3);
+    cbSpeedMph_ = named(new QCheckBox(gbMaps), "cbSpeedMph");
+    cbFollowCar_ = named(new QCheckBox(gbMaps), "cbFollowCar");
+    gridLayout->addWidget(cbSpeedMph_, 2, 0, 1, 2);
+    gridLayout->addWidget(cbFollowCar_, 2, 3);
     verticalLayout->addWidget(gbMaps);
 }
 
@@ -160,24 +160,24 @@ void QDlgOption::setupSystem()
     cbLanguage->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     cbG726Mode = withMinWidth(named(new QCheckBox(gbSystem), "cbG726Mode"), kRightColumnMinWidth);
     cbPlayAudio = named(new QCheckBox(gbSystem), "cbPlayAudio");
-    cbReopen = named(new QCheckBox(gbSystem), "cbReopen");
-    horizontalSpacer_2 = new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    cbReopen_ = named(new QCheckBox(gbSystem), "cbReopen");
+    systemSpacer_ = new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
     gridLayout_3->addWidget(lblLanguage, 0, 0);
     gridLayout_3->addWidget(cbLanguage, 0, 1);
-    gridLayout_3->addItem(horizontalSpacer_2, 0, 2);
+    gridLayout_3->addItem(systemSpacer_, 0, 2);
     gridLayout_3->addWidget(cbPlayAudio, 1, 0, 1, 2);
     gridLayout_3->addWidget(cbG726Mode, 1, 3);
-    gridLayout_3->addWidget(cbReopen, 2, 0, 1, 4);
+    gridLayout_3->addWidget(cbReopen_, 2, 0, 1, 4);
     verticalLayout->addWidget(gbSystem);
-    lblRestart = named(new QLabel(this), "lblRestart");
-    lblRestart->setWordWrap(true);
-    QSizePolicy keepRoom = lblRestart->sizePolicy();
+    lblRestart_ = named(new QLabel(this), "lblRestart");
+    lblRestart_->setWordWrap(true);
+    QSizePolicy keepRoom = lblRestart_->sizePolicy();
     keepRoom.setRetainSizeWhenHidden(true);
-    lblRestart->setSizePolicy(keepRoom);
-    lblRestart->hide();
-    verticalLayout->addWidget(lblRestart);
-    verticalSpacer = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
-    verticalLayout->addItem(verticalSpacer);
+    lblRestart_->setSizePolicy(keepRoom);
+    lblRestart_->hide();
+    verticalLayout->addWidget(lblRestart_);
+    bottomSpacer_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    verticalLayout->addItem(bottomSpacer_);
     connect(cbLanguage, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &QDlgOption::showRestartNote);
 }
@@ -203,14 +203,14 @@ void QDlgOption::applyLanguage()
     lblMapType->setText(optionText("STATIC_MAPTYPE", "Map Type:"));
     cbShowMap->setText(optionText("STATIC_SHOWMAP", "Show Map"));
     cbOrbitGps->setText(optionText("STATIC_GPSORBIT", "Show orbit of GPS"));
-    cbSpeedMph->setText(optionText("STATIC_SPEEDMPH", "Speeds in mph"));
-    cbFollowCar->setText(optionText("STATIC_FOLLOWCAR", "Keep the car centred"));
+    cbSpeedMph_->setText(optionText("STATIC_SPEEDMPH", "Speeds in mph"));
+    cbFollowCar_->setText(optionText("STATIC_FOLLOWCAR", "Keep the car centred"));
     cbCalibGps->setText(optionText("STATIC_GPSCAL", "GPS calibration"));
     gbSystem->setTitle(optionText("STATIC_SYSTEM", "System"));
     lblLanguage->setText(optionText("STATIC_LANGUAGE", "Language:"));
     cbPlayAudio->setText(optionText("STATIC_AUDIO", "Play audio"));
-    cbReopen->setText(optionText("STATIC_REOPEN", "Open the last card at start-up"));
-    lblRestart->setText(optionText("STATIC_RESTART", "The new language is used from the next start."));
+    cbReopen_->setText(optionText("STATIC_REOPEN", "Open the last card at start-up"));
+    lblRestart_->setText(optionText("STATIC_RESTART", "The new language is used from the next start."));
     cbG726Mode->setText(QStringLiteral("G726-G726M"));
     btnOK->setText(optionText("BUTTON_OK", "OK"));
     btnCancel->setText(optionText("BUTTON_CANCEL", "Cancel"));
@@ -227,8 +227,8 @@ void QDlgOption::fitToTexts()
 void QDlgOption::showRestartNote()
 {
     const int chosen = cbLanguage->currentIndex();
-    lblRestart->setVisible(chosen >= 0 && chosen < languageFiles.size() &&
-                           !sameFile(languageFiles.at(chosen), appSettings().LangFile));
+    lblRestart_->setVisible(chosen >= 0 && chosen < languageFiles.size() &&
+                            !sameFile(languageFiles.at(chosen), appSettings().LangFile));
 }
 
 QString QDlgOption::languageFolder()
@@ -273,9 +273,9 @@ void QDlgOption::showSettings()
     cbCalibGps->setChecked(settings.GpsCalib);
     cbG726Mode->setChecked(settings.G726Mode);
     cbPlayAudio->setChecked(settings.Audio);
-    cbReopen->setChecked(settings.ReopenLast);
-    cbSpeedMph->setChecked(settings.SpeedMph);
-    cbFollowCar->setChecked(settings.MapFollowCar);
+    cbReopen_->setChecked(settings.ReopenLast);
+    cbSpeedMph_->setChecked(settings.SpeedMph);
+    cbFollowCar_->setChecked(settings.MapFollowCar);
 }
 
 void QDlgOption::onClick_OK()
@@ -289,9 +289,9 @@ void QDlgOption::onClick_OK()
     settings.ShowMap = cbShowMap->isChecked();
     settings.Audio = cbPlayAudio->isChecked();
     settings.G726Mode = cbG726Mode->isChecked();
-    settings.ReopenLast = cbReopen->isChecked();
-    settings.SpeedMph = cbSpeedMph->isChecked();
-    settings.MapFollowCar = cbFollowCar->isChecked();
+    settings.ReopenLast = cbReopen_->isChecked();
+    settings.SpeedMph = cbSpeedMph_->isChecked();
+    settings.MapFollowCar = cbFollowCar_->isChecked();
     const int language = cbLanguage->currentIndex();
     if (language >= 0 && language < languageFiles.size())
         settings.LangFile = languageFiles.at(language);

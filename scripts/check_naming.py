@@ -29,10 +29,6 @@ NAME_LIST = os.path.join(ROOT, "scripts", "design_names.txt")
 OWN_FOLDERS = ("app", "base", "bench", "catalogue", "export", "map", "platform", "playback",
                "reader", "resources", "tests", "tools", "widgets")
 
-# Left out of the check while the main window is split into classes of their own: the split
-# names what it moves as the house does, and removes these lines when it lands.
-MAIN_WINDOW_BEING_SPLIT = (r"app/QMainFrame[^/]*$", r"app/MainFrame[^/]*$", r"tests/mainwindow/")
-
 # The kinds of name that the design's names may stand for.
 IGNORED_KINDS = ("Class", "PrivateMember", "ProtectedMember", "PublicMember", "Method", "Function",
                  "ConstexprVariable", "GlobalConstant")
@@ -88,10 +84,6 @@ def own_path(path):
     return relative
 
 
-def left_out(relative):
-    return any(re.search(pattern, relative) for pattern in MAIN_WINDOW_BEING_SPLIT)
-
-
 def translation_units(build, only):
     database = os.path.join(build, "compile_commands.json")
     if not os.path.exists(database):
@@ -101,7 +93,7 @@ def translation_units(build, only):
     units = []
     for path in sorted(files):
         relative = own_path(path)
-        if relative and not left_out(relative) and (not only or relative in only):
+        if relative and (not only or relative in only):
             units.append(path)
     return units
 
@@ -117,7 +109,7 @@ def check_unit(build, header_filter, unit):
         match = WARNING.match(line)
         if match:
             relative = own_path(match.group(1))
-            if relative and not left_out(relative):
+            if relative:
                 found.add((relative, int(match.group(2)), int(match.group(3)), match.group(4)))
     if result.returncode != 0 and not found:
         # A unit that does not compile hides what it would report: say so, and fail.

@@ -177,7 +177,7 @@ int runAudio(int argc, char** argv)
     return ExitOk;
 }
 
-const VexaCommandRegistration registration({
+const VexaCommandRegistration kRegistration({
     "audio",
     "[--channel N] [--g726] FILE OUT.wav",
     "decodes one channel's audio of a recording into an 8000 Hz mono WAV file",

@@ -529,7 +529,7 @@ int runExport(int argc, char** argv)
     return outcome(listener);
 }
 
-const VexaCommandRegistration registration({
+const VexaCommandRegistration kRegistration({
     "export",
     kUsage,
     "exports the channels of a day of the card over a time range to AVI or MP4 files (exit codes: "

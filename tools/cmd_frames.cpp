@@ -122,7 +122,7 @@ int runFrames(int argc, char** argv)
     return ExitOk;
 }
 
-const VexaCommandRegistration registration({
+const VexaCommandRegistration kRegistration({
     "frames",
     "[--channel N] [--seek S] [--step 0|1|-1] [--limit K] FILE",
     "prints the frames a reader delivers from a recording, one JSON line each",

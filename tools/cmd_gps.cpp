@@ -137,7 +137,7 @@ int runGps(int argc, char** argv)
     return std::fflush(stdout) == 0 ? ExitOk : ExitBadFile;
 }
 
-const VexaCommandRegistration registration({
+const VexaCommandRegistration kRegistration({
     "gps",
     "[--format gpx|csv|geojson|kml] [--channel N] FILE",
     "writes a recording's GPS track (UTC time, WGS-84 position, speed) to standard output",

@@ -52,7 +52,7 @@ int runInfo(int argc, char** argv)
     return ExitOk;
 }
 
-const VexaCommandRegistration registration({
+const VexaCommandRegistration kRegistration({
     "info",
     "[--channel N] FILE",
     "prints what the reader of a recording reports about it, as JSON",

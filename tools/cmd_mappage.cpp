@@ -148,7 +148,7 @@ int runMapPage(int argc, char** argv)
     return std::fflush(stdout) == 0 ? ExitOk : ExitBadFile;
 }
 
-const VexaCommandRegistration registration({
+const VexaCommandRegistration kRegistration({
     "mappage",
     "[--map baidu|osm] [--type N] [--flag BMap|BMapGL] [--local] [--center LON,LAT] [--city NAME]",
     "prints the map page the player shows, with its settings and the options given",

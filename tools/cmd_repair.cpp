@@ -69,7 +69,7 @@ int runRepair(int argc, char** argv)
     return describeRepaired(path, repair, ExitOk);
 }
 
-const VexaCommandRegistration registration({
+const VexaCommandRegistration kRegistration({
     "repair",
     "FILE",
     "rebuilds the second index and duration of a recording in place, then prints its info",

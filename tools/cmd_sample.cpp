@@ -275,7 +275,7 @@ int runSample(int argc, char** argv)
     return ExitOk;
 }
 
-const VexaCommandRegistration registration({
+const VexaCommandRegistration kRegistration({
     "sample",
     "DIR [--seconds N|--minutes N] [--width W --height H] [--channels N] [--fps N] [--detail N] [--only "
     "VERSION] "

@@ -170,7 +170,7 @@ int runScan(int argc, char** argv)
     return ExitOk;
 }
 
-const VexaCommandRegistration registration({
+const VexaCommandRegistration kRegistration({
     "scan",
     kUsage,
     "runs the player's storage search over DIR and prints the days and recordings found, as JSON",

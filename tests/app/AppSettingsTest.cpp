@@ -44,8 +44,8 @@ void writeFile(const QString& path, const QByteArray& content)
 
 class AppSettingsTest : public ::testing::Test {
 protected:
-    QString iniPath() const { return dir.filePath(QStringLiteral("vexa.ini")); }
-    QTemporaryDir dir;
+    QString iniPath() const { return dir_.filePath(QStringLiteral("vexa.ini")); }
+    QTemporaryDir dir_;
 };
 
 TEST_F(AppSettingsTest, NoFileGivesDefaultsAndCreatesNothing)
@@ -164,7 +164,7 @@ TEST_F(AppSettingsTest, TimeLineKeyIsWrittenOnItsOwn)
     EXPECT_FALSE(loaded.TimeLine);
 
     // Where the file cannot be written (a folder stands in its place) the save says so.
-    const QString blocked = dir.filePath(QStringLiteral("blocked.ini"));
+    const QString blocked = dir_.filePath(QStringLiteral("blocked.ini"));
     ASSERT_TRUE(QDir().mkpath(blocked));
     EXPECT_FALSE(saveTimeLineSetting(record, blocked));
 }
@@ -185,7 +185,7 @@ TEST_F(AppSettingsTest, ValuesThatDoNotConvert)
     int index = 0;
     for (const Case& c : cases) {
         // A file of its own per case: Qt caches a settings file by name, size and time.
-        const QString path = dir.filePath(QStringLiteral("case%1.ini").arg(index++));
+        const QString path = dir_.filePath(QStringLiteral("case%1.ini").arg(index++));
         writeFile(path, QByteArray("[General]\n") + c.line + "\n");
         AppSettings record;
         loadSettings(record, path);
@@ -226,7 +226,7 @@ TEST_F(AppSettingsTest, MapProviderAddressesThatAreNotWebAddressesGiveWayToTheDe
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.value.toStdString());
-        const QString path = dir.filePath(QStringLiteral("map%1.ini").arg(index++));
+        const QString path = dir_.filePath(QStringLiteral("map%1.ini").arg(index++));
         {
             QSettings file(path, QSettings::IniFormat);
             file.setValue(QLatin1String(c.key), c.value);
@@ -253,7 +253,7 @@ TEST_F(AppSettingsTest, MapProviderAddressesThatAreNotWebAddressesGiveWayToTheDe
     }
     // A record loaded again from a sound file forgets the refusals of before.
     AppSettings record;
-    loadSettings(record, dir.filePath(QStringLiteral("map2.ini")));
+    loadSettings(record, dir_.filePath(QStringLiteral("map2.ini")));
     ASSERT_EQ(record.refusals.size(), 1);
     loadSettings(record, iniPath());
     EXPECT_TRUE(record.refusals.isEmpty());
@@ -262,7 +262,7 @@ TEST_F(AppSettingsTest, MapProviderAddressesThatAreNotWebAddressesGiveWayToTheDe
 TEST_F(AppSettingsTest, SaveReportsAFileThatCannotBeWritten)
 {
     // A folder in the file's place cannot be written as a file.
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("vexa.ini")));
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("vexa.ini")));
     AppSettings record;
     EXPECT_FALSE(saveSettings(record, iniPath()));
 }

@@ -80,13 +80,13 @@ protected:
     }
     void TearDown() override
     {
-        output.closeOutput();
+        output_.closeOutput();
         qunsetenv("SDL_AUDIODRIVER");
         qunsetenv("SDL_DISKAUDIOFILE");
     }
 
-    SoundBufferOutput output;
-    AudioDecoderStates states;
+    SoundBufferOutput output_;
+    AudioDecoderStates states_;
 };
 
 }  // namespace
@@ -131,10 +131,10 @@ TEST(AudioDecoderStates, AudioTypeChoosesTheState)
 
 TEST_F(SoundOutputTest, EachFrameIsWrittenAtTheWritePositionAndTheRingWraps)
 {
-    ASSERT_TRUE(output.createOutput(0, AudioOutput::kDoubleBlock));
-    EXPECT_EQ(output.blockSize(), 640u);
-    EXPECT_EQ(output.buffer().bufferBytes(), 2560u);
-    EXPECT_EQ(output.writePosition(), 0u);
+    ASSERT_TRUE(output_.createOutput(0, AudioOutput::kDoubleBlock));
+    EXPECT_EQ(output_.blockSize(), 640u);
+    EXPECT_EQ(output_.buffer().bufferBytes(), 2560u);
+    EXPECT_EQ(output_.writePosition(), 0u);
     // The device does not play: each 320-sample frame (640 bytes) moves the position by a block.
     std::vector<QByteArray> written;
     for (int k = 0; k < 6; ++k) {
@@ -142,38 +142,38 @@ TEST_F(SoundOutputTest, EachFrameIsWrittenAtTheWritePositionAndTheRingWraps)
         const ALawFrame frame = aLawRamp(-3000 + 700 * k, 320);
         ASSERT_EQ(frame.pcm.size(), 640);
         // One block filled: one notification to wait for.
-        EXPECT_EQ(output.playAudioUnit(*audioUnit(frame.frame), states, kALawType), 1u);
-        EXPECT_EQ(output.writePosition(), (640u * uint32_t(k + 1)) % 2560u);
+        EXPECT_EQ(output_.playAudioUnit(*audioUnit(frame.frame), states_, kALawType), 1u);
+        EXPECT_EQ(output_.writePosition(), (640u * uint32_t(k + 1)) % 2560u);
         written.push_back(frame.pcm);
     }
     // Frames 4 and 5 went round to the start; 2 and 3 are still where they were written.
-    EXPECT_EQ(ringBytes(output.buffer(), 0, 2560), written[4] + written[5] + written[2] + written[3]);
+    EXPECT_EQ(ringBytes(output_.buffer(), 0, 2560), written[4] + written[5] + written[2] + written[3]);
 }
 
 TEST_F(SoundOutputTest, AFrameThatCrossesTheEndIsSplitOverBothParts)
 {
-    ASSERT_TRUE(output.createOutput(0, AudioOutput::kSingleBlock));
-    ASSERT_EQ(output.buffer().bufferBytes(), 1280u);
+    ASSERT_TRUE(output_.createOutput(0, AudioOutput::kSingleBlock));
+    ASSERT_EQ(output_.buffer().bufferBytes(), 1280u);
     const ALawFrame half = aLawRamp(100, 160);  // 320 bytes: one block
-    EXPECT_EQ(output.playAudioUnit(*audioUnit(half.frame), states, kALawType), 1u);
+    EXPECT_EQ(output_.playAudioUnit(*audioUnit(half.frame), states_, kALawType), 1u);
     const ALawFrame first = aLawRamp(-2000, 320);
     // Two blocks filled: the audio thread waits for two notifications before the next frame.
-    EXPECT_EQ(output.playAudioUnit(*audioUnit(first.frame), states, kALawType), 2u);
-    ASSERT_EQ(output.writePosition(), 960u);
+    EXPECT_EQ(output_.playAudioUnit(*audioUnit(first.frame), states_, kALawType), 2u);
+    ASSERT_EQ(output_.writePosition(), 960u);
     const ALawFrame crossing = aLawRamp(2000, 320);
-    output.playAudioUnit(*audioUnit(crossing.frame), states, kALawType);
-    EXPECT_EQ(output.writePosition(), 320u);
-    EXPECT_EQ(ringBytes(output.buffer(), 960, 320), crossing.pcm.left(320));
-    EXPECT_EQ(ringBytes(output.buffer(), 0, 320), crossing.pcm.mid(320));
-    EXPECT_EQ(ringBytes(output.buffer(), 320, 640), first.pcm);
+    output_.playAudioUnit(*audioUnit(crossing.frame), states_, kALawType);
+    EXPECT_EQ(output_.writePosition(), 320u);
+    EXPECT_EQ(ringBytes(output_.buffer(), 960, 320), crossing.pcm.left(320));
+    EXPECT_EQ(ringBytes(output_.buffer(), 0, 320), crossing.pcm.mid(320));
+    EXPECT_EQ(ringBytes(output_.buffer(), 320, 640), first.pcm);
 }
 
 TEST_F(SoundOutputTest, FramesThatCannotBePlayedAreDroppedWithoutWriting)
 {
-    ASSERT_TRUE(output.createOutput(0, AudioOutput::kDoubleBlock));
+    ASSERT_TRUE(output_.createOutput(0, AudioOutput::kDoubleBlock));
     const ALawFrame good = aLawRamp(500, 320);
-    output.playAudioUnit(*audioUnit(good.frame), states, kALawType);
-    ASSERT_EQ(output.writePosition(), 640u);
+    output_.playAudioUnit(*audioUnit(good.frame), states_, kALawType);
+    ASSERT_EQ(output_.writePosition(), 640u);
 
     QByteArray notNormal = good.frame;
     notNormal[1] = 0x02;
@@ -191,11 +191,11 @@ TEST_F(SoundOutputTest, FramesThatCannotBePlayedAreDroppedWithoutWriting)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // Dropped, and the thread still waits for the next notification as usual.
-        EXPECT_EQ(output.playAudioUnit(*c.unit, states, kALawType), 1u);
-        EXPECT_EQ(output.writePosition(), 640u);
+        EXPECT_EQ(output_.playAudioUnit(*c.unit, states_, kALawType), 1u);
+        EXPECT_EQ(output_.writePosition(), 640u);
     }
-    EXPECT_EQ(ringBytes(output.buffer(), 0, 640), good.pcm);
-    EXPECT_EQ(ringBytes(output.buffer(), 640, 1920), QByteArray(1920, '\0'));
+    EXPECT_EQ(ringBytes(output_.buffer(), 0, 640), good.pcm);
+    EXPECT_EQ(ringBytes(output_.buffer(), 640, 1920), QByteArray(1920, '\0'));
 }
 
 TEST_F(SoundOutputTest, WritePositionCatchesUpWithADeviceThatPassedIt)
@@ -203,52 +203,52 @@ TEST_F(SoundOutputTest, WritePositionCatchesUpWithADeviceThatPassedIt)
     QTemporaryDir dir;
     qputenv("SDL_AUDIODRIVER", "disk");
     qputenv("SDL_DISKAUDIOFILE", dir.filePath("sound.raw").toLocal8Bit());
-    ASSERT_TRUE(output.createOutput(0, AudioOutput::kDoubleBlock));
-    output.setVolume(100);
-    output.startOutput();
-    ASSERT_TRUE(output.isPlaying());
+    ASSERT_TRUE(output_.createOutput(0, AudioOutput::kDoubleBlock));
+    output_.setVolume(100);
+    output_.startOutput();
+    ASSERT_TRUE(output_.isPlaying());
     // Let the device play six quarters of silence, then hold it where it is.
     for (int quarter = 0; quarter < 6; ++quarter)
-        output.event().wait(AutoResetEvent::kInfinite);
-    output.stopOutput();
-    EXPECT_FALSE(output.isPlaying());
+        output_.event().wait(AutoResetEvent::kInfinite);
+    output_.stopOutput();
+    EXPECT_FALSE(output_.isPlaying());
     uint32_t playCursor = 0;
     uint32_t writeCursor = 0;
-    ASSERT_TRUE(output.buffer().getCurrentPosition(&playCursor, &writeCursor));
+    ASSERT_TRUE(output_.buffer().getCurrentPosition(&playCursor, &writeCursor));
 
     // Nothing written was ahead of the device: the frame goes where the device reads next.
     const ALawFrame frame = aLawRamp(-1000, 320);
-    output.playAudioUnit(*audioUnit(frame.frame), states, kALawType);
-    EXPECT_EQ(output.writePosition(), (writeCursor + 640) % 2560);
-    EXPECT_EQ(ringBytes(output.buffer(), writeCursor, 640), frame.pcm);
+    output_.playAudioUnit(*audioUnit(frame.frame), states_, kALawType);
+    EXPECT_EQ(output_.writePosition(), (writeCursor + 640) % 2560);
+    EXPECT_EQ(ringBytes(output_.buffer(), writeCursor, 640), frame.pcm);
     // The device has not moved since: the next frame follows the first.
     const ALawFrame next = aLawRamp(1000, 320);
-    output.playAudioUnit(*audioUnit(next.frame), states, kALawType);
-    EXPECT_EQ(output.writePosition(), (writeCursor + 1280) % 2560);
-    EXPECT_EQ(ringBytes(output.buffer(), (writeCursor + 640) % 2560, 640), next.pcm);
+    output_.playAudioUnit(*audioUnit(next.frame), states_, kALawType);
+    EXPECT_EQ(output_.writePosition(), (writeCursor + 1280) % 2560);
+    EXPECT_EQ(ringBytes(output_.buffer(), (writeCursor + 640) % 2560, 640), next.pcm);
 }
 
 TEST_F(SoundOutputTest, VolumeReachesTheBufferAndCloseResetsTheOutput)
 {
-    ASSERT_TRUE(output.createOutput(0, AudioOutput::kSingleBlock));
-    output.setVolume(50);
+    ASSERT_TRUE(output_.createOutput(0, AudioOutput::kSingleBlock));
+    output_.setVolume(50);
     int32_t volume = 0;
-    ASSERT_TRUE(output.buffer().getVolume(&volume));
+    ASSERT_TRUE(output_.buffer().getVolume(&volume));
     EXPECT_EQ(volume, -1393);
-    output.playAudioUnit(*audioUnit(aLawRamp(0, 160).frame), states, kALawType);
-    output.startOutput();
-    EXPECT_TRUE(output.isPlaying());
-    output.closeOutput();
-    EXPECT_FALSE(output.isPlaying());
-    EXPECT_FALSE(output.buffer().isCreated());
-    EXPECT_EQ(output.blockSize(), 640u);
-    EXPECT_EQ(output.writePosition(), 0u);
-    EXPECT_EQ(output.volume(), 0);
+    output_.playAudioUnit(*audioUnit(aLawRamp(0, 160).frame), states_, kALawType);
+    output_.startOutput();
+    EXPECT_TRUE(output_.isPlaying());
+    output_.closeOutput();
+    EXPECT_FALSE(output_.isPlaying());
+    EXPECT_FALSE(output_.buffer().isCreated());
+    EXPECT_EQ(output_.blockSize(), 640u);
+    EXPECT_EQ(output_.writePosition(), 0u);
+    EXPECT_EQ(output_.volume(), 0);
     // Closed: starting does nothing, frames go nowhere.
-    output.startOutput();
-    EXPECT_FALSE(output.isPlaying());
-    output.playAudioUnit(*audioUnit(aLawRamp(0, 160).frame), states, kALawType);
-    EXPECT_EQ(output.writePosition(), 0u);
+    output_.startOutput();
+    EXPECT_FALSE(output_.isPlaying());
+    output_.playAudioUnit(*audioUnit(aLawRamp(0, 160).frame), states_, kALawType);
+    EXPECT_EQ(output_.writePosition(), 0u);
 }
 
 TEST_F(SoundOutputTest, WithoutADeviceCreationFailsAndSaysSo)
@@ -256,11 +256,11 @@ TEST_F(SoundOutputTest, WithoutADeviceCreationFailsAndSaysSo)
     qputenv("SDL_AUDIODRIVER", "no-such-driver");
     g_messages.clear();
     const QtMessageHandler previous = qInstallMessageHandler(collectMessage);
-    const bool created = output.createOutput(0, AudioOutput::kSingleBlock);
+    const bool created = output_.createOutput(0, AudioOutput::kSingleBlock);
     qInstallMessageHandler(previous);
     EXPECT_FALSE(created);
     EXPECT_TRUE(g_messages.contains("Unable to create DirectSound object\r\n"));
-    EXPECT_EQ(output.blockSize(), 640u);
-    output.startOutput();
-    EXPECT_FALSE(output.isPlaying());
+    EXPECT_EQ(output_.blockSize(), 640u);
+    output_.startOutput();
+    EXPECT_FALSE(output_.isPlaying());
 }

@@ -86,18 +86,18 @@ protected:
     void SetUp() override
     {
         testsupport::application("test_audio_playback", testsupport::Screen::Offscreen);
-        ASSERT_TRUE(dir.isValid());
-        soundFile = dir.filePath("played.raw");
+        ASSERT_TRUE(dir_.isValid());
+        soundFile_ = dir_.filePath("played.raw");
         qputenv("SDL_AUDIODRIVER", "disk");
-        qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(soundFile));
+        qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(soundFile_));
         appSettings().Audio = true;
         appSettings().G726Mode = false;
     }
     void TearDown() override
     {
-        if (panel)
-            panel->stopPlayback();
-        panel.reset();
+        if (panel_)
+            panel_->stopPlayback();
+        panel_.reset();
         qunsetenv("SDL_AUDIODRIVER");
         qunsetenv("SDL_DISKAUDIOFILE");
     }
@@ -114,37 +114,37 @@ protected:
         plan.audioCode = kALawType;
         plan.voice = [frameSamples](int, int frame) { return numberedFrame(frame, frameSamples); };
         QStringList paths;
-        ASSERT_TRUE(writeAudioRecording(plan, where.isEmpty() ? dir.path() : where, &paths));
+        ASSERT_TRUE(writeAudioRecording(plan, where.isEmpty() ? dir_.path() : where, &paths));
         if (recwriter::isOneChannelPerFile(version)) {
-            recording = testrec::openRecording(paths);
+            recording_ = testrec::openRecording(paths);
         } else {
-            recording.day = std::make_unique<QDayVideo>(QDate(2026, 12, 14));
-            recording.recording =
-                new QDiskVideo(recording.day.get(), false, true, QFileInfo(paths.value(0)).fileName());
-            recording.recording->filePath = paths.value(0);
-            recording.day->videos.append(recording.recording);
-            ASSERT_TRUE(recording.recording->openReaders());
+            recording_.day = std::make_unique<QDayVideo>(QDate(2026, 12, 14));
+            recording_.recording =
+                new QDiskVideo(recording_.day.get(), false, true, QFileInfo(paths.value(0)).fileName());
+            recording_.recording->filePath = paths.value(0);
+            recording_.day->videos.append(recording_.recording);
+            ASSERT_TRUE(recording_.recording->openReaders());
         }
-        ASSERT_EQ(recording.recording->readers.size(), int(audio.size()));
+        ASSERT_EQ(recording_.recording->readers.size(), int(audio.size()));
     }
 
     void startPlaying()
     {
-        panel = std::make_unique<QVideoPanel>();
-        ASSERT_TRUE(panel->startPlayback(recording.day.get(), recording.recording));
-        ASSERT_TRUE(waitFor([&] { return panel->isPlaybackStarted(); }));
-        ASSERT_TRUE(waitFor([&] { return panel->session().isAudioPlaying(); }));
-        ASSERT_EQ(panel->session().audioBlockSize(), int(AudioOutput::kSingleBlock));
-        start = int64_t(panel->videoWidget(0)->reader()->startTime());
+        panel_ = std::make_unique<QVideoPanel>();
+        ASSERT_TRUE(panel_->startPlayback(recording_.day.get(), recording_.recording));
+        ASSERT_TRUE(waitFor([&] { return panel_->isPlaybackStarted(); }));
+        ASSERT_TRUE(waitFor([&] { return panel_->session().isAudioPlaying(); }));
+        ASSERT_EQ(panel_->session().audioBlockSize(), int(AudioOutput::kSingleBlock));
+        start_ = int64_t(panel_->videoWidget(0)->reader()->startTime());
     }
 
-    int64_t clock() const { return panel->playbackMoment().timestamp; }
+    int64_t clock() const { return panel_->playbackMoment().timestamp; }
 
     // The frame numbers of the samples the device played, one per sample; -1 for silence, -2 for
     // a value no frame gives.
     std::vector<int> playedFrames() const
     {
-        QFile file(soundFile);
+        QFile file(soundFile_);
         std::vector<int> frames;
         if (!file.open(QIODevice::ReadOnly))
             return frames;
@@ -160,11 +160,11 @@ protected:
 
     void playsInOrder(int frameSamples);
 
-    QTemporaryDir dir;
-    QString soundFile;
-    testrec::PlayableRecording recording;
-    std::unique_ptr<QVideoPanel> panel;
-    int64_t start = 0;
+    QTemporaryDir dir_;
+    QString soundFile_;
+    testrec::PlayableRecording recording_;
+    std::unique_ptr<QVideoPanel> panel_;
+    int64_t start_ = 0;
 };
 
 }  // namespace
@@ -184,14 +184,14 @@ void AudioPlaybackTest::playsInOrder(int frameSamples)
 {
     QTemporaryDir frameDir;
     ASSERT_TRUE(frameDir.isValid());
-    soundFile = frameDir.filePath("played.raw");
-    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(soundFile));
+    soundFile_ = frameDir.filePath("played.raw");
+    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(soundFile_));
     openRecording({true}, 8, recwriter::Version::V402, frameSamples, frameDir.path());
     startPlaying();
     // A few seconds of sound at the device's pace.
-    ASSERT_TRUE(waitFor([&] { return clock() > start + 3000; }));
-    panel->stopPlayback();
-    panel.reset();
+    ASSERT_TRUE(waitFor([&] { return clock() > start_ + 3000; }));
+    panel_->stopPlayback();
+    panel_.reset();
 
     const std::vector<int> played = playedFrames();
     ASSERT_FALSE(played.empty());
@@ -229,14 +229,14 @@ TEST_F(AudioPlaybackTest, RecordingPlayedToItsEndGivesOnePlayOver)
 {
     openRecording({true}, 2);
     startPlaying();
-    QSignalSpy over(panel.get(), &QVideoPanel::eventVideoPlayOver);
+    QSignalSpy over(panel_.get(), &QVideoPanel::eventVideoPlayOver);
     // The reading thread ends playback when the clock, kept by the sound card, reaches the end.
     ASSERT_TRUE(waitFor([&] { return over.count() >= 1; }, 10000));
     QCoreApplication::processEvents();
     EXPECT_EQ(over.count(), 1);
     // All of the recording's sound was played before the end was reported.
     std::set<int> heard;
-    panel->stopPlayback();
+    panel_->stopPlayback();
     for (int frame : playedFrames())
         if (frame >= 0)
             heard.insert(frame);
@@ -250,13 +250,13 @@ TEST_F(AudioPlaybackTest, ChannelWithoutAudioHandsPacingToTheReadingThread)
     // A single file of two channels: only the first has voice frames.
     openRecording({true, false}, 30, recwriter::Version::V502);
     startPlaying();
-    PlaybackSession& session = panel->session();
-    ASSERT_TRUE(waitFor([&] { return clock() > start + 300; }));
-    EXPECT_TRUE(panel->audioDrivesPace());
+    PlaybackSession& session = panel_->session();
+    ASSERT_TRUE(waitFor([&] { return clock() > start_ + 300; }));
+    EXPECT_TRUE(panel_->audioDrivesPace());
 
-    panel->selectChannel(1);
+    panel_->selectChannel(1);
     EXPECT_EQ(session.heardChannel(), -1);
-    EXPECT_FALSE(panel->audioDrivesPace());
+    EXPECT_FALSE(panel_->audioDrivesPace());
     EXPECT_TRUE(waitFor([&] { return !session.isAudioPlaying(); }));
     // Playback goes on with the wall clock; no sound is left waiting for the sound card.
     const int64_t before = clock();
@@ -264,9 +264,9 @@ TEST_F(AudioPlaybackTest, ChannelWithoutAudioHandsPacingToTheReadingThread)
     EXPECT_FALSE(session.isAudioPlaying());
 
     // Back on the channel with audio, the sound card paces again.
-    panel->selectChannel(0);
+    panel_->selectChannel(0);
     EXPECT_EQ(session.heardChannel(), 0);
-    EXPECT_TRUE(panel->audioDrivesPace());
+    EXPECT_TRUE(panel_->audioDrivesPace());
     EXPECT_TRUE(waitFor([&] { return session.isAudioPlaying(); }));
     const int64_t later = clock();
     ASSERT_TRUE(waitFor([&] { return clock() > later + 500; }));
@@ -276,16 +276,16 @@ TEST_F(AudioPlaybackTest, SpeedUpStopsTheOutputAndNormalSpeedStartsIt)
 {
     openRecording({true}, 30);
     startPlaying();
-    PlaybackSession& session = panel->session();
-    ASSERT_TRUE(waitFor([&] { return clock() > start + 300; }));
-    panel->setSpeed(2);
-    EXPECT_EQ(panel->speed, 2);
+    PlaybackSession& session = panel_->session();
+    ASSERT_TRUE(waitFor([&] { return clock() > start_ + 300; }));
+    panel_->setSpeed(2);
+    EXPECT_EQ(panel_->speed, 2);
     EXPECT_TRUE(waitFor([&] { return !session.isAudioPlaying(); }));
     const int64_t fast = clock();
     ASSERT_TRUE(waitFor([&] { return clock() > fast + 1000; }));
     EXPECT_FALSE(session.isAudioPlaying());
 
-    panel->setSpeed(0);
+    panel_->setSpeed(0);
     EXPECT_TRUE(waitFor([&] { return session.isAudioPlaying(); }));
     const int64_t normal = clock();
     ASSERT_TRUE(waitFor([&] { return clock() > normal + 500; }));

@@ -47,21 +47,21 @@ QList<QDiskVideo*> allVideos(const DayList& days)
 
 class WalkFixture : public testing::Test {
 protected:
-    void TearDown() override { deleteDays(days); }
+    void TearDown() override { deleteDays(days_); }
     void file(const QString& relativePath, qint64 size = 200)
     {
-        ASSERT_TRUE(testcard::writeFile(dir.path(), relativePath, size)) << relativePath.toStdString();
+        ASSERT_TRUE(testcard::writeFile(dir_.path(), relativePath, size)) << relativePath.toStdString();
     }
-    QString at(const QString& relativePath) const { return dir.path() + QLatin1Char('/') + relativePath; }
+    QString at(const QString& relativePath) const { return dir_.path() + QLatin1Char('/') + relativePath; }
     bool walk(const SearchCondition& condition)
     {
-        CardWalk w(condition, &days);
+        CardWalk w(condition, &days_);
         return w.run();
     }
-    bool walkAll() { return walk(allTimeIn(dir.path())); }
+    bool walkAll() { return walk(allTimeIn(dir_.path())); }
 
-    QTemporaryDir dir;
-    DayList days;
+    QTemporaryDir dir_;
+    DayList days_;
 };
 
 struct NameCase {
@@ -169,20 +169,20 @@ TEST_F(WalkFixture, GroupsFilesIntoDaysAndRecordings)
     file("notes.txt");
     ASSERT_TRUE(walkAll());
 
-    ASSERT_EQ(days.size(), 3);
+    ASSERT_EQ(days_.size(), 3);
     // Days come in the order the walk first met them: folders first, then by name.
-    EXPECT_EQ(days.at(0)->date, QDate(2021, 3, 15));
-    EXPECT_EQ(days.at(1)->date, QDate(2021, 3, 17));
-    EXPECT_EQ(days.at(2)->date, QDate(2021, 3, 16));
-    ASSERT_EQ(days.at(0)->videos.size(), 2);
-    const QDiskVideo* set = days.at(0)->videos.at(0);
+    EXPECT_EQ(days_.at(0)->date, QDate(2021, 3, 15));
+    EXPECT_EQ(days_.at(1)->date, QDate(2021, 3, 17));
+    EXPECT_EQ(days_.at(2)->date, QDate(2021, 3, 16));
+    ASSERT_EQ(days_.at(0)->videos.size(), 2);
+    const QDiskVideo* set = days_.at(0)->videos.at(0);
     EXPECT_TRUE(set->multiFile);
     EXPECT_EQ(set->start, local(2021, 3, 15, 10, 30, 0));
     EXPECT_EQ(set->filePaths,
               (QStringList{at("a/H264_20210315_103000_N2_02.264"), at("b/H264_20210315_103000_N1_01.264")}))
         << "members are kept sorted by path";
-    EXPECT_EQ(set->day, days.at(0));
-    EXPECT_EQ(days.at(0)->videos.at(1)->filePath, at("c/H264_20210315_110000_N0_01.264"));
+    EXPECT_EQ(set->day, days_.at(0));
+    EXPECT_EQ(days_.at(0)->videos.at(1)->filePath, at("c/H264_20210315_110000_N0_01.264"));
 }
 
 TEST_F(WalkFixture, SameStartTwiceKeepsTheFileFoundLast)
@@ -190,7 +190,7 @@ TEST_F(WalkFixture, SameStartTwiceKeepsTheFileFoundLast)
     file("a/H264_20210315_103000_N0_01.264");
     file("b/H264_20210315_103000_N0_02.264");
     ASSERT_TRUE(walkAll());
-    const QList<QDiskVideo*> videos = allVideos(days);
+    const QList<QDiskVideo*> videos = allVideos(days_);
     ASSERT_EQ(videos.size(), 1);
     EXPECT_EQ(videos.first()->filePath, at("b/H264_20210315_103000_N0_02.264"));
 }
@@ -201,16 +201,16 @@ TEST_F(WalkFixture, FindsRecordingsAlreadyInTheCatalogue)
     QDiskVideo* existing = new QDiskVideo(day, true, true, QStringLiteral("H264_20210315_103000_N1_01.264"));
     existing->filePaths = QStringList{QStringLiteral("/elsewhere/x")};
     day->videos.append(existing);
-    days.append(day);
+    days_.append(day);
     file("H264_20210315_103000_N2_01.264");
     file("H264_20210315_113000_N0_01.264");
 
-    CardWalk w(allTimeIn(dir.path()), &days);
+    CardWalk w(allTimeIn(dir_.path()), &days_);
     EXPECT_EQ(w.findVideoByStart(local(2021, 3, 15, 10, 30, 0)), existing);
     EXPECT_EQ(w.findDay(QDate(2021, 3, 15)), day);
     EXPECT_EQ(w.findDay(QDate(2021, 3, 16)), nullptr);
     ASSERT_TRUE(w.run());
-    ASSERT_EQ(days.size(), 1);
+    ASSERT_EQ(days_.size(), 1);
     EXPECT_EQ(day->videos.size(), 2);
     EXPECT_EQ(existing->filePaths.size(), 2);
     EXPECT_EQ(w.findVideoByStart(local(2021, 3, 15, 11, 30, 0)), day->videos.at(1));
@@ -232,7 +232,7 @@ TEST_F(WalkFixture, KeepsOnlyTheChosenDayAndTimeWindow)
     for (const FilterCase& c : cases)
         file(QString::fromLatin1(c.name));
     SearchCondition condition;
-    condition.path = dir.path();
+    condition.path = dir_.path();
     condition.allTime = false;
     condition.date = QDate(2021, 3, 15);
     condition.startTime = QTime(10, 0, 0);
@@ -240,7 +240,7 @@ TEST_F(WalkFixture, KeepsOnlyTheChosenDayAndTimeWindow)
     ASSERT_TRUE(walk(condition));
 
     QStringList kept;
-    for (const QDiskVideo* v : allVideos(days))
+    for (const QDiskVideo* v : allVideos(days_))
         kept << QFileInfo(v->filePath).fileName();
     for (const FilterCase& c : cases)
         EXPECT_EQ(kept.contains(QLatin1String(c.name)), c.kept) << c.name;
@@ -255,19 +255,19 @@ TEST_F(WalkFixture, TellsTheFirstAndLastDaysTheFolderHolds)
     file("b/H264_20210320_000000_N0_01.264");
     file("H264_20210301_100000_N0_01.264", 50);
     SearchCondition condition;
-    condition.path = dir.path();
+    condition.path = dir_.path();
     condition.date = QDate(2021, 4, 1);
     condition.startTime = QTime(0, 0, 0);
     condition.stopTime = QTime(0, 59, 59);
-    CardWalk w(condition, &days);
+    CardWalk w(condition, &days_);
     ASSERT_TRUE(w.run());
-    EXPECT_TRUE(days.isEmpty());
+    EXPECT_TRUE(days_.isEmpty());
     EXPECT_EQ(w.firstDateHeld(), QDate(2021, 3, 12));
     EXPECT_EQ(w.lastDateHeld(), QDate(2021, 3, 20));
 
     QTemporaryDir empty;
     condition.path = empty.path();
-    CardWalk none(condition, &days);
+    CardWalk none(condition, &days_);
     ASSERT_TRUE(none.run());
     EXPECT_FALSE(none.firstDateHeld().isValid());
     EXPECT_FALSE(none.lastDateHeld().isValid());
@@ -285,7 +285,7 @@ TEST_F(WalkFixture, RepairedCopyStandsInTheOriginalsPlace)
     file("x/Repaired/H264_20210315_110000_N2_02.264");
     file("y/H264_20210315_120000_N0_01.264");
     ASSERT_TRUE(walkAll());
-    const QList<QDiskVideo*> videos = allVideos(days);
+    const QList<QDiskVideo*> videos = allVideos(days_);
     ASSERT_EQ(videos.size(), 3);
     QHash<QTime, const QDiskVideo*> byStart;
     for (const QDiskVideo* v : videos)
@@ -301,12 +301,12 @@ TEST_F(WalkFixture, ConditionYearBelowOneThousandMatchesNothing)
 {
     file("H264_09990101_100000_N0_01.264");
     SearchCondition condition;
-    condition.path = dir.path();
+    condition.path = dir_.path();
     condition.date = QDate(999, 1, 1);
     condition.startTime = QTime(0, 0, 0);
     condition.stopTime = QTime(23, 59, 59);
     ASSERT_TRUE(walk(condition));
-    EXPECT_TRUE(days.isEmpty());
+    EXPECT_TRUE(days_.isEmpty());
 }
 
 TEST_F(WalkFixture, LinkedFoldersAreNotFollowed)
@@ -314,14 +314,14 @@ TEST_F(WalkFixture, LinkedFoldersAreNotFollowed)
     file("card/H264_20210315_100000_N0_01.264");
     file("outside/H264_20210315_110000_N0_01.264");
     ASSERT_TRUE(QFile::link(at("card"), at("card/loop")));
-    ASSERT_TRUE(QFile::link(dir.path(), at("card/up")));
+    ASSERT_TRUE(QFile::link(dir_.path(), at("card/up")));
     ASSERT_TRUE(QFile::link(at("outside"), at("card/elsewhere")));
     ASSERT_TRUE(QFile::link(at("card/H264_20210315_100000_N0_01.264"),
                             at("card/link_H264_20210315_120000_N0_01.264")));
-    CardWalk w(allTimeIn(at("card")), &days);
+    CardWalk w(allTimeIn(at("card")), &days_);
     ASSERT_TRUE(w.run());
     QStringList found;
-    for (const QDiskVideo* v : allVideos(days))
+    for (const QDiskVideo* v : allVideos(days_))
         found << v->filePath;
     found.sort();
     EXPECT_EQ(found, (QStringList{at("card/H264_20210315_100000_N0_01.264")}))
@@ -333,8 +333,8 @@ TEST_F(WalkFixture, LinkToFileWithRecordingNameCounts)
     file("store/data.bin", 300);
     ASSERT_TRUE(QFile::link(at("store/data.bin"), at("H264_20210315_120000_N0_01.264")));
     ASSERT_TRUE(walkAll());
-    ASSERT_EQ(allVideos(days).size(), 1);
-    EXPECT_EQ(allVideos(days).first()->filePath, at("H264_20210315_120000_N0_01.264"));
+    ASSERT_EQ(allVideos(days_).size(), 1);
+    EXPECT_EQ(allVideos(days_).first()->filePath, at("H264_20210315_120000_N0_01.264"));
 }
 
 TEST_F(WalkFixture, UnreadableFolderIsSkipped)
@@ -348,8 +348,8 @@ TEST_F(WalkFixture, UnreadableFolderIsSkipped)
     QFile::setPermissions(at("locked"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_TRUE(ok);
-    ASSERT_EQ(allVideos(days).size(), 1);
-    EXPECT_EQ(allVideos(days).first()->filePath, at("open/H264_20210315_110000_N0_01.264"));
+    ASSERT_EQ(allVideos(days_).size(), 1);
+    EXPECT_EQ(allVideos(days_).first()->filePath, at("open/H264_20210315_110000_N0_01.264"));
 }
 
 // Folders nested deeper than the system's longest path cannot be reached by their path; they are
@@ -358,7 +358,7 @@ TEST_F(WalkFixture, FoldersBeyondTheLongestPathAreSkipped)
 {
     const QByteArray level(200, 'a');
     const QString before = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    ASSERT_TRUE(QDir::setCurrent(dir_.path()));
     int depth = 0;
     for (; depth < 30; ++depth) {
         if (mkdir(level.constData(), 0755) != 0 || chdir(level.constData()) != 0)
@@ -372,9 +372,9 @@ TEST_F(WalkFixture, FoldersBeyondTheLongestPathAreSkipped)
     ASSERT_TRUE(wroteDeep);
     file("b/H264_20210315_100000_N0_01.264");
 
-    CardWalk w(allTimeIn(dir.path()), &days);
+    CardWalk w(allTimeIn(dir_.path()), &days_);
     EXPECT_TRUE(w.run());
-    const QList<QDiskVideo*> videos = allVideos(days);
+    const QList<QDiskVideo*> videos = allVideos(days_);
     ASSERT_EQ(videos.size(), 1);
     EXPECT_EQ(videos.first()->filePath, at("b/H264_20210315_100000_N0_01.264"));
     ASSERT_EQ(w.skippedFolders().size(), 1) << "what could not be reached is reported";
@@ -397,13 +397,13 @@ TEST_F(WalkFixture, FolderNamesThatAreNotUtf8AreWalkedAndOpened)
         const QString name = QString::asprintf("H264_202612%02d_083000_N0_01.264", i + 1);
         ASSERT_TRUE(testcard::writeSingleFile(at(folders[i] + '/' + name), 4, 2));
     }
-    CardWalk w(allTimeIn(dir.path()), &days);
+    CardWalk w(allTimeIn(dir_.path()), &days_);
     ASSERT_TRUE(w.run());
     EXPECT_TRUE(w.skippedFolders().isEmpty());
-    ASSERT_EQ(days.size(), 3) << "a day was lost behind the folder name";
-    QDiskVideo* middle = days.at(1)->videos.first();
+    ASSERT_EQ(days_.size(), 3) << "a day was lost behind the folder name";
+    QDiskVideo* middle = days_.at(1)->videos.first();
     EXPECT_EQ(QFile::encodeName(middle->filePath),
-              QFile::encodeName(dir.path()) + '/' + gbk + "/H264_20261202_083000_N0_01.264");
+              QFile::encodeName(dir_.path()) + '/' + gbk + "/H264_20261202_083000_N0_01.264");
     ASSERT_TRUE(readFileInfo(middle)) << "the file under the folder opens";
     EXPECT_GE(middle->durationSeconds, 3);
     EXPECT_TRUE(readableFileName(middle->filePath)
@@ -418,7 +418,7 @@ TEST_F(WalkFixture, FolderThatVanishesIsSkippedAlone)
     file("a/H264_20210315_090000_N0_01.264");
     file("b/H264_20210315_100000_N0_01.264");
     file("c/H264_20210315_110000_N0_01.264");
-    CardWalk w(allTimeIn(dir.path()), &days);
+    CardWalk w(allTimeIn(dir_.path()), &days_);
     w.setPathListener(
         [&](const QString& path) {
             if (path == at("b"))
@@ -427,7 +427,7 @@ TEST_F(WalkFixture, FolderThatVanishesIsSkippedAlone)
         0);
     EXPECT_TRUE(w.run());
     QStringList found;
-    for (QDiskVideo* v : allVideos(days))
+    for (QDiskVideo* v : allVideos(days_))
         found << v->filePath;
     EXPECT_EQ(found,
               (QStringList{at("a/H264_20210315_090000_N0_01.264"), at("c/H264_20210315_110000_N0_01.264")}));
@@ -449,13 +449,13 @@ TEST_F(WalkFixture, VeryDeepTreeIsWalkedWithFewDescriptors)
     struct rlimit low = before;
     low.rlim_cur = 64;
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-    CardWalk w(allTimeIn(dir.path()), &days);
+    CardWalk w(allTimeIn(dir_.path()), &days_);
     const bool ok = w.run();
     setrlimit(RLIMIT_NOFILE, &before);
     EXPECT_TRUE(ok);
     EXPECT_TRUE(w.skippedFolders().isEmpty());
-    ASSERT_EQ(allVideos(days).size(), 1);
-    EXPECT_TRUE(allVideos(days).first()->filePath.endsWith("d/d/H264_20210315_090000_N0_01.264"));
+    ASSERT_EQ(allVideos(days_).size(), 1);
+    EXPECT_TRUE(allVideos(days_).first()->filePath.endsWith("d/d/H264_20210315_090000_N0_01.264"));
 }
 
 // The kernel's virtual folders hold no recordings and change while they are read: the walk never
@@ -466,20 +466,20 @@ TEST_F(WalkFixture, KernelFoldersAreNeverEntered)
         SCOPED_TRACE(root);
         if (!QFileInfo(QString::fromLatin1(root)).isDir())
             continue;
-        CardWalk w(allTimeIn(QString::fromLatin1(root)), &days);
+        CardWalk w(allTimeIn(QString::fromLatin1(root)), &days_);
         int reports = 0;
         w.setPathListener([&](const QString&) { ++reports; }, 0);
         EXPECT_TRUE(w.run());
         EXPECT_EQ(reports, 0) << "a path below the folder was looked at";
         EXPECT_TRUE(w.skippedFolders().isEmpty());
     }
-    EXPECT_TRUE(days.isEmpty());
+    EXPECT_TRUE(days_.isEmpty());
 }
 
 TEST_F(WalkFixture, MissingFolderEndsTheWalk)
 {
     EXPECT_FALSE(walk(allTimeIn(at("missing"))));
-    EXPECT_TRUE(days.isEmpty());
+    EXPECT_TRUE(days_.isEmpty());
     file("H264_20210315_100000_N0_01.264");
     EXPECT_FALSE(walk(allTimeIn(at("H264_20210315_100000_N0_01.264")))) << "a file is not a folder";
 }
@@ -489,7 +489,7 @@ TEST_F(WalkFixture, StopKeepsWhatWasFound)
     const int kFiles = 20;
     for (int i = 0; i < kFiles; ++i)
         file(QString::asprintf("H264_20210315_1000%02d_N0_01.264", i));
-    CardWalk w(allTimeIn(dir.path()), &days);
+    CardWalk w(allTimeIn(dir_.path()), &days_);
     int reports = 0;
     w.setPathListener(
         [&](const QString&) {
@@ -501,7 +501,7 @@ TEST_F(WalkFixture, StopKeepsWhatWasFound)
     EXPECT_TRUE(w.finished());
     EXPECT_TRUE(w.stopRequested());
     EXPECT_EQ(reports, 5);
-    EXPECT_EQ(allVideos(days).size(), 5) << "the entry at hand when the stop came is finished";
+    EXPECT_EQ(allVideos(days_).size(), 5) << "the entry at hand when the stop came is finished";
 }
 
 TEST_F(WalkFixture, ReportsPathsNoMoreOftenThanAsked)
@@ -511,21 +511,21 @@ TEST_F(WalkFixture, ReportsPathsNoMoreOftenThanAsked)
     file("readme.txt");
     QStringList everyPath;
     {
-        CardWalk w(allTimeIn(dir.path()), &days);
+        CardWalk w(allTimeIn(dir_.path()), &days_);
         w.setPathListener([&](const QString& p) { everyPath << p; }, 0);
         ASSERT_TRUE(w.run());
     }
     EXPECT_EQ(everyPath,
               (QStringList{at("a"), at("a/H264_20210315_100000_N0_01.264"),
                            at("H264_20210315_110000_N0_01.264"), at("readme.txt")}));
-    deleteDays(days);
+    deleteDays(days_);
 
     int throttled = 0;
-    CardWalk w(allTimeIn(dir.path()), &days);
+    CardWalk w(allTimeIn(dir_.path()), &days_);
     w.setPathListener([&](const QString&) { ++throttled; }, 3600 * 1000);
     ASSERT_TRUE(w.run());
     EXPECT_EQ(throttled, 1);
-    EXPECT_EQ(allVideos(days).size(), 2);
+    EXPECT_EQ(allVideos(days_).size(), 2);
 }
 
 }  // namespace

@@ -111,8 +111,8 @@ protected:
     void SetUp() override
     {
         day = std::make_unique<QDayVideo>(QDate(2021, 3, 15));
-        first = add("H264_20210315_100000_N0_01.264", 10);
-        second = add("H264_20210315_100100_N0_01.264", 30);
+        first_ = add("H264_20210315_100000_N0_01.264", 10);
+        second_ = add("H264_20210315_100100_N0_01.264", 30);
     }
     QDiskVideo* add(const char* name, int seconds)
     {
@@ -123,22 +123,22 @@ protected:
         return v;
     }
     std::unique_ptr<QDayVideo> day;
-    QDiskVideo* first = nullptr;
-    QDiskVideo* second = nullptr;
+    QDiskVideo* first_ = nullptr;
+    QDiskVideo* second_ = nullptr;
 };
 
 TEST_F(DayFixture, SeekToFindsTheCoveringRecording)
 {
-    EXPECT_EQ(day->seekTo(10 * 3600 + 5), first);
-    EXPECT_EQ(day->current, first);
-    EXPECT_EQ(day->seekTo(10 * 3600 + 10), first) << "the end second still belongs to the recording";
-    EXPECT_EQ(day->seekTo(10 * 3600 + 60), second);
+    EXPECT_EQ(day->seekTo(10 * 3600 + 5), first_);
+    EXPECT_EQ(day->current, first_);
+    EXPECT_EQ(day->seekTo(10 * 3600 + 10), first_) << "the end second still belongs to the recording";
+    EXPECT_EQ(day->seekTo(10 * 3600 + 60), second_);
     EXPECT_EQ(day->currentIndex, 1);
     EXPECT_EQ(day->seekTo(10 * 3600 + 30), nullptr) << "between the recordings";
-    EXPECT_EQ(day->current, second);
+    EXPECT_EQ(day->current, second_);
     EXPECT_EQ(day->currentIndex, 1);
     EXPECT_EQ(day->seekTo(9 * 3600), nullptr);
-    EXPECT_EQ(day->seekTo(10 * 3600), first);
+    EXPECT_EQ(day->seekTo(10 * 3600), first_);
     EXPECT_EQ(day->currentIndex, 0);
 }
 
@@ -147,10 +147,10 @@ TEST_F(DayFixture, SortsByStartAndReportsLastEnd)
     day->videos.swapItemsAt(0, 1);
     day->sortByStart();
     ASSERT_EQ(day->videos.size(), 2);
-    EXPECT_EQ(day->videos.at(0), first);
+    EXPECT_EQ(day->videos.at(0), first_);
     EXPECT_EQ(day->lastEndSecond(), 10 * 3600 + 60 + 30);
-    EXPECT_TRUE(QDayVideo::lessByStart(first, second));
-    EXPECT_FALSE(QDayVideo::lessByStart(second, first));
+    EXPECT_TRUE(QDayVideo::lessByStart(first_, second_));
+    EXPECT_FALSE(QDayVideo::lessByStart(second_, first_));
     EXPECT_EQ(day->dateText(), QStringLiteral("2021-03-15"));
     QDayVideo empty(QDate(2021, 3, 16));
     EXPECT_EQ(empty.lastEndSecond(), 0);
@@ -159,10 +159,10 @@ TEST_F(DayFixture, SortsByStartAndReportsLastEnd)
 
 TEST_F(DayFixture, MaxChannelCountTakesSetSizeOrFileChannels)
 {
-    first->channels = 2;
+    first_->channels = 2;
     EXPECT_EQ(day->maxChannelCount(), 2);
-    second->multiFile = true;
-    second->filePaths = QStringList{"a", "b", "c", "d"};
+    second_->multiFile = true;
+    second_->filePaths = QStringList{"a", "b", "c", "d"};
     EXPECT_EQ(day->maxChannelCount(), 4);
     EXPECT_EQ(day->frameRate(0), 0) << "no current recording";
 }
@@ -185,8 +185,8 @@ TEST(CatalogueTest, SortsDaysByDateText)
 // Real recordings on disk, opened through the reader factory.
 class ReadersFixture : public testing::Test {
 protected:
-    QString path(const char* name) const { return dir.path() + QLatin1Char('/') + QLatin1String(name); }
-    QTemporaryDir dir;
+    QString path(const char* name) const { return dir_.path() + QLatin1Char('/') + QLatin1String(name); }
+    QTemporaryDir dir_;
 };
 
 TEST_F(ReadersFixture, SingleFileOpensOneReaderPerChannel)
@@ -232,7 +232,7 @@ TEST_F(ReadersFixture, FileSetOpensMembersInOrderAndSkipsBrokenOnes)
     const QString broken = path("H264_20210315_100000_N3_01.264");
     ASSERT_TRUE(testcard::writeChannelFile(a, 4));
     ASSERT_TRUE(testcard::writeChannelFile(b, 4));
-    ASSERT_TRUE(testcard::writeFile(dir.path(), QStringLiteral("H264_20210315_100000_N3_01.264"), 500));
+    ASSERT_TRUE(testcard::writeFile(dir_.path(), QStringLiteral("H264_20210315_100000_N3_01.264"), 500));
     QDiskVideo video(nullptr, true, true, QStringLiteral("H264_20210315_100000_N1_01.264"));
     video.filePaths = QStringList{a, broken, b};
     ASSERT_TRUE(video.openReaders());
@@ -245,7 +245,7 @@ TEST_F(ReadersFixture, FileSetOpensMembersInOrderAndSkipsBrokenOnes)
 
 TEST_F(ReadersFixture, UnreadableRecordingOpensNothing)
 {
-    ASSERT_TRUE(testcard::writeFile(dir.path(), QStringLiteral("H264_20210315_100000_N0_01.264"), 500));
+    ASSERT_TRUE(testcard::writeFile(dir_.path(), QStringLiteral("H264_20210315_100000_N0_01.264"), 500));
     QDiskVideo video(nullptr, false, true, QStringLiteral("H264_20210315_100000_N0_01.264"));
     video.filePath = path("H264_20210315_100000_N0_01.264");
     EXPECT_FALSE(video.openReaders());

@@ -57,7 +57,7 @@ protected:
                           const std::vector<recwriter::AlarmRecord>& alarms = {}, bool zeroIndex = false)
     {
         const QString name = QString::asprintf("H264_20210315_10%02d00_N0_01.264", minute);
-        const QString path = dir.path() + QLatin1Char('/') + name;
+        const QString path = dir_.path() + QLatin1Char('/') + name;
         EXPECT_TRUE(testcard::writeSingleFile(path, seconds, channels, alarms, zeroIndex));
         QDiskVideo* v = new QDiskVideo(day.get(), false, true, name);
         v->filePath = path;
@@ -65,22 +65,22 @@ protected:
         return v;
     }
 
-    QTemporaryDir dir;
+    QTemporaryDir dir_;
     std::unique_ptr<QDayVideo> day;
-    FileInfoWorkers workers;
+    FileInfoWorkers workers_;
 };
 
 TEST_F(WorkersFixture, ReportsEveryRecordingOnceWithItsInformation)
 {
     for (int i = 0; i < 10; ++i)
         addSingle(i, 3 + i);
-    QSignalSpy updated(&workers, &FileInfoWorkers::eventUpdateFileInfo);
-    QSignalSpy fixes(&workers, &FileInfoWorkers::eventAddFixFile);
-    workers.queueFixFiles(day->videos);
-    EXPECT_EQ(workers.infoQueueSize(), 10);
-    workers.startWorkers();
+    QSignalSpy updated(&workers_, &FileInfoWorkers::eventUpdateFileInfo);
+    QSignalSpy fixes(&workers_, &FileInfoWorkers::eventAddFixFile);
+    workers_.queueFixFiles(day->videos);
+    EXPECT_EQ(workers_.infoQueueSize(), 10);
+    workers_.startWorkers();
     ASSERT_TRUE(waitForSignals(updated, 10));
-    workers.stopWorkers();
+    workers_.stopWorkers();
     QCoreApplication::processEvents();
     EXPECT_EQ(updated.count(), 10);
     EXPECT_EQ(fixes.count(), 0);
@@ -96,8 +96,8 @@ TEST_F(WorkersFixture, ReportsEveryRecordingOnceWithItsInformation)
         EXPECT_EQ(v->end, v->start.addSecs(v->durationSeconds));
     }
 
-    workers.queueFixFiles(day->videos);
-    EXPECT_EQ(workers.infoQueueSize(), 0) << "showing the day again queues only fix files";
+    workers_.queueFixFiles(day->videos);
+    EXPECT_EQ(workers_.infoQueueSize(), 0) << "showing the day again queues only fix files";
 }
 
 TEST_F(WorkersFixture, UnreadableRecordingIsReportedAsFixFile)
@@ -105,21 +105,21 @@ TEST_F(WorkersFixture, UnreadableRecordingIsReportedAsFixFile)
     QDiskVideo* good = addSingle(0, 5);
     QDiskVideo* broken =
         new QDiskVideo(day.get(), false, true, QStringLiteral("H264_20210315_110000_N0_01.264"));
-    broken->filePath = dir.path() + QStringLiteral("/missing.264");
+    broken->filePath = dir_.path() + QStringLiteral("/missing.264");
     day->videos.append(broken);
-    QSignalSpy updated(&workers, &FileInfoWorkers::eventUpdateFileInfo);
-    QSignalSpy fixes(&workers, &FileInfoWorkers::eventAddFixFile);
-    workers.queueFixFiles(day->videos);
-    workers.startWorkers();
+    QSignalSpy updated(&workers_, &FileInfoWorkers::eventUpdateFileInfo);
+    QSignalSpy fixes(&workers_, &FileInfoWorkers::eventAddFixFile);
+    workers_.queueFixFiles(day->videos);
+    workers_.startWorkers();
     ASSERT_TRUE(waitForSignals(updated, 2));
-    workers.stopWorkers();
+    workers_.stopWorkers();
     EXPECT_GE(good->durationSeconds, 2);
     EXPECT_EQ(broken->durationSeconds, 0);
     EXPECT_EQ(broken->end, broken->start);
     ASSERT_EQ(fixes.count(), 1);
     EXPECT_EQ(fixes.at(0).at(0).value<QDiskVideo*>(), broken);
-    workers.queueFixFiles(day->videos);
-    EXPECT_EQ(workers.infoQueueSize(), 1);
+    workers_.queueFixFiles(day->videos);
+    EXPECT_EQ(workers_.infoQueueSize(), 1);
 }
 
 TEST_F(WorkersFixture, KnownImplausibleLengthIsReportedWithoutReading)
@@ -128,12 +128,12 @@ TEST_F(WorkersFixture, KnownImplausibleLengthIsReportedWithoutReading)
     oneSecond->durationSeconds = 1;
     QDiskVideo* tooLong = addSingle(1, 6);
     tooLong->durationSeconds = 6000;
-    QSignalSpy fixes(&workers, &FileInfoWorkers::eventAddFixFile);
-    QSignalSpy updated(&workers, &FileInfoWorkers::eventUpdateFileInfo);
-    workers.queueFixFiles(day->videos);
-    workers.startWorkers();
+    QSignalSpy fixes(&workers_, &FileInfoWorkers::eventAddFixFile);
+    QSignalSpy updated(&workers_, &FileInfoWorkers::eventUpdateFileInfo);
+    workers_.queueFixFiles(day->videos);
+    workers_.startWorkers();
     ASSERT_TRUE(waitForSignals(updated, 2));
-    workers.stopWorkers();
+    workers_.stopWorkers();
     EXPECT_EQ(oneSecond->durationSeconds, 1) << "a length of 1 is known and not read again";
     EXPECT_EQ(tooLong->durationSeconds, durationByReader(tooLong->filePath));
     ASSERT_EQ(fixes.count(), 1);
@@ -171,13 +171,13 @@ TEST_F(WorkersFixture, RepairRebuildsTheIndexAndReadsTheLengthAgain)
     QDiskVideo* damaged = addSingle(0, 8, 2, {}, true);
     ASSERT_TRUE(readFileInfo(damaged));
     ASSERT_TRUE(isFixFile(damaged)) << "the zeroed index leaves no length";
-    QSignalSpy fixed(&workers, &FileInfoWorkers::eventFixedFile);
-    EXPECT_TRUE(workers.queueRepair(damaged));
-    EXPECT_FALSE(workers.queueRepair(damaged)) << "queued once only";
-    EXPECT_EQ(workers.repairQueueSize(), 1);
-    workers.startWorkers();
+    QSignalSpy fixed(&workers_, &FileInfoWorkers::eventFixedFile);
+    EXPECT_TRUE(workers_.queueRepair(damaged));
+    EXPECT_FALSE(workers_.queueRepair(damaged)) << "queued once only";
+    EXPECT_EQ(workers_.repairQueueSize(), 1);
+    workers_.startWorkers();
     ASSERT_TRUE(waitForSignals(fixed, 1));
-    workers.stopWorkers();
+    workers_.stopWorkers();
     EXPECT_EQ(fixed.at(0).at(0).value<QDiskVideo*>(), damaged);
     EXPECT_FALSE(isFixFile(damaged));
     EXPECT_EQ(damaged->durationSeconds, durationByReader(damaged->filePath));
@@ -200,7 +200,7 @@ TEST_F(WorkersFixture, RepairOnACopyRebuildsTheCopyAndLeavesTheOriginal)
         const char* name;
         QString folder;
         QString expectedFolder;
-    } cases[] = {{"beside", QString(), dir.path() + "/Repaired"},
+    } cases[] = {{"beside", QString(), dir_.path() + "/Repaired"},
                  {"in a folder", elsewhere.path(), QDir::cleanPath(elsewhere.path())}};
     int minute = 0;
     for (const auto& c : cases) {
@@ -210,12 +210,12 @@ TEST_F(WorkersFixture, RepairOnACopyRebuildsTheCopyAndLeavesTheOriginal)
         ASSERT_TRUE(isFixFile(damaged));
         const QString original = damaged->filePath;
         const QByteArray bytes = contentOf(original);
-        QSignalSpy fixed(&workers, &FileInfoWorkers::eventFixedFile);
-        QSignalSpy failed(&workers, &FileInfoWorkers::eventRepairFailed);
-        EXPECT_TRUE(workers.queueRepair(damaged, FileInfoWorkers::RepairPlace::onCopies(c.folder)));
-        workers.startWorkers();
+        QSignalSpy fixed(&workers_, &FileInfoWorkers::eventFixedFile);
+        QSignalSpy failed(&workers_, &FileInfoWorkers::eventRepairFailed);
+        EXPECT_TRUE(workers_.queueRepair(damaged, FileInfoWorkers::RepairPlace::onCopies(c.folder)));
+        workers_.startWorkers();
         ASSERT_TRUE(waitForSignals(fixed, 1));
-        workers.stopWorkers();
+        workers_.stopWorkers();
         EXPECT_EQ(failed.count(), 0);
         EXPECT_EQ(contentOf(original), bytes) << "the original was changed";
         const QString copy = c.expectedFolder + "/" + QFileInfo(original).fileName();
@@ -288,14 +288,14 @@ TEST_F(WorkersFixture, ARepairThatFailsSaysWhyAndCreatesNoFile)
 {
     QDiskVideo* damaged = addSingle(0, 8, 2, {}, true);
     ASSERT_TRUE(readFileInfo(damaged));
-    const QString movedTo = dir.path() + "/elsewhere.264";
+    const QString movedTo = dir_.path() + "/elsewhere.264";
     ASSERT_TRUE(QFile::rename(damaged->filePath, movedTo));
-    QSignalSpy failed(&workers, &FileInfoWorkers::eventRepairFailed);
-    QSignalSpy fixed(&workers, &FileInfoWorkers::eventFixedFile);
-    workers.queueRepair(damaged);
-    workers.startWorkers();
+    QSignalSpy failed(&workers_, &FileInfoWorkers::eventRepairFailed);
+    QSignalSpy fixed(&workers_, &FileInfoWorkers::eventFixedFile);
+    workers_.queueRepair(damaged);
+    workers_.startWorkers();
     ASSERT_TRUE(waitForSignals(fixed, 1));
-    workers.stopWorkers();
+    workers_.stopWorkers();
     ASSERT_EQ(failed.count(), 1);
     EXPECT_EQ(failed.at(0).at(0).value<QDiskVideo*>(), damaged);
     EXPECT_EQ(
@@ -312,7 +312,7 @@ TEST_F(WorkersFixture, ARepairThatFailsSaysWhyAndCreatesNoFile)
 TEST_F(WorkersFixture, ARecordingThatStaysDamagedSaysWhy)
 {
     // A one-second recording of one channel per file (0x402): no index a repair rebuilds.
-    const QString oneChannel = dir.path() + "/H264_20210315_110000_N1_00.264";
+    const QString oneChannel = dir_.path() + "/H264_20210315_110000_N1_00.264";
     ASSERT_TRUE(testcard::writeChannelFile(oneChannel, 1));
     auto* perChannel = new QDiskVideo(day.get(), false, true, QFileInfo(oneChannel).fileName());
     perChannel->filePath = oneChannel;
@@ -324,13 +324,13 @@ TEST_F(WorkersFixture, ARecordingThatStaysDamagedSaysWhy)
         ASSERT_TRUE(readFileInfo(v));
         ASSERT_TRUE(isFixFile(v));
     }
-    QSignalSpy failed(&workers, &FileInfoWorkers::eventRepairFailed);
-    QSignalSpy fixed(&workers, &FileInfoWorkers::eventFixedFile);
-    workers.queueRepair(perChannel);
-    workers.queueRepair(short502);
-    workers.startWorkers();
+    QSignalSpy failed(&workers_, &FileInfoWorkers::eventRepairFailed);
+    QSignalSpy fixed(&workers_, &FileInfoWorkers::eventFixedFile);
+    workers_.queueRepair(perChannel);
+    workers_.queueRepair(short502);
+    workers_.startWorkers();
     ASSERT_TRUE(waitForSignals(fixed, 2));
-    workers.stopWorkers();
+    workers_.stopWorkers();
     EXPECT_EQ(failed.count(), 0);
     EXPECT_EQ(perChannel->repairNote,
               "nothing to repair: " + QDir::toNativeSeparators(oneChannel) +
@@ -346,67 +346,67 @@ TEST_F(WorkersFixture, ARecordingThatStaysDamagedSaysWhy)
 // its file, and its note names that file, not the copy that is gone.
 TEST_F(WorkersFixture, ACopyLeftUnrepairedIsTakenAwayAndTheNoteNamesTheOriginal)
 {
-    const QString oneChannel = dir.path() + "/H264_20210315_110000_N1_00.264";
+    const QString oneChannel = dir_.path() + "/H264_20210315_110000_N1_00.264";
     ASSERT_TRUE(testcard::writeChannelFile(oneChannel, 1));
     auto* perChannel = new QDiskVideo(day.get(), false, true, QFileInfo(oneChannel).fileName());
     perChannel->filePath = oneChannel;
     day->videos.append(perChannel);
     ASSERT_TRUE(readFileInfo(perChannel));
     const QByteArray before = fileBytes(oneChannel);
-    QSignalSpy fixed(&workers, &FileInfoWorkers::eventFixedFile);
-    workers.queueRepair(perChannel, FileInfoWorkers::RepairPlace::onCopies());
-    workers.startWorkers();
+    QSignalSpy fixed(&workers_, &FileInfoWorkers::eventFixedFile);
+    workers_.queueRepair(perChannel, FileInfoWorkers::RepairPlace::onCopies());
+    workers_.startWorkers();
     ASSERT_TRUE(waitForSignals(fixed, 1));
-    workers.stopWorkers();
+    workers_.stopWorkers();
     EXPECT_EQ(perChannel->filePath, oneChannel);
     EXPECT_EQ(perChannel->repairNote,
               "nothing to repair: " + QDir::toNativeSeparators(oneChannel) +
                   ": V402 recordings have no index that a repair rebuilds");
-    EXPECT_TRUE(QDir(dir.path() + "/Repaired").entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(dir_.path() + "/Repaired").entryList(QDir::Files).isEmpty());
     EXPECT_EQ(fileBytes(oneChannel), before);
 }
 
 TEST_F(WorkersFixture, StopDropsResultsStillOnTheirWay)
 {
     QDiskVideo* v = addSingle(0, 5);
-    QSignalSpy updated(&workers, &FileInfoWorkers::eventUpdateFileInfo);
-    workers.startWorkers();
-    workers.queueInfo(v);
+    QSignalSpy updated(&workers_, &FileInfoWorkers::eventUpdateFileInfo);
+    workers_.startWorkers();
+    workers_.queueInfo(v);
     // A recording taken from the queue is read to the end and its result posted before the stop
     // has joined the thread; that result is then on its way but must neither arrive nor change
     // the recording.
-    while (workers.infoQueueSize() > 0)
+    while (workers_.infoQueueSize() > 0)
         QThread::msleep(5);
-    workers.stopWorkers();
-    EXPECT_FALSE(workers.infoRunning());
-    EXPECT_FALSE(workers.repairRunning());
+    workers_.stopWorkers();
+    EXPECT_FALSE(workers_.infoRunning());
+    EXPECT_FALSE(workers_.repairRunning());
     QCoreApplication::processEvents();
     EXPECT_EQ(updated.count(), 0);
     EXPECT_EQ(v->durationSeconds, 0);
 
     // Started again, the workers report again.
-    workers.startWorkers();
-    workers.queueInfo(v);
+    workers_.startWorkers();
+    workers_.queueInfo(v);
     ASSERT_TRUE(waitForSignals(updated, 1));
 }
 
 TEST_F(WorkersFixture, IdleWorkersStopAndStartAgain)
 {
-    workers.startWorkers();
-    EXPECT_TRUE(workers.infoRunning());
-    EXPECT_TRUE(workers.repairRunning());
-    workers.stopWorkers();
-    workers.stopWorkers();
-    EXPECT_FALSE(workers.infoRunning());
-    workers.clearInfoQueue();
+    workers_.startWorkers();
+    EXPECT_TRUE(workers_.infoRunning());
+    EXPECT_TRUE(workers_.repairRunning());
+    workers_.stopWorkers();
+    workers_.stopWorkers();
+    EXPECT_FALSE(workers_.infoRunning());
+    workers_.clearInfoQueue();
     QDiskVideo* v = addSingle(0, 4);
-    workers.queueInfo(v);
-    workers.clearInfoQueue();
-    EXPECT_EQ(workers.infoQueueSize(), 0);
-    EXPECT_TRUE(workers.queueRepair(v));
-    workers.clearRepairQueue();
-    EXPECT_EQ(workers.repairQueueSize(), 0);
-    EXPECT_TRUE(workers.queueRepair(v)) << "queued again once the queue was emptied";
+    workers_.queueInfo(v);
+    workers_.clearInfoQueue();
+    EXPECT_EQ(workers_.infoQueueSize(), 0);
+    EXPECT_TRUE(workers_.queueRepair(v));
+    workers_.clearRepairQueue();
+    EXPECT_EQ(workers_.repairQueueSize(), 0);
+    EXPECT_TRUE(workers_.queueRepair(v)) << "queued again once the queue was emptied";
 }
 
 }  // namespace

@@ -37,10 +37,10 @@ protected:
         ASSERT_TRUE(testcard::writeChannelFile(at("z/H264_20210315_103000_N2_05.264"), 4));
         ASSERT_TRUE(testcard::writeChannelFile(at("a/H264_20210315_103000_N1_05.264"), 4));
         ASSERT_TRUE(testcard::writeSingleFile(at("H264_20210315_100000_N0_01.264"), 3, 1, {}, true));
-        ASSERT_TRUE(testcard::writeFile(dir.path(), QStringLiteral("notes.txt"), 500));
+        ASSERT_TRUE(testcard::writeFile(dir_.path(), QStringLiteral("notes.txt"), 500));
     }
-    QString at(const QString& relativePath) const { return dir.path() + QLatin1Char('/') + relativePath; }
-    QTemporaryDir dir;
+    QString at(const QString& relativePath) const { return dir_.path() + QLatin1Char('/') + relativePath; }
+    QTemporaryDir dir_;
 };
 
 QStringList strings(const QJsonValue& value)
@@ -53,7 +53,7 @@ QStringList strings(const QJsonValue& value)
 
 TEST_F(ScanFixture, ListsDaysAndRecordingsInOrder)
 {
-    const ScanRun run = runScan({dir.path()});
+    const ScanRun run = runScan({dir_.path()});
     ASSERT_EQ(run.exitCode, 0);
     const QJsonArray days = run.json.value(QStringLiteral("days")).toArray();
     ASSERT_EQ(days.size(), 2);
@@ -85,7 +85,7 @@ TEST_F(ScanFixture, ListsDaysAndRecordingsInOrder)
 
 TEST_F(ScanFixture, InfoAddsLengthChannelsAndAlarms)
 {
-    const ScanRun run = runScan({QStringLiteral("--info"), dir.path()});
+    const ScanRun run = runScan({QStringLiteral("--info"), dir_.path()});
     ASSERT_EQ(run.exitCode, 0);
     const QJsonArray days = run.json.value(QStringLiteral("days")).toArray();
     ASSERT_EQ(days.size(), 2);
@@ -115,7 +115,7 @@ TEST_F(ScanFixture, InfoAddsLengthChannelsAndAlarms)
 TEST_F(ScanFixture, DateAndWindowFilter)
 {
     const ScanRun run =
-        runScan({"--date", "2021-03-15", "--from", "10:00:00", "--to", "10:29:59", dir.path()});
+        runScan({"--date", "2021-03-15", "--from", "10:00:00", "--to", "10:29:59", dir_.path()});
     ASSERT_EQ(run.exitCode, 0);
     const QJsonArray days = run.json.value(QStringLiteral("days")).toArray();
     ASSERT_EQ(days.size(), 1);
@@ -123,7 +123,7 @@ TEST_F(ScanFixture, DateAndWindowFilter)
     ASSERT_EQ(recordings.size(), 1);
     EXPECT_EQ(recordings.at(0).toObject().value("start").toString(), QStringLiteral("2021-03-15T10:00:00"));
 
-    const ScanRun wholeDay = runScan({"--date", "2021-03-16", dir.path()});
+    const ScanRun wholeDay = runScan({"--date", "2021-03-16", dir_.path()});
     ASSERT_EQ(wholeDay.exitCode, 0);
     EXPECT_EQ(wholeDay.json.value("days").toArray().size(), 1);
 }
@@ -132,11 +132,11 @@ TEST_F(ScanFixture, RefusesBadArgumentsAndMissingFolders)
 {
     const QStringList bad[] = {
         {},
-        {"--date", "2021-13-01", dir.path()},
-        {"--from", "10:00:00", dir.path()},
-        {"--date", "2021-03-15", "--to", "25:00:00", dir.path()},
-        {"--bogus", dir.path()},
-        {dir.path(), dir.path()},
+        {"--date", "2021-13-01", dir_.path()},
+        {"--from", "10:00:00", dir_.path()},
+        {"--date", "2021-03-15", "--to", "25:00:00", dir_.path()},
+        {"--bogus", dir_.path()},
+        {dir_.path(), dir_.path()},
     };
     for (const QStringList& args : bad)
         EXPECT_EQ(runScan(args).exitCode, 2) << args.join(' ').toStdString();

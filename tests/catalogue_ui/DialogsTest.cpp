@@ -43,98 +43,98 @@ protected:
     void SetUp() override
     {
         // Nothing remembered: the dialog starts on its presets.
-        dialog = std::make_unique<QDlgImport>(&condition);
-        condition.path = QStringLiteral("unchanged");
-        dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-        locate = child<QLineEdit>(*dialog, "leLocate");
-        date = child<QDateEdit>(*dialog, "deSearch");
-        start = child<QTimeEdit>(*dialog, "teStart");
-        stop = child<QTimeEdit>(*dialog, "teStop");
-        allTime = child<QCheckBox>(*dialog, "cbAllTime");
-        search = child<QPushButton>(*dialog, "btnSearch");
-        cancel = child<QPushButton>(*dialog, "btnCancel");
+        dialog_ = std::make_unique<QDlgImport>(&condition_);
+        condition_.path = QStringLiteral("unchanged");
+        dialog_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
+        locate_ = child<QLineEdit>(*dialog_, "leLocate");
+        date_ = child<QDateEdit>(*dialog_, "deSearch");
+        start_ = child<QTimeEdit>(*dialog_, "teStart");
+        stop_ = child<QTimeEdit>(*dialog_, "teStop");
+        allTime_ = child<QCheckBox>(*dialog_, "cbAllTime");
+        search_ = child<QPushButton>(*dialog_, "btnSearch");
+        cancel_ = child<QPushButton>(*dialog_, "btnCancel");
     }
-    QTemporaryDir card;  // a folder that exists
-    SearchCondition condition;
-    std::unique_ptr<QDlgImport> dialog;
-    QLineEdit* locate = nullptr;
-    QDateEdit* date = nullptr;
-    QTimeEdit* start = nullptr;
-    QTimeEdit* stop = nullptr;
-    QCheckBox* allTime = nullptr;
-    QPushButton* search = nullptr;
-    QPushButton* cancel = nullptr;
+    QTemporaryDir card_;  // a folder that exists
+    SearchCondition condition_;
+    std::unique_ptr<QDlgImport> dialog_;
+    QLineEdit* locate_ = nullptr;
+    QDateEdit* date_ = nullptr;
+    QTimeEdit* start_ = nullptr;
+    QTimeEdit* stop_ = nullptr;
+    QCheckBox* allTime_ = nullptr;
+    QPushButton* search_ = nullptr;
+    QPushButton* cancel_ = nullptr;
 };
 
 // A new dialog searches the whole card; unticking all time gives today's first hour.
 TEST_F(ImportFixture, OpensOnAllTimeWithTodaysFirstHourBehindItAndEnglishTexts)
 {
-    EXPECT_TRUE(allTime->isChecked());
-    EXPECT_FALSE(date->isEnabled());
-    QTest::mouseClick(allTime, Qt::LeftButton);
-    EXPECT_FALSE(allTime->isChecked());
-    EXPECT_EQ(dialog->size(), QSize(414, 340));
-    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Local Video"));
-    EXPECT_EQ(date->date(), QDate::currentDate());
-    EXPECT_EQ(start->time(), QTime(0, 0, 0));
-    EXPECT_EQ(stop->time(), QTime(0, 59, 59));
-    EXPECT_EQ(start->displayFormat(), QStringLiteral("H:mm:ss"));
+    EXPECT_TRUE(allTime_->isChecked());
+    EXPECT_FALSE(date_->isEnabled());
+    QTest::mouseClick(allTime_, Qt::LeftButton);
+    EXPECT_FALSE(allTime_->isChecked());
+    EXPECT_EQ(dialog_->size(), QSize(414, 340));
+    EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("Local Video"));
+    EXPECT_EQ(date_->date(), QDate::currentDate());
+    EXPECT_EQ(start_->time(), QTime(0, 0, 0));
+    EXPECT_EQ(stop_->time(), QTime(0, 59, 59));
+    EXPECT_EQ(start_->displayFormat(), QStringLiteral("H:mm:ss"));
     // Where the desktop mounts the user's cards, else the home folder; never the root.
-    EXPECT_EQ(locate->text(), QDir::toNativeSeparators(defaultCardFolder()));
-    EXPECT_NE(locate->text(), QDir::toNativeSeparators(QDir::rootPath()));
-    EXPECT_EQ(search->text(), QStringLiteral("Search"));
-    EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
-    EXPECT_EQ(allTime->text(), QStringLiteral("Import video of all time"));
-    EXPECT_EQ(child<QLabel>(*dialog, "lblStopTime")->text(), QStringLiteral("Stop Time:"));
-    EXPECT_EQ(child<QPushButton>(*dialog, "btnBrowse")->text(), QStringLiteral("..."));
-    EXPECT_TRUE(date->isEnabled());
+    EXPECT_EQ(locate_->text(), QDir::toNativeSeparators(defaultCardFolder()));
+    EXPECT_NE(locate_->text(), QDir::toNativeSeparators(QDir::rootPath()));
+    EXPECT_EQ(search_->text(), QStringLiteral("Search"));
+    EXPECT_EQ(cancel_->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(allTime_->text(), QStringLiteral("Import video of all time"));
+    EXPECT_EQ(child<QLabel>(*dialog_, "lblStopTime")->text(), QStringLiteral("Stop Time:"));
+    EXPECT_EQ(child<QPushButton>(*dialog_, "btnBrowse")->text(), QStringLiteral("..."));
+    EXPECT_TRUE(date_->isEnabled());
 }
 
 TEST_F(ImportFixture, AllTimeGreysTheDateAndTheTimesItIgnores)
 {
-    EXPECT_TRUE(allTime->isChecked());
+    EXPECT_TRUE(allTime_->isChecked());
     for (QWidget* field :
-         std::initializer_list<QWidget*>{date, start, stop, child<QLabel>(*dialog, "lblStartTime"),
-                                         child<QLabel>(*dialog, "lblStopTime")})
+         std::initializer_list<QWidget*>{date_, start_, stop_, child<QLabel>(*dialog_, "lblStartTime"),
+                                         child<QLabel>(*dialog_, "lblStopTime")})
         EXPECT_FALSE(field->isEnabled()) << field->objectName().toStdString();
-    start->setTime(QTime(8, 0, 0));
-    locate->setText(card.path());
-    QTest::mouseClick(search, Qt::LeftButton);
-    EXPECT_EQ(dialog->result(), int(QDialog::Accepted));
-    EXPECT_TRUE(condition.allTime);
-    EXPECT_EQ(condition.path, card.path());
-    EXPECT_EQ(condition.startTime, QTime(8, 0, 0)) << "the times still reach the condition";
-    QTest::mouseClick(allTime, Qt::LeftButton);
-    EXPECT_TRUE(date->isEnabled());
-    EXPECT_TRUE(start->isEnabled());
-    EXPECT_TRUE(stop->isEnabled());
+    start_->setTime(QTime(8, 0, 0));
+    locate_->setText(card_.path());
+    QTest::mouseClick(search_, Qt::LeftButton);
+    EXPECT_EQ(dialog_->result(), int(QDialog::Accepted));
+    EXPECT_TRUE(condition_.allTime);
+    EXPECT_EQ(condition_.path, card_.path());
+    EXPECT_EQ(condition_.startTime, QTime(8, 0, 0)) << "the times still reach the condition";
+    QTest::mouseClick(allTime_, Qt::LeftButton);
+    EXPECT_TRUE(date_->isEnabled());
+    EXPECT_TRUE(start_->isEnabled());
+    EXPECT_TRUE(stop_->isEnabled());
 }
 
 TEST_F(ImportFixture, SearchFillsTheCondition)
 {
-    QTest::mouseClick(allTime, Qt::LeftButton);
-    locate->setText(card.path());
-    date->setDate(QDate(2021, 3, 15));
-    start->setTime(QTime(10, 0, 0));
-    stop->setTime(QTime(10, 30, 0));
-    QTest::mouseClick(search, Qt::LeftButton);
-    EXPECT_EQ(dialog->result(), int(QDialog::Accepted));
-    EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(condition.path, card.path());
-    EXPECT_FALSE(condition.allTime);
-    EXPECT_EQ(condition.date, QDate(2021, 3, 15));
-    EXPECT_EQ(condition.startTime, QTime(10, 0, 0));
-    EXPECT_EQ(condition.stopTime, QTime(10, 30, 0));
+    QTest::mouseClick(allTime_, Qt::LeftButton);
+    locate_->setText(card_.path());
+    date_->setDate(QDate(2021, 3, 15));
+    start_->setTime(QTime(10, 0, 0));
+    stop_->setTime(QTime(10, 30, 0));
+    QTest::mouseClick(search_, Qt::LeftButton);
+    EXPECT_EQ(dialog_->result(), int(QDialog::Accepted));
+    EXPECT_FALSE(dialog_->isVisible());
+    EXPECT_EQ(condition_.path, card_.path());
+    EXPECT_FALSE(condition_.allTime);
+    EXPECT_EQ(condition_.date, QDate(2021, 3, 15));
+    EXPECT_EQ(condition_.startTime, QTime(10, 0, 0));
+    EXPECT_EQ(condition_.stopTime, QTime(10, 30, 0));
 }
 
 // A folder that is not there, or a file in place of a folder, is refused with a warning that
 // names it; the dialog stays open for another choice.
 TEST_F(ImportFixture, FolderThatCannotBeSearchedIsRefusedWithAWarning)
 {
-    const QString file = card.path() + "/not-a-folder";
+    const QString file = card_.path() + "/not-a-folder";
     QFile(file).open(QIODevice::WriteOnly);
-    for (const QString& path : {card.path() + "/missing", file}) {
+    for (const QString& path : {card_.path() + "/missing", file}) {
         QString warning;
         QTimer answer;
         answer.setInterval(20);
@@ -146,12 +146,12 @@ TEST_F(ImportFixture, FolderThatCannotBeSearchedIsRefusedWithAWarning)
             box->accept();
         });
         answer.start();
-        locate->setText(path);
-        QTest::mouseClick(search, Qt::LeftButton);
+        locate_->setText(path);
+        QTest::mouseClick(search_, Qt::LeftButton);
         EXPECT_TRUE(warning.contains(QDir::toNativeSeparators(path))) << warning.toStdString();
-        EXPECT_TRUE(dialog->isVisible()) << path.toStdString();
-        EXPECT_NE(dialog->result(), int(QDialog::Accepted)) << path.toStdString();
-        EXPECT_EQ(condition.date, QDate()) << "nothing but the path reaches the condition";
+        EXPECT_TRUE(dialog_->isVisible()) << path.toStdString();
+        EXPECT_NE(dialog_->result(), int(QDialog::Accepted)) << path.toStdString();
+        EXPECT_EQ(condition_.date, QDate()) << "nothing but the path reaches the condition";
     }
 }
 
@@ -182,56 +182,56 @@ TEST(ImportChoicesTest, DialogStartsFromTheRememberedChoices)
 
 TEST_F(ImportFixture, EmptyLocationKeepsTheDialogOpen)
 {
-    locate->clear();
-    QTest::mouseClick(search, Qt::LeftButton);
-    EXPECT_TRUE(dialog->isVisible());
-    EXPECT_NE(dialog->result(), int(QDialog::Accepted));
+    locate_->clear();
+    QTest::mouseClick(search_, Qt::LeftButton);
+    EXPECT_TRUE(dialog_->isVisible());
+    EXPECT_NE(dialog_->result(), int(QDialog::Accepted));
 }
 
 // Browse opens the picker at the folder in leLocate; the folder picked there replaces the text.
 TEST_F(ImportFixture, BrowseStartsAtTheFolderTypedAndTakesTheOnePicked)
 {
-    const QString picked = QDir::cleanPath(card.filePath(QStringLiteral("2026")));
+    const QString picked = QDir::cleanPath(card_.filePath(QStringLiteral("2026")));
     ASSERT_TRUE(QDir().mkpath(picked));
-    locate->setText(QDir::toNativeSeparators(card.path()));
+    locate_->setText(QDir::toNativeSeparators(card_.path()));
     FolderPickerAnswer picker(FolderPickerAnswer::pick(picked));
-    QTest::mouseClick(child<QPushButton>(*dialog, "btnBrowse"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*dialog_, "btnBrowse"), Qt::LeftButton);
     ASSERT_TRUE(picker.answered());
-    EXPECT_EQ(picker.startedAt(), QDir::cleanPath(card.path()));
-    EXPECT_EQ(locate->text(), QDir::toNativeSeparators(picked));
+    EXPECT_EQ(picker.startedAt(), QDir::cleanPath(card_.path()));
+    EXPECT_EQ(locate_->text(), QDir::toNativeSeparators(picked));
 }
 
 TEST_F(ImportFixture, CancelLeavesTheConditionAlone)
 {
-    locate->setText(QStringLiteral("/media/card"));
-    QTest::mouseClick(cancel, Qt::LeftButton);
-    EXPECT_EQ(dialog->result(), int(QDialog::Rejected));
-    EXPECT_EQ(condition.path, QStringLiteral("unchanged"));
+    locate_->setText(QStringLiteral("/media/card"));
+    QTest::mouseClick(cancel_, Qt::LeftButton);
+    EXPECT_EQ(dialog_->result(), int(QDialog::Rejected));
+    EXPECT_EQ(condition_.path, QStringLiteral("unchanged"));
 }
 
 class WaitFixture : public testing::Test {
 protected:
-    void TearDown() override { deleteDays(days); }
+    void TearDown() override { deleteDays(days_); }
     SearchCondition card(int files)
     {
         for (int i = 0; i < files; ++i) {
             const QString name =
                 QString::asprintf("d%d/H264_20210315_10%02d%02d_N0_01.264", i % 3, i / 60, i % 60);
-            EXPECT_TRUE(testcard::writeFile(dir.path(), name, 200));
+            EXPECT_TRUE(testcard::writeFile(dir_.path(), name, 200));
         }
         SearchCondition c;
-        c.path = dir.path();
+        c.path = dir_.path();
         c.allTime = true;
         return c;
     }
-    QTemporaryDir dir;
-    DayList days;
+    QTemporaryDir dir_;
+    DayList days_;
 };
 
 TEST_F(WaitFixture, SearchesTheCardAndClosesByItself)
 {
     SearchCondition condition = card(30);
-    QDlgWait dialog(&condition, &days);
+    QDlgWait dialog(&condition, &days_);
     EXPECT_EQ(dialog.size(), QSize(500, 120));
     EXPECT_TRUE(dialog.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(child<QLabel>(dialog, "lblProgress")->text(), QStringLiteral("Progress:"));
@@ -240,9 +240,9 @@ TEST_F(WaitFixture, SearchesTheCardAndClosesByItself)
 
     dialog.exec();
     EXPECT_TRUE(dialog.isFinished());
-    ASSERT_EQ(days.size(), 1);
-    EXPECT_EQ(days.first()->videos.size(), 30);
-    EXPECT_EQ(dialog.findDay(QDate(2021, 3, 15)), days.first());
+    ASSERT_EQ(days_.size(), 1);
+    EXPECT_EQ(days_.first()->videos.size(), 30);
+    EXPECT_EQ(dialog.findDay(QDate(2021, 3, 15)), days_.first());
     QDiskVideo* found =
         dialog.findVideoByStart(QDateTime(QDate(2021, 3, 15), QTime(10, 0, 5), Qt::LocalTime));
     ASSERT_NE(found, nullptr);
@@ -252,7 +252,7 @@ TEST_F(WaitFixture, SearchesTheCardAndClosesByItself)
 TEST_F(WaitFixture, ShowsThePathItIsGiven)
 {
     SearchCondition condition = card(0);
-    QDlgWait dialog(&condition, &days);
+    QDlgWait dialog(&condition, &days_);
     dialog.onEvent_UpdateFileInfo(QStringLiteral("/card/d1/H264_20210315_100000_N0_01.264"));
     EXPECT_EQ(child<QLabel>(dialog, "valProgress")->text(),
               QStringLiteral("/card/d1/H264_20210315_100000_N0_01.264"));
@@ -261,7 +261,7 @@ TEST_F(WaitFixture, ShowsThePathItIsGiven)
 TEST_F(WaitFixture, CancelStopsTheSearchAndKeepsWhatWasFound)
 {
     SearchCondition condition = card(300);
-    QDlgWait dialog(&condition, &days);
+    QDlgWait dialog(&condition, &days_);
     QTimer::singleShot(0, &dialog, [&dialog] {
         QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
     });
@@ -269,7 +269,7 @@ TEST_F(WaitFixture, CancelStopsTheSearchAndKeepsWhatWasFound)
     EXPECT_TRUE(dialog.isStopRequested());
     // Whatever was found before the stop is a consistent part of the card.
     int found = 0;
-    for (const QDayVideo* day : qAsConst(days)) {
+    for (const QDayVideo* day : qAsConst(days_)) {
         for (const QDiskVideo* v : day->videos) {
             EXPECT_TRUE(QFileInfo::exists(v->filePath));
             EXPECT_EQ(v->day, day);
@@ -282,12 +282,12 @@ TEST_F(WaitFixture, CancelStopsTheSearchAndKeepsWhatWasFound)
 TEST_F(WaitFixture, MissingFolderClosesTheDialogWithNothingFound)
 {
     SearchCondition condition;
-    condition.path = dir.path() + QStringLiteral("/missing");
+    condition.path = dir_.path() + QStringLiteral("/missing");
     condition.allTime = true;
-    QDlgWait dialog(&condition, &days);
+    QDlgWait dialog(&condition, &days_);
     dialog.exec();
     EXPECT_TRUE(dialog.isFinished());
-    EXPECT_TRUE(days.isEmpty());
+    EXPECT_TRUE(days_.isEmpty());
 }
 
 }  // namespace

@@ -188,22 +188,22 @@ protected:
     {
         ASSERT_TRUE(card().error.isEmpty()) << card().error.toStdString();
         const testsupport::VexaRun r =
-            vexaExport(kLongRange + formatArguments(GetParam()) + QStringList{card().path(), roomy.path()});
+            vexaExport(kLongRange + formatArguments(GetParam()) + QStringList{card().path(), roomy_.path()});
         ASSERT_EQ(r.exitCode, kExitOk) << r.err.toStdString();
         for (int channel : {1, 2})
-            sizes.push_back(QFileInfo(QDir(roomy.path()).filePath(longFile(channel, GetParam()))).size());
-        ASSERT_GT(sizes[0], 0);
+            sizes_.push_back(QFileInfo(QDir(roomy_.path()).filePath(longFile(channel, GetParam()))).size());
+        ASSERT_GT(sizes_[0], 0);
     }
 
-    QTemporaryDir roomy;
-    std::vector<qint64> sizes;
+    QTemporaryDir roomy_;
+    std::vector<qint64> sizes_;
 };
 
 // A disk with room for the first channel's file and half the second's: the first is whole, the
 // second fails with "No space left on device" and keeps what it holds, playable with a valid index.
 TEST_P(ExportFullDiskTest, TheSystemsReasonAndOnlyPlayableFiles)
 {
-    SmallDisk disk(sizes[0] + sizes[1] / 2);
+    SmallDisk disk(sizes_[0] + sizes_[1] / 2);
     if (!disk.mounted())
         GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.why().toStdString()
                      << "); the file size limit test covers a write that fails";
@@ -230,7 +230,7 @@ TEST_P(ExportFullDiskTest, AFileSizeLimitGivesTheSystemsReason)
     if (prlimit.isEmpty())
         GTEST_SKIP() << "prlimit (util-linux) is not installed";
     QTemporaryDir out;
-    const qint64 limit = sizes[0] / 2;
+    const qint64 limit = sizes_[0] / 2;
     testsupport::VexaOptions options;
     options.program = prlimit;
     const testsupport::VexaRun r = testsupport::runVexa(

@@ -42,7 +42,7 @@ bool copyDay(const QDate& day, const QString& target)
 
 class CardsTest : public MainWindowTest {
 protected:
-    QMenu* recentMenu() const { return frame->findChild<QMenu*>("recentMenu"); }
+    QMenu* recentMenu() const { return frame_->findChild<QMenu*>("recentMenu"); }
 
     QStringList recentEntries() const
     {
@@ -59,13 +59,13 @@ protected:
     {
         QMimeData mime;
         mime.setUrls(urls);
-        const QPoint place = frame->rect().center();
+        const QPoint place = frame_->rect().center();
         QDragEnterEvent enter(place, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(frame.get(), &enter);
+        QApplication::sendEvent(frame_.get(), &enter);
         if (!enter.isAccepted())
             return false;
         QDropEvent drop(place, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(frame.get(), &drop);
+        QApplication::sendEvent(frame_.get(), &drop);
         return drop.isAccepted();
     }
 };
@@ -79,13 +79,13 @@ TEST_F(CardsTest, RecentCardsListTheLatestImportFirstAndImportTheOneChosen)
     ASSERT_TRUE(copyDay(day, oneDay.path()));
     importThroughDialog(sampleCard().path());
     importThroughDialog(oneDay.path());
-    ASSERT_EQ(frame->days().size(), 1);
+    ASSERT_EQ(frame_->days().size(), 1);
     EXPECT_EQ(recentEntries(),
               (QStringList{QDir::toNativeSeparators(oneDay.path()),
                            QDir::toNativeSeparators(sampleCard().path())}));
     // Importing a card again moves it to the top, once.
     recentMenu()->actions().at(1)->trigger();
-    EXPECT_EQ(frame->days().size(), int(sampleCard().days().size()));
+    EXPECT_EQ(frame_->days().size(), int(sampleCard().days().size()));
     EXPECT_EQ(recentEntries(),
               (QStringList{QDir::toNativeSeparators(sampleCard().path()),
                            QDir::toNativeSeparators(oneDay.path())}));
@@ -97,15 +97,15 @@ TEST_F(CardsTest, TheNextStartShowsTheCardDayAndRowShownAtClose)
 {
     importThroughDialog(sampleCard().path());
     const QDate firstDay = sampleCard().days().front();
-    ASSERT_NE(frame->shownDay()->date, firstDay);
-    frame->form().widCalendar->setSelectedDate(firstDay);
-    ASSERT_EQ(frame->shownDay()->date, firstDay);
+    ASSERT_NE(frame_->shownDay()->date, firstDay);
+    frame_->form().widCalendar->setSelectedDate(firstDay);
+    ASSERT_EQ(frame_->shownDay()->date, firstDay);
     const int row = allFiles()->rowCount() - 1;
     ASSERT_GT(row, 0);
     allFiles()->setCurrentCell(row, 2);
-    const QString memoryFile = frame->importMemoryFile;
-    frame->close();
-    frame.reset();
+    const QString memoryFile = frame_->importMemoryFile;
+    frame_->close();
+    frame_.reset();
 
     QMainFrame next;
     next.importMemoryFile = memoryFile;
@@ -149,12 +149,12 @@ TEST_F(CardsTest, AFolderFromTheCommandLineIsNotRemembered)
     SearchCondition condition;
     condition.path = sampleCard().path();
     condition.allTime = true;
-    ASSERT_TRUE(frame->importFolder(condition, QMainFrame::ImportOrigin::CommandLine));
+    ASSERT_TRUE(frame_->importFolder(condition, QMainFrame::ImportOrigin::CommandLine));
     EXPECT_EQ(recentEntries(), QStringList{"No cards yet"});
-    frame->close();
-    EXPECT_FALSE(QFile::exists(frame->importMemoryFile));
+    frame_->close();
+    EXPECT_FALSE(QFile::exists(frame_->importMemoryFile));
     QMainFrame next;
-    next.importMemoryFile = frame->importMemoryFile;
+    next.importMemoryFile = frame_->importMemoryFile;
     next.reopenLastCard();
     EXPECT_TRUE(next.days().isEmpty());
     EXPECT_TRUE(next.form().lblStatus->text().isEmpty());
@@ -177,7 +177,7 @@ TEST_F(CardsTest, TheImportDialogOffersTheFolderOfTheCardShown)
             qobject_cast<QDialog*>(shown)->reject();
             return true;
         });
-        frame->onClick_ImportVideo();
+        frame_->onClick_ImportVideo();
         return folder;
     };
     importThroughDialog(other.path());
@@ -185,7 +185,7 @@ TEST_F(CardsTest, TheImportDialogOffersTheFolderOfTheCardShown)
     SearchCondition condition;
     condition.path = sampleCard().path();
     condition.allTime = true;
-    ASSERT_TRUE(frame->importFolder(condition, QMainFrame::ImportOrigin::CommandLine));
+    ASSERT_TRUE(frame_->importFolder(condition, QMainFrame::ImportOrigin::CommandLine));
     EXPECT_EQ(offered(), sampleCard().path()) << "the dialog offers the last folder it imported";
 }
 
@@ -201,12 +201,13 @@ TEST_F(CardsTest, AFolderDroppedOnTheWindowIsImported)
     EXPECT_FALSE(dropOnWindow({QUrl::fromLocalFile(plain.fileName())}));
     EXPECT_FALSE(dropOnWindow({QUrl::fromLocalFile(sampleCard().path()), QUrl::fromLocalFile(other.path())}));
     EXPECT_FALSE(dropOnWindow({QUrl("https://example.com/card")}));
-    EXPECT_TRUE(frame->days().isEmpty());
+    EXPECT_TRUE(frame_->days().isEmpty());
 
     ASSERT_TRUE(dropOnWindow({QUrl::fromLocalFile(sampleCard().path())}));
-    ASSERT_TRUE(waitFor([&] { return frame->shownDay() != nullptr; })) << "the dropped card was not imported";
-    EXPECT_EQ(frame->days().size(), int(sampleCard().days().size()));
-    EXPECT_EQ(frame->shownDay()->date, sampleCard().days().back());
+    ASSERT_TRUE(waitFor([&] { return frame_->shownDay() != nullptr; }))
+        << "the dropped card was not imported";
+    EXPECT_EQ(frame_->days().size(), int(sampleCard().days().size()));
+    EXPECT_EQ(frame_->shownDay()->date, sampleCard().days().back());
 }
 
 }  // namespace

@@ -105,29 +105,29 @@ protected:
         MainWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(folder.isValid());
-        card = folder.filePath("card");
-        ASSERT_TRUE(QDir().mkpath(card));
+        ASSERT_TRUE(folder_.isValid());
+        card_ = folder_.filePath("card");
+        ASSERT_TRUE(QDir().mkpath(card_));
         if (GetParam().change == Change::CardPulled) {
-            if (::mount("vexa-card", QFile::encodeName(card).constData(), "tmpfs", 0, "size=64m") != 0) {
+            if (::mount("vexa-card", QFile::encodeName(card_).constData(), "tmpfs", 0, "size=64m") != 0) {
                 GTEST_SKIP() << "a tmpfs cannot be mounted here (" << std::strerror(errno)
                              << "): mounting needs root and the mount capability";
             }
-            mounted = true;
+            mounted_ = true;
         }
         QString error;
-        ASSERT_TRUE(writeCard(card, &error)) << error.toStdString();
+        ASSERT_TRUE(writeCard(card_, &error)) << error.toStdString();
     }
 
     void TearDown() override
     {
         MainWindowTest::TearDown();
-        if (mounted)
-            ::umount2(QFile::encodeName(card).constData(), MNT_DETACH);
+        if (mounted_)
+            ::umount2(QFile::encodeName(card_).constData(), MNT_DETACH);
     }
 
-    QVideoPanel* panel() const { return frame->form().widVideoPanel; }
-    QString status() const { return frame->form().lblStatus->text(); }
+    QVideoPanel* panel() const { return frame_->form().widVideoPanel; }
+    QString status() const { return frame_->form().lblStatus->text(); }
 
     void change(const QString& path)
     {
@@ -142,15 +142,15 @@ protected:
             ASSERT_TRUE(QFile::remove(path));
             break;
         case Change::CardPulled:
-            ASSERT_EQ(::umount2(QFile::encodeName(card).constData(), MNT_DETACH), 0) << std::strerror(errno);
-            mounted = false;
+            ASSERT_EQ(::umount2(QFile::encodeName(card_).constData(), MNT_DETACH), 0) << std::strerror(errno);
+            mounted_ = false;
             break;
         }
     }
 
-    QTemporaryDir folder;
-    QString card;
-    bool mounted = false;
+    QTemporaryDir folder_;
+    QString card_;
+    bool mounted_ = false;
 };
 
 // The files below a folder this process has open (from /proc/self/fd).
@@ -169,10 +169,10 @@ QStringList openFilesBelow(const QString& folder)
 
 TEST_P(ChangingCardTest, PlaybackEndsWithItsMessageAndThePlayerIdles)
 {
-    importThroughDialog(card);
+    importThroughDialog(card_);
     ASSERT_TRUE(waitFor([&] { return allFiles()->rowCount() == 2; })) << "the card was not listed";
     allFiles()->setCurrentCell(0, 2);
-    frame->onDblClick_AllFiles(0, 2);
+    frame_->onDblClick_AllFiles(0, 2);
     ASSERT_EQ(panel()->playState.load(), QVideoPanel::Playing);
     QDiskVideo* recording = panel()->playingRecording();
     ASSERT_NE(recording, nullptr);
@@ -193,7 +193,7 @@ TEST_P(ChangingCardTest, PlaybackEndsWithItsMessageAndThePlayerIdles)
     EXPECT_EQ(allFiles()->currentVideoRow(), 0);
     EXPECT_TRUE(recording->readers.isEmpty());
     panel()->session().waitUntilIdle();
-    EXPECT_EQ(openFilesBelow(card), QStringList());
+    EXPECT_EQ(openFilesBelow(card_), QStringList());
 
     const double before = processorSeconds();
     QElapsedTimer idle;
@@ -205,8 +205,8 @@ TEST_P(ChangingCardTest, PlaybackEndsWithItsMessageAndThePlayerIdles)
 
     if (GetParam().gone) {
         // Played again, the recording is not shown black and silent: the status says why.
-        frame->form().lblStatus->clear();
-        frame->onDblClick_AllFiles(0, 2);
+        frame_->form().lblStatus->clear();
+        frame_->onDblClick_AllFiles(0, 2);
         EXPECT_EQ(panel()->playState.load(), QVideoPanel::Stopped);
         EXPECT_EQ(status().toStdString(), kGoneText);
     }
@@ -225,11 +225,11 @@ protected:
         MainWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(folder.isValid());
-        card = QFileInfo(folder.filePath("card")).absoluteFilePath();
-        ASSERT_TRUE(QDir().mkpath(card));
+        ASSERT_TRUE(folder_.isValid());
+        card_ = QFileInfo(folder_.filePath("card")).absoluteFilePath();
+        ASSERT_TRUE(QDir().mkpath(card_));
         QString error;
-        ASSERT_TRUE(writeCard(card, &error)) << error.toStdString();
+        ASSERT_TRUE(writeCard(card_, &error)) << error.toStdString();
     }
     void TearDown() override
     {
@@ -237,28 +237,28 @@ protected:
         MainWindowTest::TearDown();
     }
 
-    QVideoPanel* panel() const { return frame->form().widVideoPanel; }
+    QVideoPanel* panel() const { return frame_->form().widVideoPanel; }
 
-    QTemporaryDir folder;
-    QString card;
+    QTemporaryDir folder_;
+    QString card_;
 };
 
 TEST_F(CardReadErrorTest, AReadErrorStopsPlaybackWithTheSystemsWordsAndMarksTheRow)
 {
-    importThroughDialog(card);
+    importThroughDialog(card_);
     ASSERT_TRUE(waitFor([&] { return allFiles()->rowCount() == 2; })) << "the card was not listed";
     allFiles()->setCurrentCell(0, 2);
-    frame->onDblClick_AllFiles(0, 2);
+    frame_->onDblClick_AllFiles(0, 2);
     ASSERT_TRUE(waitFor([&] { return panel()->videoWidget(0)->picturesShown() > 2; }))
         << "the recording does not play";
 
-    cardfaults::setCard(QFileInfo(card).canonicalFilePath());
+    cardfaults::setCard(QFileInfo(card_).canonicalFilePath());
     cardfaults::failReadsAfter(0, EIO);
     ASSERT_TRUE(waitFor([&] { return panel()->playState.load() == QVideoPanel::Stopped; }, kEndLimitMs))
         << "playback went on while the card could not be read";
     EXPECT_GT(cardfaults::readsFailed(), 0);
     const QString words = QString::fromLocal8Bit(std::strerror(EIO));
-    EXPECT_EQ(frame->form().lblStatus->text(), QStringLiteral("cannot read the card: ") + words);
+    EXPECT_EQ(frame_->form().lblStatus->text(), QStringLiteral("cannot read the card: ") + words);
     const QTableWidgetItem* info = allFiles()->item(0, 3);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->text(), QStringLiteral("Read error"));
@@ -269,7 +269,7 @@ TEST_F(CardReadErrorTest, AReadErrorStopsPlaybackWithTheSystemsWordsAndMarksTheR
 
     cardfaults::reset();
     allFiles()->setCurrentCell(1, 2);
-    frame->onDblClick_AllFiles(1, 2);
+    frame_->onDblClick_AllFiles(1, 2);
     EXPECT_TRUE(waitFor([&] { return panel()->videoWidget(0)->picturesShown() > 2; }))
         << "the card reads again, and the player plays";
 }

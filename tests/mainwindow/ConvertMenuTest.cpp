@@ -26,7 +26,7 @@ using ConvertMenuTest = MainWindowTest;
 
 TEST_F(ConvertMenuTest, OpensTheConversionDialogForTheDayShown)
 {
-    QAction* convert = frame->findChild<QAction*>("actConvert");
+    QAction* convert = frame_->findChild<QAction*>("actConvert");
     ASSERT_TRUE(convert);
     bool opened = false;
     QTimer* watch =
@@ -36,7 +36,7 @@ TEST_F(ConvertMenuTest, OpensTheConversionDialogForTheDayShown)
     delete watch;
 
     importThroughDialog(sampleCard().path());
-    QDayVideo* day = frame->shownDay();
+    QDayVideo* day = frame_->shownDay();
     ASSERT_TRUE(day);
     int rows = -1;
     QTime start;
@@ -52,19 +52,19 @@ TEST_F(ConvertMenuTest, OpensTheConversionDialogForTheDayShown)
     convert->trigger();
     EXPECT_EQ(rows, day->maxChannelCount());
     EXPECT_EQ(start, day->videos.first()->start.time());
-    EXPECT_EQ(frame->shownDay(), day);
+    EXPECT_EQ(frame_->shownDay(), day);
     EXPECT_EQ(allFiles()->rowCount(), day->videos.size());
 }
 
 TEST_F(ConvertMenuTest, PlaybackIsPausedWhileTheDialogIsOpenAndGoesOnAfter)
 {
     importThroughDialog(sampleCard().path());
-    QDayVideo* day = frame->shownDay();
+    QDayVideo* day = frame_->shownDay();
     ASSERT_TRUE(day);
     waitForInformation(day->date);
-    QVideoPanel* panel = frame->form().widVideoPanel;
+    QVideoPanel* panel = frame_->form().widVideoPanel;
     allFiles()->setCurrentCell(0, 2);
-    frame->onDblClick_AllFiles(0, 2);
+    frame_->onDblClick_AllFiles(0, 2);
     ASSERT_EQ(panel->playState.load(), QVideoPanel::Playing);
     const QDiskVideo* playing = panel->playingRecording();
     QTemporaryDir out;
@@ -86,7 +86,7 @@ TEST_F(ConvertMenuTest, PlaybackIsPausedWhileTheDialogIsOpenAndGoesOnAfter)
         dialog->findChild<QPushButton*>("btnClose")->click();
         return true;
     });
-    frame->findChild<QAction*>("actConvert")->trigger();
+    frame_->findChild<QAction*>("actConvert")->trigger();
     EXPECT_EQ(whileOpen, QVideoPanel::Paused);
     EXPECT_TRUE(exported);
     EXPECT_FALSE(QDir(out.path()).entryList(QDir::Files).isEmpty());

@@ -61,7 +61,7 @@ class DayTimeLineTest : public MainWindowTest {
 protected:
     void SetUp() override
     {
-        appSettings().TimeLine = startShown;  // as a remembered choice
+        appSettings().TimeLine = startShown_;  // as a remembered choice
         MainWindowTest::SetUp();
         if (HasFatalFailure())
             return;
@@ -75,16 +75,16 @@ protected:
 
     void showCardDay(const QDate& date)
     {
-        for (QDayVideo* d : frame->days()) {
+        for (QDayVideo* d : frame_->days()) {
             if (d->date == date)
-                frame->showDay(d);
+                frame_->showDay(d);
         }
-        plans = sampleCard().plansOf(date);
+        plans_ = sampleCard().plansOf(date);
         waitForInformation(date);
     }
 
-    QDayTimeLine* line() const { return frame->form().widTimeLine; }
-    QSpeedGraph* graph() const { return frame->form().widSpeedGraph; }
+    QDayTimeLine* line() const { return frame_->form().widTimeLine; }
+    QSpeedGraph* graph() const { return frame_->form().widSpeedGraph; }
     QImage graphShot() const { return graph()->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
 
     // Whether the curve is drawn within a pixel of where the speed at that second goes.
@@ -99,7 +99,7 @@ protected:
         }
         return false;
     }
-    QVideoPanel* panel() const { return frame->form().widVideoPanel; }
+    QVideoPanel* panel() const { return frame_->form().widVideoPanel; }
     QImage shot() const { return line()->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
 
     // The column of the marker's line, or -1.
@@ -147,13 +147,13 @@ protected:
     // The second stamped into the picture the selected channel shows, or -1.
     int shownSecond() const { return testrec::selectedChannelSecond(*panel()); }
 
-    std::vector<const samplegen::RecordingPlan*> plans;
-    bool startShown = true;
+    std::vector<const samplegen::RecordingPlan*> plans_;
+    bool startShown_ = true;
 };
 
 class HiddenDayTimeLineTest : public DayTimeLineTest {
 protected:
-    HiddenDayTimeLineTest() { startShown = false; }
+    HiddenDayTimeLineTest() { startShown_ = false; }
 };
 
 // The day's recordings as bands: one row per channel (a recording of four channels fills the
@@ -162,16 +162,16 @@ protected:
 // view, and the strip is as high as its rows need.
 TEST_F(DayTimeLineTest, BandsShowTheDaysRecordingsByChannelAlarmTypesAndGaps)
 {
-    ASSERT_TRUE(frame->form().widTimeLineBK->isVisible());
+    ASSERT_TRUE(frame_->form().widTimeLineBK->isVisible());
     // The middle day holds an alarm recording between normal ones.
     showCardDay(sampleCard().days().at(1));
     const QVector<DayBand>& bands = line()->bands();
-    ASSERT_EQ(bands.size(), int(plans.size()));
+    ASSERT_EQ(bands.size(), int(plans_.size()));
     bool alarmSeen = false;
     int channels = 0;
     std::set<int> types;
     for (int i = 0; i < bands.size(); ++i) {
-        const samplegen::RecordingPlan& plan = *plans[i];
+        const samplegen::RecordingPlan& plan = *plans_[i];
         EXPECT_EQ(bands[i].startSecond, secondOfDay(plan.start)) << i;
         EXPECT_EQ(bands[i].endSecond, secondOfDay(plan.start) + expectedLength(plan)) << i;
         EXPECT_EQ(bands[i].alarm, expectedAlarmRows(plan) > 0) << i;
@@ -200,8 +200,8 @@ TEST_F(DayTimeLineTest, BandsShowTheDaysRecordingsByChannelAlarmTypesAndGaps)
     EXPECT_EQ(line()->alarmTypes(), QVector<int>(types.begin(), types.end()));
     EXPECT_EQ(line()->height(), line()->neededHeight());
     // The strip keeps within the design's 200 pixels; the speed graph under it adds its own height.
-    EXPECT_LE(frame->form().widTimeLineBK->height() - frame->form().widSpeedGraph->height(), 200);
-    EXPECT_EQ(frame->form().widSpeedGraph->height(), QSpeedGraph::kHeight);
+    EXPECT_LE(frame_->form().widTimeLineBK->height() - frame_->form().widSpeedGraph->height(), 200);
+    EXPECT_EQ(frame_->form().widSpeedGraph->height(), QSpeedGraph::kHeight);
 
     // Fitted on opening: the first start and the last end are both in view.
     EXPECT_GE(line()->pixelOf(QDayTimeLine::momentOf(bands.first().startSecond)), 0);
@@ -285,15 +285,15 @@ TEST_F(DayTimeLineTest, MarkerNeverCoversALabel)
 // day's first recording.
 TEST_F(HiddenDayTimeLineTest, ShownLaterItCatchesUpWithTheDayShown)
 {
-    ASSERT_FALSE(frame->form().widTimeLineBK->isVisible());
+    ASSERT_FALSE(frame_->form().widTimeLineBK->isVisible());
     showCardDay(sampleCard().days().at(1));
     appSettings().TimeLine = true;
-    frame->applyStartupSettings();
-    ASSERT_TRUE(frame->form().widTimeLineBK->isVisible());
+    frame_->applyStartupSettings();
+    ASSERT_TRUE(frame_->form().widTimeLineBK->isVisible());
     const QVector<DayBand>& bands = line()->bands();
-    ASSERT_EQ(bands.size(), int(plans.size()));
+    ASSERT_EQ(bands.size(), int(plans_.size()));
     for (int i = 0; i < bands.size(); ++i) {
-        const samplegen::RecordingPlan& plan = *plans[i];
+        const samplegen::RecordingPlan& plan = *plans_[i];
         EXPECT_EQ(bands[i].startSecond, secondOfDay(plan.start)) << i;
         EXPECT_EQ(bands[i].endSecond, secondOfDay(plan.start) + expectedLength(plan)) << i;
         EXPECT_EQ(bands[i].alarm, expectedAlarmRows(plan) > 0) << i;
@@ -305,23 +305,23 @@ TEST_F(DayTimeLineTest, MarkerFollowsPlayback)
 {
     showCardDay(sampleCard().days().back());
     int longest = 0;
-    for (int row = 0; row < int(plans.size()); ++row) {
-        if (!plans[row]->damaged && plans[row]->seconds > plans[longest]->seconds)
+    for (int row = 0; row < int(plans_.size()); ++row) {
+        if (!plans_[row]->damaged && plans_[row]->seconds > plans_[longest]->seconds)
             longest = row;
     }
-    const int start = secondOfDay(plans[longest]->start);
+    const int start = secondOfDay(plans_[longest]->start);
     line()->setProperty("scaled", kFineScale);
     allFiles()->setCurrentCell(longest, 2);
-    frame->onDblClick_AllFiles(longest, 2);
-    ASSERT_TRUE(plays(*plans[longest]));
-    EXPECT_EQ(line()->markerTime(), QDayTimeLine::momentOf(start + frame->form().sldMain->value()));
+    frame_->onDblClick_AllFiles(longest, 2);
+    ASSERT_TRUE(plays(*plans_[longest]));
+    EXPECT_EQ(line()->markerTime(), QDayTimeLine::momentOf(start + frame_->form().sldMain->value()));
 
-    ASSERT_TRUE(waitFor([&] { return frame->form().sldMain->value() >= 2; }));
+    ASSERT_TRUE(waitFor([&] { return frame_->form().sldMain->value() >= 2; }));
     const int firstColumn = markerColumn();
-    const int firstSecond = frame->form().sldMain->value();
-    ASSERT_TRUE(waitFor([&] { return frame->form().sldMain->value() >= firstSecond + 3; }));
-    const int seconds = frame->form().sldMain->value() - firstSecond;
-    EXPECT_EQ(line()->markerTime(), QDayTimeLine::momentOf(start + frame->form().sldMain->value()));
+    const int firstSecond = frame_->form().sldMain->value();
+    ASSERT_TRUE(waitFor([&] { return frame_->form().sldMain->value() >= firstSecond + 3; }));
+    const int seconds = frame_->form().sldMain->value() - firstSecond;
+    EXPECT_EQ(line()->markerTime(), QDayTimeLine::momentOf(start + frame_->form().sldMain->value()));
     const double perSecond = QTimeLineEx::pixelsPerUnit(kFineScale) / 60.0;
     ASSERT_GE(firstColumn, 0);
     EXPECT_NEAR(markerColumn() - firstColumn, seconds * perSecond, 2) << "the drawn marker moves on";
@@ -330,7 +330,7 @@ TEST_F(DayTimeLineTest, MarkerFollowsPlayback)
 TEST_F(DayTimeLineTest, PressInsideTheSecondRecordingPlaysItFromThePressedSecondAndDraggingSeeks)
 {
     showCardDay(sampleCard().days().back());
-    const samplegen::RecordingPlan& second = *plans.at(1);
+    const samplegen::RecordingPlan& second = *plans_.at(1);
     const int start = secondOfDay(second.start);
     line()->setProperty("scaled", kFineScale);
     QElapsedTimer sincePress;
@@ -339,8 +339,8 @@ TEST_F(DayTimeLineTest, PressInsideTheSecondRecordingPlaysItFromThePressedSecond
     ASSERT_EQ(pressed, start + 5);
     ASSERT_TRUE(waitFor([&] { return plays(second); })) << "the second recording does not play";
     EXPECT_EQ(allFiles()->currentVideoRow(), 1);
-    EXPECT_EQ(frame->form().valBeginTime->text(), startTextOf(second));
-    EXPECT_GE(frame->form().sldMain->value(), 5);
+    EXPECT_EQ(frame_->form().valBeginTime->text(), startTextOf(second));
+    EXPECT_GE(frame_->form().sldMain->value(), 5);
     // The picture shown is stamped with the pressed second, or one played since the press.
     int shown = shownSecondAfterSeek();
     EXPECT_GE(shown, 5);
@@ -356,7 +356,7 @@ TEST_F(DayTimeLineTest, PressInsideTheSecondRecordingPlaysItFromThePressedSecond
     pointer::move(line(), QPoint(x + 1, 2));
     pointer::move(line(), QPoint(target, 2));
     pointer::release(line(), QPoint(target, 2));
-    ASSERT_TRUE(waitFor([&] { return frame->form().sldMain->value() >= 9; }));
+    ASSERT_TRUE(waitFor([&] { return frame_->form().sldMain->value() >= 9; }));
     EXPECT_TRUE(plays(second));
     shown = shownSecondAfterSeek();
     EXPECT_GE(shown, 9);
@@ -366,8 +366,8 @@ TEST_F(DayTimeLineTest, PressInsideTheSecondRecordingPlaysItFromThePressedSecond
 TEST_F(DayTimeLineTest, PressBetweenRecordingsPlaysTheNextOne)
 {
     showCardDay(sampleCard().days().back());
-    const samplegen::RecordingPlan& before = *plans.at(1);
-    const samplegen::RecordingPlan& next = *plans.at(2);
+    const samplegen::RecordingPlan& before = *plans_.at(1);
+    const samplegen::RecordingPlan& next = *plans_.at(2);
     const int gapStart = secondOfDay(before.start) + expectedLength(before);
     const int gapEnd = secondOfDay(next.start);
     ASSERT_GT(gapEnd - gapStart, 60) << "the card should leave a gap between these recordings";
@@ -375,7 +375,7 @@ TEST_F(DayTimeLineTest, PressBetweenRecordingsPlaysTheNextOne)
     pressAt((gapStart + gapEnd) / 2, 0);
     ASSERT_TRUE(waitFor([&] { return plays(next); })) << "the next recording does not play";
     EXPECT_EQ(allFiles()->currentVideoRow(), 2);
-    EXPECT_LE(frame->form().sldMain->value(), 1) << "from its start";
+    EXPECT_LE(frame_->form().sldMain->value(), 1) << "from its start";
     EXPECT_GE(line()->markerTime().totalMicroseconds(), QDayTimeLine::momentOf(gapEnd).totalMicroseconds())
         << "the marker leaves the gap";
 }
@@ -390,7 +390,7 @@ TEST_F(DayTimeLineTest, SpeedGraphShowsTheDaysFixesBrokenBetweenRecordingsWithAl
     const samplegen::DriveRoute drive;
     std::set<int> alarms;
     int checked = 0;
-    for (const samplegen::RecordingPlan* plan : plans) {
+    for (const samplegen::RecordingPlan* plan : plans_) {
         SCOPED_TRACE(plan->start.toString().toStdString());
         const int start = secondOfDay(plan->start);
         for (const recwriter::AlarmRecord& alarm : plan->alarms)
@@ -411,7 +411,7 @@ TEST_F(DayTimeLineTest, SpeedGraphShowsTheDaysFixesBrokenBetweenRecordingsWithAl
         }
     }
     // Nothing else: one break between two recordings (the day holds no damaged recording).
-    EXPECT_EQ(speeds.size(), checked + int(plans.size()) - 1);
+    EXPECT_EQ(speeds.size(), checked + int(plans_.size()) - 1);
     EXPECT_EQ(graph()->alarmSeconds(), QVector<int>(alarms.begin(), alarms.end()));
     ASSERT_FALSE(alarms.empty()) << "the day should hold an alarm";
 
@@ -430,7 +430,7 @@ TEST_F(DayTimeLineTest, SpeedGraphFollowsTheTimeLinesZoomAndScroll)
 {
     showCardDay(sampleCard().days().back());
     ASSERT_TRUE(waitFor([&] { return graph()->state() == QSpeedGraph::State::Read; }, 30000));
-    const samplegen::RecordingPlan& plan = *plans.front();
+    const samplegen::RecordingPlan& plan = *plans_.front();
     const int second = secondOfDay(plan.start) + 10;
     const double kmh = samplegen::DriveRoute().fixAt(plan.start.addSecs(10)).speedKmh;
     EXPECT_EQ(graph()->x(), line()->x());
@@ -469,7 +469,7 @@ TEST_F(DayTimeLineTest, SpeedGraphFollowsTheTimeLinesZoomAndScroll)
 TEST_F(DayTimeLineTest, PressOnTheSpeedGraphPlaysFromThatMoment)
 {
     showCardDay(sampleCard().days().back());
-    const samplegen::RecordingPlan& second = *plans.at(1);
+    const samplegen::RecordingPlan& second = *plans_.at(1);
     const int start = secondOfDay(second.start);
     line()->setProperty("scaled", kFineScale);
     line()->scrollTo(QDayTimeLine::momentOf(start));

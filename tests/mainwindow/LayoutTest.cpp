@@ -153,8 +153,8 @@ protected:
         ASSERT_TRUE(QUiLanguage::instance()->load(path)) << path.toStdString();
         QLocale::setDefault(QUiLanguage::instance()->locale());
         installQtTranslations(QUiLanguage::instance()->locale());
-        ASSERT_TRUE(memory.isValid());
-        openMaximisedWindow(frame, memory.filePath("vexa.ini"));
+        ASSERT_TRUE(memory_.isValid());
+        openMaximisedWindow(frame_, memory_.filePath("vexa.ini"));
         if (HasFatalFailure())
             return;
         QTest::qWait(300);
@@ -162,7 +162,7 @@ protected:
 
     void TearDown() override
     {
-        frame.reset();
+        frame_.reset();
         QUiLanguage::instance()->load(QString());
         QLocale::setDefault(QLocale::system());
         installQtTranslations(QLocale(QLocale::English));
@@ -174,22 +174,22 @@ protected:
         SearchCondition condition;
         condition.path = sampleCard().path();
         condition.allTime = true;
-        frame->importFolder(condition);
-        ASSERT_TRUE(frame->shownDay());
-        const auto plans = sampleCard().plansOf(frame->shownDay()->date);
+        frame_->importFolder(condition);
+        ASSERT_TRUE(frame_->shownDay());
+        const auto plans = sampleCard().plansOf(frame_->shownDay()->date);
         int longest = 0;
         for (int row = 0; row < int(plans.size()); ++row) {
             if (plans[row]->seconds > plans[longest]->seconds)
                 longest = row;
         }
-        QVideoListWidget* list = frame->form().tblAllFiles;
+        QVideoListWidget* list = frame_->form().tblAllFiles;
         list->setCurrentCell(longest, 2);
-        frame->onDblClick_AllFiles(longest, 2);
-        QVideoPanel* panel = frame->form().widVideoPanel;
+        frame_->onDblClick_AllFiles(longest, 2);
+        QVideoPanel* panel = frame_->form().widVideoPanel;
         ASSERT_EQ(panel->playState.load(), QVideoPanel::Playing);
-        emit frame->form().sldMain->eventSliderPos(plans[longest]->seconds - 5);
+        emit frame_->form().sldMain->eventSliderPos(plans[longest]->seconds - 5);
         for (int step = 0; step < 4; ++step)
-            frame->onClick_SpeedDown();
+            frame_->onClick_SpeedDown();
         ASSERT_EQ(panel->speed.load(), -16);
         QTest::qWait(1500);  // a few pictures drawn, the current time moved
     }
@@ -203,44 +203,44 @@ protected:
 
     QString language() const { return QFileInfo(GetParam().file).baseName(); }
 
-    QTemporaryDir memory;
-    std::unique_ptr<QMainFrame> frame;
+    QTemporaryDir memory_;
+    std::unique_ptr<QMainFrame> frame_;
 };
 
 TEST_P(LayoutTest, MaximisedWindowFitsTheScreenAndShowsEveryTextWhole)
 {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_TRUE(available.contains(frame->frameGeometry()))
-        << "window with its frame " << frame->frameGeometry().height() << " high at "
-        << frame->frameGeometry().y() << ", screen area " << available.height();
+    EXPECT_TRUE(available.contains(frame_->frameGeometry()))
+        << "window with its frame " << frame_->frameGeometry().height() << " high at "
+        << frame_->frameGeometry().y() << ", screen area " << available.height();
 
     playAtMinus16();
-    EXPECT_EQ(frame->form().btnSpeedNormal->text(), "-16");
+    EXPECT_EQ(frame_->form().btnSpeedNormal->text(), "-16");
     // The map provider cannot be reached here: its notice stands above the OpenStreetMap page.
-    EXPECT_TRUE(waitFor([&] { return frame->mapPane()->notice()->isVisible(); }, kMapNoticeWaitMs));
+    EXPECT_TRUE(waitFor([&] { return frame_->mapPane()->notice()->isVisible(); }, kMapNoticeWaitMs));
     saveScreenshot("mainwindow_" + language());
-    const QStringList clipped = clippedTexts(frame.get());
+    const QStringList clipped = clippedTexts(frame_.get());
     EXPECT_TRUE(clipped.isEmpty()) << clipped.join("\n").toStdString();
 
     // Buttons that show a picture or a sign say what they do in the language of the texts.
-    for (QAbstractButton* button : frame->findChildren<QAbstractButton*>()) {
+    for (QAbstractButton* button : frame_->findChildren<QAbstractButton*>()) {
         if (button->text().length() > 1 || !button->icon().isNull() ||
             qobject_cast<QPushButton*>(button) == nullptr || button->objectName().isEmpty() ||
-            button == frame->form().btnSpeedNormal)
+            button == frame_->form().btnSpeedNormal)
             continue;
         EXPECT_FALSE(button->toolTip().isEmpty()) << button->objectName().toStdString();
     }
     const QString tip = QUiLanguage::instance()->text("TIP_PLAY", QString(), "FORM_TIPS");
     EXPECT_FALSE(tip.isEmpty());
-    EXPECT_EQ(frame->form().btnPlay->toolTip(), tip);
-    EXPECT_EQ(frame->form().widCalendar->locale().language(), GetParam().locale);
+    EXPECT_EQ(frame_->form().btnPlay->toolTip(), tip);
+    EXPECT_EQ(frame_->form().widCalendar->locale().language(), GetParam().locale);
 }
 
 // The GPS readout beside the video speaks the language, whole, in km/h and, by the setting, in
 // mph; stopped, it says there is no fix.
 TEST_P(LayoutTest, GpsReadoutShowsEveryTextWholeInTheLanguage)
 {
-    GpsReadout* readout = frame->mapPane()->readout();
+    GpsReadout* readout = frame_->mapPane()->readout();
     auto label = [&](const char* name) { return readout->findChild<QLabel*>(name); };
     auto text = [](const char* key) { return QUiLanguage::instance()->text(key, QString(), "FORM_MAP"); };
     EXPECT_EQ(label("valGpsNone")->text(), text("GPS_NOFIX"));
@@ -256,18 +256,18 @@ TEST_P(LayoutTest, GpsReadoutShowsEveryTextWholeInTheLanguage)
     EXPECT_EQ(label("valGpsStatus")->text(), text("STATUS_VALID"));
     EXPECT_TRUE(label("valGpsNone")->isHidden());
     saveScreenshot("readout_" + language());
-    QStringList clipped = clippedTexts(frame.get());
+    QStringList clipped = clippedTexts(frame_.get());
     EXPECT_TRUE(clipped.isEmpty()) << clipped.join("\n").toStdString();
 
     appSettings().SpeedMph = true;
     EXPECT_TRUE(waitFor([&] {
         return label("valGpsSpeed")->text().endsWith(text("SPEED_MPH").section(' ', -1));
     })) << label("valGpsSpeed")->text().toStdString();
-    clipped = clippedTexts(frame.get());
+    clipped = clippedTexts(frame_.get());
     EXPECT_TRUE(clipped.isEmpty()) << clipped.join("\n").toStdString();
     appSettings().SpeedMph = false;
 
-    frame->onClick_StopFile();
+    frame_->onClick_StopFile();
     EXPECT_TRUE(label("valGpsNone")->isVisible());
     EXPECT_EQ(label("valGpsNone")->text(), text("GPS_NOFIX"));
 }
@@ -282,14 +282,14 @@ TEST_P(LayoutTest, SpeedGraphShowsItsTextsWholeInTheLanguage)
     // test, where the player started by other tests would find it.
     appSettings().TimeLine = true;
     const std::shared_ptr<void> hideAgain(nullptr, [](void*) { appSettings().TimeLine = false; });
-    frame->applyStartupSettings();
+    frame_->applyStartupSettings();
     playAtMinus16();
-    QSpeedGraph* graph = frame->form().widSpeedGraph;
+    QSpeedGraph* graph = frame_->form().widSpeedGraph;
     ASSERT_TRUE(waitFor([&] { return graph->state() == QSpeedGraph::State::Read; }, 30000));
     ASSERT_TRUE(graph->isVisible());
-    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(frame->frameGeometry()));
-    EXPECT_GT(frame->form().widVideoPanel->height(), frame->height() / 3);
-    EXPECT_EQ(graph->width(), frame->form().widTimeLine->width());
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(frame_->frameGeometry()));
+    EXPECT_GT(frame_->form().widVideoPanel->height(), frame_->height() / 3);
+    EXPECT_EQ(graph->width(), frame_->form().widTimeLine->width());
     const QVector<QSpeedGraph::Label> labels = graph->labels();
     ASSERT_EQ(labels.size(), 3);
     const QString unit = QUiLanguage::instance()->text("UNIT_KMH", QString(), "FORM_MAP");
@@ -302,7 +302,7 @@ TEST_P(LayoutTest, SpeedGraphShowsItsTextsWholeInTheLanguage)
                 << labels[i].text.toStdString() << " / " << labels[j].text.toStdString();
     }
     saveScreenshot("speedgraph_" + language());
-    const QStringList clipped = clippedTexts(frame.get());
+    const QStringList clipped = clippedTexts(frame_.get());
     EXPECT_TRUE(clipped.isEmpty()) << clipped.join("\n").toStdString();
 }
 
@@ -320,7 +320,7 @@ TEST_P(LayoutTest, ImportDialogShowsEveryTextWhole)
         dialog->reject();
         return true;
     });
-    frame->onClick_ImportVideo();
+    frame_->onClick_ImportVideo();
     EXPECT_TRUE(clipped.isEmpty()) << clipped.join("\n").toStdString();
     EXPECT_EQ(QLocale(dateLocale).language(), GetParam().locale);
 }
@@ -381,7 +381,7 @@ TEST_P(LayoutTest, OptionKeysAndAboutDialogsShowEveryTextWhole)
             dialog->reject();
             return true;
         });
-        frame->findChild<QAction*>(entry)->trigger();
+        frame_->findChild<QAction*>(entry)->trigger();
         EXPECT_TRUE(opened) << entry;
         EXPECT_TRUE(clipped.isEmpty()) << entry << ": " << clipped.join("\n").toStdString();
         EXPECT_TRUE(cutItems.isEmpty()) << entry << ": " << cutItems.join("\n").toStdString();
@@ -417,7 +417,7 @@ TEST_P(LayoutTest, OptionDialogNamesTheLanguagesAndWhenANewOneApplies)
 // speak the language of the interface.
 TEST_P(LayoutTest, QtsOwnTextsMonthsUnitsAndChannelsSpeakTheLanguage)
 {
-    QFileDialog save(frame.get(), "Save File", QDir::tempPath());
+    QFileDialog save(frame_.get(), "Save File", QDir::tempPath());
     save.setOption(QFileDialog::DontUseNativeDialog, true);
     save.setAcceptMode(QFileDialog::AcceptSave);
     QString saveText;
@@ -430,7 +430,7 @@ TEST_P(LayoutTest, QtsOwnTextsMonthsUnitsAndChannelsSpeakTheLanguage)
     EXPECT_EQ(QKeySequence(Qt::Key_Space).toString(QKeySequence::NativeText),
               QString::fromUtf8(GetParam().spaceKey));
 
-    QCalendarWidgetEx* calendar = frame->form().widCalendar;
+    QCalendarWidgetEx* calendar = frame_->form().widCalendar;
     for (int month = 1; month <= 12; ++month) {
         calendar->setCurrentPage(2021, month);
         const QString shown = calendar->findChild<QToolButton*>("qt_calendar_monthbutton")->text();
@@ -444,8 +444,8 @@ TEST_P(LayoutTest, QtsOwnTextsMonthsUnitsAndChannelsSpeakTheLanguage)
     SearchCondition condition;
     condition.path = sampleCard().path();
     condition.allTime = true;
-    frame->importFolder(condition);
-    QVideoListWidget* list = frame->form().tblAllFiles;
+    frame_->importFolder(condition);
+    QVideoListWidget* list = frame_->form().tblAllFiles;
     bool found = false;
     ASSERT_TRUE(waitFor([&] {
         for (int row = 0; row < list->rowCount() && !found; ++row)
@@ -459,23 +459,23 @@ TEST_P(LayoutTest, QtsOwnTextsMonthsUnitsAndChannelsSpeakTheLanguage)
 // out as the list of all its recordings.
 TEST_P(LayoutTest, EmptyListKeepsItsColumns)
 {
-    QVideoListWidget* all = frame->form().tblAllFiles;
-    QVideoListWidget* alarms = frame->form().tblAlarmFiles;
+    QVideoListWidget* all = frame_->form().tblAllFiles;
+    QVideoListWidget* alarms = frame_->form().tblAlarmFiles;
     SearchCondition condition;
     condition.path = sampleCard().path();
     condition.allTime = true;
-    frame->importFolder(condition);
-    for (QDayVideo* day : frame->days()) {
-        frame->showDay(day);
-        ASSERT_TRUE(waitFor([&] { return frame->fileInfoWorkers()->infoQueueSize() == 0; }));
+    frame_->importFolder(condition);
+    for (QDayVideo* day : frame_->days()) {
+        frame_->showDay(day);
+        ASSERT_TRUE(waitFor([&] { return frame_->fileInfoWorkers()->infoQueueSize() == 0; }));
         QTest::qWait(50);
         if (alarms->rowCount() > 0)
             continue;
-        frame->form().tabFiles->setCurrentIndex(1);
+        frame_->form().tabFiles->setCurrentIndex(1);
         QTest::qWait(50);
         for (int column = 0; column < 3; ++column)
             EXPECT_EQ(alarms->columnWidth(column), all->columnWidth(column)) << "column " << column;
-        frame->form().tabFiles->setCurrentIndex(0);
+        frame_->form().tabFiles->setCurrentIndex(0);
         return;
     }
     ADD_FAILURE() << "the card has no day without alarms";
@@ -487,8 +487,8 @@ TEST_P(LayoutTest, ConversionDialogShowsEveryTextWhole)
     SearchCondition condition;
     condition.path = sampleCard().path();
     condition.allTime = true;
-    frame->importFolder(condition);
-    ASSERT_TRUE(frame->shownDay());
+    frame_->importFolder(condition);
+    ASSERT_TRUE(frame_->shownDay());
     QStringList clipped;
     bool opened = false;
     answerNextDialog([&](QWidget* shown) {
@@ -523,7 +523,7 @@ TEST_P(LayoutTest, ConversionDialogShowsEveryTextWhole)
         dialog->reject();
         return true;
     });
-    frame->findChild<QAction*>("actConvert")->trigger();
+    frame_->findChild<QAction*>("actConvert")->trigger();
     EXPECT_TRUE(opened);
     EXPECT_TRUE(clipped.isEmpty()) << clipped.join("\n").toStdString();
 }
@@ -533,9 +533,9 @@ TEST_P(LayoutTest, ConversionDialogShowsEveryTextWhole)
 TEST_P(LayoutTest, FullScreenViewGivesTheScreenToThePanel)
 {
     playAtMinus16();
-    frame->setFullScreenView(true);
+    frame_->setFullScreenView(true);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    QWidget* panel = frame->form().widVideoPanel;
+    QWidget* panel = frame_->form().widVideoPanel;
     // The window manager moves the window to the screen's corner after it has resized it.
     ASSERT_TRUE(waitFor(
         [&] {
@@ -546,24 +546,24 @@ TEST_P(LayoutTest, FullScreenViewGivesTheScreenToThePanel)
         << panel->mapToGlobal(QPoint(0, 0)).x() << "," << panel->mapToGlobal(QPoint(0, 0)).y();
     QTest::qWait(500);  // pictures drawn at the new size
     saveScreenshot("fullscreen_" + language());
-    frame->setFullScreenView(false);
-    ASSERT_TRUE(waitFor([&] { return frame->isMaximized() && !frame->isFullScreen(); }, 5000));
-    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(frame->frameGeometry()));
-    EXPECT_TRUE(frame->form().widLeft->isVisible());
+    frame_->setFullScreenView(false);
+    ASSERT_TRUE(waitFor([&] { return frame_->isMaximized() && !frame_->isFullScreen(); }, 5000));
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(frame_->frameGeometry()));
+    EXPECT_TRUE(frame_->form().widLeft->isVisible());
 }
 
 // With the day time line shown (a remembered choice) the window still fits and reads whole.
 TEST_P(LayoutTest, WindowWithTheDayTimeLineFitsAndShowsEveryTextWhole)
 {
     appSettings().TimeLine = true;
-    frame->applyStartupSettings();
+    frame_->applyStartupSettings();
     appSettings().TimeLine = false;
-    ASSERT_TRUE(frame->form().widTimeLineBK->isVisible());
+    ASSERT_TRUE(frame_->form().widTimeLineBK->isVisible());
     playAtMinus16();
     saveScreenshot("timeline_" + language());
-    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(frame->frameGeometry()));
-    EXPECT_GT(frame->form().widVideoPanel->height(), 0);
-    const QStringList clipped = clippedTexts(frame.get());
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(frame_->frameGeometry()));
+    EXPECT_GT(frame_->form().widVideoPanel->height(), 0);
+    const QStringList clipped = clippedTexts(frame_.get());
     EXPECT_TRUE(clipped.isEmpty()) << clipped.join("\n").toStdString();
 }
 
@@ -574,11 +574,11 @@ TEST_P(LayoutTest, RepairQuestionsShowTheirTextsAndTranslatedAnswers)
     SearchCondition condition;
     condition.path = sampleCard().path();
     condition.allTime = true;
-    frame->importFolder(condition);
+    frame_->importFolder(condition);
     QDiskVideo* damaged = nullptr;
     ASSERT_TRUE(waitFor([&] {
-        for (QDiskVideo* video : frame->shownDay()->videos) {
-            if (frame->isFlaggedFixFile(video))
+        for (QDiskVideo* video : frame_->shownDay()->videos) {
+            if (frame_->isFlaggedFixFile(video))
                 damaged = video;
         }
         return damaged != nullptr;
@@ -605,7 +605,7 @@ TEST_P(LayoutTest, RepairQuestionsShowTheirTextsAndTranslatedAnswers)
             box->button(QMessageBox::No)->click();
             return true;
         });
-        (frame.get()->*question.ask)(damaged);
+        (frame_.get()->*question.ask)(damaged);
         EXPECT_TRUE(text.contains(QDir::toNativeSeparators(damaged->firstFile()))) << text.toStdString();
         EXPECT_TRUE(clipped.isEmpty()) << clipped.join("\n").toStdString();
         EXPECT_EQ(yes, QUiLanguage::instance()->text("BUTTON_YES", QString(), "FORM_MESSAGE"));
@@ -622,20 +622,20 @@ TEST_P(LayoutTest, ListColumnsShowEveryTextWhole)
     SearchCondition condition;
     condition.path = sampleCard().path();
     condition.allTime = true;
-    frame->importFolder(condition);
-    for (QDayVideo* day : frame->days()) {
+    frame_->importFolder(condition);
+    for (QDayVideo* day : frame_->days()) {
         SCOPED_TRACE(day->dateText().toStdString());
-        frame->showDay(day);
+        frame_->showDay(day);
         ASSERT_TRUE(waitFor([&] {
             for (QDiskVideo* video : day->videos) {
-                if (isFixFile(video) && !frame->isFlaggedFixFile(video))
+                if (isFixFile(video) && !frame_->isFlaggedFixFile(video))
                     return false;
             }
-            return frame->fileInfoWorkers()->infoQueueSize() == 0;
+            return frame_->fileInfoWorkers()->infoQueueSize() == 0;
         })) << "the information pass did not report every recording";
         QTest::qWait(50);
-        for (QVideoListWidget* list : {frame->form().tblAllFiles, frame->form().tblAlarmFiles}) {
-            frame->form().tabFiles->setCurrentWidget(list->parentWidget());
+        for (QVideoListWidget* list : {frame_->form().tblAllFiles, frame_->form().tblAlarmFiles}) {
+            frame_->form().tabFiles->setCurrentWidget(list->parentWidget());
             QTest::qWait(50);
             EXPECT_TRUE(columnsShowEveryText(list)) << qPrintable(list->objectName());
             // More rows than the list can show: the vertical scroll bar takes its share.
@@ -650,7 +650,7 @@ TEST_P(LayoutTest, ListColumnsShowEveryTextWhole)
                     << qPrintable(list->objectName()) << " with a scroll bar";
             }
         }
-        frame->form().tabFiles->setCurrentIndex(0);
+        frame_->form().tabFiles->setCurrentIndex(0);
     }
     saveScreenshot("lists_" + language());
 }

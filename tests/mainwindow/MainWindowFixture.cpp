@@ -310,18 +310,18 @@ void MainWindowTest::SetUp()
     appSettings().Audio = false;
     appSettings().ShowMap = true;
     keepMapOnThisMachine();
-    frame = std::make_unique<QMainFrame>();
-    ASSERT_TRUE(memory.isValid());
-    frame->importMemoryFile = memory.filePath("vexa.ini");
-    frame->applyStartupSettings();
-    frame->stopAll();
-    frame->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    frame_ = std::make_unique<QMainFrame>();
+    ASSERT_TRUE(memory_.isValid());
+    frame_->importMemoryFile = memory_.filePath("vexa.ini");
+    frame_->applyStartupSettings();
+    frame_->stopAll();
+    frame_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
 }
 
 void MainWindowTest::TearDown()
 {
-    frame.reset();
+    frame_.reset();
 }
 
 void MainWindowTest::importThroughDialog(const QString& folder)
@@ -339,7 +339,7 @@ void MainWindowTest::importThroughDialog(const QString& folder)
         answered = true;
         return true;
     });
-    frame->onClick_ImportVideo();
+    frame_->onClick_ImportVideo();
     ASSERT_TRUE(answered);
 }
 
@@ -352,7 +352,7 @@ void MainWindowTest::waitForInformation(const QDate& day)
         for (int row = 0; row < table->rowCount(); ++row) {
             const samplegen::RecordingPlan& plan = *plans[row];
             const bool shown = plan.damaged
-                ? frame->isFlaggedFixFile(table->videoAt(row))
+                ? frame_->isFlaggedFixFile(table->videoAt(row))
                 : rowShows(table, row, lengthText(expectedLength(plan)), plan.channels());
             if (!shown)
                 return false;
@@ -364,7 +364,7 @@ void MainWindowTest::waitForInformation(const QDate& day)
         rows += QString("\n  %1 %2 %3 flagged=%4 (expected %5 CH:%6%7)")
                     .arg(startTextOf(*plans[row]), table->item(row, 2)->text(),
                          table->timeItemAt(row)->channelLabel()->text())
-                    .arg(frame->isFlaggedFixFile(table->videoAt(row)))
+                    .arg(frame_->isFlaggedFixFile(table->videoAt(row)))
                     .arg(lengthText(expectedLength(*plans[row])))
                     .arg(plans[row]->channels())
                     .arg(plans[row]->damaged ? " damaged" : "");
@@ -376,12 +376,12 @@ void MainWindowTest::waitForInformation(const QDate& day)
 
 QVideoListWidget* MainWindowTest::allFiles() const
 {
-    return frame->form().tblAllFiles;
+    return frame_->form().tblAllFiles;
 }
 
 QVideoListWidget* MainWindowTest::alarmFiles() const
 {
-    return frame->form().tblAlarmFiles;
+    return frame_->form().tblAlarmFiles;
 }
 
 }  // namespace mwtest

@@ -78,8 +78,8 @@ protected:
     QVideoListWidget* allFiles() const;
     QVideoListWidget* alarmFiles() const;
 
-    std::unique_ptr<QMainFrame> frame;
-    QTemporaryDir memory;  // holds the INI file where the window keeps its last import
+    std::unique_ptr<QMainFrame> frame_;
+    QTemporaryDir memory_;  // holds the INI file where the window keeps its last import
 };
 
 // Empty when the widget's text (a label's, a button's or a check box's) fits the room its style

@@ -80,9 +80,9 @@ class MainWindowCatalogueTest : public MainWindowTest {
 protected:
     void showDayByCalendar(const QDate& day)
     {
-        frame->form().widCalendar->setSelectedDate(day);
-        ASSERT_TRUE(frame->shownDay());
-        ASSERT_EQ(frame->shownDay()->date, day);
+        frame_->form().widCalendar->setSelectedDate(day);
+        ASSERT_TRUE(frame_->shownDay());
+        ASSERT_EQ(frame_->shownDay()->date, day);
     }
 
     // The start times the table shows, row by row.
@@ -218,17 +218,17 @@ TEST_F(MainWindowCatalogueTest, ImportMarksTheCardsDaysAndShowsTheLatest)
     importThroughDialog(card.path());
 
     const std::vector<QDate> days = card.days();
-    ASSERT_EQ(frame->days().size(), static_cast<int>(days.size()));
-    QCalendarWidgetEx* calendar = frame->form().widCalendar;
+    ASSERT_EQ(frame_->days().size(), static_cast<int>(days.size()));
+    QCalendarWidgetEx* calendar = frame_->form().widCalendar;
     for (const QDate& day : days)
         EXPECT_TRUE(calendar->hasMark(day)) << dayText(day).toStdString();
     EXPECT_EQ(calendar->markedDates.size(), static_cast<int>(days.size()));
     EXPECT_FALSE(calendar->hasMark(days.front().addDays(-1)));
 
     const QDate latest = days.back();
-    ASSERT_TRUE(frame->shownDay());
-    EXPECT_EQ(frame->shownDay()->date, latest);
-    EXPECT_EQ(frame->form().btnVideoDate->text(), dayText(latest));
+    ASSERT_TRUE(frame_->shownDay());
+    EXPECT_EQ(frame_->shownDay()->date, latest);
+    EXPECT_EQ(frame_->form().btnVideoDate->text(), dayText(latest));
     EXPECT_EQ(calendar->selectedDate(), latest);
     EXPECT_EQ(calendar->yearShown(), latest.year());
     EXPECT_EQ(calendar->monthShown(), latest.month());
@@ -275,12 +275,12 @@ TEST_F(MainWindowCatalogueTest, PlayOnTheAlarmTabPlaysTheFirstAlarmRow)
     showDayByCalendar(withAlarms);
     waitForInformation(withAlarms);
     ASSERT_GT(alarmFiles()->rowCount(), 0);
-    frame->form().tabFiles->setCurrentIndex(1);
-    frame->onClick_PlayFile();
-    QVideoPanel* panel = frame->form().widVideoPanel;
+    frame_->form().tabFiles->setCurrentIndex(1);
+    frame_->onClick_PlayFile();
+    QVideoPanel* panel = frame_->form().widVideoPanel;
     EXPECT_EQ(panel->playState.load(), QVideoPanel::Playing);
     EXPECT_EQ(panel->playingRecording(), alarmFiles()->videoAt(0));
-    frame->onClick_StopFile();
+    frame_->onClick_StopFile();
 }
 
 // A file that no reader accepts, named as a recording: damaged, and the tool tip says why.
@@ -299,7 +299,7 @@ TEST_F(MainWindowCatalogueTest, UnreadableRecordingIsMarkedDamagedWithTheReaders
 
     importThroughDialog(folder.path());
     ASSERT_EQ(allFiles()->rowCount(), 1);
-    ASSERT_TRUE(waitFor([&] { return frame->isFlaggedFixFile(allFiles()->videoAt(0)); }));
+    ASSERT_TRUE(waitFor([&] { return frame_->isFlaggedFixFile(allFiles()->videoAt(0)); }));
     const QTableWidgetItem* info = allFiles()->item(0, 3);
     EXPECT_EQ(info->text(), "Damaged");
     EXPECT_TRUE(info->toolTip().contains("\"Repair a copy\"")) << info->toolTip().toStdString();
@@ -312,7 +312,7 @@ TEST_F(MainWindowCatalogueTest, DateMenuAndCalendarSwitchDaysAndUnmarkedDatesDoN
     importThroughDialog(card.path());
     const std::vector<QDate> days = card.days();
 
-    QMenu* dateMenu = frame->findChild<QMenu*>("dateMenu");
+    QMenu* dateMenu = frame_->findChild<QMenu*>("dateMenu");
     ASSERT_TRUE(dateMenu);
     ASSERT_EQ(dateMenu->actions().size(), static_cast<int>(days.size()));
     for (size_t i = 0; i < days.size(); ++i) {
@@ -322,34 +322,34 @@ TEST_F(MainWindowCatalogueTest, DateMenuAndCalendarSwitchDaysAndUnmarkedDatesDoN
     }
 
     // The day already shown, chosen again: nothing changes and its entry stays checked.
-    QDayVideo* latest = frame->shownDay();
+    QDayVideo* latest = frame_->shownDay();
     allFiles()->setCurrentCell(1, 2);
     dateMenu->actions().back()->trigger();
-    EXPECT_EQ(frame->shownDay(), latest);
+    EXPECT_EQ(frame_->shownDay(), latest);
     EXPECT_EQ(allFiles()->currentRow(), 1) << "the day was shown again";
     EXPECT_TRUE(dateMenu->actions().back()->isChecked());
 
     dateMenu->actions().front()->trigger();
-    ASSERT_TRUE(frame->shownDay());
-    EXPECT_EQ(frame->shownDay()->date, days.front());
-    EXPECT_EQ(frame->form().btnVideoDate->text(), dayText(days.front()));
+    ASSERT_TRUE(frame_->shownDay());
+    EXPECT_EQ(frame_->shownDay()->date, days.front());
+    EXPECT_EQ(frame_->form().btnVideoDate->text(), dayText(days.front()));
     EXPECT_EQ(startTexts(allFiles()), expectedStarts(days.front()));
-    EXPECT_TRUE(frame->findChild<QMenu*>("dateMenu")->actions().front()->isChecked());
+    EXPECT_TRUE(frame_->findChild<QMenu*>("dateMenu")->actions().front()->isChecked());
 
     showDayByCalendar(days[1]);
     EXPECT_EQ(startTexts(allFiles()), expectedStarts(days[1]));
 
-    EXPECT_EQ(frame->form().widCalendar->shownDate(), days[1]);
+    EXPECT_EQ(frame_->form().widCalendar->shownDate(), days[1]);
 
     // An unmarked date shows nothing, and the highlight stays on the day shown.
-    QDayVideo* before = frame->shownDay();
+    QDayVideo* before = frame_->shownDay();
     const int rows = allFiles()->rowCount();
-    frame->form().widCalendar->setSelectedDate(days.back().addDays(3));
-    EXPECT_EQ(frame->shownDay(), before);
+    frame_->form().widCalendar->setSelectedDate(days.back().addDays(3));
+    EXPECT_EQ(frame_->shownDay(), before);
     EXPECT_EQ(allFiles()->rowCount(), rows);
-    EXPECT_EQ(frame->form().btnVideoDate->text(), dayText(days[1]));
-    EXPECT_EQ(frame->form().widCalendar->selectedDate(), days[1]);
-    EXPECT_EQ(frame->form().widCalendar->shownDate(), days[1]);
+    EXPECT_EQ(frame_->form().btnVideoDate->text(), dayText(days[1]));
+    EXPECT_EQ(frame_->form().widCalendar->selectedDate(), days[1]);
+    EXPECT_EQ(frame_->form().widCalendar->shownDate(), days[1]);
 }
 
 // Cancels the search dialog when the walk first reports a path, so the cancel always comes before
@@ -372,8 +372,8 @@ protected:
 TEST_F(MainWindowCatalogueTest, CancelledImportKeepsTheCatalogue)
 {
     importThroughDialog(sampleCard().path());
-    QDayVideo* shown = frame->shownDay();
-    const int days = frame->days().size();
+    QDayVideo* shown = frame_->shownDay();
+    const int days = frame_->days().size();
     answerNextDialog([](QWidget* shownWidget) {
         auto* dialog = qobject_cast<QDialog*>(shownWidget);
         if (!dialog)
@@ -381,13 +381,13 @@ TEST_F(MainWindowCatalogueTest, CancelledImportKeepsTheCatalogue)
         dialog->reject();
         return true;
     });
-    frame->onClick_ImportVideo();
-    EXPECT_EQ(frame->days().size(), days);
-    EXPECT_EQ(frame->shownDay(), shown);
+    frame_->onClick_ImportVideo();
+    EXPECT_EQ(frame_->days().size(), days);
+    EXPECT_EQ(frame_->shownDay(), shown);
 
     allFiles()->setCurrentCell(0, 2);
-    frame->onDblClick_AllFiles(0, 2);
-    ASSERT_EQ(frame->form().widVideoPanel->playState.load(), QVideoPanel::Playing);
+    frame_->onDblClick_AllFiles(0, 2);
+    ASSERT_EQ(frame_->form().widVideoPanel->playState.load(), QVideoPanel::Playing);
     QTemporaryDir other;
     ASSERT_TRUE(other.isValid());
     for (const QDate& day : sampleCard().days()) {
@@ -399,18 +399,18 @@ TEST_F(MainWindowCatalogueTest, CancelledImportKeepsTheCatalogue)
     SearchCondition condition;
     condition.path = other.path();
     condition.allTime = true;
-    EXPECT_FALSE(frame->importFolder(condition));
+    EXPECT_FALSE(frame_->importFolder(condition));
     qApp->removeEventFilter(&cancel);
-    EXPECT_EQ(frame->days().size(), days);
-    EXPECT_EQ(frame->shownDay(), shown);
+    EXPECT_EQ(frame_->days().size(), days);
+    EXPECT_EQ(frame_->shownDay(), shown);
     EXPECT_EQ(allFiles()->videoAt(0)->firstFile().left(sampleCard().path().size()), sampleCard().path());
-    EXPECT_EQ(frame->form().widVideoPanel->playState.load(), QVideoPanel::Playing);
-    frame->onClick_StopFile();
+    EXPECT_EQ(frame_->form().widVideoPanel->playState.load(), QVideoPanel::Playing);
+    frame_->onClick_StopFile();
 }
 
 TEST_F(MainWindowCatalogueTest, MapPaneFollowsTheShowMapSetting)
 {
-    EXPECT_TRUE(frame->form().widMaps->isVisible());
+    EXPECT_TRUE(frame_->form().widMaps->isVisible());
     QMainFrame hidden;
     appSettings().ShowMap = false;
     hidden.applyStartupSettings();
@@ -433,7 +433,7 @@ TEST_F(MainWindowCatalogueTest, RepairWorksOnACopyAndLeavesTheCardAsItWas)
     const samplegen::RecordingPlan* damaged = sampleCard().damagedPlan();
     const int healthyRow = damagedRow == 0 ? 1 : 0;
     QDiskVideo* video = allFiles()->videoAt(damagedRow);
-    ASSERT_TRUE(frame->isFlaggedFixFile(video));
+    ASSERT_TRUE(frame_->isFlaggedFixFile(video));
     EXPECT_EQ(allFiles()->item(damagedRow, 2)->text(), lengthText(0));
     EXPECT_EQ(allFiles()->item(damagedRow, 3)->text(), "Damaged");
     EXPECT_TRUE(allFiles()->item(damagedRow, 3)->toolTip().contains("\"Repair a copy\""));
@@ -461,14 +461,14 @@ TEST_F(MainWindowCatalogueTest, RepairWorksOnACopyAndLeavesTheCardAsItWas)
     }
     EXPECT_TRUE(question.contains("The files on the card stay as they are")) << question.toStdString();
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(copies.first()).path())) << "a folder made without a yes";
-    EXPECT_EQ(frame->fileInfoWorkers()->repairQueueSize(), 0);
+    EXPECT_EQ(frame_->fileInfoWorkers()->repairQueueSize(), 0);
 
     answerQuestion(QMessageBox::Yes, &question);
     ASSERT_TRUE(triggerRowMenu(allFiles(), damagedRow, &offered));
     ASSERT_TRUE(waitFor([&] {
         return allFiles()->item(damagedRow, 2)->text() == lengthText(expectedLength(*damaged));
     })) << "the repaired recording's row does not show its length";
-    EXPECT_FALSE(frame->isFlaggedFixFile(video));
+    EXPECT_FALSE(frame_->isFlaggedFixFile(video));
     EXPECT_EQ(allFiles()->item(damagedRow, 3)->text(), "Normal");
     for (const QString& path : originals)
         EXPECT_EQ(fileHash(path), before[path]) << "the original was changed: " << path.toStdString();
@@ -479,10 +479,10 @@ TEST_F(MainWindowCatalogueTest, RepairWorksOnACopyAndLeavesTheCardAsItWas)
     // Repaired, the recording no longer offers the repair, and plays from its copies.
     EXPECT_FALSE(triggerRowMenu(allFiles(), damagedRow, &offered)) << offered.toStdString();
     allFiles()->setCurrentCell(damagedRow, 2);
-    frame->onDblClick_AllFiles(damagedRow, 2);
-    EXPECT_EQ(frame->form().widVideoPanel->playState.load(), QVideoPanel::Playing);
-    EXPECT_EQ(frame->form().sldMain->maximum(), expectedLength(*damaged));
-    frame->onClick_StopFile();
+    frame_->onDblClick_AllFiles(damagedRow, 2);
+    EXPECT_EQ(frame_->form().widVideoPanel->playState.load(), QVideoPanel::Playing);
+    EXPECT_EQ(frame_->form().sldMain->maximum(), expectedLength(*damaged));
+    frame_->onClick_StopFile();
 
     // Imported again, the card lists the copy in the original's place, once.
     importThroughDialog(copy.path());
@@ -492,7 +492,7 @@ TEST_F(MainWindowCatalogueTest, RepairWorksOnACopyAndLeavesTheCardAsItWas)
     })) << "the copy's length is not shown after the import";
     QDiskVideo* again = allFiles()->videoAt(damagedRow);
     EXPECT_EQ(again->files(), copies);
-    EXPECT_FALSE(frame->isFlaggedFixFile(again));
+    EXPECT_FALSE(frame_->isFlaggedFixFile(again));
     for (const QString& path : originals)
         EXPECT_EQ(fileHash(path), before[path]) << path.toStdString();
 }
@@ -568,7 +568,7 @@ TEST_F(MainWindowCatalogueTest, RepairCopyGoesToAPickedFolderWhichIsRemembered)
     QString offered;
     ASSERT_TRUE(triggerRowMenu(allFiles(), damagedRow, &offered, "actRepairFolder"));
     EXPECT_EQ(offered, "Repair a copy in a folder...");
-    ASSERT_TRUE(waitFor([&] { return !frame->isFlaggedFixFile(video); })) << "not repaired";
+    ASSERT_TRUE(waitFor([&] { return !frame_->isFlaggedFixFile(video); })) << "not repaired";
     EXPECT_EQ(startedAt, QDir(cardFolder).absolutePath());
     QStringList copies;
     for (const QString& path : originals)
@@ -579,7 +579,7 @@ TEST_F(MainWindowCatalogueTest, RepairCopyGoesToAPickedFolderWhichIsRemembered)
     ASSERT_NO_FATAL_FAILURE(expectRepaired(copies, *damaged));
     for (const QString& path : originals)
         EXPECT_EQ(fileHash(path), before[path]) << path.toStdString();
-    EXPECT_EQ(QSettings(frame->importMemoryFile, QSettings::IniFormat).value("Repair/Folder").toString(),
+    EXPECT_EQ(QSettings(frame_->importMemoryFile, QSettings::IniFormat).value("Repair/Folder").toString(),
               QDir::cleanPath(elsewhere.path()));
 }
 
@@ -591,7 +591,7 @@ TEST_F(MainWindowCatalogueTest, AFailedRepairSaysWhyInAMessageBox)
     int damagedRow = -1;
     ASSERT_NO_FATAL_FAILURE(importDamagedCopy(copy, &damagedRow));
     QDiskVideo* video = allFiles()->videoAt(damagedRow);
-    ASSERT_TRUE(frame->isFlaggedFixFile(video));
+    ASSERT_TRUE(frame_->isFlaggedFixFile(video));
     const QString moved = video->files().first();
     ASSERT_TRUE(QFile::rename(moved, copy.path() + "/moved-away.bin"));
 
@@ -621,7 +621,7 @@ TEST_F(MainWindowCatalogueTest, AFailedRepairSaysWhyInAMessageBox)
     EXPECT_FALSE(QFile::exists(moved)) << "the repair left a file where the recording was";
     const QDir repaired(QFileInfo(moved).path() + "/Repaired");
     EXPECT_TRUE(repaired.entryList(QDir::Files).isEmpty()) << "a copy was left behind";
-    EXPECT_TRUE(frame->isFlaggedFixFile(video)) << "still offered for repair, once the file is back";
+    EXPECT_TRUE(frame_->isFlaggedFixFile(video)) << "still offered for repair, once the file is back";
     // The row says why it is still damaged, once the information pass has looked at it again.
     const QString why =
         "Repair: cannot repair: " + QDir::toNativeSeparators(moved) + ": No such file or directory";
@@ -648,9 +648,9 @@ TEST_F(MainWindowCatalogueTest, ImportFolderShowsTheSearchThenTheLatestDay)
 {
     SearchCondition condition;
     ASSERT_TRUE(importFromArguments({"VexaPlayerV6", sampleCard().path()}, &condition));
-    frame->importFolder(condition);
-    ASSERT_TRUE(frame->shownDay());
-    EXPECT_EQ(frame->shownDay()->date, sampleCard().days().back());
+    frame_->importFolder(condition);
+    ASSERT_TRUE(frame_->shownDay());
+    EXPECT_EQ(frame_->shownDay()->date, sampleCard().days().back());
     EXPECT_EQ(startTexts(allFiles()), expectedStarts(sampleCard().days().back()));
 }
 
@@ -696,8 +696,8 @@ TEST_F(MainWindowCatalogueTest, ImportMessagesNameTheFolderAndTheDates)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const int days = frame->days().size();
-        QDayVideo* shown = frame->shownDay();
+        const int days = frame_->days().size();
+        QDayVideo* shown = frame_->shownDay();
         SearchCondition condition;
         condition.path = c.path;
         condition.allTime = c.allTime;
@@ -713,13 +713,13 @@ TEST_F(MainWindowCatalogueTest, ImportMessagesNameTheFolderAndTheDates)
             box->accept();
             return true;
         });
-        frame->importFolder(condition);
+        frame_->importFolder(condition);
         if (message.isEmpty())
             delete answer;
         for (const QString& name : c.named)
             EXPECT_TRUE(message.contains(name)) << message.toStdString() << " lacks " << name.toStdString();
-        EXPECT_EQ(frame->days().size(), days);
-        EXPECT_EQ(frame->shownDay(), shown);
+        EXPECT_EQ(frame_->days().size(), days);
+        EXPECT_EQ(frame_->shownDay(), shown);
         EXPECT_GT(allFiles()->rowCount(), 0);
     }
 }
@@ -741,11 +741,11 @@ TEST_F(MainWindowCatalogueTest, ImportDialogRemembersTheLastChoices)
         dialog->reject();
         return true;
     });
-    frame->onClick_ImportVideo();
+    frame_->onClick_ImportVideo();
     EXPECT_EQ(folder, QDir::toNativeSeparators(sampleCard().path()));
     EXPECT_TRUE(allTime);
     EXPECT_FALSE(timesEnabled);
-    EXPECT_EQ(rememberedImport(frame->importMemoryFile).path, sampleCard().path());
+    EXPECT_EQ(rememberedImport(frame_->importMemoryFile).path, sampleCard().path());
 }
 
 }  // namespace

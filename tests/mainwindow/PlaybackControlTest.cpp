@@ -80,18 +80,18 @@ protected:
             return;
         importThroughDialog(sampleCard().path());
         day = sampleCard().days().back();
-        plans = sampleCard().plansOf(day);
+        plans_ = sampleCard().plansOf(day);
         waitForInformation(day);
     }
 
-    QVideoPanel* panel() const { return frame->form().widVideoPanel; }
+    QVideoPanel* panel() const { return frame_->form().widVideoPanel; }
     int state() const { return panel()->playState.load(); }
-    const MainFrameUi& ui() const { return frame->form(); }
+    const MainFrameUi& ui() const { return frame_->form(); }
 
     void playRow(int row)
     {
         allFiles()->setCurrentCell(row, 2);
-        frame->onDblClick_AllFiles(row, 2);
+        frame_->onDblClick_AllFiles(row, 2);
         ASSERT_EQ(state(), QVideoPanel::Playing) << "row " << row << " does not play";
         // The channels open on the panel's reading thread.
         ASSERT_TRUE(waitFor([&] { return panel()->isPlaybackStarted(); }))
@@ -102,8 +102,8 @@ protected:
     int shortRow() const
     {
         int best = -1;
-        for (int row = 0; row + 1 < int(plans.size()); ++row) {
-            if (!plans[row]->damaged && (best < 0 || plans[row]->seconds < plans[best]->seconds))
+        for (int row = 0; row + 1 < int(plans_.size()); ++row) {
+            if (!plans_[row]->damaged && (best < 0 || plans_[row]->seconds < plans_[best]->seconds))
                 best = row;
         }
         return best;
@@ -112,8 +112,8 @@ protected:
     int longestRow() const
     {
         int best = 0;
-        for (int row = 0; row < int(plans.size()); ++row) {
-            if (!plans[row]->damaged && plans[row]->seconds > plans[best]->seconds)
+        for (int row = 0; row < int(plans_.size()); ++row) {
+            if (!plans_[row]->damaged && plans_[row]->seconds > plans_[best]->seconds)
                 best = row;
         }
         return best;
@@ -155,14 +155,14 @@ protected:
     }
 
     QDate day;
-    std::vector<const samplegen::RecordingPlan*> plans;
+    std::vector<const samplegen::RecordingPlan*> plans_;
 };
 
 TEST_F(PlaybackControlTest, PlayPauseResumeAndStopSetTheControls)
 {
     expectStoppedControls();
     const int row = longestRow();
-    const samplegen::RecordingPlan& plan = *plans[row];
+    const samplegen::RecordingPlan& plan = *plans_[row];
     playRow(row);
     EXPECT_TRUE(ui().btnPlay->isHidden());
     EXPECT_FALSE(ui().btnPause->isHidden());
@@ -173,7 +173,7 @@ TEST_F(PlaybackControlTest, PlayPauseResumeAndStopSetTheControls)
     EXPECT_EQ(ui().valEndTime->text(), plan.start.time().addSecs(expectedLength(plan)).toString(kClock));
     EXPECT_EQ(ui().btnSpeedNormal->text(), "1");
     EXPECT_EQ(panel()->videoType, plan.channels() <= 4 ? "1_4" : "1_9");
-    EXPECT_EQ(frame->markerName(), panel()->currentWidget.load()->reader()->name());
+    EXPECT_EQ(frame_->markerName(), panel()->currentWidget.load()->reader()->name());
 
     QTest::mouseClick(ui().btnPause, Qt::LeftButton);
     EXPECT_EQ(state(), QVideoPanel::Paused);
@@ -182,11 +182,11 @@ TEST_F(PlaybackControlTest, PlayPauseResumeAndStopSetTheControls)
     EXPECT_TRUE(ui().sldMain->isEnabled()) << "a paused recording is sought with the slider too";
     EXPECT_TRUE(ui().btnStop->isEnabled());
 
-    QTest::keyClick(frame.get(), Qt::Key_Space);
+    QTest::keyClick(frame_.get(), Qt::Key_Space);
     EXPECT_EQ(state(), QVideoPanel::Playing);
     EXPECT_TRUE(ui().btnPlay->isHidden());
     EXPECT_TRUE(ui().sldMain->isEnabled());
-    QTest::keyClick(frame.get(), Qt::Key_Space);
+    QTest::keyClick(frame_.get(), Qt::Key_Space);
     EXPECT_EQ(state(), QVideoPanel::Paused);
     QTest::mouseClick(ui().btnPlay, Qt::LeftButton);
     EXPECT_EQ(state(), QVideoPanel::Playing);
@@ -246,7 +246,7 @@ TEST_F(PlaybackControlTest, EnterAndSpaceStartTheSelectedRow)
         allFiles()->setCurrentCell(c.row, 2);
         QTest::keyClick(allFiles(), Qt::Key(c.key));
         EXPECT_EQ(state(), QVideoPanel::Playing) << "row " << c.row;
-        EXPECT_EQ(ui().valBeginTime->text(), startTextOf(*plans[c.row])) << "row " << c.row;
+        EXPECT_EQ(ui().valBeginTime->text(), startTextOf(*plans_[c.row])) << "row " << c.row;
     }
 }
 
@@ -255,8 +255,8 @@ TEST_F(PlaybackControlTest, EnterAndSpaceStartTheSelectedRow)
 // starts in the recording list.
 TEST_F(PlaybackControlTest, PlaybackKeysWorkAfterAClickOnAnyControl)
 {
-    frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    frame_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
     EXPECT_EQ(QApplication::focusWidget(), allFiles()) << "the focus starts in the list";
     const int row = longestRow();
     playRow(row);
@@ -319,14 +319,14 @@ TEST_F(PlaybackControlTest, PlaybackKeysWorkAfterAClickOnAnyControl)
         QWidget* focus = QApplication::focusWidget();
         EXPECT_FALSE(qobject_cast<QAbstractButton*>(focus)) << focus->objectName().toStdString();
         // (Without a window manager nothing activates the window again after a dialog or menu.)
-        if (frame->isActiveWindow()) {
+        if (frame_->isActiveWindow()) {
             EXPECT_NE(focus, nullptr) << "the keyboard has no widget to go to";
         }
         EXPECT_FALSE(focus && calendar->isAncestorOf(focus))
             << "the calendar took the focus: " << focus->metaObject()->className() << " "
             << focus->objectName().toStdString();
         // The keys go where the keyboard sends them: to the widget with the focus.
-        QWidget* target = focus ? focus : frame.get();
+        QWidget* target = focus ? focus : frame_.get();
         QTest::keyClick(target, Qt::Key_Right);
         EXPECT_EQ(panel()->speed.load(), 2);
         QTest::keyClick(target, Qt::Key_Left);
@@ -336,15 +336,15 @@ TEST_F(PlaybackControlTest, PlaybackKeysWorkAfterAClickOnAnyControl)
         QTest::keyClick(target, Qt::Key_Space);
         EXPECT_EQ(state(), QVideoPanel::Playing);
         EXPECT_EQ(calendar->selectedDate(), day) << "the highlight stays on the day shown";
-        EXPECT_EQ(frame->shownDay()->date, day);
+        EXPECT_EQ(frame_->shownDay()->date, day);
     }
     // Up (or Down from the first row) moves through the list, from the calendar too.
     click(calendarView()->viewport(), cellOf(day));
     const int other = row > 0 ? row - 1 : row + 1;
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame.get(),
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame_.get(),
                     row > 0 ? Qt::Key_Up : Qt::Key_Down);
     EXPECT_EQ(allFiles()->currentVideoRow(), other);
-    EXPECT_EQ(ui().valBeginTime->text(), startTextOf(*plans[other]));
+    EXPECT_EQ(ui().valBeginTime->text(), startTextOf(*plans_[other]));
 }
 
 // A damaged recording (its index written as zeros) plays at every speed once its key frames are
@@ -353,19 +353,19 @@ TEST_F(PlaybackControlTest, PlaybackKeysWorkAfterAClickOnAnyControl)
 TEST_F(PlaybackControlTest, DamagedRecordingPlaysEverySpeedOnceItsKeyFramesAreFound)
 {
     const auto damaged =
-        std::find_if(plans.begin(), plans.end(), [](const auto* plan) { return plan->damaged; });
-    ASSERT_NE(damaged, plans.end()) << "the latest day should hold the damaged recording";
-    playRow(int(damaged - plans.begin()));
+        std::find_if(plans_.begin(), plans_.end(), [](const auto* plan) { return plan->damaged; });
+    ASSERT_NE(damaged, plans_.end()) << "the latest day should hold the damaged recording";
+    playRow(int(damaged - plans_.begin()));
     ASSERT_EQ(panel()->videoWidget(0)->reader()->indexEntryCount(), 0);
     ASSERT_TRUE(waitFor([&] { return panel()->session().started().keyFrameIndex; }))
         << "the key frames of the damaged recording were not found";
     for (int speed : {2, 4, 8, 16, 32}) {
-        QTest::keyClick(frame.get(), Qt::Key_Right);
+        QTest::keyClick(frame_.get(), Qt::Key_Right);
         EXPECT_EQ(panel()->speed.load(), speed);
         EXPECT_EQ(ui().btnSpeedNormal->text(), QString::number(speed));
     }
     QTest::mouseClick(ui().btnSpeedNormal, Qt::LeftButton);
-    QTest::keyClick(frame.get(), Qt::Key_Left);
+    QTest::keyClick(frame_.get(), Qt::Key_Left);
     EXPECT_EQ(panel()->speed.load(), -2);
     EXPECT_EQ(ui().btnSpeedNormal->text(), "-2");
 }
@@ -373,7 +373,7 @@ TEST_F(PlaybackControlTest, DamagedRecordingPlaysEverySpeedOnceItsKeyFramesAreFo
 TEST_F(PlaybackControlTest, SeekMovesEveryChannelAndTheCurrentTime)
 {
     const int row = longestRow();
-    const samplegen::RecordingPlan& plan = *plans[row];
+    const samplegen::RecordingPlan& plan = *plans_[row];
     const int target = 120;
     ASSERT_GT(plan.seconds, target + 2) << "the card's long recording is too short to seek to " << target;
     playRow(row);
@@ -403,8 +403,8 @@ TEST_F(PlaybackControlTest, EndOfARecordingPlaysTheNextRow)
     const int row = shortRow();
     ASSERT_GE(row, 0);
     playRow(row);
-    emit ui().sldMain->eventSliderPos(expectedLength(*plans[row]) - 1);
-    const QString nextStart = startTextOf(*plans[row + 1]);
+    emit ui().sldMain->eventSliderPos(expectedLength(*plans_[row]) - 1);
+    const QString nextStart = startTextOf(*plans_[row + 1]);
     ASSERT_TRUE(waitFor([&] {
         return allFiles()->currentVideoRow() == row + 1 && state() == QVideoPanel::Playing &&
             ui().valBeginTime->text() == nextStart;
@@ -470,7 +470,7 @@ TEST_F(PlaybackControlTest, SpeedChosenWhileStoppedIsTheNextPlaysSpeed)
     playRow(row);
     EXPECT_EQ(panel()->speed.load(), -2);
     const int64_t at = panel()->playbackMoment().offsetMs;
-    EXPECT_GE(at, int64_t(expectedLength(*plans[row])) * 1000);
+    EXPECT_GE(at, int64_t(expectedLength(*plans_[row])) * 1000);
     EXPECT_TRUE(waitFor([&] { return panel()->playbackMoment().offsetMs < at - 500; }));
 }
 
@@ -489,7 +489,7 @@ TEST_F(PlaybackControlTest, FrameStepKeysMoveThePausedPictureAndTheTime)
     const int row = longestRow();
     playRow(row);
     emit ui().sldMain->eventSliderPos(10);
-    QTest::keyClick(frame.get(), Qt::Key_Space);
+    QTest::keyClick(frame_.get(), Qt::Key_Space);
     ASSERT_EQ(state(), QVideoPanel::Paused);
     QVideoWidget* current = panel()->currentWidget.load();
     const int64_t moment = panel()->playbackMoment().timestamp;
@@ -505,7 +505,7 @@ TEST_F(PlaybackControlTest, FrameStepKeysMoveThePausedPictureAndTheTime)
     QTest::keyClick(allFiles(), Qt::Key_Comma);
     ASSERT_TRUE(waitFor([&] { return current->lastTimestamp() == shown; }));
     EXPECT_EQ(state(), QVideoPanel::Paused);
-    EXPECT_EQ(ui().valCurrentTime->text(), plans[row]->start.time().addSecs(10).toString(kClock));
+    EXPECT_EQ(ui().valCurrentTime->text(), plans_[row]->start.time().addSecs(10).toString(kClock));
     // The buttons do the same, and say so in their tooltips.
     EXPECT_FALSE(ui().btnNextFrame->toolTip().isEmpty());
     EXPECT_FALSE(ui().btnPrevFrame->toolTip().isEmpty());
@@ -529,7 +529,7 @@ TEST_F(PlaybackControlTest, PausedAtSixteenTimesTheTimeIsTheMomentOfThePicture)
     const int64_t from = panel()->playbackMoment().timestamp;
     ASSERT_TRUE(waitFor([&] { return panel()->playbackMoment().timestamp > from + 3000; }))
         << "playback at 16x did not move on";
-    QTest::keyClick(frame.get(), Qt::Key_Space);
+    QTest::keyClick(frame_.get(), Qt::Key_Space);
     ASSERT_EQ(state(), QVideoPanel::Paused);
     const QVideoPanel::Moment paused = panel()->playbackMoment();
     EXPECT_EQ(ui().valCurrentTime->text(), paused.dateTime.toString(kClock)) << "at once on pause";
@@ -560,7 +560,7 @@ TEST_F(PlaybackControlTest, EveryKeyOfTheKeysWindowDoesWhatItSays)
         keys->accept();
         return true;
     });
-    auto* helpMenu = frame->findChild<QMenu*>("helpMenu");
+    auto* helpMenu = frame_->findChild<QMenu*>("helpMenu");
     ASSERT_TRUE(helpMenu);
     helpMenu->findChild<QAction*>("actKeys")->trigger();
     for (const PlaybackKey& key : playbackKeys()) {
@@ -574,7 +574,7 @@ TEST_F(PlaybackControlTest, EveryKeyOfTheKeysWindowDoesWhatItSays)
         EXPECT_TRUE(listed.join("\n").contains(name)) << name;
 
     const int row = longestRow();
-    const int length = expectedLength(*plans[row]);
+    const int length = expectedLength(*plans_[row]);
     playRow(row);
     emit ui().sldMain->eventSliderPos(30);
     QTest::keyClick(allFiles(), Qt::Key_Space);
@@ -593,7 +593,7 @@ TEST_F(PlaybackControlTest, EveryKeyOfTheKeysWindowDoesWhatItSays)
         EXPECT_EQ(panel()->playbackMoment().seconds(), move.second);
         EXPECT_EQ(ui().sldMain->value(), move.second);
         EXPECT_EQ(ui().valCurrentTime->text(),
-                  plans[row]->start.time().addSecs(move.second).toString(kClock));
+                  plans_[row]->start.time().addSecs(move.second).toString(kClock));
         EXPECT_EQ(state(), QVideoPanel::Paused);
     }
 
@@ -676,7 +676,7 @@ TEST_F(PlaybackControlTest, PausedSliderSeeksAndADragShowsPicturesOnTheWay)
         EXPECT_TRUE(slider->pressed);
         ASSERT_TRUE(waitFor([&] { return shownSecond(panel()) == dragged; }))
             << "the picture of second " << dragged << " is not shown; it shows " << shownSecond(panel());
-        EXPECT_EQ(ui().valCurrentTime->text(), plans[row]->start.time().addSecs(dragged).toString(kClock));
+        EXPECT_EQ(ui().valCurrentTime->text(), plans_[row]->start.time().addSecs(dragged).toString(kClock));
     }
     send(QEvent::MouseButtonRelease, QPoint(xOf(100), y));
     EXPECT_EQ(panel()->playbackMoment().seconds(), slider->value());
@@ -710,10 +710,10 @@ TEST_F(PlaybackControlTest, PreviousAndNextAtTheEndsOfTheList)
     QTest::keyClick(allFiles(), Qt::Key_Down);
     EXPECT_EQ(allFiles()->currentVideoRow(), 1);
     EXPECT_EQ(state(), QVideoPanel::Playing);
-    EXPECT_EQ(ui().valBeginTime->text(), startTextOf(*plans[1]));
+    EXPECT_EQ(ui().valBeginTime->text(), startTextOf(*plans_[1]));
     QTest::keyClick(allFiles(), Qt::Key_Up);
     EXPECT_EQ(allFiles()->currentVideoRow(), 0);
-    EXPECT_EQ(ui().valBeginTime->text(), startTextOf(*plans[0]));
+    EXPECT_EQ(ui().valBeginTime->text(), startTextOf(*plans_[0]));
 
     // Next at the last row stops and plays nothing.
     const int last = allFiles()->rowCount() - 1;
@@ -726,9 +726,9 @@ TEST_F(PlaybackControlTest, PreviousAndNextAtTheEndsOfTheList)
 TEST_F(PlaybackControlTest, AlarmTabMakesTheControlsWorkOnTheAlarmList)
 {
     ui().tabFiles->setCurrentIndex(1);
-    EXPECT_EQ(frame->currentFileList(), alarmFiles());
+    EXPECT_EQ(frame_->currentFileList(), alarmFiles());
     ui().tabFiles->setCurrentIndex(0);
-    EXPECT_EQ(frame->currentFileList(), allFiles());
+    EXPECT_EQ(frame_->currentFileList(), allFiles());
 }
 
 // The snapshot is the decoded picture at its own size (the cells are larger than the card's
@@ -845,7 +845,7 @@ TEST_F(PlaybackControlTest, SnapshotIsSavedAsTheUserSaysAndNothingElseIsWritten)
     EXPECT_TRUE(readsAStamp(saved, &stamp)) << "the snapshot is not the channel's picture";
 
     // The next save starts where the last one went: the folder is kept in the settings file.
-    EXPECT_EQ(QSettings(frame->importMemoryFile, QSettings::IniFormat).value("Snapshot/Folder").toString(),
+    EXPECT_EQ(QSettings(frame_->importMemoryFile, QSettings::IniFormat).value("Snapshot/Folder").toString(),
               QDir(target.path()).absolutePath());
     const struct {
         const char* typed;
@@ -889,8 +889,8 @@ TEST_F(PlaybackControlTest, SnapshotIsSavedAsTheUserSaysAndNothingElseIsWritten)
 TEST_F(PlaybackControlTest, DamagedRecordingIsSoughtOnceItsKeyFramesAreFound)
 {
     int damaged = -1;
-    for (int row = 0; row < int(plans.size()); ++row) {
-        if (plans[row]->damaged)
+    for (int row = 0; row < int(plans_.size()); ++row) {
+        if (plans_[row]->damaged)
             damaged = row;
     }
     ASSERT_GE(damaged, 0) << "the card's last day should hold its damaged recording";
@@ -902,12 +902,12 @@ TEST_F(PlaybackControlTest, DamagedRecordingIsSoughtOnceItsKeyFramesAreFound)
     playRow(damaged);
     ASSERT_TRUE(waitFor([&] { return ui().sldMain->maximum() > 0; }))
         << "the slider stays empty: " << ui().sldMain->toolTip().toStdString();
-    const int length = expectedLength(*plans[damaged]);
+    const int length = expectedLength(*plans_[damaged]);
     EXPECT_EQ(ui().sldMain->maximum(), length);
     EXPECT_TRUE(ui().sldMain->isEnabled());
     EXPECT_TRUE(ui().sldMain->toolTip().isEmpty()) << ui().sldMain->toolTip().toStdString();
-    EXPECT_EQ(ui().valBeginTime->text(), startTextOf(*plans[damaged]));
-    EXPECT_EQ(ui().valEndTime->text(), plans[damaged]->start.time().addSecs(length).toString(kClock));
+    EXPECT_EQ(ui().valBeginTime->text(), startTextOf(*plans_[damaged]));
+    EXPECT_EQ(ui().valEndTime->text(), plans_[damaged]->start.time().addSecs(length).toString(kClock));
     QTest::keyClick(allFiles(), Qt::Key_Space);
     ASSERT_EQ(state(), QVideoPanel::Paused);
     for (int second : {length / 2, 2, length - 1, 0, length / 3}) {
@@ -915,22 +915,23 @@ TEST_F(PlaybackControlTest, DamagedRecordingIsSoughtOnceItsKeyFramesAreFound)
         EXPECT_EQ(panel()->playbackMoment().seconds(), second);
         ASSERT_TRUE(waitFor([&] { return shownSecond(panel()) == second; }))
             << "the picture of second " << second << " is not shown; it shows " << shownSecond(panel());
-        EXPECT_EQ(ui().valCurrentTime->text(), plans[damaged]->start.time().addSecs(second).toString(kClock));
+        EXPECT_EQ(ui().valCurrentTime->text(),
+                  plans_[damaged]->start.time().addSecs(second).toString(kClock));
     }
-    frame->onClick_StopFile();
+    frame_->onClick_StopFile();
     EXPECT_EQ(testsupport::sha256Of(file), before) << "the damaged file changed";
 
     // A recording of known length fills the slider as it plays, and the next one plays as usual.
-    frame->onClick_StopFile();
+    frame_->onClick_StopFile();
     playRow(longestRow());
-    EXPECT_EQ(ui().sldMain->maximum(), expectedLength(*plans[longestRow()]));
+    EXPECT_EQ(ui().sldMain->maximum(), expectedLength(*plans_[longestRow()]));
     EXPECT_TRUE(ui().sldMain->isEnabled());
     EXPECT_TRUE(ui().sldMain->toolTip().isEmpty());
     EXPECT_EQ(ui().valEndTime->text(), allFiles()->videoAt(longestRow())->endText());
 
     // Played before the information pass has read its length, a recording spans the length its
     // reader gives, and the length read later.
-    frame->onClick_StopFile();
+    frame_->onClick_StopFile();
     QDiskVideo* unread = allFiles()->videoAt(longestRow());
     const int known = unread->durationSeconds;
     unread->durationSeconds = 0;
@@ -942,7 +943,7 @@ TEST_F(PlaybackControlTest, DamagedRecordingIsSoughtOnceItsKeyFramesAreFound)
     EXPECT_TRUE(ui().sldMain->isEnabled());
     EXPECT_EQ(ui().valEndTime->text(), unread->start.addSecs(first->duration()).toString(kClock));
     unread->durationSeconds = known;
-    frame->onEvent_UpdateFileInfo(unread);
+    frame_->onEvent_UpdateFileInfo(unread);
     EXPECT_EQ(ui().sldMain->maximum(), known);
     EXPECT_TRUE(ui().sldMain->isEnabled());
 }
@@ -998,38 +999,38 @@ TEST_F(PlaybackControlTest, FullScreenShowsThePanelAloneAndF11OrEscLeavesIt)
     for (Qt::Key leave : {Qt::Key_F11, Qt::Key_Escape}) {
         SCOPED_TRACE(QKeySequence(leave).toString().toStdString());
         QTest::keyClick(allFiles(), Qt::Key_F11);
-        EXPECT_TRUE(frame->isFullScreenView());
-        EXPECT_TRUE(frame->windowState() & Qt::WindowFullScreen);
+        EXPECT_TRUE(frame_->isFullScreenView());
+        EXPECT_TRUE(frame_->windowState() & Qt::WindowFullScreen);
         for (QWidget* part : parts)
             EXPECT_FALSE(part->isVisible()) << part->objectName().toStdString();
         EXPECT_TRUE(ui().widVideoPanel->isVisible());
         EXPECT_EQ(state(), QVideoPanel::Playing);
         EXPECT_EQ(panel()->currentWidget.load(), selected);
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame.get(), leave);
-        EXPECT_FALSE(frame->isFullScreenView());
-        EXPECT_FALSE(frame->windowState() & Qt::WindowFullScreen);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame_.get(), leave);
+        EXPECT_FALSE(frame_->isFullScreenView());
+        EXPECT_FALSE(frame_->windowState() & Qt::WindowFullScreen);
         for (QWidget* part : parts)
             EXPECT_TRUE(part->isVisible()) << part->objectName().toStdString();
         EXPECT_EQ(panel()->currentWidget.load(), selected);
     }
     // Esc outside the full-screen view is not the window's.
     QTest::keyClick(allFiles(), Qt::Key_Escape);
-    EXPECT_FALSE(frame->isFullScreenView());
+    EXPECT_FALSE(frame_->isFullScreenView());
     EXPECT_EQ(state(), QVideoPanel::Playing);
 }
 
 TEST_F(PlaybackControlTest, EnlargedViewHidesTheTopBarAndTheLists)
 {
-    const Qt::WindowStates windowState = frame->windowState();
+    const Qt::WindowStates windowState = frame_->windowState();
     QTest::mouseClick(ui().btnFullScr, Qt::LeftButton);
-    EXPECT_TRUE(frame->isVideoEnlarged());
+    EXPECT_TRUE(frame_->isVideoEnlarged());
     EXPECT_FALSE(ui().widTop->isVisible());
     EXPECT_FALSE(ui().widLeft->isVisible());
     EXPECT_TRUE(ui().widVideoPanel->isVisible());
     EXPECT_TRUE(ui().widControl->isVisible());
-    EXPECT_EQ(frame->windowState(), windowState);
+    EXPECT_EQ(frame_->windowState(), windowState);
     QTest::mouseClick(ui().btnFullScr, Qt::LeftButton);
-    EXPECT_FALSE(frame->isVideoEnlarged());
+    EXPECT_FALSE(frame_->isVideoEnlarged());
     EXPECT_TRUE(ui().widTop->isVisible());
     EXPECT_TRUE(ui().widLeft->isVisible());
 }
@@ -1041,16 +1042,16 @@ TEST_F(PlaybackControlTest, EscLeavesTheEnlargedView)
     QVideoWidget* third = panel()->videoWidget(2);
     QTest::mouseClick(third, Qt::LeftButton);
     QTest::mouseClick(ui().btnFullScr, Qt::LeftButton);
-    ASSERT_TRUE(frame->isVideoEnlarged());
+    ASSERT_TRUE(frame_->isVideoEnlarged());
     QTest::keyClick(allFiles(), Qt::Key_Escape);
-    EXPECT_FALSE(frame->isVideoEnlarged());
+    EXPECT_FALSE(frame_->isVideoEnlarged());
     EXPECT_TRUE(ui().widTop->isVisible());
     EXPECT_TRUE(ui().widLeft->isVisible());
     EXPECT_EQ(panel()->currentWidget.load(), third);
 
     QTest::keyClick(allFiles(), Qt::Key_Escape);
-    EXPECT_FALSE(frame->isVideoEnlarged());
-    EXPECT_FALSE(frame->isFullScreenView());
+    EXPECT_FALSE(frame_->isVideoEnlarged());
+    EXPECT_FALSE(frame_->isFullScreenView());
     EXPECT_EQ(panel()->currentWidget.load(), third);
     EXPECT_EQ(state(), QVideoPanel::Playing);
 }
@@ -1077,8 +1078,8 @@ TEST_F(PlaybackControlTest, DoubleClickOnACellShowsThePanelAloneFullScreen)
         panel()->selectChannel(0);
         QVideoWidget* cell = panel()->videoWidget(c.cell);
         QTest::mouseDClick(cell, Qt::LeftButton, Qt::NoModifier, cell->rect().center());
-        EXPECT_TRUE(frame->isFullScreenView());
-        EXPECT_TRUE(frame->windowState() & Qt::WindowFullScreen);
+        EXPECT_TRUE(frame_->isFullScreenView());
+        EXPECT_TRUE(frame_->windowState() & Qt::WindowFullScreen);
         for (QWidget* part : parts)
             EXPECT_FALSE(part->isVisible()) << part->objectName().toStdString();
         EXPECT_FALSE(panel()->isVideoMaximised());
@@ -1092,12 +1093,12 @@ TEST_F(PlaybackControlTest, DoubleClickOnACellShowsThePanelAloneFullScreen)
             break;
         case Leave::Esc:
         case Leave::F11:
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame.get(),
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame_.get(),
                             c.leave == Leave::Esc ? Qt::Key_Escape : Qt::Key_F11);
             break;
         }
-        EXPECT_FALSE(frame->isFullScreenView());
-        EXPECT_FALSE(frame->windowState() & Qt::WindowFullScreen);
+        EXPECT_FALSE(frame_->isFullScreenView());
+        EXPECT_FALSE(frame_->windowState() & Qt::WindowFullScreen);
         for (QWidget* part : parts)
             EXPECT_TRUE(part->isVisible()) << part->objectName().toStdString();
         EXPECT_FALSE(panel()->isVideoMaximised());

@@ -70,31 +70,31 @@ protected:
     {
         if (QGuiApplication::primaryScreen()->size() != kSmallScreen)
             GTEST_SKIP() << "runs on a 1366 x 768 screen (ctest starts one)";
-        ASSERT_TRUE(memory.isValid());
-        openMaximisedWindow(frame, memory.filePath("vexa.ini"));
+        ASSERT_TRUE(memory_.isValid());
+        openMaximisedWindow(frame_, memory_.filePath("vexa.ini"));
         if (HasFatalFailure())
             return;
         SearchCondition condition;
         condition.path = card->path();
         condition.allTime = true;
-        frame->importFolder(condition);
-        ASSERT_TRUE(frame->shownDay());
-        ASSERT_EQ(frame->form().tblAllFiles->rowCount(), int(std::size(kRecordings)));
+        frame_->importFolder(condition);
+        ASSERT_TRUE(frame_->shownDay());
+        ASSERT_EQ(frame_->form().tblAllFiles->rowCount(), int(std::size(kRecordings)));
     }
 
     void TearDown() override
     {
-        frame.reset();
+        frame_.reset();
         appSettings().TimeLine = false;
     }
 
-    QVideoPanel* panel() const { return frame->form().widVideoPanel; }
+    QVideoPanel* panel() const { return frame_->form().widVideoPanel; }
 
     void play(int row)
     {
-        QVideoListWidget* list = frame->form().tblAllFiles;
+        QVideoListWidget* list = frame_->form().tblAllFiles;
         list->setCurrentCell(row, 2);
-        frame->onDblClick_AllFiles(row, 2);
+        frame_->onDblClick_AllFiles(row, 2);
         ASSERT_TRUE(waitFor([&] { return panel()->isPlaybackStarted(); }));
         ASSERT_EQ(panel()->session().started().opened, kRecordings[row].channels);
     }
@@ -127,8 +127,8 @@ protected:
     }
 
     static QTemporaryDir* card;
-    QTemporaryDir memory;
-    std::unique_ptr<QMainFrame> frame;
+    QTemporaryDir memory_;
+    std::unique_ptr<QMainFrame> frame_;
 };
 
 QTemporaryDir* ProportionsTest::card = nullptr;
@@ -141,16 +141,16 @@ TEST_F(ProportionsTest, EveryCellDrawsItsPictureInTheRecordingsProportions)
         if (HasFatalFailure())
             return;
         expectPicturesInProportion(r, "in the window");
-        QTest::mouseClick(frame->form().btnFullScr, Qt::LeftButton);
-        ASSERT_TRUE(frame->isVideoEnlarged());
+        QTest::mouseClick(frame_->form().btnFullScr, Qt::LeftButton);
+        ASSERT_TRUE(frame_->isVideoEnlarged());
         expectPicturesInProportion(r, "in the enlarged view");
-        QTest::mouseClick(frame->form().btnFullScr, Qt::LeftButton);
-        ASSERT_FALSE(frame->isVideoEnlarged());
-        frame->setFullScreenView(true);
+        QTest::mouseClick(frame_->form().btnFullScr, Qt::LeftButton);
+        ASSERT_FALSE(frame_->isVideoEnlarged());
+        frame_->setFullScreenView(true);
         expectPicturesInProportion(r, "in the full-screen view");
-        frame->setFullScreenView(false);
-        ASSERT_TRUE(waitFor([&] { return frame->isMaximized() && !frame->isFullScreen(); }, 5000));
-        frame->onClick_StopFile();
+        frame_->setFullScreenView(false);
+        ASSERT_TRUE(waitFor([&] { return frame_->isMaximized() && !frame_->isFullScreen(); }, 5000));
+        frame_->onClick_StopFile();
     }
 }
 
@@ -159,14 +159,14 @@ TEST_F(ProportionsTest, EveryCellDrawsItsPictureInTheRecordingsProportions)
 TEST_F(ProportionsTest, WithTheDayTimeLineShownCellsKeepTheProportions)
 {
     appSettings().TimeLine = true;
-    frame->applyStartupSettings();
-    ASSERT_TRUE(frame->form().widTimeLineBK->isVisible());
+    frame_->applyStartupSettings();
+    ASSERT_TRUE(frame_->form().widTimeLineBK->isVisible());
     for (int row = 0; row < int(std::size(kRecordings)); ++row) {
         play(row);
         if (HasFatalFailure())
             return;
         expectPicturesInProportion(kRecordings[row], "with the day time line");
-        frame->onClick_StopFile();
+        frame_->onClick_StopFile();
     }
 }
 

@@ -47,18 +47,18 @@ class BridgeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        host.resize(400, 300);
-        host.show();
-        view = std::make_unique<QWebView>(&host);
-        ASSERT_TRUE(view->widget()->hasEngine());
-        view->widget()->resize(400, 300);
-        view->widget()->show();
-        log = std::make_unique<MessageLog>(view.get());
+        host_.resize(400, 300);
+        host_.show();
+        view_ = std::make_unique<QWebView>(&host_);
+        ASSERT_TRUE(view_->widget()->hasEngine());
+        view_->widget()->resize(400, 300);
+        view_->widget()->show();
+        log_ = std::make_unique<MessageLog>(view_.get());
     }
 
-    QWidget host;
-    std::unique_ptr<QWebView> view;
-    std::unique_ptr<MessageLog> log;
+    QWidget host_;
+    std::unique_ptr<QWebView> view_;
+    std::unique_ptr<MessageLog> log_;
 };
 
 QVariant dataOf(const MessageLog& log, const QString& type, int index = 0)
@@ -74,36 +74,36 @@ QVariant dataOf(const MessageLog& log, const QString& type, int index = 0)
 TEST_F(BridgeTest, PageMessagesArriveConvertedAndInOrder)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(showPage(*view, QString::fromLatin1(kMessagePage), dir.path()));
-    ASSERT_TRUE(waitFor([&] { return log->has("end", "loaded"); }));
+    ASSERT_TRUE(showPage(*view_, QString::fromLatin1(kMessagePage), dir.path()));
+    ASSERT_TRUE(waitFor([&] { return log_->has("end", "loaded"); }));
     QStringList types;
-    for (const PageMessage& m : log->messages)
+    for (const PageMessage& m : log_->messages)
         types << m.type;
     EXPECT_EQ(types,
               (QStringList{"zoom", "zoom", "point", "routepoints", "boundary", "marker", "flag", "list",
                            "nothing", "end"}))
         << "a type that is not a string, or no arguments at all, sends nothing";
-    EXPECT_EQ(dataOf(*log, "zoom", 0), QVariant(12));
-    EXPECT_EQ(dataOf(*log, "zoom", 1), QVariant(12));
-    EXPECT_EQ(dataOf(*log, "zoom", 1).type(), QVariant::Int);
-    EXPECT_EQ(dataOf(*log, "point"), QVariant("116.404,39.915"));
-    EXPECT_EQ(dataOf(*log, "routepoints"), QVariant(QVariantList{QStringList{"1,2", "3,4", "5,6"}}));
-    EXPECT_EQ(dataOf(*log, "boundary"), QVariant(QStringList{"1,2;3,4,5,6;7,8"}));
-    EXPECT_FALSE(dataOf(*log, "marker").isValid());
-    EXPECT_EQ(dataOf(*log, "flag"), QVariant(true));
-    EXPECT_FALSE(dataOf(*log, "list").isValid());
-    EXPECT_FALSE(dataOf(*log, "nothing").isValid());
+    EXPECT_EQ(dataOf(*log_, "zoom", 0), QVariant(12));
+    EXPECT_EQ(dataOf(*log_, "zoom", 1), QVariant(12));
+    EXPECT_EQ(dataOf(*log_, "zoom", 1).type(), QVariant::Int);
+    EXPECT_EQ(dataOf(*log_, "point"), QVariant("116.404,39.915"));
+    EXPECT_EQ(dataOf(*log_, "routepoints"), QVariant(QVariantList{QStringList{"1,2", "3,4", "5,6"}}));
+    EXPECT_EQ(dataOf(*log_, "boundary"), QVariant(QStringList{"1,2;3,4,5,6;7,8"}));
+    EXPECT_FALSE(dataOf(*log_, "marker").isValid());
+    EXPECT_EQ(dataOf(*log_, "flag"), QVariant(true));
+    EXPECT_FALSE(dataOf(*log_, "list").isValid());
+    EXPECT_FALSE(dataOf(*log_, "nothing").isValid());
 
     // Scripts run in the page; an empty one is not run and changes nothing.
-    view->runJs(QString());
-    view->runJs(QStringLiteral("bump()"));
-    view->runJs(QStringLiteral("bump()"));
-    ASSERT_TRUE(waitFor([&] { return log->has("runs", "2"); }));
-    EXPECT_EQ(log->texts("runs"), (QStringList{"1", "2"}));
+    view_->runJs(QString());
+    view_->runJs(QStringLiteral("bump()"));
+    view_->runJs(QStringLiteral("bump()"));
+    ASSERT_TRUE(waitFor([&] { return log_->has("runs", "2"); }));
+    EXPECT_EQ(log_->texts("runs"), (QStringList{"1", "2"}));
 
     // The relay re-emits what it is given.
-    view->relay()->receiveData("relayed", 7);
-    EXPECT_EQ(dataOf(*log, "relayed"), QVariant(7));
+    view_->relay()->receiveData("relayed", 7);
+    EXPECT_EQ(dataOf(*log_, "relayed"), QVariant(7));
 }
 
 TEST_F(BridgeTest, LoadWithAnAddressLoadsItAndWithoutOneShowsTheHtml)
@@ -114,25 +114,25 @@ TEST_F(BridgeTest, LoadWithAnAddressLoadsItAndWithoutOneShowsTheHtml)
     page.write("<html><body><script>objName_receiveData('from', 'file');</script></body></html>");
     page.close();
     bool ok = false;
-    QObject::connect(view.get(), QOverload<bool>::of(&QWebView::loadFinished),
+    QObject::connect(view_.get(), QOverload<bool>::of(&QWebView::loadFinished),
                      [&](bool result) { ok = result; });
-    view->load(QUrl::fromLocalFile(page.fileName()).toString(), "<html><body>not this</body></html>");
-    ASSERT_TRUE(waitFor([&] { return log->has("from", "file"); }));
+    view_->load(QUrl::fromLocalFile(page.fileName()).toString(), "<html><body>not this</body></html>");
+    ASSERT_TRUE(waitFor([&] { return log_->has("from", "file"); }));
     EXPECT_TRUE(waitFor([&] { return ok; }));
-    view->widget()->load(dir.filePath("missing.html"), true);
+    view_->widget()->load(dir.filePath("missing.html"), true);
     EXPECT_TRUE(waitFor([&] { return !ok; })) << "a load that fails reports false";
 }
 
 TEST_F(BridgeTest, AScriptStillRunningWhenTheViewGoesAnswersNobody)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(showPage(*view, "<html><body></body></html>", dir.path()));
+    ASSERT_TRUE(showPage(*view_, "<html><body></body></html>", dir.path()));
     bool answered = false;
-    view->widget()->evaluateJs("var t = Date.now(); while (Date.now() - t < 300) {} 1",
-                               [&answered](const QVariant&) { answered = true; });
-    delete view->widget();
-    EXPECT_EQ(view->widget(), nullptr);
-    view->runJs("1");  // the view without its widget does nothing
+    view_->widget()->evaluateJs("var t = Date.now(); while (Date.now() - t < 300) {} 1",
+                                [&answered](const QVariant&) { answered = true; });
+    delete view_->widget();
+    EXPECT_EQ(view_->widget(), nullptr);
+    view_->runJs("1");  // the view without its widget does nothing
     waitFor([] { return false; }, 1000);
     EXPECT_FALSE(answered);
 }
@@ -157,28 +157,28 @@ TEST_F(BridgeTest, AnyVehicleNameShowsUnchangedOnTheLeafletMapAndRunsNoCode)
     content.html = leafletMapPage(options);
     content.files = leafletPageFiles(options.leafletFolder);
     content.files.insert(kCarPictureName, QCoreApplication::applicationDirPath() + "/car.png");
-    ASSERT_TRUE(showMapPage(*view, content));
-    ASSERT_EQ(evaluate(view->widget(), "typeof L").toString(), QStringLiteral("object"));
+    ASSERT_TRUE(showMapPage(*view_, content));
+    ASSERT_EQ(evaluate(view_->widget(), "typeof L").toString(), QStringLiteral("object"));
     const QString icon = carIconAddress();
     for (const QString& script : gpsFixScripts(kHostileName, 33.5f, {39.9087, 116.3975}, icon))
-        view->runJs(script);
-    ASSERT_TRUE(waitFor([&] { return evaluate(view->widget(), "markers.length").toInt() == 1; }));
-    EXPECT_EQ(evaluate(view->widget(), "document.querySelector('.vexa-label').textContent").toString(),
+        view_->runJs(script);
+    ASSERT_TRUE(waitFor([&] { return evaluate(view_->widget(), "markers.length").toInt() == 1; }));
+    EXPECT_EQ(evaluate(view_->widget(), "document.querySelector('.vexa-label').textContent").toString(),
               kHostileName);
     EXPECT_EQ(
-        evaluate(view->widget(), "markers[0].getLatLng().lat + ',' + markers[0].getLatLng().lng").toString(),
+        evaluate(view_->widget(), "markers[0].getLatLng().lat + ',' + markers[0].getLatLng().lng").toString(),
         QStringLiteral("39.9087,116.3975"));
-    EXPECT_EQ(evaluate(view->widget(), "markers[0].getIcon().options.iconUrl").toString(), icon);
+    EXPECT_EQ(evaluate(view_->widget(), "markers[0].getIcon().options.iconUrl").toString(), icon);
     // The same name again replaces the car; then deleteMarker('') removes every marker.
     for (const QString& script : gpsFixScripts(kHostileName, 34.0f, {39.91, 116.40}, icon))
-        view->runJs(script);
+        view_->runJs(script);
     ASSERT_TRUE(waitFor([&] {
-        return evaluate(view->widget(), "markers.length + ' ' + markers[0].getLatLng().lat").toString() ==
+        return evaluate(view_->widget(), "markers.length + ' ' + markers[0].getLatLng().lat").toString() ==
             "1 39.91";
     }));
-    view->runJs(deleteAllMarkersScript());
-    EXPECT_TRUE(waitFor([&] { return evaluate(view->widget(), "markers.length").toInt() == 0; }));
-    EXPECT_EQ(evaluate(view->widget(), "typeof window.pwned").toString(), QStringLiteral("undefined"));
+    view_->runJs(deleteAllMarkersScript());
+    EXPECT_TRUE(waitFor([&] { return evaluate(view_->widget(), "markers.length").toInt() == 0; }));
+    EXPECT_EQ(evaluate(view_->widget(), "typeof window.pwned").toString(), QStringLiteral("undefined"));
 }
 
 // The scale of the OpenStreetMap page is written in the units' names of the interface's language
@@ -192,18 +192,18 @@ TEST_F(BridgeTest, LeafletScaleSpeaksTheLanguageOfTheInterface)
     MapPageContent content;
     content.html = leafletMapPage(options);
     content.files = leafletPageFiles(options.leafletFolder);
-    ASSERT_TRUE(showMapPage(*view, content));
-    ASSERT_EQ(evaluate(view->widget(), "typeof L").toString(), QStringLiteral("object"));
+    ASSERT_TRUE(showMapPage(*view_, content));
+    ASSERT_EQ(evaluate(view_->widget(), "typeof L").toString(), QStringLiteral("object"));
     const char* scale = "document.querySelector('.leaflet-control-scale-line').textContent";
     for (int zoom : {16, 8}) {
         SCOPED_TRACE(zoom);
-        view->runJs(QStringLiteral("map.setZoom(%1, {animate:false});").arg(zoom));
+        view_->runJs(QStringLiteral("map.setZoom(%1, {animate:false});").arg(zoom));
         const QString unit = zoom == 16 ? QString::fromUtf8(" м") : QString::fromUtf8(" км'");
-        ASSERT_TRUE(waitFor([&] { return evaluate(view->widget(), scale).toString().endsWith(unit); }))
-            << evaluate(view->widget(), scale).toString().toStdString();
+        ASSERT_TRUE(waitFor([&] { return evaluate(view_->widget(), scale).toString().endsWith(unit); }))
+            << evaluate(view_->widget(), scale).toString().toStdString();
         bool number = false;
-        evaluate(view->widget(), scale).toString().chopped(unit.size()).toDouble(&number);
-        EXPECT_TRUE(number) << evaluate(view->widget(), scale).toString().toStdString();
+        evaluate(view_->widget(), scale).toString().chopped(unit.size()).toDouble(&number);
+        EXPECT_TRUE(number) << evaluate(view_->widget(), scale).toString().toStdString();
     }
 }
 
@@ -212,23 +212,23 @@ TEST_F(BridgeTest, AnyVehicleNameShowsUnchangedOnTheBaiduPageAndRunsNoCode)
     QMapBaiDu generator;
     generator.setSaveFile(false);
     generator.setMapLocal(true);
-    ASSERT_TRUE(showMapPage(*view, localPage(generator.newMap())));
-    ASSERT_TRUE(waitFor([&] { return log->has("stub", "Map map"); }));
+    ASSERT_TRUE(showMapPage(*view_, localPage(generator.newMap())));
+    ASSERT_TRUE(waitFor([&] { return log_->has("stub", "Map map"); }));
     for (const QString& script : gpsFixScripts(kHostileName, 0, {31.2343106, 121.4847815}, "file:///car.png"))
-        view->runJs(script);
-    ASSERT_TRUE(waitFor([&] { return log->texts("stub").filter("setLabel").size() == 1; }));
+        view_->runJs(script);
+    ASSERT_TRUE(waitFor([&] { return log_->texts("stub").filter("setLabel").size() == 1; }));
     // The label is HTML in the provider's map: shown as text, it is the name itself.
     const QVariant shown =
-        evaluate(view->widget(),
+        evaluate(view_->widget(),
                  "var d = document.createElement('div');"
                  "d.innerHTML = map.getOverlays()[0].getLabel().getContent(); d.textContent");
     EXPECT_EQ(shown.toString(), kHostileName);
-    EXPECT_TRUE(log->has("stub", "addOverlay Marker 121.484781,31.2343106 file:///car.png"));
-    EXPECT_TRUE(log->has("stub", "panTo 121.484781,31.2343106"));
-    view->runJs(QStringLiteral("deleteMarker(\"%1\")").arg(jsStringText(markerLabelText(kHostileName))));
-    EXPECT_TRUE(waitFor([&] { return log->has("stub", "removeOverlay [object Marker]"); }))
+    EXPECT_TRUE(log_->has("stub", "addOverlay Marker 121.484781,31.2343106 file:///car.png"));
+    EXPECT_TRUE(log_->has("stub", "panTo 121.484781,31.2343106"));
+    view_->runJs(QStringLiteral("deleteMarker(\"%1\")").arg(jsStringText(markerLabelText(kHostileName))));
+    EXPECT_TRUE(waitFor([&] { return log_->has("stub", "removeOverlay [object Marker]"); }))
         << "the escaped name finds its marker again";
-    EXPECT_EQ(evaluate(view->widget(), "typeof window.pwned").toString(), QStringLiteral("undefined"));
+    EXPECT_EQ(evaluate(view_->widget(), "typeof window.pwned").toString(), QStringLiteral("undefined"));
 }
 
 // What the Baidu page's function library does with the provider's API (its stand-in records what
@@ -242,9 +242,9 @@ TEST_F(BridgeTest, TheBaiduPageLibraryDoesWhatThePlayerAsksOfIt)
     generator.setMapLocal(true);
     generator.scriptServer = "http://maps.test";
     generator.developerSite = "http://dev.test";
-    ASSERT_TRUE(showMapPage(*view, localPage(generator.newMap())));
-    ASSERT_TRUE(waitFor([&] { return log->has("stub", QString::fromUtf8("centerAndZoom 上海 16")); }));
-    miniblink* web = view->widget();
+    ASSERT_TRUE(showMapPage(*view_, localPage(generator.newMap())));
+    ASSERT_TRUE(waitFor([&] { return log_->has("stub", QString::fromUtf8("centerAndZoom 上海 16")); }));
+    miniblink* web = view_->widget();
     auto js = [web](const QString& script) { return evaluate(web, script).toString(); };
 
     EXPECT_EQ(js("getPoints('1.5,2|3,4.25').map(function(p) { return p.lng + ',' + p.lat; }).join('|')"),
@@ -270,28 +270,28 @@ TEST_F(BridgeTest, TheBaiduPageLibraryDoesWhatThePlayerAsksOfIt)
               "[\"5,6\",[300,157],[]],[\"7,8\",[50,50],[\"D\",50,-10]]]");
     // Action 2 reports a click, action 1 opens the information window with the name as title.
     js("map.getOverlays()[0].listeners.click(); map.getOverlays()[1].listeners.click(); ''");
-    ASSERT_TRUE(waitFor([&] { return !log->texts("marker").isEmpty(); }));
-    EXPECT_EQ(log->texts("marker"), QStringList{QString::fromUtf8("名称: A  地址: 10KM/h")});
+    ASSERT_TRUE(waitFor([&] { return !log_->texts("marker").isEmpty(); }));
+    EXPECT_EQ(log_->texts("marker"), QStringList{QString::fromUtf8("名称: A  地址: 10KM/h")});
     EXPECT_TRUE(
-        log->has("stub",
-                 QString::fromUtf8("openInfoWindow <div style=\"color:#CE5521;font-size:15px;\">B</div> "
-                                   "<table><tr style=\"vertical-align:top;line-height:25px;"
-                                   "font-size:12px;\"><td>速度：</td><td>20KM/h</td></tr></table> 3,4")));
+        log_->has("stub",
+                  QString::fromUtf8("openInfoWindow <div style=\"color:#CE5521;font-size:15px;\">B</div> "
+                                    "<table><tr style=\"vertical-align:top;line-height:25px;"
+                                    "font-size:12px;\"><td>速度：</td><td>20KM/h</td></tr></table> 3,4")));
 
     js("moveMarker('A', '9,9'); moveMarker('', '0,0'); centerPoint('11,12'); ''");
     EXPECT_EQ(js("map.getOverlays()[0].getPosition().lng + ' ' + map.getOverlays()[3].getPosition().lng"),
               "9 7");
-    EXPECT_TRUE(log->has("stub", "panTo 11,12"));
+    EXPECT_TRUE(log_->has("stub", "panTo 11,12"));
     js("getZoom(); getBounds(); ''");
-    ASSERT_TRUE(waitFor([&] { return !log->texts("bounds").isEmpty(); }));
-    EXPECT_EQ(log->texts("zoom"), QStringList{"16"});
-    EXPECT_EQ(log->texts("bounds"), QStringList{"10,11,12,13,11,12,16"});
+    ASSERT_TRUE(waitFor([&] { return !log_->texts("bounds").isEmpty(); }));
+    EXPECT_EQ(log_->texts("zoom"), QStringList{"16"});
+    EXPECT_EQ(log_->texts("bounds"), QStringList{"10,11,12,13,11,12,16"});
     EXPECT_EQ(js("JSON.stringify(getProperty('#123456', 5, 0.5))"),
               "{\"strokeColor\":\"#123456\",\"strokeWeight\":5,\"strokeOpacity\":0.5}");
 
     js("addPolyline('1,2|3,4', '#123456', 5, 0.5); addRectangle('1,2|3,4', '#123456', 5, 0.5);"
        "addRectangle('1,2', '#123456', 5, 0.5); addCircle('5,6', 500, '#123456', 5, 0.5); ''");
-    EXPECT_TRUE(log->has("stub", "addOverlay Polyline 1,2|3,4"));
+    EXPECT_TRUE(log_->has("stub", "addOverlay Polyline 1,2|3,4"));
     const QString shapes =
         "map.getOverlays().slice(4).map(function(o) {"
         "  if (o.kind == 'Circle') return 'Circle ' + o.center.lng + ',' + o.center.lat + ' ' + o.radius;"
@@ -348,14 +348,14 @@ TEST_F(BridgeTest, HostileOptionValuesRunNoCodeInTheBaiduPage)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option);
-        log->messages.clear();
+        log_->messages.clear();
         QMapBaiDu generator;
         generator.setSaveFile(false);
         generator.setMapLocal(true);
         c.setUp(generator);
-        ASSERT_TRUE(showMapPage(*view, localPage(generator.newMap())));
-        EXPECT_TRUE(waitFor([&] { return log->has("stub", "Map map"); })) << "the page's script runs";
-        EXPECT_EQ(evaluate(view->widget(), "typeof addMarker + ' ' + typeof window.pwned").toString(),
+        ASSERT_TRUE(showMapPage(*view_, localPage(generator.newMap())));
+        EXPECT_TRUE(waitFor([&] { return log_->has("stub", "Map map"); })) << "the page's script runs";
+        EXPECT_EQ(evaluate(view_->widget(), "typeof addMarker + ' ' + typeof window.pwned").toString(),
                   "function undefined");
     }
 }

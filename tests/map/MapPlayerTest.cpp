@@ -61,39 +61,39 @@ protected:
 
     void TearDown() override
     {
-        frame.reset();
+        frame_.reset();
         appSettings().MapLocalFolder.clear();
     }
 
     // A shown main window with its map page loading, and a card holding one recording.
     void startWindow(int channels, int seconds, recwriter::Version version = recwriter::Version::V502)
     {
-        ASSERT_TRUE(card.isValid());
-        ASSERT_TRUE(writeSampleRecording(card.path(), channels, seconds, 176, 144, version));
-        const QStringList files = QDir(card.path()).entryList({"*.264"}, QDir::Files, QDir::Name);
+        ASSERT_TRUE(card_.isValid());
+        ASSERT_TRUE(writeSampleRecording(card_.path(), channels, seconds, 176, 144, version));
+        const QStringList files = QDir(card_.path()).entryList({"*.264"}, QDir::Files, QDir::Name);
         ASSERT_FALSE(files.isEmpty());
-        fixes = recordedFixes(QDir(card.path()).filePath(files.first()));
-        ASSERT_GE(fixes.size(), size_t(seconds - 1));
-        frame = std::make_unique<QMainFrame>();
-        log = std::make_unique<MessageLog>(frame->mapPane()->view());
-        frame->applyStartupSettings();
-        frame->stopAll();
-        frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        fixes_ = recordedFixes(QDir(card_.path()).filePath(files.first()));
+        ASSERT_GE(fixes_.size(), size_t(seconds - 1));
+        frame_ = std::make_unique<QMainFrame>();
+        log_ = std::make_unique<MessageLog>(frame_->mapPane()->view());
+        frame_->applyStartupSettings();
+        frame_->stopAll();
+        frame_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
     }
 
     void play()
     {
         SearchCondition condition;
-        condition.path = card.path();
+        condition.path = card_.path();
         condition.allTime = true;
-        frame->importFolder(condition, QMainFrame::ImportOrigin::CommandLine);  // not remembered
-        ASSERT_EQ(frame->currentFileList()->rowCount(), 1);
-        frame->onClick_PlayFile();
-        ASSERT_EQ(frame->form().widVideoPanel->playState.load(), int(QVideoPanel::Playing));
+        frame_->importFolder(condition, QMainFrame::ImportOrigin::CommandLine);  // not remembered
+        ASSERT_EQ(frame_->currentFileList()->rowCount(), 1);
+        frame_->onClick_PlayFile();
+        ASSERT_EQ(frame_->form().widVideoPanel->playState.load(), int(QVideoPanel::Playing));
     }
 
-    miniblink* web() const { return frame->mapPane()->view()->widget(); }
+    miniblink* web() const { return frame_->mapPane()->view()->widget(); }
 
     // A spy on the Leaflet page's addMarker reports where Leaflet put each car, as type "car".
     void spyOnLeafletCars()
@@ -113,29 +113,29 @@ protected:
 
     int elapsedSeconds() const
     {
-        QVideoWidget* first = frame->form().widVideoPanel->videoWidget(0);
+        QVideoWidget* first = frame_->form().widVideoPanel->videoWidget(0);
         return first && first->reader() ? first->reader()->elapsedSeconds() : -1;
     }
 
     // The second stamped into the picture the selected channel shows, or -1.
-    int shownSecond() const { return testrec::selectedChannelSecond(*frame->form().widVideoPanel); }
+    int shownSecond() const { return testrec::selectedChannelSecond(*frame_->form().widVideoPanel); }
 
     // Plays the card's recording, pauses it and waits until the page shows its whole route.
     void playUntilTheRouteIsShown()
     {
         ASSERT_NO_FATAL_FAILURE(play());
-        frame->onClick_PauseFile();
-        ASSERT_EQ(frame->form().widVideoPanel->playState.load(), int(QVideoPanel::Paused));
+        frame_->onClick_PauseFile();
+        ASSERT_EQ(frame_->form().widVideoPanel->playState.load(), int(QVideoPanel::Paused));
         ASSERT_TRUE(waitFor([&] {
             return evaluate(web(), "routeData != null && routeAhead.length > 0 ? routeData.pts.length : 0")
-                       .toInt() == int(fixes.size());
+                       .toInt() == int(fixes_.size());
         })) << "the route is not on the page";
     }
 
-    QTemporaryDir card;
-    std::vector<GpsFix> fixes;
-    std::unique_ptr<QMainFrame> frame;
-    std::unique_ptr<MessageLog> log;
+    QTemporaryDir card_;
+    std::vector<GpsFix> fixes_;
+    std::unique_ptr<QMainFrame> frame_;
+    std::unique_ptr<MessageLog> log_;
 };
 
 // The points of the car markers the page added, consecutive repeats dropped.
@@ -166,9 +166,10 @@ bool reachedLastFix(const QStringList& added, const QStringList& expected)
 
 void MapWindowTest::expectLeafletCarAtEachFix(QStringList* added)
 {
-    const QStringList expected = expectedPoints(fixes, 2);
-    ASSERT_TRUE(waitFor([&] { return reachedLastFix(addedPoints(log->texts("car"), QString()), expected); }));
-    *added = addedPoints(log->texts("car"), QString());
+    const QStringList expected = expectedPoints(fixes_, 2);
+    ASSERT_TRUE(
+        waitFor([&] { return reachedLastFix(addedPoints(log_->texts("car"), QString()), expected); }));
+    *added = addedPoints(log_->texts("car"), QString());
     EXPECT_TRUE(showsEachFixInOrder(*added, expected))
         << added->join(' ').toStdString() << " / " << expected.join(' ').toStdString();
     EXPECT_EQ(evaluate(web(), "markers.length").toInt(), 1);
@@ -179,27 +180,27 @@ TEST_F(MapWindowTest, BaiduMapAddsTheCarAtTheBd09PointOfEachFixInOrderAndStopDel
 {
     appSettings().MapLocalFolder = stubFolder();
     startWindow(4, 6);
-    ASSERT_TRUE(waitFor([&] { return log->has("stub", QString::fromUtf8("centerAndZoom 上海 16")); }));
-    EXPECT_TRUE(frame->mapPane()->notice()->isHidden());
+    ASSERT_TRUE(waitFor([&] { return log_->has("stub", QString::fromUtf8("centerAndZoom 上海 16")); }));
+    EXPECT_TRUE(frame_->mapPane()->notice()->isHidden());
     play();
-    const QStringList expected = expectedPoints(fixes, 0);
+    const QStringList expected = expectedPoints(fixes_, 0);
     const QString add = "addOverlay Marker ";
     // The map pans to the car right after adding it: the last pan ends the last fix's scripts.
     ASSERT_TRUE(waitFor([&] {
-        return reachedLastFix(addedPoints(log->texts("stub"), add), expected) &&
-            log->has("stub", "panTo " + expected.last());
-    })) << addedPoints(log->texts("stub"), add).join(' ').toStdString();
-    EXPECT_TRUE(showsEachFixInOrder(addedPoints(log->texts("stub"), add), expected))
-        << addedPoints(log->texts("stub"), add).join(' ').toStdString() << " / "
+        return reachedLastFix(addedPoints(log_->texts("stub"), add), expected) &&
+            log_->has("stub", "panTo " + expected.last());
+    })) << addedPoints(log_->texts("stub"), add).join(' ').toStdString();
+    EXPECT_TRUE(showsEachFixInOrder(addedPoints(log_->texts("stub"), add), expected))
+        << addedPoints(log_->texts("stub"), add).join(' ').toStdString() << " / "
         << expected.join(' ').toStdString();
     const QString icon = carIconAddress();
-    EXPECT_TRUE(log->has("stub", add + expected.last() + " " + icon));
-    EXPECT_TRUE(log->has("stub", "setLabel BJ-A12345"));
-    frame->onClick_StopFile();
+    EXPECT_TRUE(log_->has("stub", add + expected.last() + " " + icon));
+    EXPECT_TRUE(log_->has("stub", "setLabel BJ-A12345"));
+    frame_->onClick_StopFile();
     const QString markersLeft =
         "map.getOverlays().filter(function(o) { return o.toString() == '[object Marker]'; }).length";
     EXPECT_TRUE(waitFor([&] { return evaluate(web(), markersLeft).toInt() == 0; }));
-    EXPECT_TRUE(log->has("stub", "removeOverlay [object Marker]"));
+    EXPECT_TRUE(log_->has("stub", "removeOverlay [object Marker]"));
 }
 
 // On a recording of the packed GPS record (one file per channel): every format's fixes move the car.
@@ -209,7 +210,7 @@ TEST_F(MapWindowTest, LeafletMapAddsTheCarAtTheWgs84PointOfEachFixDrawsTheTrackA
     appSettings().GpsOrbit = true;
     startWindow(4, 6, recwriter::Version::V730);
     ASSERT_TRUE(waitFor([&] { return evaluate(web(), "typeof addMarker").toString() == "function"; }));
-    EXPECT_TRUE(frame->mapPane()->notice()->isHidden()) << "Leaflet is installed: the page needs no network";
+    EXPECT_TRUE(frame_->mapPane()->notice()->isHidden()) << "Leaflet is installed: the page needs no network";
     ASSERT_NO_FATAL_FAILURE(spyOnLeafletCars());
     play();
     QStringList added;
@@ -217,7 +218,7 @@ TEST_F(MapWindowTest, LeafletMapAddsTheCarAtTheWgs84PointOfEachFixDrawsTheTrackA
     EXPECT_EQ(evaluate(web(), "overlays.length + ' ' + overlays[0].getLatLngs().length").toString(),
               QString("1 %1").arg(added.size()))
         << "one line through every point so far";
-    frame->onClick_StopFile();
+    frame_->onClick_StopFile();
     EXPECT_TRUE(waitFor([&] { return evaluate(web(), "markers.length + overlays.length").toInt() == 0; }));
 }
 
@@ -228,13 +229,13 @@ TEST_F(MapWindowTest, UnreachableProviderFallsBackToTheLeafletMapWhereTheCarMove
 {
     startWindow(8, 14);
     ASSERT_TRUE(waitFor([&] {
-        return frame->mapPane()->mapTypeShown() == 2 &&
+        return frame_->mapPane()->mapTypeShown() == 2 &&
             evaluate(web(), "typeof L + ' ' + typeof addMarker").toString() == "object function";
     }));
-    EXPECT_EQ(frame->mapPane()->mapType(), 0);
+    EXPECT_EQ(frame_->mapPane()->mapType(), 0);
     EXPECT_EQ(appSettings().MapName, 0) << "the user's choice stays";
     EXPECT_EQ(evaluate(web(), "document.title").toString(), "OpenStreetMap");
-    QLabel* notice = frame->mapPane()->notice();
+    QLabel* notice = frame_->mapPane()->notice();
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->text(), "The map provider cannot be reached: showing OpenStreetMap.");
     ASSERT_TRUE(web()->isVisible()) << "the map is shown below the notice";
@@ -263,9 +264,9 @@ TEST_F(MapWindowTest, UnreachableProviderFallsBackToTheLeafletMapWhereTheCarMove
 
     QStringList added;
     ASSERT_NO_FATAL_FAILURE(expectLeafletCarAtEachFix(&added));
-    frame->onClick_StopFile();
+    frame_->onClick_StopFile();
     EXPECT_TRUE(waitFor([&] { return evaluate(web(), "markers.length").toInt() == 0; }));
-    EXPECT_EQ(frame->mapPane()->mapTypeShown(), 2) << "for the rest of the session";
+    EXPECT_EQ(frame_->mapPane()->mapTypeShown(), 2) << "for the rest of the session";
     EXPECT_TRUE(notice->isVisible());
 }
 
@@ -275,15 +276,15 @@ TEST_F(MapWindowTest, UnreachableProviderWithoutLeafletLeavesTheNoticeInPlaceOfT
     QTemporaryDir noLeaflet;
     setLeafletFolderForTesting(noLeaflet.path());
     startWindow(1, 3);
-    const bool shown = waitFor([&] { return frame->mapPane()->mapTypeShown() == 2 && !web()->isVisible(); });
+    const bool shown = waitFor([&] { return frame_->mapPane()->mapTypeShown() == 2 && !web()->isVisible(); });
     setLeafletFolderForTesting(QString());
     ASSERT_TRUE(shown);
-    QLabel* notice = frame->mapPane()->notice();
+    QLabel* notice = frame_->mapPane()->notice();
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(notice->text(), "The map provider cannot be reached: the map is not shown.");
     // The pane is laid out again on the next pass of the event loop.
-    EXPECT_TRUE(waitFor([&] { return notice->height() * 2 > frame->form().widMaps->height(); }))
-        << "the notice takes the pane: " << notice->height() << " of " << frame->form().widMaps->height();
+    EXPECT_TRUE(waitFor([&] { return notice->height() * 2 > frame_->form().widMaps->height(); }))
+        << "the notice takes the pane: " << notice->height() << " of " << frame_->form().widMaps->height();
 }
 
 // The whole route on the OpenStreetMap page: read in the background while the recording plays,
@@ -305,13 +306,13 @@ TEST_F(MapWindowTest, ClickOnTheRouteOfTheLeafletMapSeeksToTheNearestFixesSecond
     EXPECT_EQ(evaluate(web(), "document.getElementById('vexaRouteLegend').textContent").toString().left(13),
               "Speed (km/h)0");
     const QString inView = "map.getBounds().contains(L.latLng(%1, %2))";
-    for (size_t i : {size_t(0), fixes.size() - 1})
+    for (size_t i : {size_t(0), fixes_.size() - 1})
         EXPECT_TRUE(
-            evaluate(web(), inView.arg(fixes[i].latitude, 0, 'f', 6).arg(fixes[i].longitude, 0, 'f', 6))
+            evaluate(web(), inView.arg(fixes_[i].latitude, 0, 'f', 6).arg(fixes_[i].longitude, 0, 'f', 6))
                 .toBool())
             << "the view fits the route: fix " << i;
 
-    const int target = int(fixes.size()) - 2;
+    const int target = int(fixes_.size()) - 2;
     QWidget* input = web()->webView()->focusProxy();
     ASSERT_TRUE(input);
     // The fix's place on the screen, read again at every look: the view may still be settling
@@ -322,8 +323,8 @@ TEST_F(MapWindowTest, ClickOnTheRouteOfTheLeafletMapSeeksToTheNearestFixesSecond
         const QStringList at = evaluate(web(),
                                         QString("var p = map.latLngToContainerPoint(L.latLng(%1, %2));"
                                                 "Math.round(p.x) + ',' + Math.round(p.y)")
-                                            .arg(fixes[target].latitude, 0, 'f', 6)
-                                            .arg(fixes[target].longitude, 0, 'f', 6))
+                                            .arg(fixes_[target].latitude, 0, 'f', 6)
+                                            .arg(fixes_[target].longitude, 0, 'f', 6))
                                    .toString()
                                    .split(',');
         if (at.size() != 2)
@@ -332,10 +333,10 @@ TEST_F(MapWindowTest, ClickOnTheRouteOfTheLeafletMapSeeksToTheNearestFixesSecond
         QTest::mouseMove(input, point + QPoint(++moves % 2, 0));
     };
     const QString tip = QString("%1:%2:%3 UTC  %4 km/h")
-                            .arg(fixes[target].hour, 2, 10, QChar('0'))
-                            .arg(fixes[target].minute, 2, 10, QChar('0'))
-                            .arg(fixes[target].second, 2, 10, QChar('0'))
-                            .arg(QString::number(fixes[target].speedKmh, 'f', 1).replace('.', ','));
+                            .arg(fixes_[target].hour, 2, 10, QChar('0'))
+                            .arg(fixes_[target].minute, 2, 10, QChar('0'))
+                            .arg(fixes_[target].second, 2, 10, QChar('0'))
+                            .arg(QString::number(fixes_[target].speedKmh, 'f', 1).replace('.', ','));
     EXPECT_TRUE(waitFor([&] {
         hoverTarget();
         return evaluate(web(),
@@ -345,20 +346,20 @@ TEST_F(MapWindowTest, ClickOnTheRouteOfTheLeafletMapSeeksToTheNearestFixesSecond
     })) << "no tooltip "
         << tip.toStdString();
     QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, point);
-    ASSERT_TRUE(waitFor([&] { return log->texts("routefix") == QStringList{QString::number(target)}; }))
+    ASSERT_TRUE(waitFor([&] { return log_->texts("routefix") == QStringList{QString::number(target)}; }))
         << "the page reports the nearest fix once";
     EXPECT_TRUE(waitFor([&] { return shownSecond() == target; }))
         << "the picture of second " << target << " is not shown; it shows " << shownSecond();
-    EXPECT_EQ(frame->form().sldMain->value(), target);
-    EXPECT_EQ(frame->form().widVideoPanel->playState.load(), int(QVideoPanel::Paused));
-    EXPECT_TRUE(waitFor([&] { return frame->mapPane()->route()->carFix() == target; }));
+    EXPECT_EQ(frame_->form().sldMain->value(), target);
+    EXPECT_EQ(frame_->form().widVideoPanel->playState.load(), int(QVideoPanel::Paused));
+    EXPECT_TRUE(waitFor([&] { return frame_->mapPane()->route()->carFix() == target; }));
     EXPECT_TRUE(waitFor([&] { return evaluate(web(), "routeShownTo").toInt() == target; }))
         << "the route is drawn strongly up to the car";
     EXPECT_GT(evaluate(web(), "routeBehind.length").toInt(), 0);
 
     // The car is turned to its heading about its own centre, which stays on its position.
     ASSERT_EQ(evaluate(web(), "markers.length").toInt(), 1);
-    ASSERT_NE(std::fmod(fixes[1].course, 90.0), 0.0)
+    ASSERT_NE(std::fmod(fixes_[1].course, 90.0), 0.0)
         << "a heading that moves a picture turned about its corner";
     EXPECT_TRUE(evaluate(web(), "markers[0].getElement().style.transform").toString().contains("rotate("));
     const QString offCentre = "var m = markers[0]; var r = m.getElement().getBoundingClientRect();"
@@ -376,7 +377,7 @@ TEST_F(MapWindowTest, ClickOnTheRouteOfTheLeafletMapSeeksToTheNearestFixesSecond
     ASSERT_EQ(off.size(), 2);
     EXPECT_LT(std::hypot(off[0].toDouble(), off[1].toDouble()), 3.0) << off.join(',').toStdString();
     // At the route's first fix, its east end, the fitted view puts the car near the right edge.
-    emit frame->form().sldMain->eventSliderPos(0);
+    emit frame_->form().sldMain->eventSliderPos(0);
     ASSERT_TRUE(waitFor([&] {
         return evaluate(web(),
                         "var m = markers[0].getLatLng(); var q = routeData.pts[0];"
@@ -403,7 +404,7 @@ TEST_F(MapWindowTest, ClickOnTheRouteOfTheLeafletMapSeeksToTheNearestFixesSecond
         "r.left >= c.left && r.right <= c.right && r.top >= c.top && r.bottom <= c.bottom";
     EXPECT_TRUE(evaluate(web(), labelInside).toBool()) << "the car's name label is cut";
 
-    frame->onClick_StopFile();
+    frame_->onClick_StopFile();
     EXPECT_TRUE(waitFor([&] {
         return evaluate(web(), "routeData == null && document.getElementById('vexaRouteLegend') == null")
             .toBool();
@@ -418,12 +419,12 @@ TEST_F(MapWindowTest, ClickOnTheRouteOfTheBaiduMapSeeksToTheNearestFixesSecond)
     appSettings().MapLocalFolder = stubFolder();
     appSettings().MapFollowCar = false;
     startWindow(4, 10);
-    ASSERT_TRUE(waitFor([&] { return log->has("stub", QString::fromUtf8("centerAndZoom 上海 16")); }));
+    ASSERT_TRUE(waitFor([&] { return log_->has("stub", QString::fromUtf8("centerAndZoom 上海 16")); }));
     ASSERT_NO_FATAL_FAILURE(playUntilTheRouteIsShown());
     // The route's first polyline starts at the first fix's BD-09 point.
-    const LatLon first = mapPosition({fixes[0].latitude, fixes[0].longitude}, 0);
+    const LatLon first = mapPosition({fixes_[0].latitude, fixes_[0].longitude}, 0);
     QString drawn;
-    for (const QString& call : log->texts("stub")) {
+    for (const QString& call : log_->texts("stub")) {
         if (call.startsWith("addOverlay Polyline ")) {
             drawn = call.mid(20).section('|', 0, 0);
             break;
@@ -433,7 +434,7 @@ TEST_F(MapWindowTest, ClickOnTheRouteOfTheBaiduMapSeeksToTheNearestFixesSecond)
     EXPECT_NEAR(drawn.split(',')[0].toDouble(), first.longitude, 1e-6);
     EXPECT_NEAR(drawn.split(',')[1].toDouble(), first.latitude, 1e-6);
     const int target = 3;
-    const LatLon at = mapPosition({fixes[target].latitude, fixes[target].longitude}, 0);
+    const LatLon at = mapPosition({fixes_[target].latitude, fixes_[target].longitude}, 0);
     const QString click = QString("var o = map.getOverlays().filter(function(o) { return o.vexaRoute; })[0];"
                                   "o.listeners.click({point:new BMap.Point(%1, %2)}); true")
                               .arg(at.longitude, 0, 'f', 7)
@@ -441,8 +442,8 @@ TEST_F(MapWindowTest, ClickOnTheRouteOfTheBaiduMapSeeksToTheNearestFixesSecond)
     ASSERT_TRUE(evaluate(web(), click).toBool());
     EXPECT_TRUE(waitFor([&] { return shownSecond() == target; }))
         << "the picture of second " << target << " is not shown; it shows " << shownSecond();
-    EXPECT_EQ(frame->form().sldMain->value(), target);
-    frame->onClick_StopFile();
+    EXPECT_EQ(frame_->form().sldMain->value(), target);
+    frame_->onClick_StopFile();
     EXPECT_TRUE(waitFor([&] {
         return evaluate(web(), "map.getOverlays().filter(function(o) { return o.vexaRoute; }).length")
                    .toInt() == 0;
@@ -455,15 +456,15 @@ TEST_F(MapWindowTest, ReadoutShowsTheFixOfThePictureShown)
 {
     appSettings().MapName = 2;
     startWindow(1, 8);
-    GpsReadout* readout = frame->mapPane()->readout();
+    GpsReadout* readout = frame_->mapPane()->readout();
     auto value = [&](const char* name) { return readout->findChild<QLabel*>(name)->text(); };
     EXPECT_EQ(value("valGpsNone"), "No GPS fix");
     ASSERT_NO_FATAL_FAILURE(play());
-    frame->onClick_PauseFile();
+    frame_->onClick_PauseFile();
     const int second = 5;
-    emit frame->form().sldMain->eventSliderPos(second);
+    emit frame_->form().sldMain->eventSliderPos(second);
     ASSERT_TRUE(waitFor([&] { return shownSecond() == second; }));
-    const GpsFix& fix = fixes[second];
+    const GpsFix& fix = fixes_[second];
     ASSERT_TRUE(waitFor([&] {
         return value("valGpsSpeed") == QString("%1 km/h").arg(fix.speedKmh, 0, 'f', 1);
     })) << value("valGpsSpeed").toStdString();
@@ -483,7 +484,7 @@ TEST_F(MapWindowTest, ReadoutShowsTheFixOfThePictureShown)
                   .arg(fix.minute, 2, 10, QChar('0'))
                   .arg(fix.second, 2, 10, QChar('0')));
     EXPECT_EQ(value("valGpsStatus"), "Fix valid (A)");
-    frame->onClick_StopFile();
+    frame_->onClick_StopFile();
     EXPECT_FALSE(readout->findChild<QLabel*>("valGpsNone")->isHidden());
     EXPECT_TRUE(readout->findChild<QLabel*>("valGpsSpeed")->isHidden());
 }

@@ -81,21 +81,22 @@ protected:
 
     void SetUp() override
     {
-        panel = std::make_unique<QVideoPanel>();
-        panel->resize(640, 480);
-        panel->videoType = "1_4";
-        panel->showAllVideo();
-        panel->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
-        panel->session().setTime(time);
-        sound = std::make_shared<SoundSinkLog>();
-        panel->session().setAudioOutputMaker([this] { return std::make_unique<TestSoundSink>(time, sound); });
+        panel_ = std::make_unique<QVideoPanel>();
+        panel_->resize(640, 480);
+        panel_->videoType = "1_4";
+        panel_->showAllVideo();
+        panel_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel_.get()));
+        panel_->session().setTime(time_);
+        sound_ = std::make_shared<SoundSinkLog>();
+        panel_->session().setAudioOutputMaker(
+            [this] { return std::make_unique<TestSoundSink>(time_, sound_); });
     }
     void TearDown() override
     {
-        panel->stopPlayback();
-        panel.reset();
-        recording = testrec::PlayableRecording();
+        panel_->stopPlayback();
+        panel_.reset();
+        recording_ = testrec::PlayableRecording();
         appSettings().Audio = true;
     }
 
@@ -103,39 +104,39 @@ protected:
     void start(int speed, bool withSound, int selected, const QString& file = path)
     {
         appSettings().Audio = withSound;
-        recording = testrec::openSingleFile(file);
-        ASSERT_EQ(recording.recording->readers.size(), int(kFrameRates.size()));
-        timings = testrec::stampTimings(recording, kFrameRates);
-        panel->setSpeed(speed);
-        ASSERT_TRUE(panel->startPlayback(recording.day.get(), recording.recording));
-        ASSERT_TRUE(waitFor([&] { return panel->isPlaybackStarted(); }));
-        ASSERT_EQ(panel->speed, speed);
-        QTest::mouseClick(panel->videoWidget(selected), Qt::LeftButton);
-        ASSERT_EQ(panel->currentWidget.load(), panel->videoWidget(selected));
+        recording_ = testrec::openSingleFile(file);
+        ASSERT_EQ(recording_.recording->readers.size(), int(kFrameRates.size()));
+        timings_ = testrec::stampTimings(recording_, kFrameRates);
+        panel_->setSpeed(speed);
+        ASSERT_TRUE(panel_->startPlayback(recording_.day.get(), recording_.recording));
+        ASSERT_TRUE(waitFor([&] { return panel_->isPlaybackStarted(); }));
+        ASSERT_EQ(panel_->speed, speed);
+        QTest::mouseClick(panel_->videoWidget(selected), Qt::LeftButton);
+        ASSERT_EQ(panel_->currentWidget.load(), panel_->videoWidget(selected));
         settle();
     }
 
     void settle()
     {
-        ASSERT_TRUE(time.waitUntilSettled()) << "the playback threads did not come to rest";
+        ASSERT_TRUE(time_.waitUntilSettled()) << "the playback threads did not come to rest";
         QCoreApplication::processEvents();
     }
 
     // Moves the time on by ms in steps of a frame, the threads settling after each.
     void advance(int ms)
     {
-        ASSERT_TRUE(time.advanceSettled(milliseconds(ms), milliseconds(std::min(ms, 40))));
+        ASSERT_TRUE(time_.advanceSettled(milliseconds(ms), milliseconds(std::min(ms, 40))));
         QCoreApplication::processEvents();
     }
 
-    int64_t clock() const { return panel->playbackMoment().timestamp; }
-    int64_t second(int s) const { return int64_t(timings[0].first) + s * 1000; }
+    int64_t clock() const { return panel_->playbackMoment().timestamp; }
+    int64_t second(int s) const { return int64_t(timings_[0].first) + s * 1000; }
 
     // The picture channel c shows with the clock at `moment`: its latest picture (or key frame)
     // whose timestamp is not after the moment; -1 before its first.
     int64_t expectedPicture(size_t c, int64_t moment, bool keyFrames) const
     {
-        const testrec::StampTiming& timing = timings[c];
+        const testrec::StampTiming& timing = timings_[c];
         const int64_t offset = moment - int64_t(timing.first);
         if (offset < 0)
             return -1;
@@ -159,38 +160,39 @@ protected:
         SCOPED_TRACE(where);
         const int64_t now = clock();
         const bool keyFrames =
-            speedsteps::isKeyFramesOnly(panel->speed) && panel->playState == QVideoPanel::Playing;
+            speedsteps::isKeyFramesOnly(panel_->speed) && panel_->playState == QVideoPanel::Playing;
         std::vector<int64_t> expected;
-        for (size_t c = 0; c < timings.size(); ++c) {
+        for (size_t c = 0; c < timings_.size(); ++c) {
             expected.push_back(expectedPicture(c, now, keyFrames));
-            EXPECT_EQ(stampText(panel->session().drawing().shownTimestamp(int(c)), int64_t(timings[c].first)),
-                      stampText(expected.back(), int64_t(timings[c].first)))
-                << "channel " << c + 1 << " at clock " << stampText(now, int64_t(timings[0].first));
+            EXPECT_EQ(
+                stampText(panel_->session().drawing().shownTimestamp(int(c)), int64_t(timings_[c].first)),
+                stampText(expected.back(), int64_t(timings_[c].first)))
+                << "channel " << c + 1 << " at clock " << stampText(now, int64_t(timings_[0].first));
         }
         testrec::ShownFrames shown;
         const bool onScreen = waitFor(
             [&] {
-                shown = testrec::grabShownFrames(*panel, timings);
+                shown = testrec::grabShownFrames(*panel_, timings_);
                 return shown.timestamps == expected;
             },
             kScreenWaitMs);
         if (!onScreen) {
             std::string seen;
-            for (size_t c = 0; c < timings.size(); ++c)
-                seen += " " + stampText(shown.timestamps[c], int64_t(timings[c].first));
+            for (size_t c = 0; c < timings_.size(); ++c)
+                seen += " " + stampText(shown.timestamps[c], int64_t(timings_[c].first));
             ADD_FAILURE() << "the screen shows" << seen << " at clock "
-                          << stampText(now, int64_t(timings[0].first));
+                          << stampText(now, int64_t(timings_[0].first));
         }
     }
 
     static QTemporaryDir* folder;
     static QString path;
     static QString damagedPath;
-    TestClock time;
-    std::shared_ptr<SoundSinkLog> sound;
-    std::unique_ptr<QVideoPanel> panel;
-    testrec::PlayableRecording recording;
-    std::vector<testrec::StampTiming> timings;
+    TestClock time_;
+    std::shared_ptr<SoundSinkLog> sound_;
+    std::unique_ptr<QVideoPanel> panel_;
+    testrec::PlayableRecording recording_;
+    std::vector<testrec::StampTiming> timings_;
 };
 
 QTemporaryDir* PlaybackSyncTest::folder = nullptr;
@@ -239,16 +241,16 @@ TEST_F(PlaybackSyncTest, EveryChannelShowsItsPictureForTheClock)
         int64_t before = clock();
         for (int sample = 1; sample <= 15; ++sample) {
             if (c.during == During::Seek && sample == 5) {
-                panel->seekToSecond(kSeconds / 2);
+                panel_->seekToSecond(kSeconds / 2);
                 EXPECT_EQ(clock(), second(kSeconds / 2)) << "the clock moves at once";
                 settle();
                 expectEveryChannelInStep("after the seek");
                 before = clock();
             }
             if (c.during == During::PauseAndResume && sample == 5)
-                panel->pause();
+                panel_->pause();
             if (c.during == During::PauseAndResume && sample == 10)
-                panel->resume();
+                panel_->resume();
             advance(every);
             if (HasFatalFailure())
                 return;
@@ -259,7 +261,7 @@ TEST_F(PlaybackSyncTest, EveryChannelShowsItsPictureForTheClock)
             before = clock();
             expectEveryChannelInStep("sample " + std::to_string(sample));
         }
-        panel->stopPlayback();
+        panel_->stopPlayback();
     }
 }
 
@@ -276,7 +278,7 @@ TEST_F(PlaybackSyncTest, BesideBusyProcessesEveryChannelShowsTheSamePictures)
             advance(200);
             expectEveryChannelInStep("sample " + std::to_string(sample));
         }
-        panel->stopPlayback();
+        panel_->stopPlayback();
     }
 }
 
@@ -288,20 +290,20 @@ TEST_F(PlaybackSyncTest, BackwardShowsEveryPicture)
         start(speed, false, 0);
         if (HasFatalFailure())
             return;
-        panel->seekToSecond(kSeconds / 2);
+        panel_->seekToSecond(kSeconds / 2);
         settle();
         const int64_t frame = 1000 / kFrameRates[0];
-        int64_t shownBefore = panel->session().drawing().shownTimestamp(0);
+        int64_t shownBefore = panel_->session().drawing().shownTimestamp(0);
         for (int step = 0; step < 50; ++step) {
             // One picture of channel 1 a step.
-            ASSERT_TRUE(time.advanceSettled(milliseconds(frame / -speed), milliseconds(frame / -speed)));
-            const int64_t shown = panel->session().drawing().shownTimestamp(0);
+            ASSERT_TRUE(time_.advanceSettled(milliseconds(frame / -speed), milliseconds(frame / -speed)));
+            const int64_t shown = panel_->session().drawing().shownTimestamp(0);
             EXPECT_EQ(shown, expectedPicture(0, clock(), false)) << "step " << step;
             EXPECT_EQ(shownBefore - shown, frame) << "step " << step << ": a picture left out";
             shownBefore = shown;
         }
         expectEveryChannelInStep("after 50 pictures");
-        panel->stopPlayback();
+        panel_->stopPlayback();
     }
 }
 
@@ -316,18 +318,18 @@ TEST_F(PlaybackSyncTest, ADamagedRecordingIsSoughtByTheKeyFramesFoundWhilePlayin
     start(0, false, 0, damagedPath);
     if (HasFatalFailure())
         return;
-    ASSERT_EQ(recording.recording->readers.first()->indexEntryCount(), 0) << "the index is not damaged";
-    const PlaybackSession::Started& started = panel->session().started();
+    ASSERT_EQ(recording_.recording->readers.first()->indexEntryCount(), 0) << "the index is not damaged";
+    const PlaybackSession::Started& started = panel_->session().started();
     EXPECT_FALSE(started.scanning);
     EXPECT_TRUE(started.keyFrameIndex) << "no key frames found";
     EXPECT_EQ(started.firstDuration, kSeconds - 1);
     expectEveryChannelInStep("at the start");
     for (int s : {20, 3, 37, 0, 11, kSeconds - 1, 26}) {
         const std::string where = "second " + std::to_string(s);
-        panel->seekToSecond(s);
+        panel_->seekToSecond(s);
         EXPECT_EQ(clock(), second(s)) << where;
         settle();
-        const testrec::ShownFrames shown = testrec::grabShownFrames(*panel, timings);
+        const testrec::ShownFrames shown = testrec::grabShownFrames(*panel_, timings_);
         ASSERT_FALSE(shown.stamps.empty());
         EXPECT_EQ(shown.stamps[0].second, s) << where;
         EXPECT_EQ(shown.stamps[0].frame, 0) << where;
@@ -338,17 +340,17 @@ TEST_F(PlaybackSyncTest, ADamagedRecordingIsSoughtByTheKeyFramesFoundWhilePlayin
     // The speeds a recording without an index cannot play.
     for (int speed : {16, -4, -16, 8}) {
         SCOPED_TRACE(speed);
-        panel->seekToSecond(kSeconds / 2);
-        panel->setSpeed(speed);
-        EXPECT_EQ(panel->speed, speed) << "held back as if there were no index";
+        panel_->seekToSecond(kSeconds / 2);
+        panel_->setSpeed(speed);
+        EXPECT_EQ(panel_->speed, speed) << "held back as if there were no index";
         settle();
         for (int sample = 1; sample <= 5; ++sample) {
             advance(std::min(200, 1000 / std::abs(speed)));
             expectEveryChannelInStep("sample " + std::to_string(sample));
         }
     }
-    panel->stopPlayback();
-    recording = testrec::PlayableRecording();
+    panel_->stopPlayback();
+    recording_ = testrec::PlayableRecording();
     EXPECT_EQ(testsupport::sha256Of(damagedPath), before) << "the damaged file changed";
 }
 
@@ -362,15 +364,15 @@ TEST_F(PlaybackSyncTest, FrameStepsMoveByOnePictureOfTheSelectedChannelAtEverySp
         start(speed, false, selected);
         if (HasFatalFailure())
             return;
-        panel->seekToSecond(10);
+        panel_->seekToSecond(10);
         advance(400);
-        panel->pause();
+        panel_->pause();
         settle();
         const size_t c = size_t(selected);
         int64_t shown = expectedPicture(c, clock(), false);
         expectEveryChannelInStep("paused");
         for (int direction : {1, 1, 1, -1, -1, -1, -1, -1}) {
-            panel->stepFrame(direction);
+            panel_->stepFrame(direction);
             settle();
             const int64_t expected = direction > 0
                 ? expectedPicture(c, shown + 1000 / kFrameRates[c] + 1, false)
@@ -379,8 +381,8 @@ TEST_F(PlaybackSyncTest, FrameStepsMoveByOnePictureOfTheSelectedChannelAtEverySp
             expectEveryChannelInStep("after a step " + std::to_string(direction));
             shown = expected;
         }
-        EXPECT_EQ(panel->playState, QVideoPanel::Paused);
-        panel->stopPlayback();
+        EXPECT_EQ(panel_->playState, QVideoPanel::Paused);
+        panel_->stopPlayback();
     }
 }
 
@@ -393,18 +395,18 @@ TEST_F(PlaybackSyncTest, TheFixTheClockReachedIsTheLatestFixAtEverySpeed)
         if (HasFatalFailure())
             return;
         if (speed < 0)
-            panel->seekToSecond(kSeconds - 5);
+            panel_->seekToSecond(kSeconds - 5);
         else
-            panel->seekToSecond(5);
+            panel_->seekToSecond(5);
         settle();
         for (int sample = 0; sample < 4; ++sample) {
             advance(speed == 0 ? 1000 : 1000 / std::abs(speedsteps::rate(speed)) * 2);
             const int64_t offset = clock() - second(0);
             // Forward the fix of the second the clock is in; backward the one it passed last.
             const int64_t due = speed >= 0 ? offset / 1000 : (offset + 999) / 1000;
-            EXPECT_EQ(panel->latestFix().timestamp, second(int(due))) << "sample " << sample;
+            EXPECT_EQ(panel_->latestFix().timestamp, second(int(due))) << "sample " << sample;
         }
-        panel->stopPlayback();
+        panel_->stopPlayback();
     }
 }
 
@@ -417,13 +419,13 @@ TEST_F(PlaybackSyncTest, FirstGpsFixIsTheOneOfSecondZero)
     const QJsonObject gps = first["gps"].toObject();
 
     int updates = 0;
-    QObject::connect(panel.get(), &QVideoPanel::eventUpdateGpsData, [&updates] { ++updates; });
+    QObject::connect(panel_.get(), &QVideoPanel::eventUpdateGpsData, [&updates] { ++updates; });
     start(0, false, 0);
-    panel->pause();
+    panel_->pause();
     settle();
     EXPECT_EQ(clock(), second(0));
     EXPECT_EQ(updates, 1);
-    const GpsLatestFix fix = panel->latestFix();
+    const GpsLatestFix fix = panel_->latestFix();
     EXPECT_EQ(fix.timestamp, second(0));
     EXPECT_NEAR(fix.latitude, gps["lat"].toDouble(), 1e-5);
     EXPECT_NEAR(fix.longitude, gps["lon"].toDouble(), 1e-5);

@@ -376,111 +376,111 @@ protected:
         plan.seconds = 12;
         plan.gps = true;
         QStringList paths;
-        ASSERT_TRUE(testrec::writeRecording(plan, dir.path(), &paths));
-        recording = testrec::openRecording(paths);
-        ASSERT_EQ(recording.recording->readers.size(), 1);
-        readAhead.open(recording.recording->reader(0));
-        first = readAhead.firstTimestamp();
-        sinks.video = [this](std::vector<QueuedFrame>&& frames) {
-            groups.push_back(frames);
+        ASSERT_TRUE(testrec::writeRecording(plan, dir_.path(), &paths));
+        recording_ = testrec::openRecording(paths);
+        ASSERT_EQ(recording_.recording->readers.size(), 1);
+        readAhead_.open(recording_.recording->reader(0));
+        first_ = readAhead_.firstTimestamp();
+        sinks_.video = [this](std::vector<QueuedFrame>&& frames) {
+            groups_.push_back(frames);
             for (const QueuedFrame& f : frames)
                 delete f.unit;
         };
-        sinks.gps = [this](const QMemUnit&) { ++gpsFrames; };
+        sinks_.gps = [this](const QMemUnit&) { ++gpsFrames_; };
     }
 
     std::vector<int64_t> timestamps() const
     {
         std::vector<int64_t> all;
-        for (const auto& group : groups)
+        for (const auto& group : groups_)
             for (const QueuedFrame& f : group)
-                all.push_back(f.timestamp - first);
+                all.push_back(f.timestamp - first_);
         return all;
     }
 
-    QTemporaryDir dir;
-    testrec::PlayableRecording recording;
-    ReadAhead readAhead;
-    ReadAhead::Sinks sinks;
-    std::vector<std::vector<QueuedFrame>> groups;
-    int gpsFrames = 0;
-    int64_t first = 0;
+    QTemporaryDir dir_;
+    testrec::PlayableRecording recording_;
+    ReadAhead readAhead_;
+    ReadAhead::Sinks sinks_;
+    std::vector<std::vector<QueuedFrame>> groups_;
+    int gpsFrames_ = 0;
+    int64_t first_ = 0;
 };
 
 TEST_F(ReadAheadTest, EveryFrameForwardUpToTheSpanAheadOfTheClock)
 {
-    readAhead.restart(speedsteps::ReadMode::Frames, first);
-    readAhead.fill(first, 1000, {}, sinks);
+    readAhead_.restart(speedsteps::ReadMode::Frames, first_);
+    readAhead_.fill(first_, 1000, {}, sinks_);
     std::vector<int64_t> read = timestamps();
     ASSERT_FALSE(read.empty());
     EXPECT_EQ(read.front(), 0);
     EXPECT_EQ(read.back(), 1000);  // stops at the first frame the span ahead
     EXPECT_EQ(read.size(), 26u);
-    EXPECT_GE(gpsFrames, 1);  // the fix of second 0, read from the very first frame
+    EXPECT_GE(gpsFrames_, 1);  // the fix of second 0, read from the very first frame
     // Again with the clock on: only what is new.
-    groups.clear();
-    readAhead.fill(first + 500, 1000, {26, 2}, sinks);
+    groups_.clear();
+    readAhead_.fill(first_ + 500, 1000, {26, 2}, sinks_);
     read = timestamps();
     ASSERT_FALSE(read.empty());
     EXPECT_EQ(read.front(), 1040);
     EXPECT_EQ(read.back(), 1520);
     // Far behind the clock: the channel jumps to the clock's second.
-    groups.clear();
-    readAhead.fill(first + 7300, 1000, {}, sinks);
+    groups_.clear();
+    readAhead_.fill(first_ + 7300, 1000, {}, sinks_);
     EXPECT_EQ(timestamps().front(), 7000);
-    EXPECT_TRUE(groups.front().front().key);
+    EXPECT_TRUE(groups_.front().front().key);
 }
 
 TEST_F(ReadAheadTest, KeyFramesForwardAndTheEnd)
 {
-    readAhead.restart(speedsteps::ReadMode::KeyFrames, first + 2500);
-    readAhead.fill(first + 2500, 4000, {}, sinks);
+    readAhead_.restart(speedsteps::ReadMode::KeyFrames, first_ + 2500);
+    readAhead_.fill(first_ + 2500, 4000, {}, sinks_);
     EXPECT_EQ(timestamps(), (std::vector<int64_t>{2000, 3000, 4000, 5000, 6000}));
-    for (const auto& group : groups)
+    for (const auto& group : groups_)
         EXPECT_TRUE(group.front().key);
-    groups.clear();
-    readAhead.fill(first + 11000, 4000, {}, sinks);
-    EXPECT_TRUE(readAhead.ended());
-    EXPECT_EQ(readAhead.endMoment(), first + 12000);
+    groups_.clear();
+    readAhead_.fill(first_ + 11000, 4000, {}, sinks_);
+    EXPECT_TRUE(readAhead_.ended());
+    EXPECT_EQ(readAhead_.endMoment(), first_ + 12000);
 }
 
 TEST_F(ReadAheadTest, KeyFramesBackwardToTheStart)
 {
-    readAhead.restart(speedsteps::ReadMode::ReverseKeys, first + 5500);
-    readAhead.fill(first + 5500, 2000, {}, sinks);
+    readAhead_.restart(speedsteps::ReadMode::ReverseKeys, first_ + 5500);
+    readAhead_.fill(first_ + 5500, 2000, {}, sinks_);
     EXPECT_EQ(timestamps(), (std::vector<int64_t>{5000, 4000, 3000}));
-    groups.clear();
-    readAhead.fill(first + 3900, 2000, {1, 1}, sinks);
+    groups_.clear();
+    readAhead_.fill(first_ + 3900, 2000, {1, 1}, sinks_);
     EXPECT_EQ(timestamps(), (std::vector<int64_t>{2000, 1000}));
-    EXPECT_FALSE(readAhead.atStart());
-    groups.clear();
-    readAhead.fill(first + 1200, 2000, {1, 1}, sinks);
+    EXPECT_FALSE(readAhead_.atStart());
+    groups_.clear();
+    readAhead_.fill(first_ + 1200, 2000, {1, 1}, sinks_);
     EXPECT_EQ(timestamps(), (std::vector<int64_t>{0}));
-    EXPECT_TRUE(readAhead.atStart());
+    EXPECT_TRUE(readAhead_.atStart());
 }
 
 TEST_F(ReadAheadTest, GroupsBackwardToTheStart)
 {
-    readAhead.restart(speedsteps::ReadMode::ReverseGroups, first + 2500);
-    readAhead.fill(first + 2500, 1000, {}, sinks);
-    ASSERT_EQ(groups.size(), 2u);  // the clock's group and the one before
-    for (size_t g = 0; g < groups.size(); ++g) {
+    readAhead_.restart(speedsteps::ReadMode::ReverseGroups, first_ + 2500);
+    readAhead_.fill(first_ + 2500, 1000, {}, sinks_);
+    ASSERT_EQ(groups_.size(), 2u);  // the clock's group and the one before
+    for (size_t g = 0; g < groups_.size(); ++g) {
         SCOPED_TRACE(g);
-        ASSERT_EQ(groups[g].size(), 25u);
-        EXPECT_EQ(groups[g].front().timestamp - first, int64_t(2 - g) * 1000);
-        EXPECT_TRUE(groups[g].front().key);
-        EXPECT_TRUE(groups[g].back().groupEnd);
-        EXPECT_FALSE(groups[g][1].key);
-        for (size_t i = 1; i < groups[g].size(); ++i)
-            EXPECT_GT(groups[g][i].timestamp, groups[g][i - 1].timestamp);
+        ASSERT_EQ(groups_[g].size(), 25u);
+        EXPECT_EQ(groups_[g].front().timestamp - first_, int64_t(2 - g) * 1000);
+        EXPECT_TRUE(groups_[g].front().key);
+        EXPECT_TRUE(groups_[g].back().groupEnd);
+        EXPECT_FALSE(groups_[g][1].key);
+        for (size_t i = 1; i < groups_[g].size(); ++i)
+            EXPECT_GT(groups_[g][i].timestamp, groups_[g][i - 1].timestamp);
     }
-    EXPECT_FALSE(readAhead.atStart());
-    groups.clear();
-    readAhead.fill(first + 900, 1000, {}, sinks);
-    ASSERT_EQ(groups.size(), 1u);
-    EXPECT_EQ(groups[0].front().timestamp, first);
-    EXPECT_TRUE(readAhead.atStart());
-    EXPECT_EQ(readAhead.startMoment(), first);
+    EXPECT_FALSE(readAhead_.atStart());
+    groups_.clear();
+    readAhead_.fill(first_ + 900, 1000, {}, sinks_);
+    ASSERT_EQ(groups_.size(), 1u);
+    EXPECT_EQ(groups_[0].front().timestamp, first_);
+    EXPECT_TRUE(readAhead_.atStart());
+    EXPECT_EQ(readAhead_.startMoment(), first_);
 }
 
 // ---- GPS ----

@@ -104,35 +104,35 @@ protected:
     void SetUp() override
     {
         appSettings().Audio = true;
-        panel = std::make_unique<QVideoPanel>();
-        panel->resize(640, 480);
-        panel->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        panel_ = std::make_unique<QVideoPanel>();
+        panel_->resize(640, 480);
+        panel_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel_.get()));
     }
     void TearDown() override
     {
-        panel->stopPlayback();
-        panel.reset();
-        recording = testrec::PlayableRecording();
+        panel_->stopPlayback();
+        panel_.reset();
+        recording_ = testrec::PlayableRecording();
     }
 
     bool play(const QStringList& paths, const QString& layout = "1_4")
     {
-        recording = testrec::openRecording(paths);
-        if (!recording.recording || recording.recording->readers.isEmpty())
+        recording_ = testrec::openRecording(paths);
+        if (!recording_.recording || recording_.recording->readers.isEmpty())
             return false;
-        panel->videoType = layout;
-        panel->showAllVideo();
+        panel_->videoType = layout;
+        panel_->showAllVideo();
         // The channels open on the panel's reading thread.
-        return panel->startPlayback(recording.day.get(), recording.recording) &&
-            waitFor([&] { return panel->isPlaybackStarted(); });
+        return panel_->startPlayback(recording_.day.get(), recording_.recording) &&
+            waitFor([&] { return panel_->isPlaybackStarted(); });
     }
 
     bool everyChannelShows(int channels, uint64_t pictures = 2)
     {
         return waitFor([&] {
             for (int c = 0; c < channels; ++c)
-                if (panel->videoWidget(c)->picturesShown() < pictures)
+                if (panel_->videoWidget(c)->picturesShown() < pictures)
                     return false;
             return true;
         });
@@ -145,7 +145,7 @@ protected:
             QTemporaryDir shots;
             ASSERT_TRUE(shots.isValid());
             const QString path = shots.filePath("snapshot.bmp");
-            ASSERT_TRUE(panel->videoWidget(c)->saveSnapshot(path));
+            ASSERT_TRUE(panel_->videoWidget(c)->saveSnapshot(path));
             const QImage image(path);
             ASSERT_FALSE(image.isNull());
             const QColor seen = meanColour(image);
@@ -158,14 +158,14 @@ protected:
         }
     }
 
-    int elapsed() const { return panel->playbackMoment().seconds(); }
-    int64_t startTime() const { return int64_t(panel->videoWidget(0)->reader()->startTime()); }
+    int elapsed() const { return panel_->playbackMoment().seconds(); }
+    int64_t startTime() const { return int64_t(panel_->videoWidget(0)->reader()->startTime()); }
 
     static QTemporaryDir* folder;
     static QStringList fourChannels;
-    TestClock time;  // lives longer than the panel; only the tests that set it use it
-    std::unique_ptr<QVideoPanel> panel;
-    testrec::PlayableRecording recording;
+    TestClock time_;  // lives longer than the panel; only the tests that set it use it
+    std::unique_ptr<QVideoPanel> panel_;
+    testrec::PlayableRecording recording_;
 };
 
 QTemporaryDir* VideoPanelTest::folder = nullptr;
@@ -174,12 +174,12 @@ QStringList VideoPanelTest::fourChannels;
 TEST_F(VideoPanelTest, FourChannelsEachShowTheirOwnPicture)
 {
     ASSERT_TRUE(play(fourChannels));
-    EXPECT_EQ(panel->playState, QVideoPanel::Playing);
-    EXPECT_EQ(panel->recordingChannels, 4);
+    EXPECT_EQ(panel_->playState, QVideoPanel::Playing);
+    EXPECT_EQ(panel_->recordingChannels, 4);
     ASSERT_TRUE(everyChannelShows(4));
     for (int c = 0; c < 4; ++c) {
-        EXPECT_EQ(panel->videoWidget(c)->codecId(), 27);
-        EXPECT_TRUE(panel->videoWidget(c)->isSdlReady());
+        EXPECT_EQ(panel_->videoWidget(c)->codecId(), 27);
+        EXPECT_TRUE(panel_->videoWidget(c)->isSdlReady());
     }
     expectSnapshotsShowOwnColours(4);
 }
@@ -190,30 +190,30 @@ TEST_F(VideoPanelTest, FourChannelsEachShowTheirOwnPicture)
 TEST_F(VideoPanelTest, SpeedsMoveForwardAndBackwardThroughTheFile)
 {
     appSettings().Audio = false;
-    panel->session().setTime(time);
+    panel_->session().setTime(time_);
     ASSERT_TRUE(play(fourChannels));
-    ASSERT_TRUE(time.waitUntilSettled());
+    ASSERT_TRUE(time_.waitUntilSettled());
     const int64_t start = startTime();
     const int speeds[] = {2, 4, 8, 16, 32, -2, -4, -8, -16, -32};
     for (int speed : speeds) {
         SCOPED_TRACE(speed);
-        panel->pause();
-        panel->seekToSecond(60);
-        panel->setSpeed(speed);
-        EXPECT_EQ(panel->speed, speed);
-        EXPECT_EQ(panel->keyFramesOnly, speed >= 8 || speed <= -8);
-        panel->resume();
-        ASSERT_TRUE(time.waitUntilSettled());
+        panel_->pause();
+        panel_->seekToSecond(60);
+        panel_->setSpeed(speed);
+        EXPECT_EQ(panel_->speed, speed);
+        EXPECT_EQ(panel_->keyFramesOnly, speed >= 8 || speed <= -8);
+        panel_->resume();
+        ASSERT_TRUE(time_.waitUntilSettled());
         const int rate = speedsteps::rate(speed);
         const int wallMs = 3000 / std::abs(rate);
-        ASSERT_TRUE(time.advanceSettled(std::chrono::milliseconds(wallMs),
-                                        std::chrono::milliseconds(std::min(wallMs, 40))));
-        const int64_t clock = panel->playbackMoment().timestamp;
+        ASSERT_TRUE(time_.advanceSettled(std::chrono::milliseconds(wallMs),
+                                         std::chrono::milliseconds(std::min(wallMs, 40))));
+        const int64_t clock = panel_->playbackMoment().timestamp;
         EXPECT_EQ(clock - start, 60000 + int64_t(wallMs) * rate);
-        const int64_t step = panel->keyFramesOnly ? 1000 : 40;
+        const int64_t step = panel_->keyFramesOnly ? 1000 : 40;
         const int64_t expected = start + (clock - start) / step * step;
         for (int c = 0; c < 4; ++c)
-            EXPECT_EQ(panel->session().drawing().shownTimestamp(c), expected) << "channel " << c + 1;
+            EXPECT_EQ(panel_->session().drawing().shownTimestamp(c), expected) << "channel " << c + 1;
     }
 }
 
@@ -226,17 +226,17 @@ TEST_F(VideoPanelTest, RecordingWithoutKeyFrameIndexClampsTheSpeed)
     QStringList paths;
     ASSERT_TRUE(testrec::writeRecording(plan, dirFor("noindex"), &paths));
     ASSERT_TRUE(play(paths));
-    ASSERT_EQ(panel->videoWidget(0)->reader()->indexEntryCount(), 0);
+    ASSERT_EQ(panel_->videoWidget(0)->reader()->indexEntryCount(), 0);
     const int requested[] = {16, -2, 8, 2, 32, -32, 0, 4};
     const int expected[] = {4, 0, 4, 2, 4, 0, 0, 4};
     for (size_t i = 0; i < std::size(requested); ++i) {
-        panel->setSpeed(requested[i]);
-        EXPECT_EQ(panel->speed, expected[i]) << requested[i];
-        EXPECT_FALSE(panel->keyFramesOnly);
+        panel_->setSpeed(requested[i]);
+        EXPECT_EQ(panel_->speed, expected[i]) << requested[i];
+        EXPECT_FALSE(panel_->keyFramesOnly);
     }
     // Out of range: ignored.
-    panel->setSpeed(100);
-    EXPECT_EQ(panel->speed, 4);
+    panel_->setSpeed(100);
+    EXPECT_EQ(panel_->speed, 4);
     EXPECT_TRUE(waitFor([&] { return elapsed() >= 4; }));
 }
 
@@ -245,14 +245,14 @@ TEST_F(VideoPanelTest, SeekingShowsSecond120OnEveryChannelAtOnce)
     ASSERT_TRUE(play(fourChannels));
     ASSERT_TRUE(everyChannelShows(4));
     // Paused, the clock stands at the second sought and every channel shows its picture there.
-    panel->pause();
-    panel->seekToSecond(120);
+    panel_->pause();
+    panel_->seekToSecond(120);
     const int64_t second120 = startTime() + 120000;
-    EXPECT_EQ(panel->playbackMoment().timestamp, second120);
+    EXPECT_EQ(panel_->playbackMoment().timestamp, second120);
     EXPECT_EQ(elapsed(), 120);
     ASSERT_TRUE(waitFor([&] {
         for (int c = 0; c < 4; ++c) {
-            if (panel->videoWidget(c)->lastTimestamp() != second120)
+            if (panel_->videoWidget(c)->lastTimestamp() != second120)
                 return false;
         }
         return true;
@@ -269,33 +269,33 @@ TEST_F(VideoPanelTest, EndOfTheShortestChannelEmitsPlayOverOnce)
     ASSERT_TRUE(testrec::writeRecording(plan, dirFor("short"), &paths));
     ASSERT_TRUE(play(paths));
     std::atomic<int> over{0};
-    QObject::connect(panel.get(), &QVideoPanel::eventVideoPlayOver, [&over] { ++over; });
-    panel->setSpeed(4);
+    QObject::connect(panel_.get(), &QVideoPanel::eventVideoPlayOver, [&over] { ++over; });
+    panel_->setSpeed(4);
     ASSERT_TRUE(waitFor([&] { return over >= 1; }));
     // The panel stays playing until the main window stops it.
-    EXPECT_EQ(panel->playState, QVideoPanel::Playing);
-    panel->stopPlayback();
+    EXPECT_EQ(panel_->playState, QVideoPanel::Playing);
+    panel_->stopPlayback();
     QCoreApplication::processEvents();
     EXPECT_EQ(over.load(), 1);
-    EXPECT_EQ(panel->playState, QVideoPanel::Stopped);
+    EXPECT_EQ(panel_->playState, QVideoPanel::Stopped);
 }
 
 TEST_F(VideoPanelTest, StopByTheUserEmitsNoPlayOver)
 {
     ASSERT_TRUE(play(fourChannels));
     std::atomic<int> over{0};
-    QObject::connect(panel.get(), &QVideoPanel::eventVideoPlayOver, [&over] { ++over; });
+    QObject::connect(panel_.get(), &QVideoPanel::eventVideoPlayOver, [&over] { ++over; });
     ASSERT_TRUE(everyChannelShows(4));
-    panel->stopPlayback();
+    panel_->stopPlayback();
     QCoreApplication::processEvents();
     EXPECT_EQ(over.load(), 0);
-    EXPECT_FALSE(panel->isRecordingOpen());
+    EXPECT_FALSE(panel_->isRecordingOpen());
     for (int c = 0; c < 4; ++c) {
-        EXPECT_EQ(panel->videoWidget(c)->reader(), nullptr);
-        EXPECT_FALSE(panel->videoWidget(c)->isOpen);
+        EXPECT_EQ(panel_->videoWidget(c)->reader(), nullptr);
+        EXPECT_FALSE(panel_->videoWidget(c)->isOpen);
     }
     // The playback read through readers of its own: the recording's stay as they were.
-    EXPECT_EQ(recording.recording->readers.size(), 4);
+    EXPECT_EQ(recording_.recording->readers.size(), 4);
     EXPECT_TRUE(play(fourChannels));
 }
 
@@ -308,11 +308,11 @@ TEST_F(VideoPanelTest, TwelveChannelsPlayTheFirstEight)
     QStringList paths;
     ASSERT_TRUE(testrec::writeRecording(plan, dirFor("twelve"), &paths));
     ASSERT_TRUE(play(paths, "1_9"));
-    EXPECT_EQ(panel->recordingChannels, 12);
+    EXPECT_EQ(panel_->recordingChannels, 12);
     for (int c = 0; c < 8; ++c) {
-        ASSERT_NE(panel->videoWidget(c)->reader(), nullptr) << c;
-        EXPECT_EQ(panel->videoWidget(c)->reader()->path(), paths.at(c)) << c;
-        EXPECT_TRUE(panel->videoWidget(c)->isOpen) << c;
+        ASSERT_NE(panel_->videoWidget(c)->reader(), nullptr) << c;
+        EXPECT_EQ(panel_->videoWidget(c)->reader()->path(), paths.at(c)) << c;
+        EXPECT_TRUE(panel_->videoWidget(c)->isOpen) << c;
     }
     EXPECT_TRUE(everyChannelShows(8));
 }
@@ -333,9 +333,9 @@ TEST_F(VideoPanelTest, ChannelThatFailsToOpenStaysDarkWhileTheOthersPlay)
     file.close();
     paths << garbage;
     ASSERT_TRUE(play(paths));
-    EXPECT_EQ(panel->recordingChannels, 4);
+    EXPECT_EQ(panel_->recordingChannels, 4);
     ASSERT_TRUE(everyChannelShows(3, 5));
-    QVideoWidget* dark = panel->videoWidget(3);
+    QVideoWidget* dark = panel_->videoWidget(3);
     EXPECT_EQ(dark->reader(), nullptr);
     EXPECT_FALSE(dark->isOpen);
     EXPECT_EQ(dark->picturesShown(), 0u);
@@ -344,10 +344,10 @@ TEST_F(VideoPanelTest, ChannelThatFailsToOpenStaysDarkWhileTheOthersPlay)
     EXPECT_FALSE(dark->saveSnapshot(shots.filePath("dark.bmp")));
     EXPECT_FALSE(QFile::exists(shots.filePath("dark.bmp")));
     // Clicking the dark channel does not select it.
-    QTest::mouseClick(panel->videoWidget(1), Qt::LeftButton);
-    EXPECT_EQ(panel->currentWidget.load(), panel->videoWidget(1));
+    QTest::mouseClick(panel_->videoWidget(1), Qt::LeftButton);
+    EXPECT_EQ(panel_->currentWidget.load(), panel_->videoWidget(1));
     QTest::mouseClick(dark, Qt::LeftButton);
-    EXPECT_EQ(panel->currentWidget.load(), panel->videoWidget(1));
+    EXPECT_EQ(panel_->currentWidget.load(), panel_->videoWidget(1));
     expectSnapshotsShowOwnColours(3);
 }
 
@@ -357,21 +357,21 @@ TEST_F(VideoPanelTest, ResizingDuringPlaybackKeepsThePictureGoing)
     ASSERT_TRUE(everyChannelShows(4));
     const QSize sizes[] = {{900, 700}, {400, 300}, {1000, 560}, {640, 480}, {820, 620}};
     for (const QSize& size : sizes) {
-        panel->resize(size);
+        panel_->resize(size);
         QCoreApplication::processEvents();
         QTest::qWait(30);
     }
     std::vector<uint64_t> before;
     for (int c = 0; c < 4; ++c)
-        before.push_back(panel->videoWidget(c)->picturesShown());
+        before.push_back(panel_->videoWidget(c)->picturesShown());
     EXPECT_TRUE(waitFor([&] {
         for (int c = 0; c < 4; ++c)
-            if (panel->videoWidget(c)->picturesShown() < before[size_t(c)] + 5)
+            if (panel_->videoWidget(c)->picturesShown() < before[size_t(c)] + 5)
                 return false;
         return true;
     }));
     for (int c = 0; c < 4; ++c)
-        EXPECT_TRUE(panel->videoWidget(c)->isSdlReady()) << c;
+        EXPECT_TRUE(panel_->videoWidget(c)->isSdlReady()) << c;
     expectSnapshotsShowOwnColours(4);
 }
 
@@ -385,31 +385,31 @@ TEST_F(VideoPanelTest, LayoutDoubleClickMaximisesAndRestores)
     ASSERT_TRUE(testrec::writeRecording(plan, dirFor("three"), &paths));
     ASSERT_TRUE(play(paths, "1_4"));
     // The fourth cell is shown but dark.
-    QVideoWidget* fourth = panel->videoWidget(3);
+    QVideoWidget* fourth = panel_->videoWidget(3);
     EXPECT_TRUE(fourth->isVisible());
     EXPECT_EQ(fourth->reader(), nullptr);
-    EXPECT_FALSE(panel->videoWidget(4)->isVisible());
+    EXPECT_FALSE(panel_->videoWidget(4)->isVisible());
 
     // A double-click is a press (which selects the channel) followed by the double-click.
-    QTest::mouseClick(panel->videoWidget(2), Qt::LeftButton);
-    QTest::mouseDClick(panel->videoWidget(2), Qt::LeftButton);
-    EXPECT_TRUE(panel->isVideoMaximised());
-    EXPECT_EQ(panel->currentWidget.load(), panel->videoWidget(2));
+    QTest::mouseClick(panel_->videoWidget(2), Qt::LeftButton);
+    QTest::mouseDClick(panel_->videoWidget(2), Qt::LeftButton);
+    EXPECT_TRUE(panel_->isVideoMaximised());
+    EXPECT_EQ(panel_->currentWidget.load(), panel_->videoWidget(2));
     for (int c = 0; c < 8; ++c)
-        EXPECT_EQ(panel->videoWidget(c)->isVisible(), c == 2) << c;
+        EXPECT_EQ(panel_->videoWidget(c)->isVisible(), c == 2) << c;
     // The hidden channels keep decoding without drawing; the maximised one draws.
-    const uint64_t shown = panel->videoWidget(2)->picturesShown();
-    EXPECT_TRUE(waitFor([&] { return panel->videoWidget(2)->picturesShown() > shown + 3; }));
+    const uint64_t shown = panel_->videoWidget(2)->picturesShown();
+    EXPECT_TRUE(waitFor([&] { return panel_->videoWidget(2)->picturesShown() > shown + 3; }));
 
     // Restored, the channel chosen stays selected (the next snapshot is of it).
-    QTest::mouseClick(panel->videoWidget(2), Qt::LeftButton);
-    QTest::mouseDClick(panel->videoWidget(2), Qt::LeftButton);
-    EXPECT_FALSE(panel->isVideoMaximised());
-    EXPECT_EQ(panel->currentWidget.load(), panel->videoWidget(2));
+    QTest::mouseClick(panel_->videoWidget(2), Qt::LeftButton);
+    QTest::mouseDClick(panel_->videoWidget(2), Qt::LeftButton);
+    EXPECT_FALSE(panel_->isVideoMaximised());
+    EXPECT_EQ(panel_->currentWidget.load(), panel_->videoWidget(2));
     for (int c = 0; c < 8; ++c)
-        EXPECT_EQ(panel->videoWidget(c)->isVisible(), c < 4) << c;
-    EXPECT_TRUE(panel->videoWidget(2)->isSelected);
-    EXPECT_FALSE(panel->videoWidget(0)->isSelected);
+        EXPECT_EQ(panel_->videoWidget(c)->isVisible(), c < 4) << c;
+    EXPECT_TRUE(panel_->videoWidget(2)->isSelected);
+    EXPECT_FALSE(panel_->videoWidget(0)->isSelected);
 }
 
 // The selected channel survives the layouts of the recordings played next while they show it and
@@ -434,12 +434,12 @@ TEST_F(VideoPanelTest, SelectedChannelSurvivesLayoutChanges)
         {"1_4", 3, 0},  // shown, but the recording has no fourth channel
     };
     for (const Step& step : steps) {
-        panel->selectChannel(step.chosen);
-        panel->stopPlayback();
+        panel_->selectChannel(step.chosen);
+        panel_->stopPlayback();
         ASSERT_TRUE(play(paths, step.layout)) << step.layout;
-        EXPECT_EQ(panel->currentWidget.load(), panel->videoWidget(step.expected)) << step.layout;
+        EXPECT_EQ(panel_->currentWidget.load(), panel_->videoWidget(step.expected)) << step.layout;
         for (int c = 0; c < 8; ++c)
-            EXPECT_EQ(panel->videoWidget(c)->isSelected, c == step.expected) << step.layout << " " << c;
+            EXPECT_EQ(panel_->videoWidget(c)->isSelected, c == step.expected) << step.layout << " " << c;
     }
 }
 
@@ -465,7 +465,7 @@ TEST_F(VideoPanelTest, NewLayoutShowsNoPictureOfTheOldOne)
         const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         std::vector<QColor> colours;
         for (int c = 0; c < cells; ++c) {
-            const QWidget* surface = panel->videoWidget(c)->videoSurface();
+            const QWidget* surface = panel_->videoWidget(c)->videoSurface();
             colours.push_back(
                 meanColour(screen.copy(QRect(surface->mapToGlobal(QPoint(0, 0)), surface->size()))));
         }
@@ -483,9 +483,9 @@ TEST_F(VideoPanelTest, NewLayoutShowsNoPictureOfTheOldOne)
         ASSERT_FALSE(near(colour, Qt::black)) << "the eight channels are not on screen";
 
     // The main window's order: stop, lay out for the new recording, start it.
-    panel->stopPlayback();
-    panel->videoType = "1_4";
-    panel->showAllVideo();
+    panel_->stopPlayback();
+    panel_->videoType = "1_4";
+    panel_->showAllVideo();
     auto ownOrBlack = [&](int c, const QColor& seen) {
         return near(seen, Qt::black) || near(seen, testrec::channelColour(c));
     };
@@ -494,8 +494,8 @@ TEST_F(VideoPanelTest, NewLayoutShowsNoPictureOfTheOldOne)
         EXPECT_TRUE(ownOrBlack(c, laidOut[size_t(c)]))
             << "cell " << c << " " << qPrintable(laidOut[size_t(c)].name());
 
-    recording = testrec::openRecording(fourPaths);
-    ASSERT_TRUE(panel->startPlayback(recording.day.get(), recording.recording));
+    recording_ = testrec::openRecording(fourPaths);
+    ASSERT_TRUE(panel_->startPlayback(recording_.day.get(), recording_.recording));
     bool allGrey = false;
     QElapsedTimer timer;
     timer.start();
@@ -576,11 +576,11 @@ TEST_F(VideoPanelTest, PicturesKeepTheirProportionsBetweenBlackBars)
     QString why;
     ASSERT_TRUE(testrec::writeStampedRecording(plan, dirFor("proportions"), &path, &why))
         << why.toStdString();
-    recording = testrec::openSingleFile(path);
-    panel->videoType = "1_4";
-    panel->showAllVideo();
-    ASSERT_TRUE(panel->startPlayback(recording.day.get(), recording.recording));
-    ASSERT_TRUE(waitFor([&] { return panel->isPlaybackStarted(); }));
+    recording_ = testrec::openSingleFile(path);
+    panel_->videoType = "1_4";
+    panel_->showAllVideo();
+    ASSERT_TRUE(panel_->startPlayback(recording_.day.get(), recording_.recording));
+    ASSERT_TRUE(waitFor([&] { return panel_->isPlaybackStarted(); }));
     ASSERT_TRUE(everyChannelShows(2));
 
     struct Case {
@@ -596,20 +596,20 @@ TEST_F(VideoPanelTest, PicturesKeepTheirProportionsBetweenBlackBars)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.layout) + " " + std::to_string(c.panelSize.width()) + "x" +
                      std::to_string(c.panelSize.height()) + (c.maximised >= 0 ? " maximised" : ""));
-        if (panel->isVideoMaximised() || panel->videoType != c.layout) {
-            panel->videoType = c.layout;
-            panel->showAllVideo();
+        if (panel_->isVideoMaximised() || panel_->videoType != c.layout) {
+            panel_->videoType = c.layout;
+            panel_->showAllVideo();
         }
-        panel->resize(c.panelSize);
+        panel_->resize(c.panelSize);
         if (c.maximised >= 0)
-            QTest::mouseDClick(panel->videoWidget(c.maximised), Qt::LeftButton);
+            QTest::mouseDClick(panel_->videoWidget(c.maximised), Qt::LeftButton);
         for (int channel = 0; channel < 2; ++channel) {
-            if (!panel->videoWidget(channel)->isVisible())
+            if (!panel_->videoWidget(channel)->isVisible())
                 continue;
             CellOnScreen cell;
             const bool drawn = waitFor(
                 [&] {
-                    cell = cellOnScreen(*panel, channel);
+                    cell = cellOnScreen(*panel_, channel);
                     return inProportion(cell, plan.width, plan.height);
                 },
                 20000);
@@ -626,7 +626,7 @@ TEST_F(VideoPanelTest, PicturesKeepTheirProportionsBetweenBlackBars)
     QTemporaryDir shots;
     ASSERT_TRUE(shots.isValid());
     const QString shot = shots.filePath("picture.bmp");
-    ASSERT_TRUE(panel->videoWidget(1)->saveSnapshot(shot));
+    ASSERT_TRUE(panel_->videoWidget(1)->saveSnapshot(shot));
     const QImage saved = QImage(shot).convertToFormat(QImage::Format_Grayscale8);
     EXPECT_EQ(saved.size(), QSize(plan.width, plan.height));
     samplegen::PatternStamp stamp;
@@ -663,35 +663,35 @@ TEST_F(VideoPanelTest, CellsHoldTheirLastPictureAfterStopAndAtBackwardStart)
     ASSERT_TRUE(play(fourChannels));
     ASSERT_TRUE(everyChannelShows(4));
     std::string seen;
-    panel->stopPlayback();
-    ASSERT_FALSE(panel->isRecordingOpen());
+    panel_->stopPlayback();
+    ASSERT_FALSE(panel_->isRecordingOpen());
     QTest::qWait(300);
-    EXPECT_TRUE(cellsShow(*panel, 4, {}, &seen)) << "after stop:" << seen;
-    panel->resize(820, 500);
-    EXPECT_TRUE(waitFor([&] { return cellsShow(*panel, 4, {}, &seen); }, 10000)) << "resized:" << seen;
-    panel->videoType = "1_1";
-    panel->showAllVideo();
-    EXPECT_TRUE(waitFor([&] { return cellsShow(*panel, 1, {}, &seen); }, 10000)) << "one cell:" << seen;
-    panel->videoType = "1_4";
-    panel->showAllVideo();
+    EXPECT_TRUE(cellsShow(*panel_, 4, {}, &seen)) << "after stop:" << seen;
+    panel_->resize(820, 500);
+    EXPECT_TRUE(waitFor([&] { return cellsShow(*panel_, 4, {}, &seen); }, 10000)) << "resized:" << seen;
+    panel_->videoType = "1_1";
+    panel_->showAllVideo();
+    EXPECT_TRUE(waitFor([&] { return cellsShow(*panel_, 1, {}, &seen); }, 10000)) << "one cell:" << seen;
+    panel_->videoType = "1_4";
+    panel_->showAllVideo();
     EXPECT_TRUE(waitFor(
         [&] {
-            return cellsShow(*panel, 4, {1, 2, 3}, &seen);
+            return cellsShow(*panel_, 4, {1, 2, 3}, &seen);
         },
         10000))
         << "four again:" << seen;
 
     ASSERT_TRUE(play(fourChannels));
     ASSERT_TRUE(everyChannelShows(4));
-    panel->pause();
-    panel->seekToSecond(60);
-    ASSERT_TRUE(waitFor([&] { return cellsShow(*panel, 4, {}, &seen); }, 10000)) << "paused:" << seen;
-    panel->setSpeed(-2);
-    panel->resume();
+    panel_->pause();
+    panel_->seekToSecond(60);
+    ASSERT_TRUE(waitFor([&] { return cellsShow(*panel_, 4, {}, &seen); }, 10000)) << "paused:" << seen;
+    panel_->setSpeed(-2);
+    panel_->resume();
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 1500) {
-        EXPECT_TRUE(cellsShow(*panel, 4, {}, &seen)) << "backward:" << seen;
+        EXPECT_TRUE(cellsShow(*panel_, 4, {}, &seen)) << "backward:" << seen;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     EXPECT_TRUE(waitFor([&] { return elapsed() <= 58; })) << elapsed();
@@ -711,25 +711,25 @@ TEST_F(VideoPanelTest, AudioWithoutSoundDevicePlaysSilently)
     ASSERT_TRUE(play(paths));
     // No output could be made: audio is off for the rest of the run, video is paced alone.
     EXPECT_TRUE(waitFor([] { return !appSettings().Audio; }));
-    EXPECT_FALSE(panel->session().hasAudioOutput());
-    const int64_t clock = panel->playbackMoment().timestamp;
-    EXPECT_TRUE(waitFor([&] { return panel->playbackMoment().timestamp > clock + 1000; }));
-    EXPECT_EQ(panel->queuedAudioFrames(), 0);
+    EXPECT_FALSE(panel_->session().hasAudioOutput());
+    const int64_t clock = panel_->playbackMoment().timestamp;
+    EXPECT_TRUE(waitFor([&] { return panel_->playbackMoment().timestamp > clock + 1000; }));
+    EXPECT_EQ(panel_->queuedAudioFrames(), 0);
 }
 
 TEST_F(VideoPanelTest, GpsFramesFillTheLatestFix)
 {
     std::atomic<int> updates{0};
-    QObject::connect(panel.get(), &QVideoPanel::eventUpdateGpsData, [&updates] { ++updates; });
+    QObject::connect(panel_.get(), &QVideoPanel::eventUpdateGpsData, [&updates] { ++updates; });
     ASSERT_TRUE(play(fourChannels));
     ASSERT_TRUE(waitFor([&] { return updates >= 2; }));
-    const GpsLatestFix fix = panel->latestFix();
+    const GpsLatestFix fix = panel_->latestFix();
     EXPECT_NEAR(fix.latitude, 31.2, 0.05);
     EXPECT_NEAR(fix.longitude, 121.4, 0.05);
     EXPECT_GE(fix.speed, 30);
     EXPECT_LE(fix.speed, 60);
     // No signal may reach the counter once it is gone.
-    panel->stopPlayback();
+    panel_->stopPlayback();
 }
 
 TEST_F(VideoPanelTest, PicturesOfOtherSizeOrLayoutAreDrawnWithoutOverrun)
@@ -759,9 +759,9 @@ TEST_F(VideoPanelTest, H265RecordingPlaysThroughTheHevcDecoder)
     QStringList paths;
     ASSERT_TRUE(testrec::writeRecording(plan, dirFor("h265"), &paths));
     ASSERT_TRUE(play(paths));
-    ASSERT_TRUE(recording.recording->reader(0)->isH265());
+    ASSERT_TRUE(recording_.recording->reader(0)->isH265());
     for (int c = 0; c < 2; ++c)
-        EXPECT_EQ(panel->videoWidget(c)->codecId(), 173) << c;
+        EXPECT_EQ(panel_->videoWidget(c)->codecId(), 173) << c;
     ASSERT_TRUE(everyChannelShows(2, 3));
     expectSnapshotsShowOwnColours(2);
 }

@@ -184,30 +184,30 @@ bool VideoDecoder::open(bool h265)
     s->context->thread_count = 1;
     if (avcodec_open2(s->context, codec, nullptr) < 0)
         return false;
-    state = std::move(s);
+    state_ = std::move(s);
     return true;
 }
 
 bool VideoDecoder::decode(const QByteArray& accessUnit, std::vector<DecodedPicture>& out)
 {
-    if (!state)
+    if (!state_)
         return false;
     // libavcodec reads up to AV_INPUT_BUFFER_PADDING_SIZE bytes past the data: pad with zeros.
-    if (av_new_packet(state->packet, accessUnit.size()) < 0)
+    if (av_new_packet(state_->packet, accessUnit.size()) < 0)
         return false;
-    std::copy(accessUnit.begin(), accessUnit.end(), state->packet->data);
-    const int sent = avcodec_send_packet(state->context, state->packet);
-    av_packet_unref(state->packet);
+    std::copy(accessUnit.begin(), accessUnit.end(), state_->packet->data);
+    const int sent = avcodec_send_packet(state_->context, state_->packet);
+    av_packet_unref(state_->packet);
     if (sent < 0)
         return false;
-    state->collect(out);
+    state_->collect(out);
     return true;
 }
 
 void VideoDecoder::flush(std::vector<DecodedPicture>& out)
 {
-    if (!state)
+    if (!state_)
         return;
-    avcodec_send_packet(state->context, nullptr);
-    state->collect(out);
+    avcodec_send_packet(state_->context, nullptr);
+    state_->collect(out);
 }

@@ -175,12 +175,12 @@ class SampleCard : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(Card::get().error.isEmpty()) << Card::get().error.toStdString(); }
 
-    const std::vector<Recording>& recordings = Card::get().recordings;
-    const std::vector<QString>& names = Card::get().names;
+    const std::vector<Recording>& recordings_ = Card::get().recordings;
+    const std::vector<QString>& names_ = Card::get().names;
 
     const Recording* find(uint32_t version, int channels = 0, bool damaged = false) const
     {
-        for (const Recording& r : recordings) {
+        for (const Recording& r : recordings_) {
             const bool isDamaged = r.files[0].durationField == 0;
             if (r.version() == version && (channels == 0 || r.channels() == channels) && isDamaged == damaged)
                 return &r;
@@ -193,7 +193,7 @@ TEST_F(SampleCard, NamesFollowBothSchemesOverSeveralDays)
 {
     std::set<QString> days;
     int split = 0, hay = 0, singleFixed = 0;
-    for (const QString& name : names) {
+    for (const QString& name : names_) {
         const NameInfo info = parseName(name);
         ASSERT_TRUE(info.ok) << name.toStdString();
         ASSERT_TRUE(startOf(info).isValid()) << name.toStdString();
@@ -219,7 +219,7 @@ TEST_F(SampleCard, NamesFollowBothSchemesOverSeveralDays)
 TEST_F(SampleCard, FileSetsAndSingleFilesMatchTheirNames)
 {
     std::set<std::pair<bool, int>> kinds;  // (single file, channels)
-    for (const Recording& r : recordings) {
+    for (const Recording& r : recordings_) {
         if (r.files.size() == 1) {
             const NameInfo info = parseName(QFileInfo(r.files[0].path).fileName());
             EXPECT_TRUE(info.splitField || info.tag == "N0");
@@ -242,11 +242,11 @@ TEST_F(SampleCard, FileSetsAndSingleFilesMatchTheirNames)
 TEST_F(SampleCard, HoldsEveryPlannedFormat)
 {
     std::set<uint32_t> versions;
-    for (const Recording& r : recordings)
+    for (const Recording& r : recordings_)
         versions.insert(r.version());
     for (uint32_t v : {0x502u, 0x600u, 0x710u, 0x720u, 0x730u, 0x740u, 0x800u})
         EXPECT_EQ(versions.count(v), 1u) << std::hex << v;
-    for (const Recording& r : recordings) {
+    for (const Recording& r : recordings_) {
         if (r.single()) {
             EXPECT_TRUE(r.files[0].endMarker) << r.files[0].path.toStdString();
         }
@@ -256,7 +256,7 @@ TEST_F(SampleCard, HoldsEveryPlannedFormat)
 TEST_F(SampleCard, EveryChannelHasItsFrameRateAndOneKeyFramePerSecond)
 {
     std::set<int> rates;
-    for (const Recording& r : recordings) {
+    for (const Recording& r : recordings_) {
         const int seconds = gpsSeconds(r);
         ASSERT_GT(seconds, 0);
         for (int c = 1; c <= r.channels(); ++c) {
@@ -374,7 +374,7 @@ double aLawToneFrequency(const std::vector<CardFrame>& audio, int headerBytes)
 
 TEST_F(SampleCard, VoiceFramesCarryEachChannelsTone)
 {
-    for (const Recording& r : recordings) {
+    for (const Recording& r : recordings_) {
         const uint8_t audioCode = static_cast<uint8_t>(r.files[0].header[41]);
         EXPECT_EQ(audioCode, samplegen::audioCodeOf(samplegen::VoiceCodec::ALaw));
         const bool bare = r.version() == 0x740;  // stored without the voice-frame header
@@ -451,7 +451,7 @@ double metresBetween(const Fix& a, const Fix& b)
 
 TEST_F(SampleCard, GpsFixesFollowADriveOncePerSecond)
 {
-    for (const Recording& r : recordings) {
+    for (const Recording& r : recordings_) {
         const bool packed = r.version() == 0x730 || r.version() == 0x740;
         const std::vector<CardFrame> gps = channelFrames(r, 0, 4);
         ASSERT_GE(gps.size(), 10u);
@@ -487,7 +487,7 @@ TEST_F(SampleCard, GpsFixesFollowADriveOncePerSecond)
 TEST_F(SampleCard, AlarmTablesHoldRecordsOnlyInAlarmRecordings)
 {
     int withAlarms = 0, without = 0;
-    for (const Recording& r : recordings) {
+    for (const Recording& r : recordings_) {
         if (r.version() != 0x502 && r.version() != 0x600)
             continue;
         const QByteArray& table = r.files[0].alarmTable;
@@ -509,7 +509,7 @@ TEST_F(SampleCard, AlarmTablesHoldRecordsOnlyInAlarmRecordings)
 TEST_F(SampleCard, OneRecordingHasAZeroedIndexAndTheOthersPointAtKeyFrames)
 {
     int damaged = 0;
-    for (const Recording& r : recordings) {
+    for (const Recording& r : recordings_) {
         if (r.files[0].durationField == 0) {
             ++damaged;
             EXPECT_TRUE(r.single());
@@ -589,7 +589,7 @@ int expectedDuration(const Recording& r)
 
 TEST_F(SampleCard, ReadersOpenEveryRecordingWithItsShape)
 {
-    for (const Recording& r : recordings) {
+    for (const Recording& r : recordings_) {
         if (r.files[0].durationField == 0)
             continue;  // the damaged one, below
         const int seconds = gpsSeconds(r);
@@ -623,7 +623,7 @@ TEST_F(SampleCard, ReadersOpenEveryRecordingWithItsShape)
 TEST_F(SampleCard, ReaderSeeksToSecond120OfTheLongRecording)
 {
     const Recording* longest = nullptr;
-    for (const Recording& r : recordings) {
+    for (const Recording& r : recordings_) {
         if (!longest || gpsSeconds(r) > gpsSeconds(*longest))
             longest = &r;
     }

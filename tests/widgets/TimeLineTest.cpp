@@ -123,35 +123,35 @@ class TimeLineWidget : public testing::Test {
 protected:
     void SetUp() override
     {
-        line = std::make_unique<QTimeLineEx>();
-        line->resize(kWidth, kHeight);
-        line->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(line.get()));
+        line_ = std::make_unique<QTimeLineEx>();
+        line_->resize(kWidth, kHeight);
+        line_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(line_.get()));
     }
 
     // Puts the marker far beyond the right edge, so that only the scale is drawn.
-    void hideMarker() { line->placeMarker(TimeLineTime(1000)); }
+    void hideMarker() { line_->placeMarker(TimeLineTime(1000)); }
 
-    std::unique_ptr<QTimeLineEx> line;
+    std::unique_ptr<QTimeLineEx> line_;
 };
 
 TEST_F(TimeLineWidget, NewWidgetShowsHoursHalvedWithTheMarkerAtTheLeftEdge)
 {
-    EXPECT_EQ(line->sizeHint(), QSize(400, 80));
-    EXPECT_EQ(line->minimumSizeHint(), QSize(100, 40));
-    EXPECT_EQ(line->cursor().shape(), Qt::OpenHandCursor);
-    EXPECT_EQ(line->scaled(), 1);
-    EXPECT_EQ(line->unit(), QTimeLineEx::Hour);
-    const QImage withMarker = shot(*line);
+    EXPECT_EQ(line_->sizeHint(), QSize(400, 80));
+    EXPECT_EQ(line_->minimumSizeHint(), QSize(100, 40));
+    EXPECT_EQ(line_->cursor().shape(), Qt::OpenHandCursor);
+    EXPECT_EQ(line_->scaled(), 1);
+    EXPECT_EQ(line_->unit(), QTimeLineEx::Hour);
+    const QImage withMarker = shot(*line_);
     EXPECT_TRUE(differsFromBackground(withMarker.pixel(2, 1))) << "the marker's triangle at the left edge";
     EXPECT_TRUE(differsFromBackground(withMarker.pixel(0, kMiddleRow))) << "the marker's line at x 0";
 
     hideMarker();
-    const std::vector<double> ticks = drawnColumns(shot(*line), kTickRow);
+    const std::vector<double> ticks = drawnColumns(shot(*line_), kTickRow);
     // 00h, 01h, ... every 110 pixels, each hour halved by one minor tick.
     for (int k = 1; k * 55 < kWidth - 2; ++k)
         EXPECT_TRUE(hasColumnNear(ticks, k * 55.0)) << "tick " << k;
-    EXPECT_EQ(QTimeLineEx::labelOf(line->timeAt(110), line->unit()), "01h");
+    EXPECT_EQ(QTimeLineEx::labelOf(line_->timeAt(110), line_->unit()), "01h");
 }
 
 TEST_F(TimeLineWidget, UnitsAndPixelsPerUnitOverTheZoomLevels)
@@ -168,19 +168,20 @@ TEST_F(TimeLineWidget, UnitsAndPixelsPerUnitOverTheZoomLevels)
         {74, QTimeLineEx::Second, 340},      {75, QTimeLineEx::Millisecond, 100},
         {99, QTimeLineEx::Millisecond, 340},
     };
-    line->setLineHeight(4);
+    line_->setLineHeight(4);
     hideMarker();
     for (const Case& c : cases) {
         EXPECT_EQ(QTimeLineEx::unitOf(c.scaled), c.unit) << c.scaled;
         EXPECT_EQ(QTimeLineEx::pixelsPerUnit(c.scaled), c.pixels) << c.scaled;
-        line->setProperty("scaled", c.scaled);
-        EXPECT_EQ(line->unit(), c.unit) << c.scaled;
+        line_->setProperty("scaled", c.scaled);
+        EXPECT_EQ(line_->unit(), c.unit) << c.scaled;
         // Major ticks at every whole unit from the left edge, the given number of pixels apart.
-        const std::vector<double> majors = drawnColumns(shot(*line), kMajorOnlyRow, 2);
+        const std::vector<double> majors = drawnColumns(shot(*line_), kMajorOnlyRow, 2);
         ASSERT_GE(majors.size(), 2u) << c.scaled;
         EXPECT_NEAR(majors[0], c.pixels, 1.5) << c.scaled;
         EXPECT_NEAR(majors[1] - majors[0], c.pixels, 1.0) << c.scaled;
-        EXPECT_EQ(line->timeAt(c.pixels), TimeLineTime::fromMicroseconds(QTimeLineEx::microsPerUnit(c.unit)));
+        EXPECT_EQ(line_->timeAt(c.pixels),
+                  TimeLineTime::fromMicroseconds(QTimeLineEx::microsPerUnit(c.unit)));
     }
 }
 
@@ -194,16 +195,16 @@ TEST_F(TimeLineWidget, MinorTicksDivideEachUnitByZoomLevel)
                           {36, 8}, {50, 2}, {55, 2}, {56, 5}, {61, 10}, {75, 2}, {76, 5}, {81, 10}};
     hideMarker();
     for (const Case& c : cases) {
-        line->setScaled(c.scaled);
-        EXPECT_EQ(QTimeLineEx::minorDivisions(line->unit(), c.scaled), c.divisions);
+        line_->setScaled(c.scaled);
+        EXPECT_EQ(QTimeLineEx::minorDivisions(line_->unit(), c.scaled), c.divisions);
         const int pixels = QTimeLineEx::pixelsPerUnit(c.scaled);
-        const std::vector<double> between = drawnColumns(shot(*line), kTickRow, 3, pixels - 2);
+        const std::vector<double> between = drawnColumns(shot(*line_), kTickRow, 3, pixels - 2);
         EXPECT_EQ(int(between.size()), c.divisions - 1) << "scaled " << c.scaled;
     }
     // Shorter minor ticks leave the major ones 10 pixels long.
-    line->setScaled(1);
-    line->setLineHeight(4);
-    const QImage image = shot(*line);
+    line_->setScaled(1);
+    line_->setLineHeight(4);
+    const QImage image = shot(*line_);
     EXPECT_EQ(drawnColumns(image, kMajorOnlyRow, 3, 215).size(), 1u) << "only the 01h tick reaches that row";
     EXPECT_EQ(drawnColumns(image, kHeight - 3, 3, 215).size(), 3u)
         << "minor ticks at 55 and 165, major at 110";
@@ -211,112 +212,113 @@ TEST_F(TimeLineWidget, MinorTicksDivideEachUnitByZoomLevel)
 
 TEST_F(TimeLineWidget, PressMovesTheMarkerAndEmitsOnlyWhenTheTimeChanges)
 {
-    QSignalSpy moved(line.get(), &QTimeLineEx::timeLineChanged);
-    pointer::press(line.get(), QPoint(200, kMiddleRow));
-    EXPECT_EQ(line->cursor().shape(), Qt::ClosedHandCursor);
-    pointer::release(line.get(), QPoint(200, kMiddleRow));
-    EXPECT_EQ(line->cursor().shape(), Qt::OpenHandCursor);
+    QSignalSpy moved(line_.get(), &QTimeLineEx::timeLineChanged);
+    pointer::press(line_.get(), QPoint(200, kMiddleRow));
+    EXPECT_EQ(line_->cursor().shape(), Qt::ClosedHandCursor);
+    pointer::release(line_.get(), QPoint(200, kMiddleRow));
+    EXPECT_EQ(line_->cursor().shape(), Qt::OpenHandCursor);
     ASSERT_EQ(moved.count(), 1);
     const TimeLineTime pressed = moved.at(0).at(0).value<TimeLineTime>();
-    EXPECT_EQ(pressed, line->timeAt(200));
-    EXPECT_EQ(line->markerTime(), pressed);
-    EXPECT_TRUE(hasColumnNear(drawnColumns(shot(*line), kMiddleRow), 200));
+    EXPECT_EQ(pressed, line_->timeAt(200));
+    EXPECT_EQ(line_->markerTime(), pressed);
+    EXPECT_TRUE(hasColumnNear(drawnColumns(shot(*line_), kMiddleRow), 200));
 
     QTest::qWait(QApplication::doubleClickInterval() + 50);
-    pointer::press(line.get(), QPoint(200, kMiddleRow));
-    pointer::release(line.get(), QPoint(200, kMiddleRow));
+    pointer::press(line_.get(), QPoint(200, kMiddleRow));
+    pointer::release(line_.get(), QPoint(200, kMiddleRow));
     EXPECT_EQ(moved.count(), 1) << "the same pixel again: the time did not change";
 
-    pointer::press(line.get(), QPoint(300, kMiddleRow), Qt::RightButton);
-    pointer::release(line.get(), QPoint(300, kMiddleRow), Qt::RightButton);
+    pointer::press(line_.get(), QPoint(300, kMiddleRow), Qt::RightButton);
+    pointer::release(line_.get(), QPoint(300, kMiddleRow), Qt::RightButton);
     EXPECT_EQ(moved.count(), 1) << "only the left button places the marker";
-    EXPECT_EQ(line->markerTime(), pressed);
+    EXPECT_EQ(line_->markerTime(), pressed);
 
-    line->placeMarker(line->timeAt(400));
+    line_->placeMarker(line_->timeAt(400));
     EXPECT_EQ(moved.count(), 1) << "a marker placed by the program is no move of the user";
-    EXPECT_TRUE(hasColumnNear(drawnColumns(shot(*line), kMiddleRow), 400));
+    EXPECT_TRUE(hasColumnNear(drawnColumns(shot(*line_), kMiddleRow), 400));
 }
 
 TEST_F(TimeLineWidget, DraggingTheMarkerByItsTriangleMovesOnlyTheMarker)
 {
-    QSignalSpy moved(line.get(), &QTimeLineEx::timeLineChanged);
-    pointer::press(line.get(), QPoint(200, kMiddleRow));
-    pointer::release(line.get(), QPoint(200, kMiddleRow));
+    QSignalSpy moved(line_.get(), &QTimeLineEx::timeLineChanged);
+    pointer::press(line_.get(), QPoint(200, kMiddleRow));
+    pointer::release(line_.get(), QPoint(200, kMiddleRow));
     QTest::qWait(QApplication::doubleClickInterval() + 50);
     const int before = moved.count();
 
-    pointer::press(line.get(), QPoint(200, 2));
-    pointer::move(line.get(), QPoint(201, 2));
-    EXPECT_EQ(line->cursor().shape(), Qt::PointingHandCursor);
-    pointer::move(line.get(), QPoint(260, 2));
-    pointer::move(line.get(), QPoint(320, 30));  // off the triangle, still dragging the marker
-    pointer::release(line.get(), QPoint(320, 30));
+    pointer::press(line_.get(), QPoint(200, 2));
+    pointer::move(line_.get(), QPoint(201, 2));
+    EXPECT_EQ(line_->cursor().shape(), Qt::PointingHandCursor);
+    pointer::move(line_.get(), QPoint(260, 2));
+    pointer::move(line_.get(), QPoint(320, 30));  // off the triangle, still dragging the marker
+    pointer::release(line_.get(), QPoint(320, 30));
     EXPECT_GE(moved.count(), before + 3);
-    EXPECT_EQ(moved.last().at(0).value<TimeLineTime>(), line->timeAt(320));
-    EXPECT_EQ(line->origin(), TimeLineTime()) << "the scale stays";
-    EXPECT_TRUE(hasColumnNear(drawnColumns(shot(*line), kMiddleRow), 320));
+    EXPECT_EQ(moved.last().at(0).value<TimeLineTime>(), line_->timeAt(320));
+    EXPECT_EQ(line_->origin(), TimeLineTime()) << "the scale stays";
+    EXPECT_TRUE(hasColumnNear(drawnColumns(shot(*line_), kMiddleRow), 320));
 }
 
 TEST_F(TimeLineWidget, WheelZoomKeepsTheTimeUnderThePointer)
 {
-    QSignalSpy moved(line.get(), &QTimeLineEx::timeLineChanged);
-    line->setScaled(24);
-    pointer::press(line.get(), QPoint(300, kMiddleRow));
-    pointer::release(line.get(), QPoint(300, kMiddleRow));
-    const TimeLineTime under = line->markerTime();
+    QSignalSpy moved(line_.get(), &QTimeLineEx::timeLineChanged);
+    line_->setScaled(24);
+    pointer::press(line_.get(), QPoint(300, kMiddleRow));
+    pointer::release(line_.get(), QPoint(300, kMiddleRow));
+    const TimeLineTime under = line_->markerTime();
     const int emitted = moved.count();
 
-    pointer::wheel(line.get(), QPoint(300, kMiddleRow), true);
-    EXPECT_EQ(line->scaled(), 25);
-    EXPECT_EQ(line->unit(), QTimeLineEx::Minute);
-    EXPECT_LE(std::abs(line->timeAt(300) - under), 2) << "microseconds off";
-    EXPECT_EQ(QTimeLineEx::labelOf(line->timeAt(line->pixelOf(TimeLineTime(0, 1))), line->unit()), "00:01m");
-    EXPECT_TRUE(hasColumnNear(drawnColumns(shot(*line), kMiddleRow), 300))
+    pointer::wheel(line_.get(), QPoint(300, kMiddleRow), true);
+    EXPECT_EQ(line_->scaled(), 25);
+    EXPECT_EQ(line_->unit(), QTimeLineEx::Minute);
+    EXPECT_LE(std::abs(line_->timeAt(300) - under), 2) << "microseconds off";
+    EXPECT_EQ(QTimeLineEx::labelOf(line_->timeAt(line_->pixelOf(TimeLineTime(0, 1))), line_->unit()),
+              "00:01m");
+    EXPECT_TRUE(hasColumnNear(drawnColumns(shot(*line_), kMiddleRow), 300))
         << "the marker stays under the pointer";
     EXPECT_EQ(moved.count(), emitted) << "a wheel never moves the marker";
 
     // The zoom stops at both ends of its range.
-    line->setScaled(99);
-    pointer::wheel(line.get(), QPoint(300, kMiddleRow), true);
-    EXPECT_EQ(line->scaled(), 99);
-    line->setScaled(1);
-    pointer::wheel(line.get(), QPoint(300, kMiddleRow), false);
-    EXPECT_EQ(line->scaled(), 1);
+    line_->setScaled(99);
+    pointer::wheel(line_.get(), QPoint(300, kMiddleRow), true);
+    EXPECT_EQ(line_->scaled(), 99);
+    line_->setScaled(1);
+    pointer::wheel(line_.get(), QPoint(300, kMiddleRow), false);
+    EXPECT_EQ(line_->scaled(), 1);
 }
 
 TEST_F(TimeLineWidget, ZoomingOutNearTheLeftEdgeNeverLeavesTimeZero)
 {
-    line->setScaled(25);  // 100 pixels a minute: 7 minutes under x 700
-    pointer::wheel(line.get(), QPoint(700, kMiddleRow), false);
-    EXPECT_EQ(line->scaled(), 24);
-    EXPECT_EQ(line->origin(), TimeLineTime()) << "7 minutes less 700 pixels of 340 an hour is before zero";
+    line_->setScaled(25);  // 100 pixels a minute: 7 minutes under x 700
+    pointer::wheel(line_.get(), QPoint(700, kMiddleRow), false);
+    EXPECT_EQ(line_->scaled(), 24);
+    EXPECT_EQ(line_->origin(), TimeLineTime()) << "7 minutes less 700 pixels of 340 an hour is before zero";
 }
 
 TEST_F(TimeLineWidget, PanningBelowZeroShowsNegativeHoursAndSnapsBackOnRelease)
 {
     hideMarker();
-    pointer::press(line.get(), QPoint(100, kMiddleRow));
-    line->placeMarker(TimeLineTime(1000));
-    pointer::move(line.get(), QPoint(400, kMiddleRow));
-    EXPECT_TRUE(line->origin().isNegative());
-    const std::vector<double> held = drawnColumns(shot(*line), kTickRow);
+    pointer::press(line_.get(), QPoint(100, kMiddleRow));
+    line_->placeMarker(TimeLineTime(1000));
+    pointer::move(line_.get(), QPoint(400, kMiddleRow));
+    EXPECT_TRUE(line_->origin().isNegative());
+    const std::vector<double> held = drawnColumns(shot(*line_), kTickRow);
     // Time zero moved 300 pixels to the right; the hour before it is labelled -1h.
     EXPECT_TRUE(hasColumnNear(held, 300));
     EXPECT_TRUE(hasColumnNear(held, 190));
-    EXPECT_EQ(QTimeLineEx::labelOf(line->timeAt(190), line->unit()), "-1h");
-    EXPECT_EQ(QTimeLineEx::labelOf(line->timeAt(80), line->unit()), "-2h");
+    EXPECT_EQ(QTimeLineEx::labelOf(line_->timeAt(190), line_->unit()), "-1h");
+    EXPECT_EQ(QTimeLineEx::labelOf(line_->timeAt(80), line_->unit()), "-2h");
 
-    pointer::release(line.get(), QPoint(400, kMiddleRow));
-    EXPECT_EQ(line->origin(), TimeLineTime());
-    const std::vector<double> released = drawnColumns(shot(*line), kTickRow);
+    pointer::release(line_.get(), QPoint(400, kMiddleRow));
+    EXPECT_EQ(line_->origin(), TimeLineTime());
+    const std::vector<double> released = drawnColumns(shot(*line_), kTickRow);
     EXPECT_TRUE(hasColumnNear(released, 110));
     EXPECT_FALSE(hasColumnNear(released, 190, 3));
 
     // A pan to the left stays where it is let go.
-    pointer::press(line.get(), QPoint(400, kMiddleRow));
-    pointer::move(line.get(), QPoint(180, kMiddleRow));
-    pointer::release(line.get(), QPoint(180, kMiddleRow));
-    EXPECT_EQ(line->origin(), TimeLineTime::fromMicroseconds(qint64(220.0 / 110 * 3600000000.0)));
+    pointer::press(line_.get(), QPoint(400, kMiddleRow));
+    pointer::move(line_.get(), QPoint(180, kMiddleRow));
+    pointer::release(line_.get(), QPoint(180, kMiddleRow));
+    EXPECT_EQ(line_->origin(), TimeLineTime::fromMicroseconds(qint64(220.0 / 110 * 3600000000.0)));
 }
 
 TEST_F(TimeLineWidget, MarkerIsDrawnOnlyWithinTenPixelsOfTheStrip)
@@ -335,8 +337,8 @@ TEST_F(TimeLineWidget, MarkerIsDrawnOnlyWithinTenPixelsOfTheStrip)
         {-20, 1, 0, false},
     };
     for (const Case& c : cases) {
-        line->placeMarker(line->timeAt(c.x));
-        const QImage image = shot(*line);
+        line_->placeMarker(line_->timeAt(c.x));
+        const QImage image = shot(*line_);
         bool drawn = false;
         for (int dx = -1; dx <= 1; ++dx) {
             const int x = std::clamp(c.column + dx, 0, kWidth - 1);
@@ -354,20 +356,20 @@ TEST_F(TimeLineWidget, ZoomLevelsOutsideTheRangeConvertNothingAndDrawNoEndlessTi
     hideMarker();
     // Every conversion gives 0 there, so the marker stands at the left edge: ticks are looked for
     // right of it.
-    line->setScaled(-10);  // no pixels per unit at all
-    EXPECT_EQ(line->timeAt(50), TimeLineTime());
-    EXPECT_EQ(line->pixelOf(TimeLineTime(1)), 0.0);
-    EXPECT_TRUE(drawnColumns(shot(*line), kTickRow, 10).empty());
-    line->setScaled(100);  // past the millisecond unit: ticks every 100 pixels, labelled unknow
-    EXPECT_EQ(QTimeLineEx::labelOf(line->timeAt(100), line->unit()), "unknow");
-    EXPECT_EQ(line->timeAt(100), TimeLineTime());
-    const std::vector<double> ticks = drawnColumns(shot(*line), kMajorOnlyRow, 10);
+    line_->setScaled(-10);  // no pixels per unit at all
+    EXPECT_EQ(line_->timeAt(50), TimeLineTime());
+    EXPECT_EQ(line_->pixelOf(TimeLineTime(1)), 0.0);
+    EXPECT_TRUE(drawnColumns(shot(*line_), kTickRow, 10).empty());
+    line_->setScaled(100);  // past the millisecond unit: ticks every 100 pixels, labelled unknow
+    EXPECT_EQ(QTimeLineEx::labelOf(line_->timeAt(100), line_->unit()), "unknow");
+    EXPECT_EQ(line_->timeAt(100), TimeLineTime());
+    const std::vector<double> ticks = drawnColumns(shot(*line_), kMajorOnlyRow, 10);
     ASSERT_GE(ticks.size(), 2u);
     EXPECT_NEAR(ticks[0], 100, 1.5);
     EXPECT_NEAR(ticks[1] - ticks[0], 100, 1);
-    pointer::wheel(line.get(), QPoint(100, kMiddleRow), true);
-    EXPECT_EQ(line->scaled(), 99);
-    EXPECT_EQ(line->unit(), QTimeLineEx::Millisecond);
+    pointer::wheel(line_.get(), QPoint(100, kMiddleRow), true);
+    EXPECT_EQ(line_->scaled(), 99);
+    EXPECT_EQ(line_->unit(), QTimeLineEx::Millisecond);
 }
 
 // Counts the repaints a property write causes.
@@ -385,19 +387,19 @@ public:
 TEST_F(TimeLineWidget, PropertiesRedrawOnlyWhenTheyChange)
 {
     PaintCounter counter;
-    line->installEventFilter(&counter);
+    line_->installEventFilter(&counter);
     QApplication::processEvents();
     counter.paints = 0;
-    line->setProperty("scaled", 1);
-    line->setProperty("lineHeight", 10);
-    line->setProperty("lineColor", QColor("#ffffff"));
-    line->setProperty("bgColor", QColor("#444444"));
+    line_->setProperty("scaled", 1);
+    line_->setProperty("lineHeight", 10);
+    line_->setProperty("lineColor", QColor("#ffffff"));
+    line_->setProperty("bgColor", QColor("#444444"));
     QApplication::processEvents();
     EXPECT_EQ(counter.paints, 0);
-    line->setProperty("bgColor", QColor("#202020"));
+    line_->setProperty("bgColor", QColor("#202020"));
     QApplication::processEvents();
     EXPECT_GE(counter.paints, 1);
-    EXPECT_EQ(QColor(shot(*line).pixel(kWidth / 2, 10)), QColor("#202020"));
+    EXPECT_EQ(QColor(shot(*line_).pixel(kWidth / 2, 10)), QColor("#202020"));
 }
 
 TEST(DayTimeLine, SecondsOfTheDay)

@@ -131,22 +131,22 @@ QString fileName(const RecordingPlan& plan, bool singleFile, int channel)
 class ChannelStream {
 public:
     ChannelStream(const RecordingPlan& plan, int channel)
-        : plan(plan),
-          channel(channel),
-          fps(plan.frameRates[channel - 1]),
-          pattern(plan.width, plan.height, channel)
+        : plan_(plan),
+          channel_(channel),
+          fps_(plan.frameRates[channel - 1]),
+          pattern_(plan.width, plan.height, channel)
     {
-        pattern.setDetail(plan.detail);
+        pattern_.setDetail(plan.detail);
     }
 
     bool open(QString* error)
     {
-        if (!video.open(plan.codec, plan.width, plan.height, fps)) {
-            *error = QString::fromLatin1(video.errorText());
+        if (!video_.open(plan_.codec, plan_.width, plan_.height, fps_)) {
+            *error = QString::fromLatin1(video_.errorText());
             return false;
         }
-        if (plan.audio && !voice.open(plan.voice, toneFrequency(channel))) {
-            *error = QString("libavcodec cannot encode %1 audio").arg(voiceCodecName(plan.voice));
+        if (plan_.audio && !voice_.open(plan_.voice, toneFrequency(channel_))) {
+            *error = QString("libavcodec cannot encode %1 audio").arg(voiceCodecName(plan_.voice));
             return false;
         }
         return true;
@@ -156,27 +156,27 @@ public:
     bool produce(int second, uint64_t firstTimestamp, std::vector<recwriter::Frame>& out)
     {
         const uint64_t secondStart = firstTimestamp + static_cast<uint64_t>(second) * 1000;
-        const QTime clock = plan.start.time().addSecs(second);
-        for (int i = 0; i < fps; ++i) {
+        const QTime clock = plan_.start.time().addSecs(second);
+        for (int i = 0; i < fps_; ++i) {
             EncodedPicture picture;
-            if (!video.encode(pattern.draw(clock, PatternStamp{second, i}), &picture))
+            if (!video_.encode(pattern_.draw(clock, PatternStamp{second, i}), &picture))
                 return false;
             recwriter::Frame frame;
             frame.type = recwriter::FrameVideo;
-            frame.channel = channel;
+            frame.channel = channel_;
             frame.kind = picture.key ? recwriter::kKeyFrameKind : 0;
-            frame.timestampMs = secondStart + static_cast<uint64_t>(i) * 1000 / fps;
+            frame.timestampMs = secondStart + static_cast<uint64_t>(i) * 1000 / fps_;
             frame.payload = picture.data;
             out.push_back(std::move(frame));
         }
-        if (!plan.audio)
+        if (!plan_.audio)
             return true;
         for (int k = 0; k < kVoiceFramesPerSecond; ++k) {
             recwriter::Frame frame;
             frame.type = recwriter::FrameAudio;
-            frame.channel = channel;
+            frame.channel = channel_;
             frame.timestampMs = secondStart + static_cast<uint64_t>(k) * 1000 / kVoiceFramesPerSecond;
-            if (!voice.nextFrame(&frame.payload, plan.voiceHeaders))
+            if (!voice_.nextFrame(&frame.payload, plan_.voiceHeaders))
                 return false;
             out.push_back(std::move(frame));
         }
@@ -184,12 +184,12 @@ public:
     }
 
 private:
-    const RecordingPlan& plan;
-    int channel;
-    int fps;
-    TestPattern pattern;
-    VideoEncoder video;
-    VoiceEncoder voice;
+    const RecordingPlan& plan_;
+    int channel_;
+    int fps_;
+    TestPattern pattern_;
+    VideoEncoder video_;
+    VoiceEncoder voice_;
 };
 
 recwriter::RecordingSpec specOf(const RecordingPlan& plan)
